@@ -1,0 +1,81 @@
+#pragma once
+// Shared helpers for the test suite: the fixture services, temporary folders and
+// running the independent command-line checkers (tar, gzip, openssl, 7z, mysql).
+#include <string>
+#include <vector>
+
+namespace halvora::test {
+
+// Connection details of the private services that tests/fixtures/services.sh started.
+struct Services {
+    std::string mysqlHost;
+    int mysqlPort = 0;
+    std::string mysqlSocket;
+    std::string mysqlUser, mysqlPassword;             // full rights
+    std::string hostileUser, hostilePassword;         // password with blank, quote, backslash, $
+    std::string readerUser, readerPassword;           // SELECT only
+    std::string mysqlCa;                              // CA of the server's TLS certificate
+    std::string smtpHost;
+    int smtpPort = 0;                                 // open listener
+    int smtpAuthPort = 0;                             // requires AUTH LOGIN
+    std::string smtpUser, smtpPassword;
+    std::string smtpSpool;                            // <n>.eml and <n>.json per message
+};
+
+// Loads services.env once; fails the calling test when the fixture is not up.
+const Services& services();
+
+std::string binDir();      // the program folder of the build
+std::string sourceDir();   // the source tree
+std::string envDir();      // where the fixture keeps its state
+
+// A fresh folder below /tmp, removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Points ALLUSERSPROFILE at a temporary folder for the life of the object,
+// so the programs' data folder lands there and nothing touches /var/lib.
+class ScopedDataFolder {
+public:
+    ScopedDataFolder();
+    ~ScopedDataFolder();
+    const std::string& profile() const { return dir_.path(); }
+    // The data folder the programs derive from it, with a final "/".
+    std::string dataFolder() const { return dir_.path() + "/Velmar/Halvora/"; }
+
+private:
+    TempDir dir_;
+    std::string saved_;
+    bool hadSaved_ = false;
+};
+
+struct RunResult {
+    int exitCode = -1;   // -1 when the program could not be started or was killed
+    std::string out;
+    std::string err;
+};
+
+// Runs a program (searched on PATH) with its arguments, no shell, feeding `input`.
+RunResult run(const std::vector<std::string>& argv, const std::string& input = "");
+
+// Runs SQL through the real `mysql` client as the fixture's admin user.
+RunResult mysqlExec(const std::string& sql, const std::string& database = "");
+
+// A database name that no other test uses, for tests that write.
+std::string uniqueName(const std::string& prefix);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& data);
+bool fileExists(const std::string& path);
+
+}  // namespace halvora::test
