@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "agent/job_log.h"
+#include "platform/program_path.h"
 
 extern char** environ;
 
@@ -23,16 +24,6 @@ namespace {
 constexpr int kOptionFileFd = 3;
 constexpr int kLowestParentFd = 10;
 const char* const kSystemDefaults = "/etc/mysql/my.cnf";
-
-// The folder of the running program, with a final "/".
-std::string own_folder()
-{
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "./";
-    std::string path(buffer, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 void close_fd(int& fd)
 {
@@ -188,7 +179,7 @@ int finish_tool(TCOMMAND_HANDLE* handle, bool kill)
 
 std::string& tool_base_folder()
 {
-    static std::string folder = own_folder();
+    static std::string folder = program_folder();
     return folder;
 }
 
