@@ -23,6 +23,7 @@ QColor block_color(QTextEdit* memo, int block)
 
 TEST(JobLogView, ColoursAndTheLineLimit)
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc_, argv_);
     QTextEdit memo;
     show_job_line(&memo, "2 [2020-04-04 10:00:00] : Failed", true);
