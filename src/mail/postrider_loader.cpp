@@ -1,26 +1,12 @@
 #include "mail/postrider_loader.h"
 
+#include "platform/program_path.h"
+
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-
-namespace {
-
-std::string executable_folder()
-{
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    std::string exe(path, static_cast<size_t>(n));
-    return exe.substr(0, exe.find_last_of('/') + 1);
-}
-
-}  // namespace
 
 const char* const TPostriderLibrary::FileName = "libpostrider.so";
 
-std::string TPostriderLibrary::DefaultPath() { return executable_folder() + FileName; }
+std::string TPostriderLibrary::DefaultPath() { return program_folder() + FileName; }
 
 TPostriderLibrary::TPostriderLibrary(const std::string& path)
 {
