@@ -1,6 +1,6 @@
 #include "catalog/records.h"
 
-#include <mysql.h>
+#include "mysqlclient/mysql_client.h"
 #include <strings.h>
 
 std::string job_type_text(int32_t code)
@@ -14,7 +14,7 @@ std::string job_type_text(int32_t code)
 
 TtblJob::~TtblJob()
 {
-    if (mysql) mysql_close(mysql);
+    close_mysql(mysql);
 }
 
 namespace {
