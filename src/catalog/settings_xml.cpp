@@ -1,6 +1,7 @@
 #include "catalog/settings_xml.h"
 
 #include "catalog/settings_texts.h"
+#include "mysqlclient/lgmysql.h"
 
 #include <pugixml.hpp>
 #include <strings.h>
@@ -19,18 +20,6 @@ std::string xml_element_name(const std::string& prefix, const std::string& capti
         name += plain ? c : '_';
     }
     return name;
-}
-
-std::string xml_child_value(const pugi::xml_node& node, const char* name, const std::string& fallback)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && std::string(child.name()) == name) {
-            std::string text;
-            for (pugi::xml_node part = child.first_child(); part; part = part.next_sibling())
-                if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) text += part.value();
-            return text;
-        }
-    return fallback;
 }
 
 namespace {
@@ -116,18 +105,18 @@ bool read_restore_xml(const std::string& text, std::vector<TRestoreXmlItem>& ite
         if (node.type() != pugi::node_element) continue;
         TRestoreXmlItem item;
         item.caption = node.name();
-        if (!to_int(xml_child_value(node, "backuplevel", "0"), item.backuplevel, error)) return false;
-        item.servername = xml_child_value(node, "servername", "");
-        item.dbname = xml_child_value(node, "dbname", "");
-        item.charset = xml_child_value(node, "charset", "<Default>");
-        if (item.backuplevel == 1) item.tablename = xml_child_value(node, "tablename", "");
-        item.target_server = trim_text(xml_child_value(node, "target_server", ""));
-        item.target_dbname = trim_text(xml_child_value(node, "target_dbname", ""));
-        if (!to_int(xml_child_value(node, "overwrite", "0"), item.overwrite, error) ||
-            !to_int(xml_child_value(node, "backup_selection", "0"), item.backup_selection, error) ||
-            !to_int(xml_child_value(node, "backup_id", "0"), item.backup_id, error))
+        if (!to_int(xml_child_text(node, "backuplevel", "0"), item.backuplevel, error)) return false;
+        item.servername = xml_child_text(node, "servername", "");
+        item.dbname = xml_child_text(node, "dbname", "");
+        item.charset = xml_child_text(node, "charset", "<Default>");
+        if (item.backuplevel == 1) item.tablename = xml_child_text(node, "tablename", "");
+        item.target_server = trim_text(xml_child_text(node, "target_server", ""));
+        item.target_dbname = trim_text(xml_child_text(node, "target_dbname", ""));
+        if (!to_int(xml_child_text(node, "overwrite", "0"), item.overwrite, error) ||
+            !to_int(xml_child_text(node, "backup_selection", "0"), item.backup_selection, error) ||
+            !to_int(xml_child_text(node, "backup_id", "0"), item.backup_id, error))
             return false;
-        if (item.backup_selection == 1) item.backupset = xml_child_value(node, "backupset", "");
+        if (item.backup_selection == 1) item.backupset = xml_child_text(node, "backupset", "");
         items.push_back(std::move(item));
     }
     return true;
@@ -164,13 +153,13 @@ bool read_sync_xml(const std::string& text, TSyncSettings& settings, std::string
         if (same_name(node, "selection")) {
             if (!selection) selection = node;
         } else if (same_name(node, "server")) {
-            settings.source_server = xml_child_value(node, "name", "");
+            settings.source_server = xml_child_text(node, "name", "");
         } else if (same_name(node, "target")) {
-            settings.target_server = xml_child_value(node, "name", "");
+            settings.target_server = xml_child_text(node, "name", "");
         } else if (same_name(node, "overwrite")) {
-            if (!to_int(xml_child_value(node, "value", "0"), settings.overwrite, error)) return false;
+            if (!to_int(xml_child_text(node, "value", "0"), settings.overwrite, error)) return false;
         } else if (same_name(node, "version")) {
-            if (!to_int(xml_child_value(node, "value", "0"), settings.version, error)) return false;
+            if (!to_int(xml_child_text(node, "value", "0"), settings.version, error)) return false;
         }
     }
     const bool old_layout = settings.version == 0;
@@ -178,14 +167,14 @@ bool read_sync_xml(const std::string& text, TSyncSettings& settings, std::string
         if (node.type() != pugi::node_element) continue;
         TSyncXmlItem item;
         item.caption = node.name();
-        if (!to_int(xml_child_value(node, "backuplevel", "0"), item.backuplevel, error)) return false;
-        item.dbname = xml_child_value(node, "dbname", "");
-        if (item.backuplevel == 1) item.tablename = xml_child_value(node, "tablename", "");
-        item.target_dbname = xml_child_value(node, "target_dbname", "");
+        if (!to_int(xml_child_text(node, "backuplevel", "0"), item.backuplevel, error)) return false;
+        item.dbname = xml_child_text(node, "dbname", "");
+        if (item.backuplevel == 1) item.tablename = xml_child_text(node, "tablename", "");
+        item.target_dbname = xml_child_text(node, "target_dbname", "");
         if (old_layout) {
-            item.servername = xml_child_value(node, "servername", "");
-            item.target_server = xml_child_value(node, "target_server", "");
-            if (!to_int(xml_child_value(node, "overwrite", "0"), item.overwrite, error)) return false;
+            item.servername = xml_child_text(node, "servername", "");
+            item.target_server = xml_child_text(node, "target_server", "");
+            if (!to_int(xml_child_text(node, "overwrite", "0"), item.overwrite, error)) return false;
         } else {
             item.servername = settings.source_server;
             item.target_server = settings.target_server;

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace pugi { class xml_node; }
-
 // `caption` becomes an XML element name: every character other than ASCII
 // letters, digits, "_", "-" and "." is written as "_".
 std::string xml_element_name(const std::string& prefix, const std::string& caption);
-// Text of the first direct child element named exactly `name`, else `fallback`.
-std::string xml_child_value(const pugi::xml_node& node, const char* name, const std::string& fallback);
 
 struct TRestoreXmlItem {
     std::string caption;              // tree caption, only for the element name
