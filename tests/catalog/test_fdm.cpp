@@ -1,5 +1,6 @@
 #include "backupset/optex.h"
 #include "catalog/catalog_error_sink.h"
+#include "catalog/catalog_schema.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"
@@ -113,6 +114,45 @@ TEST(Fdm, ProcessesOpeningAMissingCatalogueAtOnceAllSucceed)
     EXPECT_EQ(conn.Query("select count(*) from dbver")->Field(0).AsInteger(), 1);
     EXPECT_EQ(conn.Query("select vernum from dbver")->Field(0).AsInteger(), 5);
     EXPECT_EQ(conn.Query("select count(*) from tbljobreport")->Field(0).AsInteger(), 8);
+}
+
+namespace {
+
+// Runs a copy of the probe from `folder`, so that folder is its program folder.
+int run_probe_from(const std::string& folder, const std::string& go)
+{
+    const std::string probe = folder + "/catalog_probe";
+    const auto copy = halvora::test::run({"cp", CATALOG_PROBE, probe});
+    if (copy.exitCode != 0) return -1;
+    return halvora::test::run({probe, "agent", go}).exitCode;
+}
+
+}  // namespace
+
+TEST(Fdm, OldCatalogueBesideTheProgramMovesOnlyIntoAnEmptyDataFolder)
+{
+    ScopedDataFolder data;
+    halvora::test::TempDir program;
+    const std::string beside = program.file("catalog.dat");
+    {
+        TSqliteConnection conn;
+        CatalogOpenError error;
+        ASSERT_TRUE(open_catalog_file(conn, beside, error));
+        conn.Execute("insert into tbljob (jobname) values ('from beside')");
+    }
+    const std::string go = program.file("go");
+    halvora::test::writeFile(go, "");
+    ASSERT_EQ(run_probe_from(program.path(), go), 0);
+    EXPECT_FALSE(halvora::test::fileExists(beside));
+    TSqliteConnection moved;
+    moved.Open(data.dataFolder() + "catalog.dat");
+    EXPECT_EQ(moved.Query("select jobname from tbljob")->Field(0).AsString(), "from beside");
+
+    // With a catalogue in the data folder, the one beside the program stays.
+    halvora::test::writeFile(beside, "old file");
+    ASSERT_EQ(run_probe_from(program.path(), go), 0);
+    EXPECT_EQ(halvora::test::readFile(beside), "old file");
+    EXPECT_EQ(moved.Query("select count(*) from tbljob")->Field(0).AsInteger(), 1);
 }
 
 TEST(Fdm, NamesWithQuotesColonsAndPercentRunUnchanged)
