@@ -180,7 +180,7 @@ bool open_catalog_file(TSqliteConnection& conn, const std::string& path, Catalog
 {
     error = CatalogOpenError{};
     struct stat st {};
-    const bool missing = lstat(path.c_str(), &st) != 0;
+    const bool missing = stat(path.c_str(), &st) != 0;
     try {
         conn.Open(path, missing);
     } catch (const TSqliteError& e) {
