@@ -165,3 +165,65 @@ TEST_F(AgentRunner, PidFileEndsOnlyAStuckAgentOfTheSameJob)
     EXPECT_FALSE(fileExists(data.dataFolder() + "PIDs/78.pid"));
     EXPECT_NE(trace().find("[77] already started , it may has errors, kill it to run new job."), std::string::npos);
 }
+
+namespace {
+
+void exec_catalog(const std::string& catalog, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(catalog.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::string query_text(const std::string& catalog, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(catalog.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
+}  // namespace
+
+// Until the engines are in, every job type fails openly rather than reading as run.
+TEST_F(AgentRunner, JobByNameIsSummarisedAndNeverReadsAsSucceeded)
+{
+    ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);   // creates the catalogue
+    const std::string catalog = data.dataFolder() + "catalog.dat";
+    exec_catalog(catalog, "insert into tbljob (jobname, jobtype, isexclude, databases, backuppath, lastrunstate) "
+                          "values ('night/../ly', 0, 1, '', '/srv/backups', 0)");
+    RunResult r = run({runner(), "NIGHT/../LY"});
+    EXPECT_EQ(r.exitCode, 0);
+
+    std::string id = query_text(catalog, "select id from tbljob where jobname='night/../ly'");
+    EXPECT_EQ(query_text(catalog, "select lastrunstate from tbljob where id=" + id), "2");
+    std::string started = query_text(catalog, "select lastruntime from tbljob where id=" + id);
+    ASSERT_EQ(started.size(), 19u);
+    auto rows = report_rows(catalog);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::to_string(rows[1].jobid), id);
+    EXPECT_EQ(rows[1].jobstate, 2);
+    EXPECT_EQ(rows[1].jobname, "night/../ly");
+    EXPECT_EQ(rows[1].creation_time, started);
+    std::string stamp = started;
+    for (char& c : stamp)
+        if (c == '-' || c == ':' || c == ' ') c = '_';
+    EXPECT_EQ(rows[1].filename, "night_.._ly_[" + stamp + "].log") << "the name cannot leave Reports";
+
+    std::string text = readFile(data.dataFolder() + "Reports/" + rows[1].filename);
+    for (const char* line : {"] : Start Time : ", "] : Job Name : night/../ly\r\n", "] : Job Type : Backup\r\n",
+                             "] : Exclude Database(s) : None\r\n", "] : Backup Path : /srv/backups\r\n",
+                             "] : Job type Backup is not supported by this agent.\r\n",
+                             "] : Job Status : [Failed]\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("Succeeded"), std::string::npos);
+}

@@ -110,3 +110,21 @@ TEST(AgentWindow, CancelAnsweredNoThenYes)
     // The load it was waiting for fails; the run is still closed and reported.
     EXPECT_TRUE(window.findChild<QTextEdit*>("mmlog")->toPlainText().contains("Job Status : [Failed]"));
 }
+
+TEST(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
+{
+    ScopedDataFolder data;
+    QApplication app(argc_, argv_);
+    Tfdm module;
+    fdm = &module;
+    ASSERT_TRUE(lock_and_open_catalog());
+    Tfmain window("jobid=3", true);
+    // The job thread is running, blocked on the catalogue; it is released and the
+    // window closed at once, with lines of the job still on their way.
+    close_and_unlock_catalog();
+    window.close();
+    EXPECT_EQ(window.job_thread(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.findChild<QTextEdit*>("mmlog")->toPlainText().contains("Job Status : [Failed]"));
+    EXPECT_TRUE(fileExists(data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log"));
+}
