@@ -62,6 +62,17 @@ struct Connection {
     }
     ~Connection() { mysql_close(db); }
     void exec(const std::string& sql) { EXPECT_EQ(mysql_query(db, sql.c_str()), 0) << mysql_error(db); }
+    // Number of sessions that wait for a table lock of `database`.
+    int waiting(const std::string& database)
+    {
+        exec("SELECT COUNT(*) FROM information_schema.processlist WHERE (db='" + database + "' OR info LIKE '%" +
+             database + "%') AND state LIKE 'Waiting for table%'");
+        MYSQL_RES* res = mysql_store_result(db);
+        MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
+        int n = row && row[0] ? std::atoi(row[0]) : 0;
+        if (res) mysql_free_result(res);
+        return n;
+    }
 };
 
 }  // namespace
@@ -166,10 +177,11 @@ TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
     add_backup_item(command, db, "");
     TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
-    // The dump now waits for the table lock, so the process is certainly running.
+    // Once the dump waits for the table lock, its arguments are surely in place.
+    for (int i = 0; i < 3000 && holder.waiting(db) == 0; ++i) usleep(10000);
     std::string cmdline = read_proc(handle->pid, "cmdline");
     std::string environ_text = read_proc(handle->pid, "environ");
-    ASSERT_FALSE(cmdline.empty());
+    EXPECT_FALSE(cmdline.empty());
     EXPECT_EQ(cmdline.find(services().hostilePassword), std::string::npos);
     EXPECT_EQ(environ_text.find(services().hostilePassword), std::string::npos);
     EXPECT_EQ(cmdline.find("p a"), std::string::npos);

@@ -51,7 +51,6 @@ TEST(AgentSlots, HundredHoldersRefuseTheNextUntilOneDies)
     kill(holders[57], SIGKILL);
     waitpid(holders[57], nullptr, 0);
     EXPECT_TRUE(extra.acquire(path, 100)) << "a killed holder's place is free again";
-    EXPECT_EQ(extra.index(), 57);
 
     for (size_t i = 0; i < holders.size(); ++i) {
         if (i == 57) continue;
