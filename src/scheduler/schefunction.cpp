@@ -1,13 +1,14 @@
 #include "scheduler/schefunction.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <pugixml.hpp>
 #include <stdexcept>
+
+#include "mysqlclient/lgmysql.h"
+#include "platform/program_path.h"
 
 namespace {
 
@@ -33,28 +34,6 @@ std::string format(const char* pattern, const std::string& value)
         }
     }
     return out;
-}
-
-// Text content of the first direct child element with exactly this name.
-std::string xml_child_text(pugi::xml_node node, const char* name, const char* fallback)
-{
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_element || std::string(child.name()) != name) continue;
-        std::string text;
-        // Every text below the element, in document order, as the DOM's text property gives it.
-        struct Collect : pugi::xml_tree_walker {
-            std::string* out;
-            bool for_each(pugi::xml_node& n) override
-            {
-                if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) *out += n.value();
-                return true;
-            }
-        } walker;
-        walker.out = &text;
-        child.traverse(walker);
-        return text;
-    }
-    return fallback;
 }
 
 int32_t toInteger(const std::string& text)
@@ -124,20 +103,9 @@ bool contains(const std::string& list, const std::string& entry) { return list.f
 
 SCHE_ITEM::SCHE_ITEM() : date(Now()), time(date), until(EncodeTime(23, 59, 59)) {}
 
-std::string get_running_module_path()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    return std::string(buf, static_cast<size_t>(n));
-}
+std::string get_running_module_path() { return program_file_path(); }
 
-std::string get_running_module_folder()
-{
-    const std::string path = get_running_module_path();
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string get_running_module_folder() { return program_folder(); }
 
 int64_t signed_seconds_between(TDateTime a, TDateTime b)
 {
