@@ -14,6 +14,8 @@ constexpr uint32_t kChangeMask = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_C
 
 }  // namespace
 
+InotifyDirectoryWatch::InotifyDirectoryWatch() = default;
+
 InotifyDirectoryWatch::~InotifyDirectoryWatch() { Stop(); }
 
 bool InotifyDirectoryWatch::Start(const std::string& folder,
@@ -104,11 +106,10 @@ void InotifyDirectoryWatch::readEvents()
             }
         }
     }
+    // A broken watch stays quiet until it is restarted.
+    if (!failure.empty()) notifier_->setEnabled(false);
     // Copy: the callback may stop and restart this watch.
     auto report = on_event_;
     if (changed && report) report(false, {});
-    if (!failure.empty() && report) {
-        notifier_->setEnabled(false);
-        report(true, failure);
-    }
+    if (!failure.empty() && report) report(true, failure);
 }

@@ -10,6 +10,7 @@ class QSocketNotifier;
 
 class InotifyDirectoryWatch : public DirectoryWatch {
 public:
+    InotifyDirectoryWatch();
     ~InotifyDirectoryWatch() override;
     bool Start(const std::string& folder, std::function<void(bool failure, const std::string& why)> on_event,
                std::string& error) override;
