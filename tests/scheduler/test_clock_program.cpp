@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/datetime.h"
@@ -72,6 +74,30 @@ std::string schedule(const std::string& type, TDateTime when)
            FormatDateTime("hh:nn:ss", when) + "</time><until>23:59:59</until></schedule>";
 }
 
+// Targets of the descriptors above 2 in an `ls -l /proc/self/fd` listing that
+// this test process did not hand down itself (the shell's and ls's own aside).
+std::vector<std::string> leakedDescriptors(const std::string& listing)
+{
+    std::set<std::string> ours;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        ours.insert(fs::read_symlink(entry.path(), ec).string());
+    }
+    std::vector<std::string> leaked;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        const size_t space = line.rfind(' ', arrow - 1);
+        const int fd = std::atoi(line.c_str() + space + 1);
+        const std::string target = line.substr(arrow + 4);
+        if (fd <= 2 || target == "/dev/null" || target.rfind("/proc/", 0) == 0 || ours.count(target)) continue;
+        leaked.push_back(std::to_string(fd) + " -> " + target);
+    }
+    return leaked;
+}
+
 // The program with a stand-in agent beside it that records its arguments.
 class ProgramFolder {
 public:
@@ -80,7 +106,9 @@ public:
         program = dir.file("HalvoraClock");
         fs::copy_file(binDir() + "/HalvoraClock", program);
         chmod(program.c_str(), 0755);
-        writeFile(dir.file("HalvoraRunner"), "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + record +
+        // It also lists the descriptors a child of it sees: none of the service's may leak.
+        writeFile(dir.file("HalvoraRunner"), "#!/bin/sh\nls -l /proc/self/fd > '" + record + ".fds'\n"
+                                             "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + record +
                                                  "'\necho >> '" + record + "'\n");
         chmod(dir.file("HalvoraRunner").c_str(), 0755);
     }
@@ -108,7 +136,7 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
 
     ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily' will run on: "); })) << readFile(log);
-    EXPECT_EQ(nextRunTime(catalog, 1), DateTimeText(tomorrow).substr(0, 19));
+    EXPECT_TRUE(eventually([&] { return nextRunTime(catalog, 1) == DateTimeText(tomorrow); }));
 
     kill(pid, SIGHUP);
     ASSERT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));
@@ -118,10 +146,13 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('soon', '" + schedule("0", due) +
                      "', 1)");
     writeFile(folder + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\n");
-    ASSERT_TRUE(eventually([&] { return contains(log, "schedule changed, refresh data"); })) << readFile(log);
-    EXPECT_EQ(nextRunTime(catalog, 2), DateTimeText(due));
+    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'soon' will run on: "); })) << readFile(log);
+    EXPECT_TRUE(contains(log, "Job 'soon' will run on: " + DateTimeText(due)));
+    // Written right after that line; it becomes empty again once the run is behind.
+    EXPECT_TRUE(eventually([&] { return nextRunTime(catalog, 2) == DateTimeText(due); }));
     ASSERT_TRUE(eventually([&] { return contains(record, "\n"); })) << readFile(log);
     EXPECT_EQ(readFile(record), "[jobid=2]\n");
+    for (const std::string& target : leakedDescriptors(readFile(record + ".fds"))) ADD_FAILURE() << target;
     EXPECT_TRUE(contains(log, "************* [soon] OK run command line : " + programs.dir.file("HalvoraRunner") +
                                   " \"jobid=2\""));
 
