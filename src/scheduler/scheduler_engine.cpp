@@ -136,7 +136,7 @@ bool THalvoraSchedulerEngine::OpenServiceCatalog()
     }
     std::string error;
     if (!host_.catalog->Connect(error)) {
-        STRACE("Failed to connect to catalog (error code = 002) , error=" + error);
+        STRACE(error);
         return false;
     }
     ++open_count_;

@@ -43,7 +43,7 @@ struct ScheduleRow {
     std::string schedule;
 };
 
-// The service's connection to the catalogue.
+// The service's connection to the catalogue; a failed Connect gives its trace text.
 class ScheduleCatalog {
 public:
     virtual ~ScheduleCatalog() = default;

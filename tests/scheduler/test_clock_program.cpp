@@ -124,22 +124,23 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     const std::string catalog = folder + "catalog.dat";
     const std::string record = folder + "agent-argv.txt";
     const std::string log = folder + "Log/HalvoraClock.log";
-    sql(catalog, "create table tbljob (id integer primary key autoincrement, jobname text, schedule text,"
-                 " use_schedule integer, nextruntime text)");
-    const TDateTime tomorrow = Now() + 1;
-    sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('daily', '" +
-                     schedule("1", tomorrow) + "', 1)");
     ProgramFolder programs(record);
 
+    // No catalogue yet: the service creates it and finds nothing to schedule.
     pid_t pid = 0;
     char* argv[] = {programs.program.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(eventually([&] { return contains(log, "No scheudle defined."); })) << readFile(log);
+    ASSERT_TRUE(fileExists(catalog));
 
-    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily' will run on: "); })) << readFile(log);
-    EXPECT_TRUE(eventually([&] { return nextRunTime(catalog, 1) == DateTimeText(tomorrow); }));
-
+    // Nothing is sent when a job is added, but a hangup reloads.
+    const TDateTime tomorrow = Now() + 1;
+    sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('daily', '" +
+                     schedule("1", tomorrow) + "', 1)");
     kill(pid, SIGHUP);
     ASSERT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));
+    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily' will run on: "); })) << readFile(log);
+    EXPECT_TRUE(eventually([&] { return nextRunTime(catalog, 1) == DateTimeText(tomorrow); }));
 
     // A job added by the manager, due in a few seconds, then the notice.
     const TDateTime due = Now() + 6.0 / 86400;

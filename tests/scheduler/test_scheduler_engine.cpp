@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "support/test_support.h"
@@ -140,8 +141,9 @@ protected:
     SchedulerEngineTest() : timers(clock), catalog(dir.file("catalog.dat"))
     {
         clock.wall = at("2024-03-01 10:00:00");
-        exec("create table tbljob (id integer primary key autoincrement, jobname text, schedule text,"
-             " use_schedule integer, nextruntime text)");
+        std::string error;
+        EXPECT_TRUE(catalog.Connect(error)) << error;   // a new catalogue, built by the shared ladder
+        catalog.Disconnect();
     }
 
     void exec(const std::string& sql)
@@ -348,10 +350,24 @@ TEST_F(SchedulerEngineTest, CatalogueFailuresGoToTheLogAndKeepTheItems)
     EXPECT_NE(engine().FindItem(id), nullptr);
     EXPECT_EQ(lock.depth, 0);
 
-    ServiceCatalog missing(dir.file("nothing/catalog.dat"));
     std::string error;
+    ServiceCatalog missing(dir.file("nothing/catalog.dat"));
     EXPECT_FALSE(missing.Connect(error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.rfind("Failed to create database, error=", 0), 0u) << error;
+
+    halvora::test::writeFile(dir.file("junk.dat"), std::string(4096, 'j'));
+    ServiceCatalog junk(dir.file("junk.dat"));
+    EXPECT_FALSE(junk.Connect(error));
+    EXPECT_EQ(error.rfind("Failed to connect to catalog (error code = 002) , error=", 0), 0u) << error;
+    EXPECT_EQ(halvora::test::readFile(dir.file("junk.dat")), std::string(4096, 'j'));
+
+    // The service's own connection fails the same way: a trace, items kept.
+    std::filesystem::remove(dir.file("catalog.dat"));
+    std::filesystem::create_directory(dir.file("catalog.dat"));
+    engine().LoadAllSchedules();
+    EXPECT_EQ(log.count("Failed to connect to database."), 1);
+    EXPECT_NE(engine().FindItem(id), nullptr);
+    EXPECT_EQ(lock.depth, 0);
 }
 
 TEST_F(SchedulerEngineTest, ScheduleNoticesAreDebouncedAndSurviveAWatchFailure)
