@@ -30,6 +30,7 @@ void sql(const std::string& path, const std::string& statement)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);   // the service may be reading it
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
@@ -98,6 +99,18 @@ std::vector<std::string> leakedDescriptors(const std::string& listing)
     return leaked;
 }
 
+// Ends the program however the test ends, so a failed check never leaves it running.
+struct ChildGuard {
+    pid_t pid = 0;
+    ~ChildGuard()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // The program with a stand-in agent beside it that records its arguments.
 class ProgramFolder {
 public:
@@ -130,6 +143,7 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     pid_t pid = 0;
     char* argv[] = {programs.program.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    ChildGuard guard{pid};
     ASSERT_TRUE(eventually([&] { return contains(log, "No scheudle defined."); })) << readFile(log);
     ASSERT_TRUE(fileExists(catalog));
 
@@ -160,6 +174,7 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    guard.pid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string text = readFile(log);
     EXPECT_NE(text.find("service stop manully."), std::string::npos);
