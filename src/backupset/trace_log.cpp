@@ -52,7 +52,18 @@ std::string prefix(const char* source_file, int line)
 
 CAgentFileLog::CAgentFileLog() { open(baseName(program_file_path())); }
 
-CAgentFileLog::CAgentFileLog(const std::string& program_name) { open(baseName(program_name)); }
+CAgentFileLog::CAgentFileLog(const std::string& program_name, TraceLogStyle style) : style_(style)
+{
+    open(baseName(program_name));
+}
+
+std::string CAgentFileLog::banner(const char* word) const
+{
+    const std::string time = DateTimeText(Now());
+    if (style_ == TraceLogStyle::Service)
+        return std::string(28, '-') + word + "[ " + time + " ]" + std::string(29, '-') + "\n";
+    return std::string(28, '-') + word + "(" + time + ")" + std::string(word[0] == 'B' ? 29 : 31, '-') + "\n";
+}
 
 void CAgentFileLog::open(const std::string& program_name)
 {
@@ -64,17 +75,14 @@ void CAgentFileLog::open(const std::string& program_name)
     if (fd_ < 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     checkSizeLocked();
-    writeLocked("----------------------------Begin(" + DateTimeText(Now()) +
-                    ")-----------------------------\n",
-                true);
+    writeLocked(banner("Begin"), true);
 }
 
 CAgentFileLog::~CAgentFileLog()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return;
-    writeLocked("----------------------------End(" + DateTimeText(Now()) + ")-------------------------------\n",
-                true);
+    writeLocked(banner("End"), true);
     close(fd_);
     fd_ = -1;
 }
@@ -98,7 +106,10 @@ void CAgentFileLog::checkSizeLocked()
 void CAgentFileLog::writeLocked(const std::string& data, bool counts_as_line)
 {
     if (fd_ < 0) return;
-    if (counts_as_line && line_count_ > 100) checkSizeLocked();
+    if (counts_as_line && line_count_ > 100) {
+        checkSizeLocked();
+        if (style_ == TraceLogStyle::Service) line_count_ = 0;
+    }
     // One write per line: O_APPEND places it whole after whatever others wrote.
     const char* p = data.data();
     size_t left = data.size();

@@ -6,11 +6,15 @@
 #include <mutex>
 #include <string>
 
+// The scheduler service's variant differs in its banners and tests the size
+// once every 101 lines instead of before every line past the 100th.
+enum class TraceLogStyle { Agent, Service };
+
 class CAgentFileLog {
 public:
     // The running program's name (from /proc/self/exe) names the file.
     CAgentFileLog();
-    explicit CAgentFileLog(const std::string& program_name);
+    explicit CAgentFileLog(const std::string& program_name, TraceLogStyle style = TraceLogStyle::Agent);
     ~CAgentFileLog();
     CAgentFileLog(const CAgentFileLog&) = delete;
     CAgentFileLog& operator=(const CAgentFileLog&) = delete;
@@ -28,12 +32,14 @@ public:
 
 private:
     void open(const std::string& program_name);
+    std::string banner(const char* word) const;
     void checkSizeLocked();
     void writeLocked(const std::string& data, bool counts_as_line);
 
     mutable std::mutex mutex_;
     int fd_ = -1;
     int line_count_ = 0;
+    TraceLogStyle style_ = TraceLogStyle::Agent;
     std::string path_;
 };
 
