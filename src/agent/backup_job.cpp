@@ -16,7 +16,6 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
-#include "agent/report_retention.h"
 #include "backupset/stream.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
@@ -329,7 +328,7 @@ int run_backup_job(TtblJob& job, TJobContext* thread)
     run_items(run);
     if (job.status == JOB_STATE_SUCCEEDED) {
         purge_expired_backups(job, thread);
-        purge_old_reports(job, thread);
+        // REPORT RETENTION: purge_old_reports(job, thread) joins here with the e-mail report.
     }
     return job.status;
 }

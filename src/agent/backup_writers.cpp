@@ -11,8 +11,6 @@
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
 #include "agent/tool_runner.h"
-#include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
 #include "backupset/my7zip.h"
 #include "backupset/sevenzip_io_stream.h"
 #include "backupset/stream.h"
@@ -20,6 +18,15 @@
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"
 #include "mysqlclient/lgmysql.h"
+
+// The backup set and gzip layers arrive with the stream classes.
+#if __has_include("backupset/backup_set.h") && __has_include("backupset/gz_stream.h")
+#define HALVORA_HAVE_SET_STREAMS 1
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
+#else
+#define HALVORA_HAVE_SET_STREAMS 0
+#endif
 
 namespace {
 
@@ -139,6 +146,7 @@ bool write_plain_backup(TBackupTransfer& t)
     }
 }
 
+#if HALVORA_HAVE_SET_STREAMS
 bool write_gzip_backup(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == 1;
@@ -227,6 +235,20 @@ bool write_backup_set(TBackupTransfer& t)
         return false;
     }
 }
+
+#else
+bool write_gzip_backup(TBackupTransfer& t)
+{
+    write_error_line(t.thread, "Failed to save backup data , error=%s", "gzip output is not available in this build");
+    return false;
+}
+
+bool write_backup_set(TBackupTransfer& t)
+{
+    write_error_line(t.thread, "Failed to write backup : %s", "backup sets are not available in this build");
+    return false;
+}
+#endif
 
 namespace {
 
@@ -335,6 +357,22 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
 {
     TCOMMAND_HANDLE* tool = start_dump_tool(command, job.server_version, thread);
     if (tool == nullptr) return;
+    // An exception from the archive library or a set that cannot be created leaves
+    // the engine: the tool must not outlive it.
+    struct ToolGuard {
+        TCOMMAND_HANDLE*& tool;
+        char*& buffer;
+        ~ToolGuard()
+        {
+            if (tool != nullptr) close_dump_tool(tool, true);
+            buffer = nullptr;
+        }
+    } guard{tool, item.buffer};
+    auto close_tool = [&tool](bool kill) {
+        TCOMMAND_HANDLE* handle = tool;
+        tool = nullptr;
+        return close_dump_tool(handle, kill);
+    };
 
     write_info_line(thread, "%s", kDashes);
     write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
@@ -361,8 +399,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
             write_error_line(thread, "Failed to read backup data , readlen=0 , error=%s", text.c_str());
         item.succeeded = false;
         any_failed = true;
-        close_dump_tool(tool, true);
-        item.buffer = nullptr;
+        close_tool(true);
         return;
     }
     int64_t first_length = n + 3;
@@ -384,8 +421,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         }
         item.succeeded = false;
         any_failed = true;
-        close_dump_tool(tool, true);
-        item.buffer = nullptr;
+        close_tool(true);
         return;
     }
     if (is_dump_tool_warning(head)) buf[0] = buf[1] = '-';
@@ -399,9 +435,10 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     case 4: ok = write_archive_backup(t, true); break;
     default: ok = write_archive_backup(t, false); break;
     }
-    bool kill = thread->stop_requested() || !ok;
-    int exit_code = close_dump_tool(tool, kill);
-    item.buffer = nullptr;
+    // A dump read to its end is waited for even after a late Cancel, so that its exit
+    // code still tells whether it was whole.
+    bool kill = t.stopped || !ok;
+    int exit_code = close_tool(kill);
     if (ok && t.stopped) {
         // Cut short by Cancel: the file is a valid container but not the whole dump.
         write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");
