@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "agent/backup_job.h"
 #include "agent/job_context.h"
 #include "agent/tool_runner.h"
+#include "backupset/sevenzip_library.h"
 #include "catalog/catalog_error_sink.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -375,7 +379,7 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
     }
 }
 
-TEST_F(BackupJob, WrongPasswordShowsTheToolsErrorAndGoesOn)
+TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
 {
     // The SELECT-only user connects but may not LOCK TABLES: the tool fails at its start.
     addServer("reader", services().readerUser, services().readerPassword);
@@ -384,11 +388,38 @@ TEST_F(BackupJob, WrongPasswordShowsTheToolsErrorAndGoesOn)
     job.servername = "reader";
     job.option_bits = 0x1000;   // --lock-tables, which the reader may not do
     int status = run_backup_job(job, &context);
-    EXPECT_TRUE(logHas("Failed to execute backup command : mysqldump -h")) << log();
-    EXPECT_TRUE(logHas("2 [") && logHas("Message : "));
-    EXPECT_FALSE(logHas(services().readerPassword));
     EXPECT_EQ(status, 2);
     EXPECT_TRUE(rows().empty());   // the tool's own error line: no file, no row
+    EXPECT_TRUE(fs::is_empty(backups.path())) << log();
+    int commands = 0, messages = 0;
+    for (const auto& line : context.lines) {
+        if (line.rfind("2 [", 0) == 0 && line.find("] : Failed to execute backup command : mysqldump -h") !=
+                                             std::string::npos)
+            ++commands;
+        if (line.rfind("2 [", 0) == 0 && line.find("] : Message : ") != std::string::npos) ++messages;
+    }
+    EXPECT_EQ(commands, 3) << log();
+    EXPECT_EQ(messages, 3);
+    EXPECT_TRUE(logHas("] :    mysqldump: ")) << log();
+    EXPECT_FALSE(logHas(services().readerPassword));
+}
+
+TEST_F(BackupJob, ArchiveLibraryFailureLeavesTheEngineWithoutSucceeding)
+{
+    set_sevenzip_library_path("/nonexistent/7z.so");
+    TtblJob job;
+    setUpJob(job, "shop[orders,customers]\r\n", 3);
+    EXPECT_ANY_THROW(run_backup_job(job, &context));
+    set_sevenzip_library_path("/usr/lib/p7zip/7z.so");
+    EXPECT_EQ(job.status, 2);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(std::count_if(context.lines.begin(), context.lines.end(),
+                            [](const std::string& l) { return l.find("Backup cmd : ") != std::string::npos; }),
+              1) << "the second item is not run";
+    // The dump tool of the item was closed, not left running or unwaited.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
