@@ -30,6 +30,7 @@ struct TBackupTransfer {
     int64_t& job_total;
     int64_t& item_bytes;
     bool stopped = false;      // the writer ended early on a cancel
+    int read_error = 0;        // a failed read, reported after the bytes before it
 };
 
 void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
