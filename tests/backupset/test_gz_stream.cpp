@@ -6,9 +6,17 @@
 #include <random>
 #include <zlib.h>
 
-using halvora::test::run;
-
 namespace {
+
+// The checker reads its input from a file: run() feeds standard input in one
+// blocking write, which deadlocks with a child that answers as it reads.
+halvora::test::RunResult run(std::vector<std::string> argv, const std::string& input)
+{
+    halvora::test::TempDir dir;
+    halvora::test::writeFile(dir.file("in"), input);
+    argv.push_back(dir.file("in"));
+    return halvora::test::run(argv);
+}
 
 // Text that compresses well, with a stretch of noise so several output buffers fill.
 std::string sample(size_t size, unsigned seed = 1)
