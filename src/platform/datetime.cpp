@@ -9,7 +9,7 @@ namespace {
 constexpr double kMsPerDay = 86400000.0;
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -33,7 +33,7 @@ void civilFromDays(int64_t z, int& y, int& m, int& d)
     y = static_cast<int>(yy + (m <= 2));
 }
 
-const int64_t kEpochOffset = daysFromCivil(1899, 12, 30);  // negative: days 1970 -> 1899
+constexpr int64_t kEpochOffset = daysFromCivil(1899, 12, 30);  // negative: days 1970 -> 1899
 
 std::string pad(int value, int width)
 {

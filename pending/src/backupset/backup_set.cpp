@@ -1,0 +1,296 @@
+#include "backupset/backup_set.h"
+
+#include "backupset/md5.h"
+#include "mysqlclient/lgmysql.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <utility>
+#include <zlib.h>
+
+namespace {
+
+const char* const kConfName = "backup.conf";
+const char* const kDiskFullHint =
+    "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
+constexpr size_t kMaxPadding = 15;
+
+bool is_conf(const std::string& name) { return ::strcasecmp(name.c_str(), kConfName) == 0; }
+
+std::string file_name_part(const std::string& name)
+{
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TBackupSet::~TBackupSet()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A writer that cares has called Close itself.
+    }
+}
+
+bool TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level,
+                                const std::string& password, int32_t encryptMode, int32_t keyLenCode)
+{
+    writer_ = std::make_unique<TMyTarWriter>(fileName, fmCreate);
+    TConfigStream conf;
+    conf.WriteInt("Compress", compress ? 1 : 0);
+    conf.WriteInt("Compresslevel", level);
+    conf.WriteInt("EncryptMode", encryptMode);
+    conf.WriteInt("KeyLen", keyLenCode);
+    conf.WriteString("Password", password_digest(password));
+    conf.SetPosition(0);
+    writer_->AddStream(conf, kConfName, Now());
+    compress_ = compress;
+    level_ = level;
+    password_ = password;
+    encryptMode_ = encryptMode;
+    keyLenCode_ = keyLenCode;
+    return true;
+}
+
+bool TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
+{
+    if (!writer_) throw EWriteError("The backup set is not open for writing");
+    entryName_ = file_name_part(name);
+    writer_->BeginEntry(entryName_, dateTime);
+    cipher_ = std::make_unique<TEncryptStream>(encryptMode_, password_, keyLenCode_);
+    TMyTarWriter* writer = writer_.get();
+    cipher_->OnWrite = [writer](void* buffer, int32_t count, int32_t) {
+        return static_cast<int32_t>(writer->Write(buffer, count));
+    };
+    cipher_->OnEnd = [writer](int32_t) { writer->EndEntry(); };
+    if (compress_) {
+        gz_ = gz_stream_open(cipher_.get(), entryName_.c_str(), "wb");
+        if (!gz_) raise_write_error("GZip lib cannot start the backup data");
+    }
+    return true;
+}
+
+void TBackupSet::raise_write_error(const char* what)
+{
+    std::string text;
+    uint32_t code = 0;
+    last_error_text(text, code);
+    throw EWriteError(std::string(what) + ", " + text);
+}
+
+int TBackupSet::WriteEntry(const void* data, int length)
+{
+    if (!cipher_) throw EWriteError("No member of the backup set is open");
+    if (length <= 0) return 0;
+    if (compress_) {
+        const int n = gz_stream_write(gz_, data, static_cast<unsigned>(length));
+        // Any shortfall, not only a write that took nothing: the member would be cut.
+        if (n != length) {
+            int code = 0;
+            std::string text = gz_stream_error(gz_, &code);
+            if (code == Z_ERRNO) text += kDiskFullHint;
+            throw EWriteError(text);
+        }
+        return n;
+    }
+    const int64_t n = cipher_->Write(data, length);
+    if (n != length) {
+        std::string text;
+        uint32_t code = 0;
+        last_error_text(text, code);
+        throw EWriteError(text);
+    }
+    return static_cast<int>(n);
+}
+
+void TBackupSet::EndEntry()
+{
+    if (!cipher_) return;
+    if (gz_) {
+        GZ_STREAM* gz = std::exchange(gz_, nullptr);
+        const int rc = gz_stream_close(gz);
+        if (rc != Z_OK) {
+            // Leave the member without its end: the file is not a whole backup.
+            cipher_->SkipFlush = true;
+            cipher_->OnEnd = nullptr;
+            cipher_.reset();
+            std::string text = entryName_ + ": the gzip trailer was not written. ";
+            if (rc == Z_ERRNO) text += kDiskFullHint;
+            throw EWriteError(text);
+        }
+    }
+    std::unique_ptr<TEncryptStream> cipher = std::move(cipher_);
+    cipher->Close();   // hands over the last chunk, then pads and rewrites the member header
+}
+
+void TBackupSet::Close()
+{
+    EndRead();
+    members_.clear();
+    reader_.reset();
+    if (!writer_) return;
+    if (cipher_) {
+        // Closed in the middle of a member: end it so the file is at least readable
+        // TAR, and still report the close as failed below if that does not work.
+        EndEntry();
+    }
+    std::unique_ptr<TMyTarWriter> writer = std::move(writer_);
+    writer->Finalize();
+}
+
+bool TBackupSet::Open(const std::string& fileName, const std::string& candidatePasswords, std::string& errorText)
+{
+    EndRead();
+    members_.clear();
+    reader_ = std::make_unique<TMyTarArchive>(fileName, fmOpenRead);
+    reader_->Reset();
+    compress_ = false;
+    level_ = 6;
+    encryptMode_ = 0;
+    keyLenCode_ = 0;
+    password_.clear();
+
+    TTarDirRec rec;
+    while (reader_->FindNext(rec)) {
+        if (is_conf(rec.Name)) {
+            TConfigStream conf;
+            reader_->ReadFile(conf);
+            if (conf.Size() == 0) {
+                errorText = "Backup file header is missing";
+                reader_.reset();
+                return false;
+            }
+            compress_ = conf.ReadInt("Compress", 0) == 1;
+            level_ = conf.ReadInt("Compresslevel", 6);
+            encryptMode_ = conf.ReadInt("EncryptMode", 0);
+            keyLenCode_ = conf.ReadInt("KeyLen", 0);
+            const std::string digest = conf.ReadString("Password", "");
+            password_.clear();
+            if (encryptMode_ != 0) {
+                bool found = false;
+                for (const std::string& line : split_lines(candidatePasswords)) {
+                    if (password_digest(line) == digest) {
+                        password_ = line;
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    errorText = "Incorrect password";
+                    reader_.reset();
+                    return false;
+                }
+            }
+        } else if (rec.ChecksumOK) {
+            members_.push_back({rec.Name, rec.Size, rec.DateTime});
+        }
+    }
+    return true;
+}
+
+bool TBackupSet::BeginRead()
+{
+    if (!reader_) return false;
+    EndRead();
+    reader_->Reset();
+    TTarDirRec rec;
+    bool found = false;
+    while (reader_->FindNext(rec)) {
+        if (!is_conf(rec.Name)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return false;
+    reader_->ComputePadding();
+    entryName_ = rec.Name;
+    cipher_ = std::make_unique<TEncryptStream>(encryptMode_, password_, keyLenCode_);
+    TMyTarArchive* reader = reader_.get();
+    cipher_->OnRead = [reader](void* buffer, int32_t count, int32_t) {
+        return static_cast<int32_t>(reader->ReadData(buffer, count));
+    };
+    cipher_->OnEnd = [reader](int32_t) { reader->SkipPadding(); };
+    pending_.clear();
+    pendingPos_ = 0;
+    pendingEnd_ = false;
+    if (compress_) {
+        gz_ = gz_stream_open(cipher_.get(), entryName_.c_str(), "rb");
+        if (!gz_) {
+            cipher_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+int TBackupSet::ReadEntry(void* buffer, int length)
+{
+    if (!cipher_ || length <= 0) return 0;
+    if (compress_) return gz_stream_read(gz_, buffer, static_cast<unsigned>(length));
+    if (encryptMode_ == TEncryptStream::emAes || encryptMode_ == TEncryptStream::emTea)
+        return read_unpadded(buffer, length);
+    return static_cast<int>(cipher_->Read(buffer, length));
+}
+
+// The cipher pads the last block with up to 15 zero bytes and records no length; a
+// dump never holds raw zero bytes, so trailing zeros within that reach are padding.
+int TBackupSet::read_unpadded(void* buffer, int length)
+{
+    for (;;) {
+        const size_t available = pending_.size() - pendingPos_;
+        size_t zeros = 0;
+        if (!pendingEnd_)
+            while (zeros < available && zeros < kMaxPadding && pending_[pending_.size() - 1 - zeros] == '\0') ++zeros;
+        const size_t deliverable = available - zeros;
+        if (deliverable > 0) {
+            const size_t n = std::min(deliverable, static_cast<size_t>(length));
+            std::memcpy(buffer, pending_.data() + pendingPos_, n);
+            pendingPos_ += n;
+            return static_cast<int>(n);
+        }
+        if (pendingEnd_) return 0;
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_));
+        pendingPos_ = 0;
+        const size_t old = pending_.size();
+        pending_.resize(old + TEncryptStream::kChunkSize);
+        const int64_t n = cipher_->Read(pending_.data() + old, TEncryptStream::kChunkSize);
+        pending_.resize(old + static_cast<size_t>(std::max<int64_t>(n, 0)));
+        if (n <= 0) {
+            pendingEnd_ = true;
+            size_t strip = 0;
+            while (strip < kMaxPadding && strip < pending_.size() && pending_[pending_.size() - 1 - strip] == '\0')
+                ++strip;
+            pending_.resize(pending_.size() - strip);
+        }
+    }
+}
+
+void TBackupSet::EndRead()
+{
+    if (!reader_) return;
+    if (gz_) gz_stream_close(std::exchange(gz_, nullptr));
+    cipher_.reset();   // skips the member's padding
+    pending_.clear();
+    pendingPos_ = 0;
+}

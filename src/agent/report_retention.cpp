@@ -1,0 +1,73 @@
+#include "agent/report_retention.h"
+
+#include "platform/ini_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TReportSettings read_report_settings(const std::string& ini_path)
+{
+    TIniFile ini(ini_path);
+    TReportSettings s;
+    s.pure = ini.ReadBool("report", "pure", s.pure);
+    s.period = ini.ReadInteger("report", "period", s.period);
+    s.unit = ini.ReadInteger("report", "unit", s.unit);
+    return s;
+}
+
+bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::string& unit_text)
+{
+    static const char* texts[] = {"minute(s)", "hour(s)", "day(s)", "week(s)", "month(s)"};
+    cutoff = now;
+    unit_text.clear();
+    if (unit < 0 || unit > 4) return false;
+    unit_text = texts[unit];
+    if (period < 1) return false;
+    switch (unit) {
+    case 0: cutoff = now - period / 1440.0; break;
+    case 1: cutoff = now - period / 24.0; break;
+    case 2: cutoff = now - period; break;
+    case 3: cutoff = now - 7.0 * period; break;
+    case 4: {
+        DateTimeParts p = DecodeDateTime(now);
+        int months = p.year * 12 + (p.month - 1) - period;
+        p.year = months / 12;
+        p.month = months % 12 + 1;
+        if (p.year < 1) return cutoff = now, false;
+        p.day = std::min(p.day, DaysInMonth(p.year, p.month));
+        cutoff = EncodeDateTime(p);
+        break;
+    }
+    }
+    return true;
+}
+
+int sweep_report_folder(const std::string& folder, TDateTime cutoff, const TReportLineSink& line)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return -1;
+    int count = 0;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + name;
+        struct stat st {};
+        // Another agent may have deleted it first; folders are left alone.
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        TDateTime written = DateTimeFromUnix(st.st_mtime);
+        if (written >= cutoff) continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
+            ++count;
+            line(1, path + " deleted , creation datetime : " + DateTimeText(written));
+        } else {
+            line(2, std::string("Failed to delete aged report , error=") + strerror(errno));
+        }
+    }
+    closedir(dir);
+    return count;
+}

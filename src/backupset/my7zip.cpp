@@ -1,0 +1,57 @@
+#include "backupset/my7zip.h"
+
+#include "backupset/sevenzip_binding.h"
+
+namespace {
+
+// Archive, and for zip also the Unix mode 0100644 so extracted files are readable.
+constexpr uint32_t kFileAttributeArchive = 0x20;
+constexpr uint32_t kZipItemAttributes = kFileAttributeArchive | 0x8000 | (0100644u << 16);
+
+constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;  // 1970-01-01 as FILETIME
+
+}  // namespace
+
+uint64_t datetime_to_file_time(TDateTime value)
+{
+    const std::time_t t = UnixFromDateTime(value);
+    if (t < -11644473600LL) return 0;
+    return kFileTimeUnixEpoch + static_cast<uint64_t>(static_cast<int64_t>(t) * 10000000LL);
+}
+
+std::wstring archive_wide_text(const std::string& text) { return sevenzip::wide_text(text); }
+
+void zip_resources(const std::string& archiveFile, const std::string& password,
+                   const std::vector<TZipStreamData>& items, bool zip)
+{
+    sevenzip::TSevenZipOutArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
+    if (!zip && !password.empty()) archive.SetPassword(password);
+    const uint32_t attributes = zip ? kZipItemAttributes : kFileAttributeArchive;
+    for (const TZipStreamData& item : items)
+        archive.AddStream(item.Stream, attributes, item.CreationTime, item.LastWriteTime, item.FileName,
+                          item.IsFolder, item.IsAnti);
+    archive.SaveToFile(archiveFile);
+}
+
+bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string&,
+                             TStream& target, bool zip, bool& openFailed)
+{
+    openFailed = false;
+    sevenzip::TSevenZipInArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
+    if (!password.empty()) {
+        try {
+            // Zip archives are never given a password.
+            if (!zip) archive.SetPassword(password);
+            archive.OpenFile(archiveFile);
+        } catch (...) {
+            openFailed = true;
+            archive.Close();
+            return false;
+        }
+    } else {
+        archive.OpenFile(archiveFile);
+    }
+    archive.ExtractItem(0, target);
+    archive.Close();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Writing stream items into a 7z or zip archive file and extracting an archive's first
+// item into a stream, through the archive library.
+#include "backupset/stream.h"
+#include "platform/datetime.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One item to add to an archive.
+class TZipStreamData {
+public:
+    uint64_t CreationTime = 0;    // FILETIME: 100 ns units since 1601-01-01 UTC
+    uint64_t LastWriteTime = 0;
+    TStream* Stream = nullptr;    // not owned
+    std::wstring FileName;        // the item's name inside the archive
+    bool IsFolder = false;
+    bool IsAnti = false;
+};
+
+// A local date-time as the archive's file time.
+uint64_t datetime_to_file_time(TDateTime value);
+// UTF-8 text as the archive library's wide text.
+std::wstring archive_wide_text(const std::string& text);
+
+// Writes every item, in list order, into a new archive file: zip when `zip` is true,
+// else 7z. Only a 7z archive takes the password; a zip archive is always written
+// without one. Failures are raised (ESevenZipError, stream errors).
+void zip_resources(const std::string& archiveFile, const std::string& password,
+                   const std::vector<TZipStreamData>& items, bool zip);
+
+// Extracts item 0 of the archive into target. With a non-empty password, a failure to
+// set it or to open the archive returns false with openFailed set; every other failure
+// (opening without a password, extracting) is raised.
+bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password,
+                             const std::string& unused, TStream& target, bool zip, bool& openFailed);

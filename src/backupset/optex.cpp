@@ -1,0 +1,147 @@
+#include "backupset/optex.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+#include "mysqlclient/lgmysql.h"
+
+// One per lock file and process: an flock belongs to an open file description, so
+// the threads of a process must share one descriptor and take turns on it here.
+struct COptex::Shared {
+    std::mutex mutex;
+    std::condition_variable released;
+    std::thread::id owner;   // default id: free within this process
+    int recursion = 0;
+    bool holds_file = false;  // the flock is taken (owner may still be acquiring it)
+    int fd = -1;
+    pid_t pid = 0;
+
+    ~Shared()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+namespace {
+
+std::mutex g_registry_mutex;
+
+std::map<std::string, std::weak_ptr<COptex::Shared>>& registry()
+{
+    static auto* map = new std::map<std::string, std::weak_ptr<COptex::Shared>>;
+    return *map;
+}
+
+bool usableName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+COptex::COptex(const std::string& name, uint32_t spin_count, const std::string& folder)
+{
+    if (!usableName(name)) return;
+    std::string dir = folder.empty() ? get_shared_data_path(kDataSubPath) : folder;
+    add_trailing_backslash(dir);
+    const std::string path = dir + name + ".lock";
+
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    auto& slot = registry()[path];
+    auto shared = slot.lock();
+    // A forked child must not take over its parent's descriptor or ownership.
+    if (!shared || shared->pid != getpid()) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+        if (fd < 0) return;
+        shared = std::make_shared<Shared>();
+        shared->fd = fd;
+        shared->pid = getpid();
+        slot = shared;
+    }
+    shared_ = std::move(shared);
+    SetSpinCount(spin_count);
+}
+
+COptex::~COptex()
+{
+    if (!shared_) return;
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    shared_.reset();
+}
+
+bool COptex::IsValid() const { return shared_ != nullptr; }
+
+// The kernel lock does not spin; the count is kept for callers that set it.
+void COptex::SetSpinCount(uint32_t spin_count)
+{
+    if (std::thread::hardware_concurrency() != 1) spin_count_ = spin_count;
+}
+
+bool COptex::TryEnter()
+{
+    if (!shared_) return false;
+    Shared& s = *shared_;
+    const auto me = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.owner == me) {
+        ++s.recursion;
+        return true;
+    }
+    if (s.owner != std::thread::id()) return false;
+    int rc;
+    do rc = flock(s.fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) return false;
+    s.owner = me;
+    s.recursion = 1;
+    s.holds_file = true;
+    return true;
+}
+
+void COptex::Enter()
+{
+    if (!shared_) return;
+    Shared& s = *shared_;
+    const auto me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.owner == me) {
+        ++s.recursion;
+        return;
+    }
+    s.released.wait(lock, [&] { return s.owner == std::thread::id(); });
+    // Claim it for this thread before waiting on the other processes, so the
+    // other threads here wait on the condition instead of on the file.
+    s.owner = me;
+    lock.unlock();
+    int rc;
+    do rc = flock(s.fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    lock.lock();
+    if (rc != 0) {
+        s.owner = std::thread::id();
+        s.released.notify_one();
+        return;
+    }
+    s.recursion = 1;
+    s.holds_file = true;
+}
+
+void COptex::Leave()
+{
+    if (!shared_) return;
+    Shared& s = *shared_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.owner != std::this_thread::get_id() || !s.holds_file) return;
+    if (--s.recursion > 0) return;
+    flock(s.fd, LOCK_UN);
+    s.holds_file = false;
+    s.owner = std::thread::id();
+    s.released.notify_one();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The two archive objects the system needs from the library: an input archive that
+// opens a file and extracts one item into a stream, and an output archive that writes
+// stream items into a new file. Every failure arrives as an exception.
+#include "backupset/sevenzip_callbacks.h"
+
+namespace sevenzip {
+
+class TSevenZipInArchive {
+public:
+    // Loads the library named by sevenzip_library_path() and creates the format's reader.
+    explicit TSevenZipInArchive(const GUID& format);
+    ~TSevenZipInArchive();
+    TSevenZipInArchive(const TSevenZipInArchive&) = delete;
+    TSevenZipInArchive& operator=(const TSevenZipInArchive&) = delete;
+
+    void SetPassword(const std::string& password);
+    // Raises ESevenZipError when the file is not an archive of the format or its
+    // headers cannot be read with the password.
+    void OpenFile(const std::string& fileName);
+    uint32_t NumberOfItems();
+    // Raises when the item's data is damaged, the password is wrong or the target
+    // refuses a write.
+    void ExtractItem(uint32_t index, TStream& target);
+    void Close();
+
+private:
+    const Library& lib_;
+    ComPtr<IInArchiveVtbl> archive_;
+    std::wstring password_;
+    std::string fileName_;
+    bool open_ = false;
+};
+
+class TSevenZipOutArchive {
+public:
+    explicit TSevenZipOutArchive(const GUID& format);
+    TSevenZipOutArchive(const TSevenZipOutArchive&) = delete;
+    TSevenZipOutArchive& operator=(const TSevenZipOutArchive&) = delete;
+
+    void SetPassword(const std::string& password);
+    // The stream stays the caller's and must live until SaveToFile returned.
+    void AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime, uint64_t lastWriteTime,
+                   const std::wstring& path, bool isFolder, bool isAnti);
+    // Creates the file and writes every item; the file is complete only when this returns.
+    void SaveToFile(const std::string& fileName);
+
+private:
+    const Library& lib_;
+    ComPtr<IOutArchiveVtbl> archive_;
+    std::vector<UpdateItem> items_;
+    std::wstring password_;
+};
+
+}  // namespace sevenzip

@@ -1,0 +1,199 @@
+#include "catalog/catalog_schema.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Jet's text(n) kept its width limit: an over-long value fails instead of being
+// stored, as it did there. Names of the system compare without case, as in Jet.
+const DB_VER_ITEM kSteps[] = {
+    {1, 0, nullptr, "create table dbver (vernum INTEGER)"},
+    {1, 0, nullptr, "insert into dbver (vernum) values (1)"},
+    {1, 0, nullptr,
+     "create table tblserver ("
+     "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "servername TEXT COLLATE NOCASE CHECK(length(servername) <= 50),"
+     "dbhost TEXT CHECK(length(dbhost) <= 50),"
+     "port INTEGER,"
+     "dbuser TEXT CHECK(length(dbuser) <= 50),"
+     "dbpwd TEXT CHECK(length(dbpwd) <= 50),"
+     "sslconn INTEGER,"
+     "key_path TEXT CHECK(length(key_path) <= 255),"
+     "cert_path TEXT CHECK(length(cert_path) <= 255),"
+     "ca_path TEXT CHECK(length(ca_path) <= 255),"
+     "pem_path TEXT CHECK(length(pem_path) <= 255),"
+     "cipher TEXT CHECK(length(cipher) <= 255))"},
+    {1, 0, nullptr,
+     "create table tbljob ("
+     "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "jobname TEXT COLLATE NOCASE CHECK(length(jobname) <= 200),"
+     "description TEXT CHECK(length(description) <= 200),"
+     "jobtype INTEGER,"
+     "lastruntime DATETIME,"
+     "lastrunstate INTEGER,"
+     "outputfiletype INTEGER,"
+     "backup_format INTEGER,"
+     "defcharset TEXT CHECK(length(defcharset) <= 50),"
+     "contenttype INTEGER,"
+     "namerule TEXT CHECK(length(namerule) <= 200),"
+     "iscompress INTEGER,"
+     "compresslevel INTEGER,"
+     "encryptbackup INTEGER,"
+     "encrytionkey TEXT CHECK(length(encrytionkey) <= 50),"
+     "purebackup INTEGER,"
+     "expiredperiod INTEGER,"
+     "periodunit INTEGER,"
+     "backuppath TEXT,"
+     "servername TEXT COLLATE NOCASE CHECK(length(servername) <= 50),"
+     "keepsyncbackup INTEGER,"
+     "communicationbuffer INTEGER,"
+     "maxrows INTEGER,"
+     "backupoptions TEXT CHECK(length(backupoptions) <= 50),"
+     "databases TEXT,"
+     "descryptpwdlist TEXT,"
+     "resbackups TEXT,"
+     "syncmode INTEGER,"
+     "use_schedule INTEGER,"
+     "nextruntime TEXT CHECK(length(nextruntime) <= 50),"
+     "schedule TEXT)"},
+    {1, 0, nullptr,
+     "create table tblbackups ("
+     "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "jobid INTEGER,"
+     "jobname TEXT COLLATE NOCASE CHECK(length(jobname) <= 200),"
+     "backuplevel INTEGER,"
+     "jobtype INTEGER,"
+     "servername TEXT COLLATE NOCASE CHECK(length(servername) <= 50),"
+     "dbname TEXT CHECK(length(dbname) <= 255),"
+     "backupname TEXT,"
+     "creationtime DATETIME,"
+     "tablename TEXT CHECK(length(tablename) <= 255),"
+     "backup_format INTEGER,"
+     "isok INTEGER)"},
+    {1, 0, nullptr,
+     "create table tbljobreport ("
+     "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+     "jobid INTEGER,"
+     "jobname TEXT COLLATE NOCASE CHECK(length(jobname) <= 200),"
+     "filename TEXT,"
+     "jobtype INTEGER,"
+     "creation_time DATETIME,"
+     "jobstate INTEGER)"},
+    {2, 0, nullptr, "alter table tblbackups add column outputfiletype INTEGER default 0"},
+    {2, 0, nullptr, "update tblbackups set outputfiletype=0"},
+    {2, 0, nullptr, "update tblbackups set outputfiletype=1 where backupname like '%.xml%'"},
+    {2, 0, nullptr, "update dbver set vernum=2"},
+    {3, 0, nullptr, "alter table tbljob add column extra_options TEXT"},
+    {3, 0, nullptr, "update dbver set vernum=3"},
+    {4, 0, nullptr, "alter table tbljob add column useemail INTEGER default 0"},
+    {4, 0, nullptr, "alter table tbljob add column mailto TEXT"},
+    {4, 0, nullptr, "alter table tbljob add column mailcc TEXT"},
+    {4, 0, nullptr, "alter table tbljob add column mailsubject TEXT CHECK(length(mailsubject) <= 250)"},
+    {4, 0, nullptr, "alter table tbljob add column mailattachlog INTEGER default 0"},
+    {4, 0, nullptr, "alter table tbljob add column mailserverid INTEGER default 0"},
+    {4, 0, nullptr,
+     "create table mailsettings ("
+     "id INTEGER,"
+     "setting_alias TEXT COLLATE NOCASE CHECK(length(setting_alias) <= 50),"
+     "mailserver TEXT CHECK(length(mailserver) <= 50),"
+     "mailport INTEGER,"
+     "mailauth INTEGER,"
+     "mailaccount TEXT CHECK(length(mailaccount) <= 50),"
+     "mailpassword TEXT CHECK(length(mailpassword) <= 250),"
+     "postrider TEXT CHECK(length(postrider) <= 50),"
+     "usessl INTEGER default 0)"},
+    {4, 0, nullptr, "update dbver set vernum=4"},
+    {5, 0, nullptr, "alter table tbljob add column isexclude INTEGER default 0"},
+    {5, 0, nullptr, "alter table tbljob add column usefilter INTEGER default 0"},
+    {5, 0, nullptr, "alter table tbljob add column filters TEXT"},
+    {5, 0, nullptr, "alter table tbljob add column tablelevel INTEGER default 0"},
+    {5, 0, nullptr, "update dbver set vernum=5"},
+};
+
+static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == 25);
+
+// -1 when the version cannot be read; 0 for a database without any table.
+int read_version(TSqliteConnection& conn)
+{
+    try {
+        auto tables = conn.Query("select count(*) from sqlite_master where type='table'");
+        if (tables->Field(0).AsInteger() == 0) return 0;
+        auto q = conn.Query("select * from dbver");
+        if (q->Eof()) return 0;
+        return q->FieldByName("vernum").AsInteger();
+    } catch (const TSqliteError&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+const DB_VER_ITEM* catalog_upgrade_steps(int& count)
+{
+    count = static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
+    return kSteps;
+}
+
+int catalog_version(TSqliteConnection& conn) { return read_version(conn); }
+
+bool UpgradeCatalog(TSqliteConnection& conn, std::string& error)
+{
+    error.clear();
+    try {
+        TSqliteTransaction transaction(conn);
+        const int version = read_version(conn);
+        if (version < 0) {
+            error = "Failed to get db version number.";
+            return false;
+        }
+        bool applied = false;
+        for (const DB_VER_ITEM& step : kSteps) {
+            if (step.version <= version) continue;
+            if (step.kind == 0) {
+                conn.Execute(step.statement);
+            } else if (!step.function || !step.function(conn)) {
+                error = "Upgrade step of version " + std::to_string(step.version) + " failed";
+                return false;
+            }
+            applied = true;
+        }
+        if (applied) transaction.Commit();
+        return true;
+    } catch (const TSqliteError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::string CatalogOpenError::text() const
+{
+    switch (stage) {
+    case CatalogOpenStage::None: return "";
+    case CatalogOpenStage::Create: return "Failed to create database, error=" + message;
+    case CatalogOpenStage::Connect: return "Failed to connect to catalog , error=" + message;
+    case CatalogOpenStage::Upgrade: return message;
+    }
+    return message;
+}
+
+bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error)
+{
+    error = CatalogOpenError{};
+    struct stat st {};
+    const bool missing = stat(path.c_str(), &st) != 0;
+    try {
+        conn.Open(path, missing);
+    } catch (const TSqliteError& e) {
+        error.stage = missing ? CatalogOpenStage::Create : CatalogOpenStage::Connect;
+        error.message = e.what();
+        return false;
+    }
+    std::string message;
+    if (!UpgradeCatalog(conn, message)) {
+        conn.Close();
+        error.stage = CatalogOpenStage::Upgrade;
+        error.message = message;
+        return false;
+    }
+    return true;
+}

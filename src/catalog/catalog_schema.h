@@ -1,0 +1,43 @@
+#pragma once
+// The catalogue schema and its one upgrade ladder, shared by every program that
+// opens catalog.dat, so a file is always built by the same steps that upgrade it.
+#include "platform/sqlite_db.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr int kCatalogVersion = 5;
+
+struct DB_VER_ITEM {
+    int32_t version;
+    int32_t kind;              // 0 = statement; no current step is anything else
+    bool (*function)(TSqliteConnection&);
+    const char* statement;
+};
+
+// The 25 steps in the order they run.
+const DB_VER_ITEM* catalog_upgrade_steps(int& count);
+
+// Reads the stored version and applies every later step, all inside one
+// BEGIN IMMEDIATE transaction: a second program doing the same waits and then
+// finds nothing to do, and a failing step leaves the file at its old version.
+// A database without any table counts as version 0. On false `error` holds
+// "Failed to get db version number." or the failing statement's message.
+bool UpgradeCatalog(TSqliteConnection& conn, std::string& error);
+
+// The version in dbver, or -1 when it cannot be read.
+int catalog_version(TSqliteConnection& conn);
+
+enum class CatalogOpenStage { None, Create, Connect, Upgrade };
+
+struct CatalogOpenError {
+    CatalogOpenStage stage = CatalogOpenStage::None;
+    std::string message;   // SQLite's own text (or the ladder's)
+    // What the programs show: "Failed to create database, error=...",
+    // "Failed to connect to catalog , error=..." or the ladder's text.
+    std::string text() const;
+};
+
+// Opens catalog.dat at `path`, creating it when missing, and runs the ladder.
+// A file that is not a database is a connect failure and is never rewritten.
+bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error);

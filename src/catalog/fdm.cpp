@@ -1,0 +1,142 @@
+#include "catalog/fdm.h"
+
+#include "backupset/optex.h"
+#include "backupset/trace_log.h"
+#include "catalog/catalog_error_sink.h"
+#include "catalog/catalog_schema.h"
+#include "mysqlclient/lgmysql.h"
+#include "platform/program_path.h"
+
+#include <mutex>
+
+Tfdm* fdm = nullptr;
+COptex* g_catalog_lock = nullptr;
+
+namespace {
+
+std::mutex g_error_mutex;
+std::string g_last_error;
+
+void set_last_error(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_error_mutex);
+    g_last_error = text;
+}
+
+void fail(const std::string& text)
+{
+    set_last_error(text);
+    report_catalog_error(text);
+}
+
+}  // namespace
+
+std::string last_catalog_error()
+{
+    std::lock_guard<std::mutex> lock(g_error_mutex);
+    return g_last_error;
+}
+
+std::string catalog_path() { return get_shared_data_path(kDataSubPath) + "catalog.dat"; }
+
+void move_old_catalog()
+{
+    const std::string folder = program_folder();
+    if (!folder.empty()) move_file_if_missing(folder + "catalog.dat", catalog_path());
+}
+
+Tfdm::Tfdm()
+{
+    if (!g_catalog_lock) g_catalog_lock = new COptex("halvora_agent", 4000);
+    move_old_catalog();
+}
+
+Tfdm::~Tfdm()
+{
+    conn.Close();
+    delete g_catalog_lock;
+    g_catalog_lock = nullptr;
+}
+
+bool Tfdm::OpenCatalog()
+{
+    if (open_count_ > 0 && conn.Connected()) {
+        ++open_count_;
+        return true;
+    }
+    const std::string path = catalog_path();
+    CatalogOpenError error;
+    if (!open_catalog_file(conn, path, error)) {
+        if (error.stage == CatalogOpenStage::Create) {
+            TRACE_LOG("Failed to create database, error = %s", error.message.c_str());
+            TRACE_LOG("Database name = %s", path.c_str());
+        }
+        fail(error.text());
+        return false;
+    }
+    open_count_ = 1;
+    return true;
+}
+
+void Tfdm::CloseCatalog()
+{
+    if (open_count_ > 1) {
+        --open_count_;
+        return;
+    }
+    open_count_ = 0;
+    conn.Close();
+}
+
+std::unique_ptr<TSqliteQuery> Tfdm::open_query(const std::string& sql, const SqlValues& values)
+{
+    set_last_error("");
+    if (sql.empty()) return nullptr;
+    try {
+        return conn.Query(sql, values);
+    } catch (const TSqliteError& e) {
+        fail(e.what());
+        return nullptr;
+    }
+}
+
+bool Tfdm::exec_sql(const std::string& sql, const SqlValues& values)
+{
+    set_last_error("");
+    if (sql.empty()) return false;
+    try {
+        conn.Execute(sql, values);
+        return true;
+    } catch (const TSqliteError& e) {
+        fail(e.what());
+        return false;
+    }
+}
+
+bool lock_and_open_catalog()
+{
+    if (!fdm || !g_catalog_lock) return false;
+    if (!g_catalog_lock->IsValid()) {
+        fail("Failed to open the catalog lock halvora_agent");
+        return false;
+    }
+    g_catalog_lock->Enter();
+    if (!fdm->OpenCatalog()) {
+        g_catalog_lock->Leave();
+        return false;
+    }
+    return true;
+}
+
+void close_and_unlock_catalog()
+{
+    if (fdm) fdm->CloseCatalog();
+    if (g_catalog_lock) g_catalog_lock->Leave();
+}
+
+std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues& values)
+{
+    return fdm ? fdm->open_query(sql, values) : nullptr;
+}
+
+bool exec_sql(const std::string& sql, const SqlValues& values) { return fdm && fdm->exec_sql(sql, values); }

@@ -1,0 +1,52 @@
+#pragma once
+// The agent's catalogue module. The agent opens catalog.dat for each unit of
+// work inside the cross-process lock "halvora_agent" and closes it right after:
+//   lock_and_open_catalog(); open_query / exec_sql ...; close_and_unlock_catalog();
+// Statements carry outside values as bound "?" parameters, never pasted in.
+#include "platform/sqlite_db.h"
+
+#include <memory>
+#include <string>
+
+class COptex;
+
+class Tfdm {
+public:
+    // Creates the lock, then moves an old catalog.dat from beside the program.
+    Tfdm();
+    ~Tfdm();
+    Tfdm(const Tfdm&) = delete;
+    Tfdm& operator=(const Tfdm&) = delete;
+
+    // Opens (creating and upgrading when needed). Nested opens on one thread
+    // share the connection; the last close disconnects.
+    bool OpenCatalog();
+    void CloseCatalog();
+
+    // A failure sets the last catalogue error, reports it to the error sink
+    // and returns null / false. An empty statement fails without a message.
+    std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues& values = {});
+    bool exec_sql(const std::string& sql, const SqlValues& values = {});
+
+    TSqliteConnection conn;
+
+private:
+    int open_count_ = 0;
+};
+
+extern Tfdm* fdm;
+extern COptex* g_catalog_lock;
+
+// "<data folder>/catalog.dat".
+std::string catalog_path();
+void move_old_catalog();
+
+// On true the caller holds the lock and an open catalogue. False when the lock
+// is missing or unusable (never runs unlocked) or the open failed; the lock is
+// then not held.
+bool lock_and_open_catalog();
+void close_and_unlock_catalog();
+// Through the global module; null / false when there is none.
+std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues& values = {});
+bool exec_sql(const std::string& sql, const SqlValues& values = {});
+std::string last_catalog_error();

@@ -1,0 +1,51 @@
+#include "catalog/records.h"
+
+#include "mysqlclient/mysql_client.h"
+#include <strings.h>
+
+std::string job_type_text(int32_t code)
+{
+    switch (code) {
+    case JOB_TYPE_RESTORE: return "Restore";
+    case JOB_TYPE_SYNC: return "Database Synchronization";
+    default: return "Backup";
+    }
+}
+
+TtblJob::~TtblJob()
+{
+    close_mysql(mysql);
+}
+
+namespace {
+
+std::string item_line(const std::string& server, const std::string& db, const std::string& target_server,
+                      const std::string& target_db, const std::string& table, int32_t level)
+{
+    const bool same = strcasecmp(server.c_str(), target_server.c_str()) == 0 &&
+                      strcasecmp(db.c_str(), target_db.c_str()) == 0;
+    std::string line = server + "." + db;
+    if (!same) line += "=>" + target_server + "." + target_db;
+    if (level == LEVEL_TABLE) line += " [" + table + "]";
+    return line + "\r\n";
+}
+
+}  // namespace
+
+std::string restore_items_text(const TtblJob& job)
+{
+    std::string text;
+    for (const auto& item : job.restore_items)
+        text += item_line(item->servername, item->dbname, item->target_server, item->target_dbname, item->tablename,
+                          item->backuplevel);
+    return text;
+}
+
+std::string sync_items_text(const TtblJob& job)
+{
+    std::string text;
+    for (const auto& item : job.sync_items)
+        text += item_line(item->source_server, item->dbname, item->target_server, item->target_dbname,
+                          item->tablename, item->level);
+    return text;
+}

@@ -1,0 +1,65 @@
+#include "catalog/sqlmaker.h"
+
+#include <strings.h>
+
+TSqlMaker::TSqlMaker(const std::string& table, int32_t kind) : table_(table), kind_(kind) {}
+
+TSqlMaker::~TSqlMaker() { Clear(); }
+
+void TSqlMaker::Clear()
+{
+    names_.clear();
+    values_.clear();
+    update_mode_ = false;
+}
+
+void TSqlMaker::AddField(const std::string& name, const std::string& value)
+{
+    const std::string column = kind_ == 0 ? "[" + name + "]" : name;
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (strcasecmp(names_[i].c_str(), column.c_str()) == 0) {
+            values_[i] = value;
+            return;
+        }
+    names_.push_back(column);
+    values_.push_back(value);
+}
+
+void TSqlMaker::AddString(const std::string& name, const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    quoted += '\'';
+    AddField(name, quoted);
+}
+
+void TSqlMaker::AddInteger(const std::string& name, int32_t value) { AddField(name, std::to_string(value)); }
+
+void TSqlMaker::AddDateTime(const std::string& name, TDateTime value)
+{
+    // The catalogue keeps dates as this one text form, so order and comparison
+    // by text are chronological.
+    if (kind_ == 0) AddField(name, "'" + DateTimeText(value) + "'");
+}
+
+std::string TSqlMaker::GetSql() const
+{
+    if (!update_mode_) {
+        std::string columns, values;
+        for (size_t i = 0; i < names_.size(); ++i) {
+            if (i) {
+                columns += ',';
+                values += ',';
+            }
+            columns += names_[i];
+            values += values_[i];
+        }
+        return "insert into " + table_ + " (" + columns + ") values (" + values + ")";
+    }
+    std::string pairs;
+    for (size_t i = 0; i < names_.size(); ++i) pairs += (i ? "," : " set ") + names_[i] + "=" + values_[i];
+    return "update " + table_ + " " + pairs;
+}

@@ -1,0 +1,178 @@
+#include "mail/mail_report.h"
+
+#include "mail/postrider_api.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct Exports {
+    create_mail_sender_t create_mail_sender = nullptr;
+    free_mail_sender_t free_mail_sender = nullptr;
+    set_mail_sender_account_info_t set_mail_sender_account_info = nullptr;
+    set_mail_sender_server_t set_mail_sender_server = nullptr;
+    mail_sender_connect_t mail_sender_connect = nullptr;
+    mail_sender_disconnect_t mail_sender_disconnect = nullptr;
+    mail_sender_send_t mail_sender_send = nullptr;
+    create_mail_message_t create_mail_message = nullptr;
+    free_mail_message_t free_mail_message = nullptr;
+    set_mail_message_header_t set_mail_message_header = nullptr;
+    set_mail_message_body_t set_mail_message_body = nullptr;
+    set_mail_message_attachment_t set_mail_message_attachment = nullptr;
+};
+
+// Resolves in the fixed order; the first missing export names the failure.
+bool resolve(const TPostriderLibrary& lib, Exports& x, std::string& error)
+{
+#define POSTRIDER_RESOLVE(name)                                    \
+    if (!(x.name = lib.Resolve<name##_t>(#name))) {                \
+        error = "No " #name " interface";                          \
+        return false;                                              \
+    }
+    POSTRIDER_RESOLVE(create_mail_sender)
+    POSTRIDER_RESOLVE(free_mail_sender)
+    POSTRIDER_RESOLVE(set_mail_sender_account_info)
+    POSTRIDER_RESOLVE(set_mail_sender_server)
+    POSTRIDER_RESOLVE(mail_sender_connect)
+    POSTRIDER_RESOLVE(mail_sender_disconnect)
+    POSTRIDER_RESOLVE(mail_sender_send)
+    POSTRIDER_RESOLVE(create_mail_message)
+    POSTRIDER_RESOLVE(free_mail_message)
+    POSTRIDER_RESOLVE(set_mail_message_header)
+    POSTRIDER_RESOLVE(set_mail_message_body)
+    POSTRIDER_RESOLVE(set_mail_message_attachment)
+#undef POSTRIDER_RESOLVE
+    return true;
+}
+
+bool converse(const Exports& x, const TMailReport& report, postrider_message*& message, postrider_sender*& sender,
+              std::string& error)
+{
+    char buffer[POSTRIDER_ERROR_SIZE] = {};
+    message = x.create_mail_message();
+    if (!message) {
+        error = "Failed to create mail message";
+        return false;
+    }
+    x.set_mail_message_header(message, report.from.c_str(), report.to.c_str(), report.cc.c_str(),
+                              report.subject.c_str());
+    x.set_mail_message_body(message, report.body.c_str());
+    if (report.attach_log && is_regular_file(report.attachment_path) &&
+        !x.set_mail_message_attachment(message, report.attachment_path.c_str(), buffer)) {
+        error = std::string("Failed to set attachment , error=") + buffer;
+        return false;
+    }
+    sender = x.create_mail_sender();
+    if (!sender) {
+        error = "Failed to create mail sender";
+        return false;
+    }
+    x.set_mail_sender_server(sender, report.server.c_str(), report.port);
+    x.set_mail_sender_account_info(sender, report.authentication ? 1 : 0, report.ssl ? 1 : 0,
+                                   report.account.c_str(), report.password.c_str());
+    if (!x.mail_sender_connect(sender, buffer)) {
+        error = std::string("Failed to connect mail server , error=") + buffer;
+        return false;
+    }
+    if (!x.mail_sender_send(sender, message, buffer)) {
+        std::string text = buffer;
+        std::string low = lower(text);
+        if (low.find("user not local") != std::string::npos &&
+            low.find("please try <forward-path>") != std::string::npos)
+            text = "Recipients same as outgoing eamil address : " + report.to + " or " + text;
+        error = "Failed to send mail , error=" + text;
+        return false;
+    }
+    if (!x.mail_sender_disconnect(sender, buffer)) {
+        error = std::string("Failed to disconnect from mail server , error=") + buffer;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TMailReport::~TMailReport()
+{
+    if (!password.empty()) explicit_bzero(password.data(), password.size());
+}
+
+bool send_mail_report(const TMailReport& report, std::string& error, const std::string& library_path)
+{
+    TPostriderLibrary lib(library_path);
+    if (!lib.Loaded()) {
+        error = std::string("Failed to load ") + TPostriderLibrary::FileName;
+        return false;
+    }
+    Exports x;
+    if (!resolve(lib, x, error)) return false;
+    postrider_message* message = nullptr;
+    postrider_sender* sender = nullptr;
+    bool ok = converse(x, report, message, sender, error);
+    if (message) x.free_mail_message(message);
+    if (sender) x.free_mail_sender(sender);
+    return ok;
+}
+
+TPrivateAttachment::~TPrivateAttachment() { Remove(); }
+
+bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<std::string>& lines,
+                                std::string& error)
+{
+    Remove();
+    const char* tmp = getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/halvora-mail-XXXXXX";
+    if (!mkdtemp(templ.data())) {   // mode 0700
+        error = std::string("Cannot create a private folder : ") + strerror(errno);
+        return false;
+    }
+    folder_ = templ;
+    std::string name = file_name.substr(file_name.find_last_of('/') + 1);
+    if (name.empty() || name == "." || name == "..") name = "report.txt";
+    path_ = folder_ + "/" + name;
+    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::string("Cannot create ") + path_ + " : " + strerror(errno);
+        return false;
+    }
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    int saved = errno;
+    bool ok = close(fd) == 0 && done == text.size();
+    if (!ok) error = std::string("Cannot write ") + path_ + " : " + strerror(done == text.size() ? errno : saved);
+    return ok;
+}
+
+void TPrivateAttachment::Remove()
+{
+    if (!path_.empty()) unlink(path_.c_str());
+    if (!folder_.empty()) rmdir(folder_.c_str());
+    path_.clear();
+    folder_.clear();
+}

@@ -1,0 +1,217 @@
+#include "platform/sqlite_db.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <cctype>
+
+SqlValue SqlValue::DateTime(TDateTime value) { return SqlValue(DateTimeText(value)); }
+
+int64_t TSqlField::AsInt64() const
+{
+    if (IsNull()) return 0;
+    if (value_->kind() == SqlValue::Kind::Integer) return value_->integer();
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(value_->text(), &used);
+        return v;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string TSqlField::AsString() const
+{
+    if (IsNull()) return "";
+    if (value_->kind() == SqlValue::Kind::Integer) return std::to_string(value_->integer());
+    return value_->text();
+}
+
+TDateTime TSqlField::AsDateTime() const
+{
+    TDateTime t = 0;
+    if (IsNull() || !ParseDateTimeText(AsString(), t)) return 0;
+    return t;
+}
+
+TSqliteQuery::TSqliteQuery(std::vector<std::string> names, std::vector<std::vector<SqlValue>> rows)
+    : names_(std::move(names)), rows_(std::move(rows))
+{
+}
+
+int TSqliteQuery::FieldIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (strcasecmp(names_[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+TSqlField TSqliteQuery::FieldByName(const std::string& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0) throw TSqliteError("Field '" + name + "' not found");
+    return Field(index);
+}
+
+TSqlField TSqliteQuery::Field(int index) const
+{
+    if (Eof()) throw TSqliteError("No current record");
+    return TSqlField(&rows_[row_].at(static_cast<size_t>(index)));
+}
+
+namespace {
+
+std::string error_of(sqlite3* db)
+{
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
+// Owns one prepared statement with its values bound.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql, const SqlValues& values) : db_(db)
+    {
+        if (!db_) throw TSqliteError("Not connected");
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK)
+            throw TSqliteError(error_of(db_));
+        if (!stmt_) throw TSqliteError("Empty statement");
+        // Only one statement per call: the rest would be ignored without a word.
+        for (; tail && *tail; ++tail)
+            if (!isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
+                sqlite3_finalize(stmt_);
+                throw TSqliteError("More than one statement in one command");
+            }
+        if (static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)) != values.size()) {
+            sqlite3_finalize(stmt_);
+            throw TSqliteError("Statement expects " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +
+                               " values, " + std::to_string(values.size()) + " given");
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int n = static_cast<int>(i) + 1;
+            int rc = SQLITE_OK;
+            switch (values[i].kind()) {
+            case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt_, n); break;
+            case SqlValue::Kind::Integer: rc = sqlite3_bind_int64(stmt_, n, values[i].integer()); break;
+            case SqlValue::Kind::Text:
+                rc = sqlite3_bind_text(stmt_, n, values[i].text().data(), static_cast<int>(values[i].text().size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt_);
+                throw TSqliteError(error_of(db_));
+            }
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // true while a row is ready.
+    bool Step()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw TSqliteError(error_of(db_));
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+TSqliteConnection::~TSqliteConnection() { Close(); }
+
+void TSqliteConnection::Open(const std::string& path, bool create)
+{
+    Close();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw TSqliteError(message);
+    }
+    db_ = db;
+    try {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db_, 1);
+        // Reading the journal mode touches the header, so a file that is not a
+        // database is refused here, before anything could write to it.
+        auto mode = Query("PRAGMA journal_mode=WAL");
+        if (mode->Eof() || strcasecmp(mode->Field(0).AsString().c_str(), "wal") != 0)
+            throw TSqliteError("Cannot switch the catalogue to WAL mode");
+        Execute("PRAGMA foreign_keys=OFF");
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TSqliteConnection::Close()
+{
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void TSqliteConnection::Execute(const std::string& sql, const SqlValues& values)
+{
+    Statement st(db_, sql, values);
+    while (st.Step()) {
+    }
+}
+
+std::unique_ptr<TSqliteQuery> TSqliteConnection::Query(const std::string& sql, const SqlValues& values)
+{
+    Statement st(db_, sql, values);
+    const int columns = sqlite3_column_count(st.get());
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(st.get(), i));
+    std::vector<std::vector<SqlValue>> rows;
+    while (st.Step()) {
+        std::vector<SqlValue> row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(st.get(), i)) {
+            case SQLITE_NULL: row.emplace_back(); break;
+            case SQLITE_INTEGER: row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(st.get(), i))); break;
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i));
+                const int size = sqlite3_column_bytes(st.get(), i);
+                row.emplace_back(std::string(text ? text : "", text ? size : 0));
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return std::make_unique<TSqliteQuery>(std::move(names), std::move(rows));
+}
+
+int64_t TSqliteConnection::LastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+int TSqliteConnection::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+TSqliteTransaction::TSqliteTransaction(TSqliteConnection& conn) : conn_(conn) { conn_.Execute("BEGIN IMMEDIATE"); }
+
+TSqliteTransaction::~TSqliteTransaction()
+{
+    if (!open_) return;
+    try {
+        conn_.Execute("ROLLBACK");
+    } catch (const TSqliteError&) {
+        // A failed statement may already have ended the transaction.
+    }
+}
+
+void TSqliteTransaction::Commit()
+{
+    conn_.Execute("COMMIT");
+    open_ = false;
+}

@@ -1,0 +1,126 @@
+// HalvoraClock: the scheduler service. Runs in the foreground under systemd;
+// "INSTALL" and "UNINSTALL" write and remove its unit, "SILENT" keeps them quiet.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <strings.h>
+
+#include "backupset/optex.h"
+#include "mysqlclient/lgmysql.h"
+#include "platform/program_path.h"
+#include "scheduler/agent_spawn.h"
+#include "scheduler/dir_watch.h"
+#include "scheduler/qt_timer_host.h"
+#include "scheduler/scheduler_engine.h"
+#include "scheduler/service_catalog.h"
+#include "scheduler/service_log.h"
+#include "scheduler/service_unit.h"
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+// Signals only note their number; the event loop acts on it.
+void onSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = write(g_signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool isSwitch(const char* arg, const char* name)
+{
+    if (*arg == '/' || *arg == '-') ++arg;
+    if (*arg == '-') ++arg;
+    return strcasecmp(arg, name) == 0;
+}
+
+class OptexLock : public CatalogLock {
+public:
+    OptexLock() : optex_("halvora_agent", 4000) {}
+    void Enter() override { optex_.Enter(); }
+    void Leave() override { optex_.Leave(); }
+
+private:
+    COptex optex_;
+};
+
+int installOrUninstall(bool install, bool silent)
+{
+    std::string message;
+    const bool ok = install ? install_service(service_unit_folder(), program_file_path(), message)
+                            : uninstall_service(service_unit_folder(), message);
+    if (!silent) std::fprintf(ok ? stdout : stderr, "%s\n", message.c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    umask(007);
+    bool install = false, uninstall = false, silent = false;
+    for (int i = 1; i < argc; ++i) {
+        install |= isSwitch(argv[i], "INSTALL");
+        uninstall |= isSwitch(argv[i], "UNINSTALL");
+        silent |= isSwitch(argv[i], "SILENT");
+    }
+    if (install || uninstall) return installOrUninstall(install, silent);
+
+    QCoreApplication app(argc, argv);
+    CFileLog log;
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        log.Entry(__FILE__, __LINE__, "Service exception : cannot create the signal pipe");
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGCHLD}) sigaction(sig, &sa, nullptr);
+
+    SystemServiceClock clock;
+    QtTimerHost timers;
+    const std::string data = get_shared_data_path(kDataSubPath);
+    ServiceCatalog catalog(data + "catalog.dat");
+    OptexLock lock;
+    InotifyDirectoryWatch watch;
+
+    SchedulerEngineHost host;
+    host.clock = &clock;
+    host.timers = &timers;
+    host.log = &log;
+    host.catalog = &catalog;
+    host.lock = &lock;
+    host.watch = &watch;
+    host.start_agent = spawn_agent;
+    host.schedule_folder = get_shared_data_path(std::string(kDataSubPath) + "/Schedule");
+    THalvoraSchedulerEngine engine(host);
+
+    QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&signal_notifier, &QSocketNotifier::activated, [&] {
+        unsigned char sig = 0;
+        while (read(g_signal_pipe[0], &sig, 1) == 1) {
+            if (sig == SIGHUP) {
+                engine.ServiceControl(THalvoraSchedulerEngine::kReloadControlCode);
+            } else if (sig == SIGCHLD) {
+                THalvoraSchedulerEngine::ReapAgents();
+            } else if (engine.Running()) {
+                log.Entry(__FILE__, __LINE__, "service stop manully.");
+                engine.StopEngine();
+                app.quit();
+            }
+        }
+    });
+
+    engine.StartEngine();
+    const int rc = app.exec();
+    if (engine.Running()) engine.StopEngine();
+    return rc;
+}

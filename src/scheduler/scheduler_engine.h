@@ -1,0 +1,89 @@
+#pragma once
+// The scheduler service's core: one item and timer per scheduled job, next run
+// times written back to the catalogue, agent starts, reloads on clock jumps,
+// schedule-change notices and requests. Runs entirely on one event-loop thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scheduler/service_host.h"
+
+struct SchedulerEngineHost {
+    ServiceClock* clock = nullptr;
+    ServiceTimerHost* timers = nullptr;
+    ServiceLogSink* log = nullptr;
+    ScheduleCatalog* catalog = nullptr;
+    CatalogLock* lock = nullptr;
+    DirectoryWatch* watch = nullptr;      // may be null: no folder watch
+    AgentStarter start_agent;
+    std::string schedule_folder;          // the watched `Schedule` folder
+};
+
+class THalvoraSchedulerEngine {
+public:
+    static constexpr int kReloadControlCode = 168;
+    static constexpr int64_t kClockCheckMs = 2000;
+    static constexpr int64_t kRefreshMs = 333333;
+    static constexpr int64_t kDirDebounceMs = 2000;
+    static constexpr int64_t kWatchRestartMs = 666663;
+    static constexpr int64_t kReplanDelayMs = 3000;
+    static constexpr int64_t kClockJumpSeconds = 5;
+    static constexpr int64_t kArmWithinSeconds = 3600;
+
+    explicit THalvoraSchedulerEngine(SchedulerEngineHost host);
+    ~THalvoraSchedulerEngine();
+    THalvoraSchedulerEngine(const THalvoraSchedulerEngine&) = delete;
+    THalvoraSchedulerEngine& operator=(const THalvoraSchedulerEngine&) = delete;
+
+    void StartEngine();
+    void StopEngine();
+    void ServiceControl(int code);      // 168 reloads
+    void LoadAllSchedules();
+    void RefreshSchedules(bool verbose);
+    // A change (or a broken watch) in the schedule folder.
+    void OnDirectoryEvent(bool failure);
+    // Child processes that ended; the program calls this on SIGCHLD.
+    static void ReapAgents();
+
+    const std::vector<std::unique_ptr<SCHE_ITEM>>& Items() const { return items_; }
+    SCHE_ITEM* FindItem(int32_t jobid) const;
+    bool Running() const { return running_; }
+
+private:
+    class DeadlineTimer;
+
+    void trace(int line, const std::string& text);
+    bool OpenServiceCatalog();
+    void CloseServiceCatalog();
+    void DropItems(bool all);
+    bool FindItemByJobId(int32_t jobid) const;
+    void AddItem(const ScheduleRow& row, bool verbose, bool show_schedule);
+    void PlanItem(SCHE_ITEM& item, bool verbose);
+    void OnJobTimer(int32_t jobid);
+    void RunJobCommand(const SCHE_ITEM& item);
+    bool ClockJumped() const;
+    void MarkTick();
+    void OnClockCheck();
+    void OnRefreshTimer();
+    void OnDirDebounce();
+    void OnWatchRestart();
+    bool StartDirWatch();
+    void StopDirWatch();
+    std::unique_ptr<ScheduleTimer> makeTimer(std::function<void()> on_fire);
+
+    SchedulerEngineHost host_;
+    bool running_ = false;
+    TDateTime start_time_ = 0;
+    std::vector<std::unique_ptr<SCHE_ITEM>> items_;
+    TDateTime last_tick_wall_ = 0;
+    int64_t last_tick_mono_ = 0;
+    int open_count_ = 0;
+    bool watching_ = false;
+    bool change_pending_ = false;     // survives a watch failure, so no notice is lost
+    bool watch_failed_ = false;
+    std::unique_ptr<ScheduleTimer> clock_check_timer_;
+    std::unique_ptr<ScheduleTimer> refresh_timer_;
+    std::unique_ptr<ScheduleTimer> dir_debounce_timer_;
+    std::unique_ptr<ScheduleTimer> watch_restart_timer_;
+};

@@ -1,0 +1,48 @@
+#include "scheduler/service_catalog.h"
+
+#include "catalog/catalog_schema.h"
+
+ServiceCatalog::ServiceCatalog(std::string path) : path_(std::move(path)) {}
+
+bool ServiceCatalog::Connect(std::string& error)
+{
+    if (conn_.Connected()) return true;
+    CatalogOpenError failure;
+    if (open_catalog_file(conn_, path_, failure)) return true;
+    if (failure.stage == CatalogOpenStage::Connect)
+        error = "Failed to connect to catalog (error code = 002) , error=" + failure.message;
+    else
+        error = failure.text();
+    return false;
+}
+
+bool ServiceCatalog::QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error)
+{
+    rows.clear();
+    try {
+        const auto query = conn_.Query("select id , jobname , schedule from tbljob where use_schedule = 1");
+        for (query->First(); !query->Eof(); query->Next()) {
+            ScheduleRow row;
+            row.id = query->Field(0).AsInteger();
+            row.jobname = query->Field(1).AsString();
+            row.schedule = query->Field(2).AsString();
+            rows.push_back(std::move(row));
+        }
+        return true;
+    } catch (const TSqliteError& e) {
+        error = e.what();
+        rows.clear();
+        return false;
+    }
+}
+
+bool ServiceCatalog::UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error)
+{
+    try {
+        conn_.Execute("update tbljob set nextruntime=? where id=?", {text, jobid});
+        return true;
+    } catch (const TSqliteError& e) {
+        error = e.what();
+        return false;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The service's connection to catalog.dat: created and upgraded by the shared
+// ladder like every program's, then read for the scheduled jobs and written
+// with their next run times.
+#include <string>
+
+#include "platform/sqlite_db.h"
+#include "scheduler/service_host.h"
+
+class ServiceCatalog : public ScheduleCatalog {
+public:
+    explicit ServiceCatalog(std::string path);
+
+    // On failure `error` is the whole trace text.
+    bool Connect(std::string& error) override;
+    void Disconnect() override { conn_.Close(); }
+    bool Connected() const override { return conn_.Connected(); }
+    bool QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error) override;
+    bool UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error) override;
+
+private:
+    std::string path_;
+    TSqliteConnection conn_;
+};

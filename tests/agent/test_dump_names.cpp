@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "agent/backup_names.h"
+#include "agent/dump_options.h"
+#include "support/test_support.h"
+
+using namespace halvora::test;
+
+TEST(DumpOptions, CharsetSwitch)
+{
+    struct Case { const char* description; const char* expected; } cases[] = {
+        {"UTF-8 Unicode", " --default-character-set=utf8"},
+        {"  UTF-8 Unicode  ", " --default-character-set=utf8"},
+        {"utf-8 unicode", ""},
+        {"<DEFAULT>", ""},
+        {"<default>", ""},
+        {"", ""},
+        {"Klingon", ""},
+        {"UJIS for Windows Japanese", " --default-character-set=eucjpms"},
+        {"Big5 Traditional Chinese", " --default-character-set=big5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(charset_switch_text(c.description), c.expected) << c.description;
+    EXPECT_EQ(charset_name_of("cp1252 West European"), "latin1");
+    EXPECT_EQ(charset_name_of("nothing"), "");
+}
+
+TEST(DumpOptions, ContentAndSwitchText)
+{
+    EXPECT_EQ(content_switch_text(0), " --no-data");
+    EXPECT_EQ(content_switch_text(1), " --no-create-info");
+    EXPECT_EQ(content_switch_text(2), "");
+    EXPECT_EQ(dump_switch_text(0, 8, 200), " --no-create-db --skip-lock-tables");
+    EXPECT_EQ(dump_switch_text(2097151, 8, 200),
+              " --no-create-db --flush-logs --lock-tables --flush-privileges --routines --compress --compact"
+              " --quick --max_allowed_packet=8M --net_buffer_length=200 --add-drop-database --allow-keywords"
+              " --add-drop-table --delayed-insert --create-options --disable-keys --extended-insert --hex-blob"
+              " --insert-ignore --order-by-primary --quote-names --add-drop-trigger");
+    // Bits above 20 mean nothing; the panel's defaults are bits 2, 10 and 14.
+    EXPECT_EQ(dump_switch_text(0x7fe00000 | 17412, 16, 4096),
+              " --no-create-db --skip-lock-tables --routines --add-drop-table --quote-names");
+    EXPECT_EQ(dump_switch_text(0xC0000, 1024, 1048576),
+              " --no-create-db --skip-lock-tables --max_allowed_packet=1024M --net_buffer_length=1048576");
+}
+
+TEST(BackupNames, RuleAndFileNames)
+{
+    TDateTime t = EncodeDateTime({2020, 4, 4, 10, 20, 30});
+    struct Case { std::string rule, server, db, table; int type; std::string expected; }
+    cases[] = {
+        {"[server]_[database]_[table]_[datetime]", "db01", "shop", "orders", 0, "[db01]_[shop]_[orders]_[2020-04-04-10-20-30].dat"},
+        {"[server]_[database]_[table]_[datetime]", "db01", "shop", "", 0, "[db01]_[shop]_[2020-04-04-10-20-30].dat"},
+        {"[server]_[database]_[table]_[datetime]", "db01", "shop", "", 1, "[db01]_[shop]_[2020-04-04-10-20-30].xml"},
+        {"[server]\\[date]\\[database]_[datetime]", "db01", "shop", "", 0, "db01/2020-04-04/[shop]_[2020-04-04-10-20-30].dat"},
+        {"[server]/[date]/[database]_[datetime]", "db01", "shop", "", 7, "db01/2020-04-04/[shop]_[2020-04-04-10-20-30].xml"},
+        {"[SERVER]_[DATABASE]", "DB01", "Shop", "", 0, "[DB01]_[Shop].dat"},
+        {"Backup_[SERVER]", "db01", "shop", "", 0, "backup_[db01].dat"},
+        {"[database][table]", "db01", "shop", "", 0, "[shop][table].dat"},
+        {"my.rule.[database]", "s", "shop", "", 0, "my.rule.[shop].dat"},
+        {"[server]_[database]", "a\\b", "shop", "", 0, "[a/b]_[shop].dat"},
+        {"[database]_[datetime]", "s", "[date]", "", 0, "[[2020-04-04]]_[2020-04-04-10-20-30].dat"},
+        // Names from the server never leave the backup path.
+        {"[server]_[database]_[table]", "s", "../../tmp/evil", "", 0, "[s]_[.._.._tmp_evil].dat"},
+        {"[database]\\[table]", "s", "..", "x", 0, "__/[x].dat"},
+        {"[database]\\[database]", "s", ".", "", 0, "_/[.].dat"},
+        {"[database]\\[table]", "s", "a/b", "c\\d", 0, "a_b/[c_d].dat"},
+        {"[database]", "s", std::string("x\x01y\ny\0z", 7), "", 0, "[x_y_y_z].dat"},
+        {"\\..\\..\\[database]", "s", "-dash", "", 0, "__/__/[-dash].dat"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(backup_file_name(c.rule, c.server, c.db, c.table, t, c.type), c.expected) << c.rule << " " << c.db;
+    EXPECT_EQ(backup_file_name("[database]", "s", std::string("x\0y", 3), "", t, 0), "[x_y].dat");
+
+    EXPECT_EQ(apply_name_rule(false, "[server]-[date]", "db01", "shop", "", t), "db01-2020-04-04");
+    EXPECT_EQ(sync_copy_file_name("[server]\\[date]_[database]_[table]_[datetime]", "db01", "shop", "", t, 0),
+              "[db01]/[date]_[shop]_[2020-04-04-10-20-30].dat");
+    EXPECT_EQ(sync_copy_file_name("[database]_[table]", "db01", "../x", "t/1", t, 1), "[.._x]_[t_1].xml");
+}
+
+TEST(BackupNames, ReserveNeverReplacesAFile)
+{
+    TempDir dir;
+    std::string error;
+    std::string stem = dir.file("[s]_[db]");
+    EXPECT_EQ(reserve_backup_file(stem, ".sql.gz", error), stem + ".sql.gz");
+    writeFile(stem + ".sql.gz", "first");
+    EXPECT_EQ(reserve_backup_file(stem, ".sql.gz", error), stem + " (2).sql.gz");
+    EXPECT_EQ(reserve_backup_file(stem, ".sql.gz", error), stem + " (3).sql.gz");
+    EXPECT_EQ(readFile(stem + ".sql.gz"), "first");
+    // A folder where the file should go is taken, not opened; a missing folder is an error.
+    mkdir((stem + ".bak").c_str(), 0700);
+    EXPECT_EQ(reserve_backup_file(stem, ".bak", error), stem + " (2).bak");
+    EXPECT_EQ(reserve_backup_file(dir.file("missing/x"), ".bak", error), "");
+    EXPECT_FALSE(error.empty());
+}

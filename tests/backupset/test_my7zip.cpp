@@ -1,0 +1,320 @@
+#include "backupset/my7zip.h"
+#include "backupset/sevenzip_io_stream.h"
+#include "backupset/sevenzip_library.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <thread>
+
+using halvora::test::readFile;
+using halvora::test::run;
+using halvora::test::TempDir;
+using halvora::test::writeFile;
+
+namespace {
+
+// Pseudo-random, poorly compressible text with the odd zero byte, like a dump with blobs.
+std::string sample_data(size_t size)
+{
+    std::string s(size, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245 + 12345;
+        s[i] = static_cast<char>((x >> 16) % 96 + 32);
+        if (i % 7919 == 0) s[i] = '\0';
+    }
+    return s;
+}
+
+// The archive writer's source: hands out `data` in pieces, as a dump pipe would.
+struct Source {
+    std::string data;
+    size_t pos = 0;
+    int starts = 0;
+    int closes = 0;
+    std::thread::id reader{};
+
+    static int32_t Read(void* buffer, int32_t count, void* user)
+    {
+        auto* s = static_cast<Source*>(user);
+        s->reader = std::this_thread::get_id();
+        const size_t n = std::min<size_t>({static_cast<size_t>(count), s->data.size() - s->pos, 10000});
+        std::memcpy(buffer, s->data.data() + s->pos, n);
+        s->pos += n;
+        return static_cast<int32_t>(n);
+    }
+    static void Start(void* user) { ++static_cast<Source*>(user)->starts; }
+    static void Close(void* user) { ++static_cast<Source*>(user)->closes; }
+};
+
+// The extraction target; takes no more than `limit` bytes in all.
+struct Sink {
+    std::string data;
+    size_t limit = SIZE_MAX;
+    std::thread::id writer{};
+
+    static int32_t Write(const void* buffer, int32_t count, void* user)
+    {
+        auto* s = static_cast<Sink*>(user);
+        if (s->writer != std::thread::id() && s->writer != std::this_thread::get_id()) s->limit = 0;
+        s->writer = std::this_thread::get_id();
+        const size_t n = std::min(static_cast<size_t>(count), s->limit - s->data.size());
+        s->data.append(static_cast<const char*>(buffer), n);
+        return static_cast<int32_t>(n);
+    }
+};
+
+void write_archive(const std::string& file, const std::string& password, const std::string& data, bool zip,
+                   const std::string& name = "dump.sql")
+{
+    Source source{data};
+    T7ZipIOStream stream;
+    stream.OnRead = &Source::Read;
+    stream.user = &source;
+    TZipStreamData item;
+    item.Stream = &stream;
+    item.FileName = archive_wide_text(name);
+    item.CreationTime = item.LastWriteTime = datetime_to_file_time(EncodeDate(2020, 4, 4));
+    zip_resources(file, password, {item}, zip);
+    EXPECT_EQ(source.pos, data.size());
+    if (!data.empty()) {
+        EXPECT_EQ(source.reader, std::this_thread::get_id()) << "callback on a library thread";
+    }
+}
+
+std::string extract(const std::string& file, const std::string& password, bool zip, bool& openFailed,
+                    bool* result = nullptr)
+{
+    Sink sink;
+    T7ZipIOStream stream;
+    stream.OnWrite = &Sink::Write;
+    stream.user = &sink;
+    const bool ok = unzip_file_to_stream_ex(file, password, "", stream, zip, openFailed);
+    if (result) *result = ok;
+    if (!sink.data.empty()) {
+        EXPECT_EQ(sink.writer, std::this_thread::get_id()) << "callback on a library thread";
+    }
+    return sink.data;
+}
+
+}  // namespace
+
+TEST(T7ZipIOStream, CallbacksCounterAndSeekRule)
+{
+    Source source{"abcdef"};
+    {
+        T7ZipIOStream stream;
+        stream.OnRead = &Source::Read;
+        stream.OnStart = &Source::Start;
+        stream.OnClose = &Source::Close;
+        stream.user = &source;
+        EXPECT_EQ(stream.Size(), 1);             // a size query reports 1 ...
+        EXPECT_EQ(stream.Position(), 0);         // ... and sets the counter back to 0
+        char buf[4];
+        EXPECT_EQ(stream.Read(buf, 4), 4);
+        EXPECT_EQ(stream.Read(buf, 4), 2);
+        EXPECT_EQ(stream.Read(buf, 4), 0);
+        EXPECT_EQ(stream.Seek(1234, TSeekOrigin::soCurrent), 6);
+        EXPECT_EQ(stream.Write(buf, 4), 0);      // no write callback
+        EXPECT_EQ(source.starts, 1);
+        EXPECT_EQ(source.closes, 0);
+    }
+    EXPECT_EQ(source.closes, 1);
+}
+
+TEST(Archive, SevenZipTakesThePasswordAndTheToolChecksIt)
+{
+    TempDir dir;
+    const std::string file = dir.file("a.sql.7z");
+    const std::string data = sample_data(7000000);
+    write_archive(file, "s3cret key", data, false);
+
+    EXPECT_EQ(run({"7z", "t", "-ps3cret key", file}).exitCode, 0);
+    EXPECT_NE(run({"7z", "t", "-pwrong", file}).exitCode, 0);
+    const auto listing = run({"7z", "l", "-slt", "-ps3cret key", file});
+    EXPECT_NE(listing.out.find("Path = dump.sql"), std::string::npos);
+    EXPECT_NE(listing.out.find("Encrypted = +"), std::string::npos);
+    EXPECT_EQ(run({"7z", "x", "-so", "-ps3cret key", file}).out, data);
+
+    bool openFailed = true;
+    bool ok = false;
+    EXPECT_EQ(extract(file, "s3cret key", false, openFailed, &ok), data);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(openFailed);
+
+    // Open succeeds without the right key (headers are not encrypted); only the
+    // item's own result shows the wrong key, and it must never look like success.
+    try {
+        extract(file, "wrong", false, openFailed);
+        FAIL() << "a wrong password extracted";
+    } catch (const ESevenZipError& e) {
+        EXPECT_NE(std::string(e.what()).find("Wrong password"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(openFailed);
+    EXPECT_THROW(extract(file, "", false, openFailed), ESevenZipError);
+}
+
+TEST(Archive, ZipIsNeverEncryptedAndExtractsReadable)
+{
+    TempDir dir;
+    const std::string file = dir.file("a.sql.zip");
+    const std::string data = sample_data(300000);
+    write_archive(file, "s3cret", data, true);
+
+    const auto listing = run({"7z", "l", "-slt", "-pany", file});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_NE(listing.out.find("Encrypted = -"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("-rw-r--r--"), std::string::npos) << listing.out;
+    EXPECT_EQ(run({"7z", "x", "-pany", "-o" + dir.file("out"), file}).exitCode, 0);
+    EXPECT_EQ(readFile(dir.file("out/dump.sql")), data);
+    struct stat st{};
+    ASSERT_EQ(stat(dir.file("out/dump.sql").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    bool openFailed = true;
+    EXPECT_EQ(extract(file, "s3cret", true, openFailed), data);
+    EXPECT_FALSE(openFailed);
+    EXPECT_EQ(extract(file, "", true, openFailed), data);
+}
+
+TEST(Archive, EmptySourceMakesAnEmptyItem)
+{
+    TempDir dir;
+    for (bool zip : {false, true}) {
+        const std::string file = dir.file(zip ? "e.zip" : "e.7z");
+        write_archive(file, "", "", zip);
+        EXPECT_EQ(run({"7z", "t", "-pnone", file}).exitCode, 0);
+        bool openFailed = true;
+        EXPECT_EQ(extract(file, "", zip, openFailed), "");
+    }
+}
+
+TEST(Archive, ToolMadeMultiItemArchiveYieldsItemZero)
+{
+    TempDir dir;
+    writeFile(dir.file("a.sql"), "first item\n");
+    writeFile(dir.file("b.sql"), "second item\n");
+    for (const std::string name : {"m.7z", "m.zip"}) {
+        const std::string file = dir.file(name);
+        auto made = run({"7z", "a", "-pk3y", "-mx=1", file, dir.file("a.sql"), dir.file("b.sql")});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const bool zip = name == "m.zip";
+        bool openFailed = true;
+        // Zip archives are never given a password, so the tool's encrypted zip cannot be read.
+        if (zip)
+            EXPECT_THROW(extract(file, "k3y", zip, openFailed), ESevenZipError);
+        else
+            EXPECT_EQ(extract(file, "k3y", zip, openFailed), "first item\n");
+    }
+    const std::string plain = dir.file("plain.zip");
+    ASSERT_EQ(run({"7z", "a", "-mx=1", plain, dir.file("a.sql"), dir.file("b.sql")}).exitCode, 0);
+    bool openFailed = true;
+    EXPECT_EQ(extract(plain, "", true, openFailed), "first item\n");
+}
+
+TEST(Archive, NotAnArchiveSetsTheOpenFailedFlagWithAPassword)
+{
+    TempDir dir;
+    const std::string file = dir.file("junk.7z");
+    writeFile(file, std::string(5000, 'x'));
+    for (bool zip : {false, true}) {
+        bool openFailed = false;
+        bool ok = true;
+        EXPECT_NO_THROW(extract(file, "pw", zip, openFailed, &ok));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(openFailed);
+        // Without a password the failure reaches the caller.
+        EXPECT_THROW(extract(file, "", zip, openFailed), ESevenZipError);
+        EXPECT_FALSE(openFailed);
+    }
+    bool openFailed = false;
+    EXPECT_FALSE(unzip_file_to_stream_ex(dir.file("missing.7z"), "pw", "", *std::make_unique<TMemoryStream>(),
+                                         false, openFailed));
+    EXPECT_TRUE(openFailed);
+}
+
+TEST(Archive, DamagedDataAndRefusedWritesAreFailures)
+{
+    TempDir dir;
+    const std::string data = sample_data(200000);
+    for (bool zip : {false, true}) {
+        const std::string file = dir.file(zip ? "d.zip" : "d.7z");
+        write_archive(file, "", data, zip);
+
+        // The target takes some data, then refuses.
+        Sink sink;
+        sink.limit = 1000;
+        T7ZipIOStream stream;
+        stream.OnWrite = &Sink::Write;
+        stream.user = &sink;
+        bool openFailed = true;
+        EXPECT_THROW(unzip_file_to_stream_ex(file, "", "", stream, zip, openFailed), ESevenZipError);
+
+        std::string bytes = readFile(file);
+        bytes[bytes.size() / 2] ^= 0x55;
+        writeFile(file, bytes);
+        EXPECT_THROW(extract(file, "", zip, openFailed), std::exception);
+    }
+}
+
+TEST(Archive, WriteFailuresRaise)
+{
+    TempDir dir;
+    for (bool zip : {false, true}) {
+        EXPECT_THROW(write_archive("/dev/full", "k", sample_data(100000), zip), std::exception);
+        EXPECT_THROW(write_archive(dir.path(), "k", "abc", zip), EFCreateError);
+    }
+    // An exception in the source stops the archive and reaches the caller unchanged.
+    struct Failing : TStream {
+        int64_t Read(void*, int64_t) override { throw EReadError("pipe broke"); }
+        int64_t Write(const void*, int64_t) override { return 0; }
+        int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    } failing;
+    TZipStreamData item;
+    item.Stream = &failing;
+    item.FileName = L"x.sql";
+    try {
+        zip_resources(dir.file("f.7z"), "", {item}, false);
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "pipe broke");
+    }
+}
+
+TEST(Archive, LibraryThatIsNotUsableIsRefused)
+{
+    const std::string saved = sevenzip_library_path();
+    TempDir dir;
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir.file("none.so"), "Error loading library " + dir.file("none.so")},
+        {"libz.so.1", "libz.so.1 is not a 7z library"},
+    };
+    for (const auto& c : cases) {
+        set_sevenzip_library_path(c.path);
+        bool openFailed = false;
+        try {
+            write_archive(dir.file("x.7z"), "", "abc", false);
+            ADD_FAILURE() << c.path;
+        } catch (const ESevenZipError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_THROW(extract(dir.file("x.7z"), "pw", false, openFailed), ESevenZipError);
+        EXPECT_FALSE(openFailed);
+    }
+    set_sevenzip_library_path(saved);
+}
+
+TEST(Archive, NonAsciiItemName)
+{
+    TempDir dir;
+    const std::string file = dir.file("n.7z");
+    write_archive(file, "", "x", false, "café_menü.sql");
+    EXPECT_NE(run({"7z", "l", "-pnone", file}).out.find("café_menü.sql"), std::string::npos);
+}

@@ -1,0 +1,6 @@
+add_executable(catalog_probe ${CMAKE_CURRENT_LIST_DIR}/catalog_probe.cpp)
+target_link_libraries(catalog_probe PRIVATE halvora_catalog)
+set_target_properties(catalog_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+halvora_gtest(test_fdm SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_fdm.cpp LINK halvora_catalog NO_SERVICES)
+target_compile_definitions(test_fdm PRIVATE CATALOG_PROBE="$<TARGET_FILE:catalog_probe>")
+add_dependencies(test_fdm catalog_probe)

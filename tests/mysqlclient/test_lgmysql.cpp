@@ -1,0 +1,195 @@
+#include "mysqlclient/lgmysql.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/test_support.h"
+
+using namespace halvora::test;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(Lgmysql, SharedDataPathCreatesEveryLevelClosedToOthers)
+{
+    ScopedDataFolder data;
+    const std::string path = get_shared_data_path(kDataSubPath);
+    EXPECT_EQ(path, data.dataFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(modeOf(data.profile() + "/Velmar"), 02770u);
+    EXPECT_EQ(modeOf(path), 02770u);
+    // Asked again (trailing "/" in the sub-path too), same single final "/".
+    EXPECT_EQ(get_shared_data_path("Velmar/Halvora/"), path);
+}
+
+TEST(Lgmysql, SharedDataPathDefaultsToVarLib)
+{
+    const char* saved = getenv("ALLUSERSPROFILE");
+    const std::string keep = saved ? saved : "";
+    unsetenv("ALLUSERSPROFILE");
+    TempDir tmp;  // the sub-path is absolute below /var/lib only by name; create nothing there
+    const std::string path = get_shared_data_path("../.." + tmp.path() + "/x");
+    if (saved) setenv("ALLUSERSPROFILE", keep.c_str(), 1);
+    EXPECT_EQ(path, "/var/lib/../.." + tmp.path() + "/x/");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path() + "/x"));
+}
+
+TEST(Lgmysql, CreateDirTreeCases)
+{
+    TempDir tmp;
+    writeFile(tmp.file("plain"), "x");
+    struct Case {
+        std::string path;
+        bool ok;
+    } cases[] = {
+        {"", false},
+        {tmp.file("a/b/c"), true},
+        {tmp.file("d/e/"), true},         // trailing "/" as without it
+        {tmp.file("plain"), true},        // anything under that name counts
+        {tmp.file("plain/sub"), false},   // a file where a folder should be
+        {"/", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(create_dir_tree(c.path), c.ok) << c.path;
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("a/b/c")));
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("d/e")));
+    EXPECT_EQ(modeOf(tmp.file("a/b")), 02770u);
+}
+
+TEST(Lgmysql, TextHelpers)
+{
+    EXPECT_EQ(last_char_pos("a/b/c", '/'), 4);
+    EXPECT_EQ(last_char_pos("abc", '/'), 0);
+    EXPECT_EQ(last_char_pos("", '/'), 0);
+    EXPECT_EQ(last_char_pos("/", '/'), 1);
+
+    struct {
+        std::string in, out;
+    } slashes[] = {{"", ""}, {"a", "a/"}, {"a/", "a/"}, {"/", "/"}};
+    for (auto c : slashes) {
+        add_trailing_backslash(c.in);
+        EXPECT_EQ(c.in, c.out);
+    }
+
+    struct {
+        int64_t value;
+        const char* text;
+    } numbers[] = {{0, "0"},
+                   {100, "100"},
+                   {999, "999"},
+                   {1000, "1,000"},
+                   {1234567, "1,234,567"},
+                   {1000000, "1,000,000"},
+                   {INT64_MAX, "9,223,372,036,854,775,807"},
+                   {-1234, "-1,234"},
+                   {INT64_MIN, "-9,223,372,036,854,775,808"}};
+    for (const auto& c : numbers) EXPECT_EQ(format_thousands(c.value), c.text) << c.value;
+
+    struct {
+        std::vector<std::string> list;
+        const char* text;
+    } joins[] = {{{"a", "", "b"}, "a,,b"}, {{}, ""}, {{"", "a"}, "a"}, {{"x y", "z"}, "x y,z"}};
+    for (const auto& c : joins) EXPECT_EQ(join_string_list(c.list), c.text);
+}
+
+TEST(Lgmysql, LastErrorTextTakesErrno)
+{
+    errno = ENOENT;
+    std::string text;
+    uint32_t code = 0;
+    last_error_text(text, code);
+    EXPECT_EQ(code, static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(text, "No such file or directory");
+}
+
+TEST(Lgmysql, FileSizeIsTheReal64BitSize)
+{
+    TempDir tmp;
+    writeFile(tmp.file("small"), "12345");
+    // Sparse files: beyond 4 GiB, and one whose low 32 bits are all ones.
+    struct {
+        std::string name;
+        off_t size;
+    } sparse[] = {{"big", (off_t(5) << 30) + 7}, {"ones", off_t(0x1FFFFFFFF)}};
+    for (const auto& s : sparse) ASSERT_EQ(truncate((writeFile(tmp.file(s.name), ""), tmp.file(s.name)).c_str(), s.size), 0);
+    EXPECT_EQ(get_file_size(tmp.file("small")), 5);
+    EXPECT_EQ(get_file_size(tmp.file("big")), (int64_t(5) << 30) + 7);
+    EXPECT_EQ(get_file_size(tmp.file("ones")), int64_t(0x1FFFFFFFF));
+    EXPECT_EQ(get_file_size(tmp.file("missing")), 0);
+    EXPECT_EQ(get_file_size(tmp.path()), 0);
+}
+
+TEST(Lgmysql, XmlChildText)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<job><name>first</name><name>second</name><Path>p</Path>"
+                                "<deep><inner>x</inner></deep><mixed>a<b>b</b><![CDATA[c]]></mixed><empty/></job>"));
+    const pugi::xml_node job = doc.child("job");
+    EXPECT_EQ(xml_child_text(job, "name", "def"), "first");
+    EXPECT_EQ(xml_child_text(job, "path", "def"), "def");  // case matters
+    EXPECT_EQ(xml_child_text(job, "Path", "def"), "p");
+    EXPECT_EQ(xml_child_text(job, "inner", "def"), "def");  // only direct children
+    EXPECT_EQ(xml_child_text(job, "mixed", "def"), "abc");
+    EXPECT_EQ(xml_child_text(job, "empty", "def"), "");
+    EXPECT_EQ(xml_child_text(pugi::xml_node(), "name", "def"), "def");
+}
+
+TEST(Lgmysql, MoveFileIfMissing)
+{
+    TempDir tmp;
+    auto leftovers = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) names.insert(e.path().filename());
+        return names;
+    };
+
+    writeFile(tmp.file("src"), "new data");
+    chmod(tmp.file("src").c_str(), 0640);
+    move_file_if_missing(tmp.file("src"), tmp.file("dst"));
+    EXPECT_EQ(readFile(tmp.file("dst")), "new data");
+    EXPECT_FALSE(fileExists(tmp.file("src")));
+    EXPECT_EQ(modeOf(tmp.file("dst")), 0640u);
+
+    // Target exists: both untouched.
+    writeFile(tmp.file("src"), "other");
+    move_file_if_missing(tmp.file("src"), tmp.file("dst"));
+    EXPECT_EQ(readFile(tmp.file("dst")), "new data");
+    EXPECT_EQ(readFile(tmp.file("src")), "other");
+
+    // The copy cannot be made (target folder missing): the source stays.
+    move_file_if_missing(tmp.file("src"), tmp.file("nofolder/dst"));
+    EXPECT_EQ(readFile(tmp.file("src")), "other");
+
+    // Source is a folder, or missing: nothing happens.
+    std::filesystem::create_directory(tmp.file("dir"));
+    move_file_if_missing(tmp.file("dir"), tmp.file("dst2"));
+    move_file_if_missing(tmp.file("missing"), tmp.file("dst3"));
+    EXPECT_EQ(leftovers(), (std::set<std::string>{"src", "dst", "dir"}));
+}
+
+TEST(Lgmysql, GuidText)
+{
+    const std::regex form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const std::string g = new_guid_text();
+        EXPECT_EQ(g.size(), 38u);
+        EXPECT_TRUE(std::regex_match(g, form)) << g;
+        seen.insert(g);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}

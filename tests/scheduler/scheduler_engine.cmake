@@ -1,0 +1,1 @@
+halvora_gtest(test_scheduler_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_scheduler_engine.cpp LINK halvora_scheduler NO_SERVICES)

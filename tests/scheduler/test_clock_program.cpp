@@ -1,0 +1,213 @@
+// The real HalvoraClock in the foreground over a temporary data folder: reload
+// on SIGHUP, a job added through the schedule notice gets its next run and
+// starts the agent, SIGTERM stops; and its unit file switches.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/datetime.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+void sql(const std::string& path, const std::string& statement)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);   // the service may be reading it
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::string nextRunTime(const std::string& path, int id)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("select nextruntime from tbljob where id=" + std::to_string(id)).c_str(), -1, &stmt,
+                       nullptr);
+    std::string value;
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+// Waits for a condition the program brings about; the limit only guards against a hang.
+template <typename F>
+bool eventually(F condition)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool contains(const std::string& path, const std::string& text)
+{
+    return fileExists(path) && readFile(path).find(text) != std::string::npos;
+}
+
+std::string schedule(const std::string& type, TDateTime when)
+{
+    return "<schedule><type>" + type + "</type><date>" + FormatDateTime("yyyy-mm-dd", when) + "</date><time>" +
+           FormatDateTime("hh:nn:ss", when) + "</time><until>23:59:59</until></schedule>";
+}
+
+// Targets of the descriptors above 2 in an `ls -l /proc/self/fd` listing that
+// this test process did not hand down itself (the shell's and ls's own aside).
+std::vector<std::string> leakedDescriptors(const std::string& listing)
+{
+    std::set<std::string> ours;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        ours.insert(fs::read_symlink(entry.path(), ec).string());
+    }
+    std::vector<std::string> leaked;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        const size_t space = line.rfind(' ', arrow - 1);
+        const int fd = std::atoi(line.c_str() + space + 1);
+        const std::string target = line.substr(arrow + 4);
+        if (fd <= 2 || target == "/dev/null" || target.rfind("/proc/", 0) == 0 || ours.count(target)) continue;
+        leaked.push_back(std::to_string(fd) + " -> " + target);
+    }
+    return leaked;
+}
+
+// Ends the program however the test ends, so a failed check never leaves it running.
+struct ChildGuard {
+    pid_t pid = 0;
+    ~ChildGuard()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The program with a stand-in agent beside it that records its arguments.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& record)
+    {
+        program = dir.file("HalvoraClock");
+        fs::copy_file(binDir() + "/HalvoraClock", program);
+        chmod(program.c_str(), 0755);
+        // It also lists the descriptors a child of it sees: none of the service's may leak.
+        writeFile(dir.file("HalvoraRunner"), "#!/bin/sh\nls -l /proc/self/fd > '" + record + ".fds'\n"
+                                             "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + record +
+                                                 "'\necho >> '" + record + "'\n");
+        chmod(dir.file("HalvoraRunner").c_str(), 0755);
+    }
+    TempDir dir;
+    std::string program;
+};
+
+TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
+{
+    ScopedDataFolder data;
+    const std::string folder = data.dataFolder();
+    fs::create_directories(folder + "Schedule");
+    const std::string catalog = folder + "catalog.dat";
+    const std::string record = folder + "agent-argv.txt";
+    const std::string log = folder + "Log/HalvoraClock.log";
+    ProgramFolder programs(record);
+
+    // No catalogue yet: the service creates it and finds nothing to schedule.
+    pid_t pid = 0;
+    char* argv[] = {programs.program.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    ChildGuard guard{pid};
+    ASSERT_TRUE(eventually([&] { return contains(log, "No scheudle defined."); })) << readFile(log);
+    ASSERT_TRUE(fileExists(catalog));
+
+    // Nothing is sent when a job is added, but a hangup reloads.
+    const TDateTime tomorrow = Now() + 1;
+    sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('daily', '" +
+                     schedule("1", tomorrow) + "', 1)");
+    kill(pid, SIGHUP);
+    ASSERT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));
+    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily' will run on: "); })) << readFile(log);
+    EXPECT_TRUE(eventually([&] { return nextRunTime(catalog, 1) == DateTimeText(tomorrow); }));
+
+    // A job added by the manager, due in a few seconds, then the notice.
+    const TDateTime due = Now() + 6.0 / 86400;
+    sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('soon', '" + schedule("0", due) +
+                     "', 1)");
+    writeFile(folder + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\n");
+    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'soon' will run on: "); })) << readFile(log);
+    EXPECT_TRUE(contains(log, "Job 'soon' will run on: " + DateTimeText(due)));
+    // Written right after that line; it becomes empty again once the run is behind.
+    EXPECT_TRUE(eventually([&] { return nextRunTime(catalog, 2) == DateTimeText(due); }));
+    ASSERT_TRUE(eventually([&] { return contains(record, "\n"); })) << readFile(log);
+    EXPECT_EQ(readFile(record), "[jobid=2]\n");
+    for (const std::string& target : leakedDescriptors(readFile(record + ".fds"))) ADD_FAILURE() << target;
+    EXPECT_TRUE(contains(log, "************* [soon] OK run command line : " + programs.dir.file("HalvoraRunner") +
+                                  " \"jobid=2\""));
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    guard.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string text = readFile(log);
+    EXPECT_NE(text.find("service stop manully."), std::string::npos);
+    EXPECT_NE(text.find("service stop.\n"), std::string::npos);
+    EXPECT_NE(text.find("----------------------------End[ "), std::string::npos);
+}
+
+TEST(ClockProgram, InstallWritesTheUnitAndUninstallRemovesIt)
+{
+    TempDir units;
+    setenv("HALVORA_UNIT_FOLDER", units.path().c_str(), 1);
+    const std::string program = binDir() + "/HalvoraClock";
+    const std::string unit = units.file("HalvoraSchedulerEngine.service");
+
+    const RunResult silent = run({program, "INSTALL", "SILENT"});
+    EXPECT_EQ(silent.exitCode, 0);
+    EXPECT_EQ(silent.out + silent.err, "");
+    const std::string text = readFile(unit);
+    EXPECT_NE(text.find("\nDescription=Halvora Scheduler Engine , run schedued backup and restore job.\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nExecStart=\"" + fs::canonical(program).string() + "\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\nKillMode=process\n"), std::string::npos);
+
+    const RunResult loud = run({program, "/uninstall"});
+    EXPECT_EQ(loud.exitCode, 0);
+    EXPECT_FALSE(loud.out.empty());
+    EXPECT_FALSE(fileExists(unit));
+
+    fs::create_directory(unit);   // a folder where the unit file belongs
+    const RunResult blocked = run({program, "INSTALL"});
+    EXPECT_NE(blocked.exitCode, 0);
+    EXPECT_FALSE(blocked.err.empty());
+    unsetenv("HALVORA_UNIT_FOLDER");
+}
+
+}  // namespace
