@@ -2,6 +2,7 @@
 
 #include "backupset/aes.h"
 #include "backupset/stream.h"
+#include "mysqlclient/lgmysql.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -152,4 +153,14 @@ std::string decode_password(const std::string& text, const std::string& dataFold
     std::string password(reinterpret_cast<const char*>(block), length);
     OPENSSL_cleanse(block, sizeof block);
     return password;
+}
+
+std::string encode_password(const std::string& password)
+{
+    return password.empty() ? std::string() : encode_password(password, get_shared_data_path(kDataSubPath));
+}
+
+std::string decode_password(const std::string& text)
+{
+    return text.empty() ? std::string() : decode_password(text, get_shared_data_path(kDataSubPath));
 }

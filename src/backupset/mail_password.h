@@ -20,6 +20,10 @@ inline constexpr const char* kMailKeyFileName = "mailkey.dat";
 // Raises EMailKeyError when it cannot be read or made, or does not hold 32 bytes.
 std::array<uint8_t, 32> load_mail_key(const std::string& dataFolder);
 
+// With the key of the programs' data folder; these raise EMailKeyError like load_mail_key.
+std::string encode_password(const std::string& password);
+std::string decode_password(const std::string& text);
+
 // "" for ""; a password of more than 32 bytes is cut to 32.
 std::string encode_password(const std::string& password, const std::string& dataFolder);
 // "" for anything but exactly eight unsigned 32-bit decimal numbers.

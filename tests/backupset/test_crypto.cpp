@@ -176,6 +176,16 @@ TEST(MailPassword, RoundTripsAndKeyFile)
     EXPECT_NE(decode_password(stored, other.path()), "secret");
 }
 
+TEST(MailPassword, KeyLivesInTheDataFolder)
+{
+    halvora::test::ScopedDataFolder data;
+    EXPECT_EQ(encode_password(""), "");
+    const std::string stored = encode_password("agent and manager");
+    EXPECT_EQ(decode_password(stored), "agent and manager");
+    EXPECT_TRUE(halvora::test::fileExists(data.dataFolder() + kMailKeyFileName));
+    EXPECT_EQ(decode_password(stored, data.dataFolder()), "agent and manager");
+}
+
 TEST(MailPassword, OnlyEightUnsignedNumbersDecode)
 {
     TempDir dir;
