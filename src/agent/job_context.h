@@ -1,0 +1,40 @@
+#pragma once
+// What the engines report into during one job run: the full job log lines, the mail
+// body, the stop request of Cancel and the hand-over of shown lines to the window.
+// The job thread is one; tests of the engines and the tool runner use it bare.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TJobContext {
+public:
+    TJobContext() = default;
+    virtual ~TJobContext() = default;
+    TJobContext(const TJobContext&) = delete;
+    TJobContext& operator=(const TJobContext&) = delete;
+
+    // Every job log line in full (level digit and time); becomes the report file.
+    std::vector<std::string> lines;
+    // Plain lines of the e-mail body.
+    std::vector<std::string> mail_body;
+    // The restore engine writes the target server's version notice once per run.
+    bool target_version_written = false;
+
+    // Cancel: engines test this between reads and items and stop with status 3.
+    void request_stop() { stop_requested_.store(true); }
+    bool stop_requested() const { return stop_requested_.load(); }
+
+    // Receives each new full line after it was kept; runs on the writer's thread.
+    std::function<void(const std::string&)> on_line;
+    // The engines announce the transfer of their first and after their last item.
+    std::function<void()> on_transfer_begin;
+    std::function<void()> on_transfer_end;
+
+private:
+    std::atomic<bool> stop_requested_{false};
+};
+
+// Before the first item and after the last item of an engine.
+void post_transfer_begin(TJobContext* context);
+void post_transfer_end(TJobContext* context);

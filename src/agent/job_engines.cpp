@@ -1,0 +1,23 @@
+#include "agent/job_engines.h"
+
+#include "agent/job_log.h"
+#include "agent/job_thread.h"
+#include "catalog/records.h"
+
+void run_job_engine(TtblJob& job, TJobThread* thread)
+{
+    switch (job.jobtype) {
+    // Engines: run_backup_job (type 0), run_restore_job (1), run_sync_job (2).
+    case JOB_TYPE_BACKUP:
+    case JOB_TYPE_RESTORE:
+    case JOB_TYPE_SYNC:
+        write_error_line(thread, "Job type %s is not supported by this agent.", job_type_text(job.jobtype).c_str());
+        job.status = JOB_STATE_FAILED;
+        break;
+    default:
+        // A job that runs nothing must not read as succeeded.
+        write_error_line(thread, "Unknown job type %d.", job.jobtype);
+        job.status = JOB_STATE_FAILED;
+        break;
+    }
+}

@@ -1,0 +1,217 @@
+#include "agent/job_thread.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "agent/job_engines.h"
+#include "agent/job_log.h"
+#include "backupset/trace_log.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "catalog/settings_texts.h"
+#include "catalog/sqlmaker.h"
+#include "mysqlclient/lgmysql.h"
+
+namespace {
+
+// One unit of catalogue work: opened under the cross-process lock, and closed and
+// unlocked on every way out.
+class CatalogUnit {
+public:
+    CatalogUnit() : open_(lock_and_open_catalog()) {}
+    ~CatalogUnit()
+    {
+        if (open_) close_and_unlock_catalog();
+    }
+    CatalogUnit(const CatalogUnit&) = delete;
+    CatalogUnit& operator=(const CatalogUnit&) = delete;
+    bool open() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// A job name may hold "/" (the catalogue does not forbid it); it must not move the
+// report file out of the Reports folder.
+std::string file_name_part(const std::string& name)
+{
+    std::string safe = name;
+    for (char& c : safe)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    return safe;
+}
+
+bool save_lines(const std::vector<std::string>& lines, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wbe");
+    if (file == nullptr) return false;
+    bool ok = true;
+    for (const auto& line : lines) {
+        ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size();
+        ok = ok && std::fwrite("\r\n", 1, 2, file) == 2;
+    }
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+std::string job_status_text(int status)
+{
+    switch (status) {
+    case JOB_STATE_PARTLY: return "Some of database succeeded.";
+    case JOB_STATE_FAILED: return "Failed";
+    case JOB_STATE_CANCELED: return "Canceled";
+    default: return "Succeeded";
+    }
+}
+
+std::string job_status_mark(int status)
+{
+    switch (status) {
+    case JOB_STATE_PARTLY: return "[No all succeeded.]";
+    case JOB_STATE_FAILED: return "[Failed]";
+    case JOB_STATE_CANCELED: return "[Canceled]";
+    default: return "[Succeeded]";
+    }
+}
+
+bool job_id_from_argument(const std::string& argument, int& id)
+{
+    return argument.find("jobid=") != std::string::npos && std::sscanf(argument.c_str(), "jobid=%d", &id) == 1;
+}
+
+std::string job_key_from_argument(const std::string& argument)
+{
+    int id = 0;
+    return job_id_from_argument(argument, id) ? std::to_string(id) : argument;
+}
+
+std::string report_file_path(const TtblJob& job)
+{
+    std::string folder = get_shared_data_path(kDataSubPath) + "Reports/";
+    create_dir_tree(folder);
+    return folder + file_name_part(job.jobname) + "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) +
+           "].log";
+}
+
+TJobThread::TJobThread(const std::string& argument, QObject* parent) : QThread(parent), argument_(argument)
+{
+    on_line = [this](const std::string& line) { emit jobLine(QByteArray::fromStdString(line)); };
+    on_transfer_begin = [this] { emit transferBegin(); };
+    on_transfer_end = [this] { emit transferEnd(); };
+}
+
+TJobThread::~TJobThread()
+{
+    // Destroying a running QThread aborts the process.
+    request_stop();
+    wait();
+}
+
+void TJobThread::run() { Execute(); }
+
+void TJobThread::Execute()
+{
+    TtblJob job;
+    std::string error;
+    lines.clear();
+    mail_body.clear();
+    try {
+        write_info_line(this, "============================= Job Begin ===========================");
+        if (LoadJob(job, error)) {
+            WriteJobSummary(job);
+            run_job_engine(job, this);
+        } else {
+            write_error_line(this, "Failed to load job settings, param : %s ,error=%s", argument_.c_str(),
+                             error.c_str());
+            job.status = JOB_STATE_FAILED;
+        }
+    } catch (const std::exception& e) {
+        write_info_line(this, "Error occurs during job : %s", e.what());
+        // Whatever the engine had counted, a run it could not finish did not succeed.
+        job.status = stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
+    } catch (...) {
+        write_info_line(this, "Error occurs during job : %s", "unknown exception");
+        job.status = stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
+    }
+    try {
+        WriteJobStatus(job);
+        write_info_line(this, "End Time : %s", DateTimeText(Now()).c_str());
+        write_info_line(this, "============================= Job End =============================");
+        std::string report_path = report_file_path(job);
+        // E-mail job report (mail): sent here, after the status lines and before the run result.
+        WriteRunResult(job, report_path);
+    } catch (...) {
+    }
+    emit jobFinished();
+}
+
+bool TJobThread::LoadJob(TtblJob& job, std::string& error)
+{
+    bool loaded = false;
+    {
+        CatalogUnit unit;
+        if (!unit.open()) return false;
+        int id = 0;
+        if (job_id_from_argument(argument_, id))
+            loaded = LoadFromJobId(job, id, error);
+        else
+            loaded = LoadFromJobName(job, argument_, error);
+    }
+    if (!loaded) return false;
+    emit jobIdentified(job.id, QByteArray::fromStdString(job.jobname));
+    job.start_time = Now();
+    write_info_line(this, "Start Time : %s", DateTimeText(job.start_time).c_str());
+    return true;
+}
+
+void TJobThread::WriteJobSummary(const TtblJob& job)
+{
+    write_info_line(this, "Job Name : %s", job.jobname.c_str());
+    write_info_line(this, "Job Type : %s", job_type_text(job.jobtype).c_str());
+    if (job.jobtype != JOB_TYPE_BACKUP) return;
+    std::string joined = join_string_list(split_lines(job.usefilter ? job.filters : job.databases));
+    if (job.isexclude)
+        write_info_line(this, "Exclude Database(s) : %s", joined.empty() ? "None" : joined.c_str());
+    else
+        write_info_line(this, "Database(s) : %s", joined.c_str());
+    write_info_line(this, "Backup Path : %s", job.backuppath.c_str());
+}
+
+void TJobThread::WriteJobStatus(TtblJob& job)
+{
+    write_info_line(this, "%s", std::string(61, '-').c_str());
+    if (job.status == JOB_STATE_PARTLY || job.status == JOB_STATE_FAILED || job.status == JOB_STATE_CANCELED)
+        write_error_line(this, "Job Status : %s", job_status_mark(job.status).c_str());
+    else
+        write_notice_line(this, "Job Status : %s", job_status_mark(job.status).c_str());
+    job.end_time = Now();
+}
+
+void TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path)
+{
+    TSqlMaker update("tbljob", 0);
+    update.SetUpdateMode();
+    update.AddInteger("lastrunstate", job.status);
+    update.AddDateTime("lastruntime", job.start_time);
+    std::string update_sql = update.GetSql() + " where id=" + std::to_string(job.id);
+
+    CatalogUnit unit;
+    if (!unit.open()) return;
+    exec_sql(update_sql);
+    if (!save_lines(lines, report_path)) {
+        // Without its file the report row would point at nothing.
+        TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(errno));
+        return;
+    }
+    TSqlMaker insert("tbljobreport", 0);
+    insert.SetInsertMode();
+    insert.AddInteger("jobid", job.id);
+    insert.AddInteger("jobtype", job.jobtype);
+    insert.AddInteger("jobstate", job.status);
+    insert.AddString("jobname", job.jobname);
+    insert.AddString("filename", report_path.substr(report_path.rfind('/') + 1));
+    insert.AddDateTime("creation_time", job.start_time);
+    exec_sql(insert.GetSql());
+}

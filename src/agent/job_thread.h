@@ -1,0 +1,63 @@
+#pragma once
+// The worker of the agent: loads the job, hands it to the engine of its type and
+// closes the run (status lines, mail, run result, report file and row). It talks to
+// the window only by queued signals carrying values, and never waits for it, so a
+// window waiting for the thread (Cancel, close) cannot deadlock.
+#include <QByteArray>
+#include <QThread>
+#include <string>
+
+#include "agent/job_context.h"
+
+class TtblJob;
+
+// The agent's window messages, kept as names for the signals that replace them.
+enum TAgentMessage {
+    WM_AGENT_SHOW = 1026,
+    WM_JOB_FINISHED = 1125,
+    WM_TRANSFER_BEGIN = 1126,
+    WM_TRANSFER_END = 1127,
+    WM_JOB_IDENTIFIED = 1128,
+};
+
+class TJobThread : public QThread, public TJobContext {
+    Q_OBJECT
+
+public:
+    // `argument`: "jobid=<id>" or a job name.
+    explicit TJobThread(const std::string& argument, QObject* parent = nullptr);
+    ~TJobThread() override;
+
+    const std::string& argument() const { return argument_; }
+
+    bool LoadJob(TtblJob& job, std::string& error);
+    void WriteJobSummary(const TtblJob& job);
+    void WriteJobStatus(TtblJob& job);
+    void WriteRunResult(const TtblJob& job, const std::string& report_path);
+
+signals:
+    void jobLine(QByteArray line);
+    void jobIdentified(int id, QByteArray name);
+    void jobFinished();
+    void transferBegin();
+    void transferEnd();
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+
+    std::string argument_;
+};
+
+// 1 "Some of database succeeded.", 2 "Failed", 3 "Canceled", else "Succeeded".
+std::string job_status_text(int status);
+// The job log's "[Succeeded]", "[No all succeeded.]", "[Failed]", "[Canceled]".
+std::string job_status_mark(int status);
+// <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log
+std::string report_file_path(const TtblJob& job);
+// True when `argument` selects a job by id ("jobid=<number>"), with the id.
+bool job_id_from_argument(const std::string& argument, int& id);
+// The job key of the agent: the id in decimal, or the whole argument.
+std::string job_key_from_argument(const std::string& argument);

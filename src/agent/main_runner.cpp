@@ -1,0 +1,90 @@
+// HalvoraRunner: runs exactly one job and ends. Exit code 0 on every path.
+#include <QApplication>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <sys/stat.h>
+
+#include "agent/agent_startup.h"
+#include "agent/agent_window.h"
+#include "agent/job_thread.h"
+#include "backupset/trace_log.h"
+#include "catalog/fdm.h"
+#include "platform/agent_slots.h"
+
+namespace {
+
+// Chosen before QApplication exists: without a display it would abort.
+void choose_window_platform(bool show_requested)
+{
+    if (!show_requested) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else
+        setenv("QT_QPA_PLATFORM", "xcb;offscreen", 0);
+}
+
+void run_application(int argc, char** argv)
+{
+    bool show_requested = argc > 2;
+    choose_window_platform(show_requested);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    Tfdm module;
+    fdm = &module;
+    Tfmain window(argv[1], show_requested);
+    app.exec();
+    fdm = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::umask(007);
+    // A tool that stops reading shows as EPIPE on our write, not as our death.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    g_trace_log = new CAgentFileLog();
+    std::string command_line;
+    for (int i = 0; i < argc; ++i) command_line += (i ? " " : "") + std::string(argv[i]);
+    TRACE_LOG("CMD: %s", command_line.c_str());
+    if (argc < 2) {
+        TRACE_LOG("Invalid command parameters , count=%d", argc - 1);
+        delete g_trace_log;
+        g_trace_log = nullptr;
+        return 0;
+    }
+
+    const std::string key = job_key_from_argument(argv[1]);
+    kill_stale_agent(key);
+
+    TAgentSlot slot;
+    if (!slot.acquire(agent_limit_path(), kMaxAgents)) {
+        TRACE_LOG("Reach max process counter , new run abort , current=%d", 0);
+        delete_pid_file(key);
+        delete g_trace_log;
+        g_trace_log = nullptr;
+        return 0;
+    }
+
+    try {
+        run_application(argc, argv);
+    } catch (const std::exception& e) {
+        TRACE_LOG("Application error : %s", e.what());
+    } catch (...) {
+        TRACE_LOG("Unknow application error.");
+    }
+
+    slot.release();
+    delete_pid_file(key);
+    delete g_trace_log;
+    g_trace_log = nullptr;
+    return 0;
+}

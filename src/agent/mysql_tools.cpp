@@ -1,0 +1,137 @@
+#include "agent/mysql_tools.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+const char* const kLoggedUser = "USER";
+const char* const kLoggedPassword = "PASSWORD";
+
+TToolCommand make_base_command(const char* tool, const std::string& host, const std::string& user,
+                               const std::string& password, int port)
+{
+    TToolCommand command;
+    command.args = {tool, "-h" + host, "-u" + user, "-P" + std::to_string(port)};
+    command.password = password;
+    command.logged = std::string(tool) + " -h" + host + " -u" + kLoggedUser;
+    if (!password.empty()) command.logged += std::string(" -p") + kLoggedPassword;
+    command.logged += " -P" + std::to_string(port);
+    return command;
+}
+
+std::string lower_prefix(const std::string& text, size_t n)
+{
+    std::string prefix = text.substr(0, n);
+    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return prefix;
+}
+
+}  // namespace
+
+void TToolCommand::add(const std::string& option)
+{
+    if (option.empty()) return;
+    args.push_back(option);
+    logged += " " + option;
+}
+
+void TToolCommand::add_switches(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        size_t start = i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i > start) add(text.substr(start, i - start));
+    }
+}
+
+void TToolCommand::add_names(const std::vector<std::string>& names)
+{
+    args.push_back("--");
+    for (const auto& name : names) {
+        args.push_back(name);
+        logged += " " + name;
+    }
+}
+
+TToolCommand make_dump_command(const std::string& host, const std::string& user,
+                               const std::string& password, int port)
+{
+    return make_base_command("mysqldump", host, user, password, port);
+}
+
+TToolCommand make_mysql_command(const std::string& host, const std::string& user,
+                                const std::string& password, int port,
+                                const std::string& charset_switch, const std::string& database)
+{
+    TToolCommand command = make_base_command("mysql", host, user, password, port);
+    command.args.push_back("--sandbox");
+    command.add_switches(charset_switch);
+    if (!database.empty()) command.add_names({database});
+    return command;
+}
+
+void add_backup_item(TToolCommand& command, const std::string& database, const std::string& table)
+{
+    if (table.empty()) {
+        command.add_names({database});
+        return;
+    }
+    // The tool reads the first name after --tables as the database.
+    command.args.push_back("--databases");
+    command.args.push_back("--tables");
+    command.args.push_back("--");
+    command.args.push_back(database);
+    command.args.push_back(table);
+    command.logged += " --databases " + database + " --tables " + table;
+}
+
+void add_sync_item(TToolCommand& command, const std::string& database, const std::string& table)
+{
+    if (table.empty())
+        command.add_names({database});
+    else
+        command.add_names({database, table});
+}
+
+std::string tool_folder_name(int server_version)
+{
+    if (server_version < 5500) return "mysql-5.4.x";
+    if (server_version >= 5600) return "mysql-5.6.x";
+    return "mysql-5.5.x";
+}
+
+std::string tool_option_file_text(const std::string& password, const std::string& include_file)
+{
+    std::string text;
+    if (!include_file.empty()) text += "!include " + include_file + "\n";
+    text += "[client]\n";
+    if (!password.empty()) {
+        text += "password=\"";
+        for (char c : password) {
+            switch (c) {
+            case '\\': text += "\\\\"; break;
+            case '"': text += "\\\""; break;
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            case '\t': text += "\\t"; break;
+            default: text += c;
+            }
+        }
+        text += "\"\n";
+    }
+    return text;
+}
+
+bool is_dump_tool_error(const std::string& first_output)
+{
+    return lower_prefix(first_output, 9) == "mysqldump" || lower_prefix(first_output, 12) == "mariadb-dump";
+}
+
+bool is_dump_tool_warning(const std::string& first_output)
+{
+    return lower_prefix(first_output, 8) == "warning:";
+}

@@ -1,0 +1,45 @@
+#pragma once
+// How the engines start `mysqldump` and `mysql`: the argument vector (no shell, no
+// empty arguments, "--" before every name), the password that reaches the tool only
+// through its option file, and the logged twin with "USER" and "PASSWORD".
+#include <string>
+#include <vector>
+
+struct TToolCommand {
+    std::vector<std::string> args;   // args[0] is the tool's name in its folder
+    std::string password;            // empty: the server has none
+    std::string logged;              // the only form that reaches a log
+
+    // One switch, in both forms; an empty text adds nothing.
+    void add(const std::string& option);
+    // Switches typed as one text ("--opt --quick"), split at blanks.
+    void add_switches(const std::string& text);
+    // Names after "--", so a database called "-e" stays a name.
+    void add_names(const std::vector<std::string>& names);
+};
+
+// "mysqldump -h%s -u%s [-p%s] -P%d"
+TToolCommand make_dump_command(const std::string& host, const std::string& user,
+                               const std::string& password, int port);
+// "mysql -h%s -u%s [-p%s] -P%d %s %s": the character-set switch or nothing, then
+// the target database. Runs sandboxed: a backup file cannot reach the shell.
+TToolCommand make_mysql_command(const std::string& host, const std::string& user,
+                                const std::string& password, int port,
+                                const std::string& charset_switch, const std::string& database);
+
+// A backup item: " --databases db --tables t" for a table, " db" for a database.
+void add_backup_item(TToolCommand& command, const std::string& database, const std::string& table);
+// A synchronisation item: " db" and, for a table, " t".
+void add_sync_item(TToolCommand& command, const std::string& database, const std::string& table);
+
+// "mysql-5.4.x" below 5500, "mysql-5.6.x" from 5600, otherwise "mysql-5.5.x".
+std::string tool_folder_name(int server_version);
+
+// The option file a tool reads from its pipe: the system's defaults when present
+// and the password of the [client] group, quoted with "\" and '"' escaped.
+std::string tool_option_file_text(const std::string& password, const std::string& include_file);
+
+// True when a tool's output begins with its own error line ("mysqldump:" or
+// "mariadb-dump:", any case); a "warning:" first line is not an error.
+bool is_dump_tool_error(const std::string& first_output);
+bool is_dump_tool_warning(const std::string& first_output);

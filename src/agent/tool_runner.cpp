@@ -1,0 +1,302 @@
+#include "agent/tool_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "agent/job_log.h"
+#include "platform/program_path.h"
+
+extern char** environ;
+
+namespace {
+
+// The child finds its option file here; every pipe end is moved above it first so
+// that no dup2 of the spawn overwrites a descriptor a later one still needs.
+constexpr int kOptionFileFd = 3;
+constexpr int kLowestParentFd = 10;
+const char* const kSystemDefaults = "/etc/mysql/my.cnf";
+
+void close_fd(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool raise_fd(int& fd)
+{
+    if (fd >= kLowestParentFd) return true;
+    int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kLowestParentFd);
+    if (high < 0) return false;
+    ::close(fd);
+    fd = high;
+    return true;
+}
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    ~Pipe() { close(); }
+    void close() { close_fd(read_end); close_fd(write_end); }
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read_end = fds[0];
+        write_end = fds[1];
+        if (raise_fd(read_end) && raise_fd(write_end)) return true;
+        int saved = errno;
+        close();
+        errno = saved;
+        return false;
+    }
+};
+
+bool write_all(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The option file goes into its pipe before the start; it is far smaller than a
+// pipe's buffer, so the write never waits for the child.
+bool fill_option_pipe(Pipe& options, const std::string& password)
+{
+    if (!options.open()) return false;
+    struct stat st {};
+    std::string include = ::stat(kSystemDefaults, &st) == 0 ? kSystemDefaults : "";
+    std::string text = tool_option_file_text(password, include);
+    if (text.size() >= 60000) {
+        errno = E2BIG;
+        return false;
+    }
+    if (!write_all(options.write_end, text.data(), text.size())) return false;
+    close_fd(options.write_end);
+    return true;
+}
+
+// -1 for stdin_fd/stdout_fd keeps the agent's own.
+pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int stdin_fd, int stdout_fd,
+                 int stderr_fd, int option_fd, int& error)
+{
+    std::vector<std::string> args;
+    args.push_back(command.args.empty() ? std::string() : command.args[0]);
+    if (option_fd >= 0) args.push_back("--defaults-file=/dev/fd/" + std::to_string(kOptionFileFd));
+    for (size_t i = 1; i < command.args.size(); ++i)
+        if (!command.args[i].empty()) args.push_back(command.args[i]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string path = folder + args[0];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
+    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+    if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+    if (option_fd >= 0) posix_spawn_file_actions_adddup2(&actions, option_fd, kOptionFileFd);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    sigset_t empty, defaults;
+    sigemptyset(&empty);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    error = args[0].empty() ? ENOENT : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return error == 0 ? pid : -1;
+}
+
+void attach_process(TCOMMAND_HANDLE* handle, pid_t pid)
+{
+    handle->pid = pid;
+    handle->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle->pidfd >= 0) ::fcntl(handle->pidfd, F_SETFD, FD_CLOEXEC);
+}
+
+// True when the child ended within the time; its status is then in `status`.
+bool wait_tool(TCOMMAND_HANDLE* handle, int timeout_ms, int& status)
+{
+    if (handle->pidfd >= 0) {
+        pollfd p{handle->pidfd, POLLIN, 0};
+        int rc;
+        do {
+            rc = ::poll(&p, 1, timeout_ms);
+        } while (rc < 0 && errno == EINTR);
+        if (rc == 0) return false;
+    }
+    pid_t r;
+    do {
+        r = ::waitpid(handle->pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == handle->pid;
+}
+
+// The child is not reaped before this returns, so its pid cannot have been reused.
+int finish_tool(TCOMMAND_HANDLE* handle, bool kill)
+{
+    int status = 0;
+    bool ended = false;
+    if (handle->pid > 0) {
+        if (kill) ::kill(handle->pid, SIGKILL);
+        ended = wait_tool(handle, kToolCloseWaitMs, status);
+        if (!ended) {
+            ::kill(handle->pid, SIGKILL);
+            ended = wait_tool(handle, kToolCloseWaitMs, status);
+        }
+    }
+    close_fd(handle->pidfd);
+    close_fd(handle->output_fd);
+    close_fd(handle->input_fd);
+    close_fd(handle->error_fd);
+    delete handle;
+    if (!ended || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string& tool_base_folder()
+{
+    static std::string folder = program_folder();
+    return folder;
+}
+
+}  // namespace
+
+void set_tool_base_folder(const std::string& folder)
+{
+    tool_base_folder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string tool_folder_path(int server_version)
+{
+    return tool_base_folder() + tool_folder_name(server_version) + "/";
+}
+
+TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context)
+{
+    Pipe output, options;
+    if (!output.open() || (!command.password.empty() && !fill_option_pipe(options, command.password))) {
+        int code = errno;
+        write_error_line(context, "Failed to create backup pipe, Error : (%d) %s", code, std::strerror(code));
+        return nullptr;
+    }
+    int error = 0;
+    pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end, output.write_end,
+                           options.read_end, error);
+    if (pid < 0) {
+        write_error_line(context, "Failed to create backup process.");
+        return nullptr;
+    }
+    auto* handle = new TCOMMAND_HANDLE;
+    attach_process(handle, pid);
+    handle->output_fd = output.read_end;
+    output.read_end = -1;
+    return handle;
+}
+
+TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
+{
+    Pipe input, errors, options;
+    if (!input.open() || !errors.open() ||
+        (!command.password.empty() && !fill_option_pipe(options, command.password))) {
+        int code = errno;
+        write_error_line(context, "Error : (%d) %s", code, std::strerror(code));
+        return nullptr;
+    }
+    int error = 0;
+    pid_t pid = spawn_tool(tool_folder_path(server_version), command, input.read_end, -1, errors.write_end,
+                           options.read_end, error);
+    if (pid < 0) {
+        write_error_line(context, "Failed to create restore process.");
+        return nullptr;
+    }
+    auto* handle = new TCOMMAND_HANDLE;
+    attach_process(handle, pid);
+    handle->input_fd = input.write_end;
+    input.write_end = -1;
+    handle->error_fd = errors.read_end;
+    errors.read_end = -1;
+    return handle;
+}
+
+int close_dump_tool(TCOMMAND_HANDLE* handle, bool kill)
+{
+    if (handle == nullptr) return -1;
+    // A reader that stopped early must not leave the tool blocked on a full pipe.
+    close_fd(handle->output_fd);
+    return finish_tool(handle, kill);
+}
+
+int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill)
+{
+    if (handle == nullptr) return -1;
+    if (handle->input_fd >= 0) {
+        static const char kExit[] = "exit\r\n";
+        write_all(handle->input_fd, kExit, sizeof kExit - 1);
+        // An unterminated statement would swallow "exit": end of input ends the tool.
+        close_fd(handle->input_fd);
+    }
+    return finish_tool(handle, kill);
+}
+
+ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size)
+{
+    if (handle == nullptr || handle->output_fd < 0) return -1;
+    ssize_t n;
+    do {
+        n = ::read(handle->output_fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size)
+{
+    if (handle == nullptr || handle->input_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return write_all(handle->input_fd, static_cast<const char*>(data), size);
+}
+
+std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
+{
+    std::string text;
+    if (handle == nullptr || handle->error_fd < 0) return text;
+    // Read to the tool's end, which follows its error; the wait only guards a tool
+    // that is still running.
+    while (text.size() < max) {
+        pollfd p{handle->error_fd, POLLIN, 0};
+        int rc = ::poll(&p, 1, 5000);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc <= 0) break;
+        char buffer[1024];
+        ssize_t n = ::read(handle->error_fd, buffer, std::min(sizeof buffer, max - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}

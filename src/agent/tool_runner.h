@@ -1,0 +1,46 @@
+#pragma once
+// Runs `mysqldump` and `mysql` from the tool folder that matches the server version,
+// as children talking to the agent through pipes. The password travels in an option
+// file on a pipe of its own, never on the command line or in the environment.
+#include <string>
+#include <sys/types.h>
+
+#include "agent/mysql_tools.h"
+
+class TJobContext;
+
+struct TCOMMAND_HANDLE {
+    int output_fd = -1;   // dump tool: its standard output and standard error
+    int input_fd = -1;    // mysql tool: its standard input
+    int error_fd = -1;    // mysql tool: its standard error
+    pid_t pid = -1;
+    int pidfd = -1;
+};
+
+// How long a close waits for the tool before it is killed, and once more after.
+constexpr int kToolCloseWaitMs = 300000;
+// How much of the mysql tool's error output is shown.
+constexpr size_t kToolErrorShowMax = 1024;
+
+// The tool folder beside the agent program, with a final "/".
+std::string tool_folder_path(int server_version);
+// Where the tool folders lie; the program's own folder unless a test moves it.
+void set_tool_base_folder(const std::string& folder);
+
+// Null after an error line in the job log.
+TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context);
+TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context);
+
+// Both free the handle and return the tool's exit code, or -1 when it was ended by
+// a signal (also by our own kill) or could not be waited for.
+int close_dump_tool(TCOMMAND_HANDLE* handle, bool kill);
+// Writes "exit" and a line break, closes the tool's input, then waits as above.
+int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill);
+
+// The dump tool's output: bytes read, 0 at its end (the tool closed it), -1 on error.
+ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size);
+// Writes everything into the mysql tool's input; false with errno set (EPIPE when
+// the tool stopped reading, as it does at the first failing statement).
+bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size);
+// Up to `max` bytes of what the mysql tool wrote to its error output.
+std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);

@@ -1,0 +1,278 @@
+// The tool runner against the real mysqldump and mysql of the build's tool folders
+// and the fixture server.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <mysql.h>
+#include <sstream>
+#include <unistd.h>
+
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/mysql_tools.h"
+#include "agent/tool_runner.h"
+#include "support/test_support.h"
+
+using namespace halvora::test;
+
+namespace {
+
+constexpr int kServerVersion = 11119;
+
+class ToolRunner : public ::testing::Test {
+protected:
+    void SetUp() override { set_tool_base_folder(binDir()); }
+    TJobContext log;
+};
+
+std::string read_proc(pid_t pid, const char* what)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string read_all(TCOMMAND_HANDLE* handle)
+{
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read_tool_output(handle, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0) << "the output ends as a closed pipe";
+    return out;
+}
+
+TToolCommand hostile_dump()
+{
+    const Services& s = services();
+    return make_dump_command(s.mysqlHost, s.hostileUser, s.hostilePassword, s.mysqlPort);
+}
+
+// A connection of our own that holds a table locked while a tool waits for it.
+struct Connection {
+    MYSQL* db = mysql_init(nullptr);
+    Connection()
+    {
+        const Services& s = services();
+        EXPECT_TRUE(mysql_real_connect(db, s.mysqlHost.c_str(), s.mysqlUser.c_str(), s.mysqlPassword.c_str(),
+                                       nullptr, static_cast<unsigned>(s.mysqlPort), nullptr, 0))
+            << mysql_error(db);
+    }
+    ~Connection() { mysql_close(db); }
+    void exec(const std::string& sql) { EXPECT_EQ(mysql_query(db, sql.c_str()), 0) << mysql_error(db); }
+    // Number of sessions that wait for a table lock of `database`.
+    int waiting(const std::string& database)
+    {
+        exec("SELECT COUNT(*) FROM information_schema.processlist WHERE (db='" + database + "' OR info LIKE '%" +
+             database + "%') AND state LIKE 'Waiting for table%'");
+        MYSQL_RES* res = mysql_store_result(db);
+        MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
+        int n = row && row[0] ? std::atoi(row[0]) : 0;
+        if (res) mysql_free_result(res);
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(ToolCommands, FolderByServerVersion)
+{
+    const struct { int version; const char* folder; } cases[] = {
+        {0, "mysql-5.4.x"}, {5499, "mysql-5.4.x"}, {5500, "mysql-5.5.x"},
+        {5599, "mysql-5.5.x"}, {5600, "mysql-5.6.x"}, {11119, "mysql-5.6.x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tool_folder_name(c.version), c.folder) << c.version;
+}
+
+TEST(ToolCommands, ArgumentVectorsAndLoggedTwins)
+{
+    TToolCommand dump = make_dump_command("db1", "root", "se cret", 3306);
+    dump.add("--default-character-set=utf8");
+    dump.add_switches("  --opt\t--quick ");
+    add_backup_item(dump, "-dash", "t 1");
+    EXPECT_EQ(dump.args, (std::vector<std::string>{"mysqldump", "-hdb1", "-uroot", "-P3306",
+                                                   "--default-character-set=utf8", "--opt", "--quick",
+                                                   "--databases", "--tables", "--", "-dash", "t 1"}));
+    EXPECT_EQ(dump.logged, "mysqldump -hdb1 -uUSER -pPASSWORD -P3306 --default-character-set=utf8 --opt --quick "
+                           "--databases -dash --tables t 1");
+    EXPECT_EQ(dump.password, "se cret");
+
+    TToolCommand db_item = make_dump_command("h", "u", "", 1);
+    add_backup_item(db_item, "shop", "");
+    EXPECT_EQ(db_item.logged, "mysqldump -hh -uUSER -P1 shop");
+    EXPECT_EQ(db_item.args.back(), "shop");
+    EXPECT_EQ(db_item.args[db_item.args.size() - 2], "--");
+
+    TToolCommand sync = make_dump_command("h", "u", "p", 1);
+    add_sync_item(sync, "shop", "orders");
+    EXPECT_EQ(sync.logged, "mysqldump -hh -uUSER -pPASSWORD -P1 shop orders");
+
+    TToolCommand mysql = make_mysql_command("h", "u", "p", 1, "", "target");
+    EXPECT_EQ(mysql.args, (std::vector<std::string>{"mysql", "-hh", "-uu", "-P1", "--sandbox", "--", "target"}));
+    EXPECT_EQ(mysql.logged, "mysql -hh -uUSER -pPASSWORD -P1 target");
+    for (const auto& a : mysql.args) EXPECT_FALSE(a.empty());
+}
+
+TEST(ToolCommands, OptionFileEscapesThePassword)
+{
+    EXPECT_EQ(tool_option_file_text("p a\"s\\s$w'rd", "/etc/mysql/my.cnf"),
+              "!include /etc/mysql/my.cnf\n[client]\npassword=\"p a\\\"s\\\\s$w'rd\"\n");
+    EXPECT_EQ(tool_option_file_text("x", ""), "[client]\npassword=\"x\"\n");
+}
+
+TEST(ToolCommands, ErrorAndWarningFirstLines)
+{
+    EXPECT_TRUE(is_dump_tool_error("mysqldump: Got error: 1049"));
+    EXPECT_TRUE(is_dump_tool_error("MariaDB-dump: Couldn't execute"));
+    EXPECT_FALSE(is_dump_tool_error("/*M!999999\\- enable the sandbox mode */ \n"));
+    EXPECT_TRUE(is_dump_tool_warning("Warning: Using a password"));
+    EXPECT_FALSE(is_dump_tool_warning("-- MariaDB dump"));
+}
+
+TEST_F(ToolRunner, DumpReachesEndWithStatusZero)
+{
+    TToolCommand command = hostile_dump();
+    command.add("--default-character-set=utf8");
+    add_backup_item(command, "shop", "");
+    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    std::string out = read_all(handle);
+    EXPECT_EQ(close_dump_tool(handle, false), 0) << out.substr(0, 300);
+    EXPECT_NE(out.find("CREATE TABLE `customers`"), std::string::npos);
+    EXPECT_FALSE(is_dump_tool_error(out));
+    EXPECT_TRUE(log.lines.empty());
+
+    TToolCommand table = hostile_dump();
+    add_backup_item(table, "shop", "orders");
+    handle = start_dump_tool(table, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    out = read_all(handle);
+    EXPECT_EQ(close_dump_tool(handle, false), 0);
+    EXPECT_NE(out.find("CREATE TABLE `orders`"), std::string::npos);
+    EXPECT_EQ(out.find("CREATE TABLE `customers`"), std::string::npos);
+}
+
+TEST_F(ToolRunner, FailingDumpReportsItsExitCode)
+{
+    TToolCommand command = hostile_dump();
+    add_backup_item(command, "broken_view", "");
+    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    std::string out = read_all(handle);
+    EXPECT_EQ(close_dump_tool(handle, false), 2);
+    EXPECT_NE(out.find("mysqldump:"), std::string::npos);
+}
+
+TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
+{
+    std::string db = uniqueName("toolpw");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`; CREATE TABLE `" + db + "`.t (a int); INSERT INTO `" + db +
+                        "`.t VALUES (42);").exitCode, 0);
+    Connection holder;
+    holder.exec("LOCK TABLES `" + db + "`.t WRITE");
+
+    TToolCommand command = hostile_dump();
+    add_backup_item(command, db, "");
+    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    // Once the dump waits for the table lock, its arguments are surely in place.
+    for (int i = 0; i < 3000 && holder.waiting(db) == 0; ++i) usleep(10000);
+    std::string cmdline = read_proc(handle->pid, "cmdline");
+    std::string environ_text = read_proc(handle->pid, "environ");
+    EXPECT_FALSE(cmdline.empty());
+    EXPECT_EQ(cmdline.find(services().hostilePassword), std::string::npos);
+    EXPECT_EQ(environ_text.find(services().hostilePassword), std::string::npos);
+    EXPECT_EQ(cmdline.find("p a"), std::string::npos);
+    EXPECT_EQ(cmdline.substr(0, cmdline.find('\0', cmdline.find('\0') + 1)),
+              std::string("mysqldump\0--defaults-file=/dev/fd/3", 35));
+
+    holder.exec("UNLOCK TABLES");
+    std::string out = read_all(handle);
+    EXPECT_EQ(close_dump_tool(handle, false), 0);
+    EXPECT_NE(out.find("(42)"), std::string::npos);
+    mysqlExec("DROP DATABASE `" + db + "`");
+}
+
+TEST_F(ToolRunner, KillEndsABlockedDump)
+{
+    std::string db = uniqueName("toolkill");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`; CREATE TABLE `" + db + "`.t (a int);").exitCode, 0);
+    Connection holder;
+    holder.exec("LOCK TABLES `" + db + "`.t WRITE");
+    TToolCommand command = hostile_dump();
+    add_backup_item(command, db, "");
+    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    pid_t pid = handle->pid;
+    EXPECT_EQ(close_dump_tool(handle, true), -1);
+    EXPECT_NE(::kill(pid, 0), 0) << "the tool is gone and reaped";
+    holder.exec("UNLOCK TABLES");
+    mysqlExec("DROP DATABASE `" + db + "`");
+}
+
+TEST_F(ToolRunner, MissingToolGivesTheErrorLine)
+{
+    TempDir empty;
+    set_tool_base_folder(empty.path());
+    EXPECT_EQ(start_dump_tool(hostile_dump(), kServerVersion, &log), nullptr);
+    EXPECT_EQ(start_mysql_tool(make_mysql_command("h", "u", "p", 1, "", "x"), 5500, &log), nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(job_line_level(log.lines[0]), kErrorLine);
+    EXPECT_NE(log.lines[0].find("] : Failed to create backup process."), std::string::npos);
+    EXPECT_NE(log.lines[1].find("] : Failed to create restore process."), std::string::npos);
+}
+
+TEST_F(ToolRunner, MysqlToolRunsStatementsWithTheHostilePassword)
+{
+    std::string db = uniqueName("toolok");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`").exitCode, 0);
+    const Services& s = services();
+    TToolCommand command =
+        make_mysql_command(s.mysqlHost, s.hostileUser, s.hostilePassword, s.mysqlPort, "--default-character-set=utf8", db);
+    TCOMMAND_HANDLE* handle = start_mysql_tool(command, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    std::string sql = "CREATE TABLE t (a varchar(20));\nINSERT INTO t VALUES ('ok');\n";
+    EXPECT_TRUE(write_tool_input(handle, sql.data(), sql.size()));
+    EXPECT_EQ(close_mysql_tool(handle, false), 0);
+    EXPECT_EQ(mysqlExec("SELECT a FROM t", db).out, "ok\n");
+    mysqlExec("DROP DATABASE `" + db + "`");
+}
+
+TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
+{
+    std::string db = uniqueName("toolbad");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`").exitCode, 0);
+    const Services& s = services();
+    TCOMMAND_HANDLE* handle =
+        start_mysql_tool(make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db),
+                         kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    std::string bad = "SELEC broken syntax;\n";
+    ASSERT_TRUE(write_tool_input(handle, bad.data(), bad.size()));
+    // Keep writing until the tool has stopped reading; the agent gets EPIPE, no signal.
+    std::string filler(65536, '\n');
+    bool ok = true;
+    for (int i = 0; i < 10000 && ok; ++i) ok = write_tool_input(handle, filler.data(), filler.size());
+    ASSERT_FALSE(ok);
+    EXPECT_EQ(errno, EPIPE);
+    std::string errors = read_tool_errors(handle);
+    EXPECT_NE(errors.find("ERROR 1064"), std::string::npos) << errors;
+    EXPECT_LE(errors.size(), kToolErrorShowMax);
+    EXPECT_EQ(close_mysql_tool(handle, false), 1);
+    mysqlExec("DROP DATABASE `" + db + "`");
+}
+
+TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
+{
+    const Services& s = services();
+    TCOMMAND_HANDLE* handle =
+        start_mysql_tool(make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", ""),
+                         kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    std::string bad = "SELEC " + std::string(3000, 'x') + ";\n";
+    ASSERT_TRUE(write_tool_input(handle, bad.data(), bad.size()));
+    EXPECT_EQ(read_tool_errors(handle).size(), kToolErrorShowMax);
+    close_mysql_tool(handle, false);
+}
