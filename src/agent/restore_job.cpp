@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 const char* const kDashes = "-------------------------------------------------------------";
+constexpr int kToolPipeSize = 1 << 20;
 
 std::string lower(std::string text)
 {
@@ -146,6 +148,9 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
     command.logged = item.command;
     TCOMMAND_HANDLE* tool = start_mysql_tool(command, item.target_version, thread);
     if (tool == nullptr) return false;
+    // A larger pipe lets the tool read as it would from a file, in long runs; the
+    // default size is kept when the system refuses.
+    ::fcntl(tool->input_fd, F_SETPIPE_SZ, kToolPipeSize);
 
     int64_t written = 0;
     bool ok = false;

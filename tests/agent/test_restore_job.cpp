@@ -393,6 +393,41 @@ TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)
     EXPECT_FALSE(logged(0, "OK"));
 }
 
+TEST_F(RestoreJob, TableItemsNeverDropAndAReadOnlyTargetFailsItsItem)
+{
+    const std::string path = dir_.file("table.sql");
+    writeFile(path, "DROP TABLE IF EXISTS t;\nCREATE TABLE t (v INT);\nINSERT INTO t VALUES (1);\n");
+    add_backup("tables", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00", 1, 0, "t");
+    const std::string target = targets_.add("table");
+    mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) + ".precious (id INT)");
+    TRestoreXmlItem table = item_for("tables", target);
+    table.backuplevel = 1;
+    table.tablename = "t";
+
+    const Services& s = services();
+    ASSERT_TRUE(lock_and_open_catalog());
+    ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                         "values ('reader', ?, ?, ?, ?, 0)",
+                         {s.mysqlHost, s.mysqlPort, s.readerUser, s.readerPassword}));
+    close_and_unlock_catalog();
+    TRestoreXmlItem denied = table;
+    denied.target_server = "reader";
+    denied.target_dbname = targets_.add("denied");
+
+    EXPECT_EQ(run_job({table, table, denied}), JOB_STATE_PARTLY) << all_lines();
+    EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "precious\nt\n");
+    EXPECT_TRUE(logged(0, "Restoring [" + target + "].t  ...."));
+    EXPECT_TRUE(logged(0, "Target Table : t "));
+    EXPECT_TRUE(logged(0, "Checking user privileges ... ..."));
+    int version_notices = 0;
+    for (const auto& line : log_->lines) version_notices += line.find(" : MySQL Server : ") != std::string::npos;
+    EXPECT_EQ(version_notices, 1) << "the target's version is noticed once a run";
+    bool create_failed = false;
+    for (const auto& line : log_->lines)
+        create_failed |= line.rfind("2 ", 0) == 0 && line.find("Failed to create database , error = ") != std::string::npos;
+    EXPECT_TRUE(create_failed) << all_lines();
+}
+
 TEST_F(RestoreJob, CancelStopsBeforeTheNextItemAndStillPurgesReports)
 {
     const std::string path = dir_.file("small.sql");
