@@ -1,5 +1,6 @@
 // The job's e-mail report: through the real agent program on a prepared catalogue,
 // and the send step alone, against the fixture's SMTP listeners and the real library.
+#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_mail.h"
 #include "backupset/mail_password.h"
@@ -276,5 +277,56 @@ TEST(JobMail, FailureLines)
         std::string line = log.lines[1].substr(0, 2) + "[t]" + log.lines[1].substr(log.lines[1].find("] : ") + 1);
         EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
         EXPECT_TRUE(mail_folders(tmp.path()).empty());
+    }
+}
+
+TEST(JobMail, BodyTypeLines)
+{
+    struct Case {
+        const char* name;
+        int jobtype;
+        bool usefilter, isexclude;
+        std::vector<std::string> type_lines;
+    } cases[] = {
+        {"backup", 0, false, false, {"Job Type     : Backup", "Server       : db01", "Database(s)  : shop\r\nsales"}},
+        {"backup by filter", 0, true, false, {"Job Type     : Backup", "Server       : db01", "Database(s)  : s%"}},
+        {"backup excluding", 0, true, true,
+         {"Job Type     : Backup", "Server       : db01", "Exclude Database(s)  : s%"}},
+        {"restore", 1, false, false, {"Job Type     : Restore", "Database     : db01.shop=>db02.shop2\r\n"}},
+        {"sync", 2, false, false, {"Job Type     : Synchronize", "Database     : db01.shop [orders]\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJobContext log;
+        TtblJob job;
+        job.jobname = "  nightly ";
+        job.jobtype = c.jobtype;
+        job.servername = "db01";
+        job.databases = " shop\r\nsales\r\n";
+        job.filters = "s%";
+        job.usefilter = c.usefilter;
+        job.isexclude = c.isexclude;
+        job.start_time = EncodeDateTime({2020, 4, 4, 10, 20, 30});
+        job.end_time = EncodeDateTime({2020, 4, 4, 10, 21, 0});
+        job.status = 1;
+        auto restore = std::make_unique<DB_RESTORE_DATA>();
+        restore->servername = "db01", restore->dbname = "shop", restore->target_server = "db02",
+        restore->target_dbname = "shop2";
+        job.restore_items.push_back(std::move(restore));
+        auto sync = std::make_unique<DB_SYNC_DATA>();
+        sync->level = LEVEL_TABLE, sync->source_server = "db01", sync->dbname = "shop", sync->tablename = "orders",
+        sync->target_server = "DB01", sync->target_dbname = "Shop";
+        job.sync_items.push_back(std::move(sync));
+
+        g_job_bytes = 1234567;
+        build_mail_body(&log, job);
+        g_job_bytes = 0;
+        std::vector<std::string> expected = {"Job Name     : nightly"};
+        expected.insert(expected.end(), c.type_lines.begin(), c.type_lines.end());
+        for (const char* line : {"Start Time   : 2020-04-04 10:20:30", "End Time     : 2020-04-04 10:21:00",
+                                 "Job Bytes    : 1,234,567", "Status       : [Some of database succeeded.]"})
+            expected.push_back(line);
+        EXPECT_EQ(log.mail_body, expected);
+        EXPECT_EQ(default_mail_subject(job), "  nightly  Job Report (2020-04-04 10:21:00 , Some of database succeeded.)");
     }
 }
