@@ -1,78 +1,112 @@
 #include "agent/report_purge.h"
 
-#include <cerrno>
-#include <cstring>
+#include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
-#include "agent/report_retention.h"
 #include "catalog/fdm.h"
 #include "mysqlclient/lgmysql.h"
 #include "platform/program_path.h"
 
 namespace {
 
-const char* const kDashes = "-------------------------------------------------------------";
 constexpr int kBatchSize = 10;
 
-// One batch of expired rows; the number of rows deleted, -1 when the query failed.
-int purge_batch(TJobContext* thread, const std::string& folder, TDateTime cutoff, int& count)
+bool entry_exists(const std::string& path)
 {
-    auto q = open_query("select id, filename, creation_time from tbljobreport where creation_time < ? limit ?",
-                        {SqlValue::DateTime(cutoff), kBatchSize});
-    if (!q) {
-        write_error_line(thread, "Failed to query expired job reprots , error=%s", last_catalog_error().c_str());
-        return -1;
-    }
-    int rows_deleted = 0;
-    for (; !q->Eof(); q->Next()) {
-        const int64_t id = q->FieldByName("id").AsInt64();
-        const std::string path = folder + q->FieldByName("filename").AsString();
-        const std::string created = DateTimeText(q->FieldByName("creation_time").AsDateTime());
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0) {
-            if (::unlink(path.c_str()) != 0) {
-                write_error_line(thread, "Failed to delete aged backup , error=%s", std::strerror(errno));
-                continue;
-            }
-            ++count;
-            write_notice_line(thread, "%s deleted, creation datetime : %s", path.c_str(), created.c_str());
-        } else {
-            write_error_line(thread, "Failed to delete %s, it maybe has been deleted or renamed.", path.c_str());
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// One row: its file, then the row unless the file stays. Returns the files deleted.
+int purge_row(TJobContext* thread, const std::string& folder, int64_t id, const std::string& filename,
+              TDateTime created)
+{
+    const std::string path = folder + filename;
+    if (entry_exists(path)) {
+        if (unlink(path.c_str()) != 0) {
+            std::string text;
+            uint32_t code = 0;
+            last_error_text(text, code);
+            write_error_line(thread, "Failed to delete aged backup , error=%s", text.c_str());
+            return 0;
         }
+        write_notice_line(thread, "%s deleted, creation datetime : %s", path.c_str(), DateTimeText(created).c_str());
         exec_sql("delete from tbljobreport where id=?", {id});
-        ++rows_deleted;
+        return 1;
     }
-    return rows_deleted;
+    write_error_line(thread, "Failed to delete %s, it maybe has been deleted or renamed.", path.c_str());
+    exec_sql("delete from tbljobreport where id=?", {id});
+    return 0;
+}
+
+// The rows older than the cutoff, ten at a time in id order. Each batch starts
+// after the last row seen, so a row whose file cannot be deleted is passed once
+// and never holds the loop or the rows behind it.
+int purge_rows(TJobContext* thread, const std::string& folder, TDateTime cutoff)
+{
+    int count = 0;
+    int64_t after = 0;
+    for (;;) {
+        auto q = open_query("select * from tbljobreport where creation_time < ? and id > ? order by id limit ?",
+                            {DateTimeText(cutoff), after, kBatchSize});
+        if (!q) {
+            write_error_line(thread, "Failed to query expired job reprots , error=%s", last_catalog_error().c_str());
+            break;
+        }
+        if (q->Eof()) break;
+        const int64_t batch_start = after;
+        try {
+            for (; !q->Eof(); q->Next()) {
+                after = q->FieldByName("id").AsInt64();
+                count += purge_row(thread, folder, after, q->FieldByName("filename").AsString(),
+                                   q->FieldByName("creation_time").AsDateTime());
+            }
+        } catch (const std::exception&) {
+            // A row that cannot be read ends its batch; the next starts behind it.
+            if (after == batch_start) break;
+        }
+    }
+    return count;
 }
 
 }  // namespace
 
-void purge_old_reports(TJobContext* thread)
+void purge_old_reports(TtblJob& /*job*/, TJobContext* thread)
 {
-    const TReportSettings settings = read_report_settings(program_folder() + kReportSettingsFile);
-    TDateTime cutoff = 0;
+    purge_reports(thread, read_report_settings(program_folder() + kReportSettingsFile), Now());
+}
+
+void purge_reports(TJobContext* thread, const TReportSettings& settings, TDateTime now)
+{
+    // Retention switched off by the user keeps every report.
+    if (!settings.pure) return;
+    TDateTime cutoff = now;
     std::string unit_text;
-    const bool dated = report_cutoff(settings.unit, settings.period, Now(), cutoff, unit_text);
-    write_info_line(thread, "%s", kDashes);
-    write_info_line(thread, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());
-    // The user switched deleting off, or the period names no age: everything stays.
-    if (!settings.pure || !dated) {
-        write_info_line(thread, "No expired report deleted.");
+    const bool valid = report_cutoff(settings.unit, settings.period, now, cutoff, unit_text);
+    write_info_line(thread, "%s", std::string(61, '-').c_str());
+    if (!valid) {
+        write_error_line(thread, "Invalid report settings : period=%d , unit=%d , no report deleted.",
+                         settings.period, settings.unit);
         return;
     }
+    write_info_line(thread, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());
+
     if (!lock_and_open_catalog()) return;
     const std::string folder = get_shared_data_path(kDataSubPath) + "Reports/";
     int count = 0;
-    // A row whose file stays undeletable comes back in every batch: stop after a
-    // batch that deleted no row.
-    while (purge_batch(thread, folder, cutoff, count) > 0) {
+    try {
+        count = purge_rows(thread, folder, cutoff);
+    } catch (...) {
+        close_and_unlock_catalog();
+        throw;
     }
     close_and_unlock_catalog();
-    const int swept = sweep_report_folder(folder, cutoff, [thread](int level, const std::string& text) {
-        if (level == 2)
+
+    int swept = sweep_report_folder(folder, cutoff, [thread](int level, const std::string& text) {
+        if (level == kErrorLine)
             write_error_line(thread, "%s", text.c_str());
         else
             write_notice_line(thread, "%s", text.c_str());

@@ -381,6 +381,6 @@ int run_restore_job(TtblJob& job, TJobContext* thread)
     }
     write_info_line(thread, "OK");
     run_restore_items(job, thread, job.restore_items);
-    purge_old_reports(thread);
+    purge_old_reports(job, thread);
     return job.status;
 }

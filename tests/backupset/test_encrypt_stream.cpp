@@ -150,8 +150,8 @@ TEST(EncryptStream, EveryModeReadsBackWhatWasWritten)
         const size_t block = mode == TEncryptStream::emAes ? 16 : mode == TEncryptStream::emTea ? 8 : 1;
         const std::string padded = data + std::string((block - data.size() % block) % block, '\0');
         EXPECT_EQ(member.size(), padded.size());
-        if (mode == TEncryptStream::emNone || mode == TEncryptStream::emChunked) EXPECT_TRUE(member == data);
-        if (mode == TEncryptStream::emTea) EXPECT_TRUE(member != padded);
+        if (mode == TEncryptStream::emNone || mode == TEncryptStream::emChunked) { EXPECT_TRUE(member == data); }
+        if (mode == TEncryptStream::emTea) { EXPECT_TRUE(member != padded); }
         for (size_t piece : {size_t{1} << 16, size_t{100}, size_t{70000}})
             EXPECT_TRUE(decrypt(mode, "Geheimnis", 256, member, piece) == padded) << piece;
     }

@@ -200,7 +200,7 @@ TEST(Tar, RewrittenHeaderDiffersOnlyInSizeAndChecksum)
     const std::string after = header_at(out.ToString(), 0);
     ASSERT_EQ(before.size(), 512u);
     for (int i = 0; i < 512; ++i)
-        if (!(i >= 124 && i < 136) && !(i >= 148 && i < 156)) EXPECT_EQ(before[i], after[i]) << i;
+        if (!(i >= 124 && i < 136) && !(i >= 148 && i < 156)) { EXPECT_EQ(before[i], after[i]) << i; }
     EXPECT_EQ(after.substr(124, 12), "     210560 ");
     EXPECT_NE(before.substr(148, 8), after.substr(148, 8));
     EXPECT_EQ(out.Size(), 512 + 137 * 512);
