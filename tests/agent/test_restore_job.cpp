@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <sstream>
+#include <unistd.h>
 
 #include "agent/job_context.h"
 #include "agent/restore_job.h"
@@ -192,6 +193,27 @@ protected:
     std::unique_ptr<TtblJob> job_;
     std::unique_ptr<TJobContext> log_;
 };
+
+TEST(RestoreReaders, ToolErrorsArePeekedAndLeftForTheClose)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TJobContext log;
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), "") << "nothing waiting is not a failure";
+    const std::string text = "ERROR 1064 (42000) at line 1: syntax\n" + std::string(2000, 'x');
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), text.substr(0, 1024));
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), text.substr(0, 1024)) << "a peek takes nothing out";
+    std::string rest(text.size(), '\0');
+    EXPECT_EQ(read(fds[0], rest.data(), rest.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_TRUE(log.lines.empty());
+    close(fds[1]);
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), "");
+    close(fds[0]);
+    EXPECT_EQ(peek_tool_errors(&log, -1), "");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("Failed to get errmsg , error="), std::string::npos);
+}
 
 TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
 {
