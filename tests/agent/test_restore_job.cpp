@@ -397,15 +397,18 @@ TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)
     writeFile(path, dump_of(source));
     add_backup(source, path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
     const std::string target = targets_.add("it's");
-    std::vector<TRestoreXmlItem> items = {item_for(source, target), item_for("nothing here", target)};
+    const std::string dash = targets_.add("-dash");
+    std::vector<TRestoreXmlItem> items = {item_for(source, target), item_for("nothing here", target),
+                                          item_for(source, dash)};
     items.push_back(item_for(source, target));
     items.back().target_server = "no such server";
 
     EXPECT_EQ(run_job(items), JOB_STATE_PARTLY) << all_lines();
     EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "it's\n");
+    EXPECT_EQ(mysqlExec("SHOW TABLES", dash).out, "it's\n") << "a name that looks like an option stays a name";
     EXPECT_TRUE(logged(2, "No backup found , database : srv->nothing here"));
     EXPECT_TRUE(logged(2, "Failed to load target server no such server settings , it maybe renamed or deleted."));
-    EXPECT_EQ(job_->restore_items.size(), 2u) << "the item without a backup is not kept";
+    EXPECT_EQ(job_->restore_items.size(), 3u) << "the item without a backup is not kept";
     EXPECT_EQ(job_->restore_items[0]->command.find(services().mysqlPassword), std::string::npos);
 
     // Nothing restorable at all: partly, with no item lines; no XML at all: failed.
