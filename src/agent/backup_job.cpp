@@ -16,6 +16,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
+#include "agent/report_purge.h"
 #include "backupset/stream.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
@@ -328,7 +329,7 @@ int run_backup_job(TtblJob& job, TJobContext* thread)
     run_items(run);
     if (job.status == JOB_STATE_SUCCEEDED) {
         purge_expired_backups(job, thread);
-        // REPORT RETENTION: purge_old_reports(job, thread) joins here with the e-mail report.
+        purge_old_reports(job, thread);
     }
     return job.status;
 }

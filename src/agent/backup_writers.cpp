@@ -11,6 +11,8 @@
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
 #include "agent/tool_runner.h"
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
 #include "backupset/my7zip.h"
 #include "backupset/sevenzip_io_stream.h"
 #include "backupset/stream.h"
@@ -18,15 +20,6 @@
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"
 #include "mysqlclient/lgmysql.h"
-
-// The backup set and gzip layers arrive with the stream classes.
-#if __has_include("backupset/backup_set.h") && __has_include("backupset/gz_stream.h")
-#define HALVORA_HAVE_SET_STREAMS 1
-#include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
-#else
-#define HALVORA_HAVE_SET_STREAMS 0
-#endif
 
 namespace {
 
@@ -158,7 +151,6 @@ bool write_plain_backup(TBackupTransfer& t)
     }
 }
 
-#if HALVORA_HAVE_SET_STREAMS
 bool write_gzip_backup(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == 1;
@@ -248,19 +240,6 @@ bool write_backup_set(TBackupTransfer& t)
     }
 }
 
-#else
-bool write_gzip_backup(TBackupTransfer& t)
-{
-    write_error_line(t.thread, "Failed to save backup data , error=%s", "gzip output is not available in this build");
-    return false;
-}
-
-bool write_backup_set(TBackupTransfer& t)
-{
-    write_error_line(t.thread, "Failed to write backup : %s", "backup sets are not available in this build");
-    return false;
-}
-#endif
 
 namespace {
 

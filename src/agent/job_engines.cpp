@@ -3,6 +3,7 @@
 #include "agent/backup_job.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
+#include "agent/restore_job.h"
 #include "catalog/records.h"
 
 void run_job_engine(TtblJob& job, TJobThread* thread)
@@ -11,8 +12,10 @@ void run_job_engine(TtblJob& job, TJobThread* thread)
     case JOB_TYPE_BACKUP:
         run_backup_job(job, thread);
         break;
-    // Engines still to come: run_restore_job (1), run_sync_job (2).
     case JOB_TYPE_RESTORE:
+        run_restore_job(job, thread);
+        break;
+    // The synchronisation engine (run_sync_job) is still to come.
     case JOB_TYPE_SYNC:
         write_error_line(thread, "Job type %s is not supported by this agent.", job_type_text(job.jobtype).c_str());
         job.status = JOB_STATE_FAILED;

@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The gzip layer and backup sets arrive with the stream classes.
-#if __has_include("backupset/backup_set.h") && __has_include("backupset/gz_stream.h")
-constexpr bool kSetStreamsBuilt = true;
-#else
-constexpr bool kSetStreamsBuilt = false;
-#endif
-
 const char* const kShopTables = "customers, orders, blobs, Sales, sales, audit";
 
 struct Row {
@@ -178,7 +171,6 @@ TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
     const std::string key = "s3cret-key-16byt";
     const std::string source = checksums("shop");
     for (const auto& c : cases) {
-        if (!kSetStreamsBuilt && (c.format == 0 || c.format == 2)) continue;
         SCOPED_TRACE(c.format * 100 + c.compress * 10 + c.encrypt);
         context.lines.clear();
         TtblJob job;
@@ -211,7 +203,6 @@ TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
 
 TEST_F(BackupJob, RowsCarryTheRunAndTheLogHidesTheLogin)
 {
-    if (!kSetStreamsBuilt) GTEST_SKIP() << "gzip output not built yet";
     TtblJob job;
     setUpJob(job, "shop[orders,customers]\r\nempty_db\r\n", 2);
     job.tablelevel = 1;
@@ -424,7 +415,6 @@ TEST_F(BackupJob, ArchiveLibraryFailureLeavesTheEngineWithoutSucceeding)
 
 TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
 {
-    if (!kSetStreamsBuilt) GTEST_SKIP() << "gzip output not built yet";
     TtblJob job;
     setUpJob(job, "shop[orders,customers,blobs]\r\n", 2);
     context.on_line = [this](const std::string& line) {
