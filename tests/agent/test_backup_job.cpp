@@ -294,12 +294,12 @@ TEST_F(BackupJob, SelectionByTableLevelExclusionAndFilter)
 TEST_F(BackupJob, HostileNamesStayUnderTheBackupPathAndNeverCollide)
 {
     TtblJob job;
-    setUpJob(job, "../../tmp/evil\r\na/b\r\n-dash\r\n", 1);
+    setUpJob(job, "../../tmp/evil\r\na/b\r\n-dash\r\nq'uote\r\nsp ace\r\n", 1);
     job.tablelevel = 1;
     job.namerule = "1[database]\\[table]\\[server]";
     ASSERT_EQ(run_backup_job(job, &context), 0) << log();
     std::vector<Row> recorded = rows();
-    ASSERT_EQ(recorded.size(), 3u);
+    ASSERT_EQ(recorded.size(), 5u);
     const std::string root = fs::canonical(backups.path()).string() + "/";
     for (const auto& r : recorded) {
         EXPECT_EQ(fs::weakly_canonical(r.backupname).string().rfind(root, 0), 0u) << r.backupname;
@@ -309,6 +309,12 @@ TEST_F(BackupJob, HostileNamesStayUnderTheBackupPathAndNeverCollide)
     EXPECT_EQ(recorded[1].backupname, backups.path() + "/a_b/c_d/[db01].sql");
     EXPECT_EQ(recorded[2].backupname, backups.path() + "/-dash/-t/[db01].sql");
     EXPECT_NE(readFile(recorded[2].backupname).find("(5)"), std::string::npos);
+    // Quotes and blanks reach the path and the catalogue row as they are.
+    EXPECT_EQ(recorded[3].backupname, backups.path() + "/q'uote/it's/[db01].sql");
+    EXPECT_EQ(recorded[3].dbname, "q'uote");
+    EXPECT_EQ(recorded[3].tablename, "it's");
+    EXPECT_NE(readFile(recorded[3].backupname).find("'x\\'y'"), std::string::npos);
+    EXPECT_EQ(recorded[4].backupname, backups.path() + "/sp ace/t 1/[db01].sql");
 
     // A rule that gives two items one name: the second file gets " (2)", none is replaced.
     TtblJob same;
