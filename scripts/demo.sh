@@ -67,10 +67,11 @@ gzip -dc "$BACKUPS"/gzip/*.sql.gz | sandbox_mysql demo_restored
 
 echo "== Reading the encrypted set back with tar, openssl and gzip into demo_from_set"
 set_file=$(find "$BACKUPS/set" -name '*.bak' | head -n 1)
-member=$(tar tf "$set_file" | sed -n 2p)
+# A set ends with one zero record, which GNU tar remarks on; the data is whole.
+member=$(tar tf "$set_file" --warning=no-alone-zero-block | sed -n 2p)
 key_hex=$(printf '%s' "demo-secret-key!" | od -An -tx1 | tr -d ' \n')
 sandbox_sql "create database demo_from_set"
-tar xOf "$set_file" "$member" | openssl enc -d -aes-128-ecb -nopad -K "$key_hex" | gzip -dc | sandbox_mysql demo_from_set
+tar xOf "$set_file" --warning=no-alone-zero-block "$member" | openssl enc -d -aes-128-ecb -nopad -K "$key_hex" | gzip -dc | sandbox_mysql demo_from_set
 
 checksums() { sandbox_sql 'checksum table customers, orders' "$1" | tail -n +2 | awk '{printf "%s ", $2}'; }
 echo "   source:   $(checksums demo_shop)"
