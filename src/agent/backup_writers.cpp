@@ -41,7 +41,9 @@ std::string stem_of(const std::string& path)
 }
 
 // Creates the item's final file without replacing any file, and makes it the
-// item's name; false after the form's own error line.
+// item's name; false after the form's own error line. The writers then open the new
+// empty file without truncating it: a truncating open makes the file system flush
+// the whole backup when it is closed.
 bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const char* error_format)
 {
     std::string error;
@@ -131,7 +133,7 @@ bool write_plain_backup(TBackupTransfer& t)
     write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
     std::unique_ptr<TFileStream> file;
     try {
-        file = std::make_unique<TFileStream>(t.item.backup_file, fmCreate);
+        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
     } catch (const std::exception& e) {
         write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
         return false;
@@ -159,7 +161,7 @@ bool write_gzip_backup(TBackupTransfer& t)
     write_info_line(t.thread, "Name of backup : %s ", name.c_str());
     std::unique_ptr<TFileStream> file;
     try {
-        file = std::make_unique<TFileStream>(t.item.backup_file, fmCreate);
+        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
     } catch (const std::exception& e) {
         write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
         return false;

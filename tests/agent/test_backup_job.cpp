@@ -238,6 +238,32 @@ TEST_F(BackupJob, RowsCarryTheRunAndTheLogHidesTheLogin)
     EXPECT_FALSE(logHas("-u" + services().mysqlUser));
 }
 
+TEST_F(BackupJob, XmlOutputKeepsXmlInEveryName)
+{
+    struct Case { int format; const char* extension; } cases[] = {{1, ".xml"}, {2, ".xml.gz"}, {0, ".xml.bak"},
+                                                                  {4, ".xml.zip"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        context.lines.clear();
+        TtblJob job;
+        setUpJob(job, "shop[orders]\r\n", c.format);
+        job.id = 200 + c.format;
+        job.outputfiletype = 1;
+        ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+        EXPECT_TRUE(logHas("1 [") && logHas("XML output type , please note XML data can not be used to restored a "
+                                            "database or table."));
+        std::vector<Row> recorded = rows(job.id);
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].outputfiletype, 1);
+        const std::string file = recorded[0].backupname;
+        ASSERT_GT(file.size(), strlen(c.extension));
+        EXPECT_EQ(file.substr(file.size() - strlen(c.extension)), c.extension);
+        std::string xml = dumpOf(file, c.format, false, "");
+        EXPECT_EQ(xml.substr(0, 8), "   <?xml") << xml.substr(0, 40);
+        EXPECT_NE(xml.find("<table_data name=\"orders\">"), std::string::npos);
+    }
+}
+
 TEST_F(BackupJob, SelectionByTableLevelExclusionAndFilter)
 {
     auto items = [](const TtblJob& job) {
