@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/datetime.h"
+#include "clock_program_support.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -53,28 +54,6 @@ std::string nextRunTime(const std::string& path, int id)
     return value;
 }
 
-// Waits for a condition the program brings about; the limit only guards against a hang.
-template <typename F>
-bool eventually(F condition)
-{
-    for (int i = 0; i < 600; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-bool contains(const std::string& path, const std::string& text)
-{
-    return fileExists(path) && readFile(path).find(text) != std::string::npos;
-}
-
-std::string schedule(const std::string& type, TDateTime when)
-{
-    return "<schedule><type>" + type + "</type><date>" + FormatDateTime("yyyy-mm-dd", when) + "</date><time>" +
-           FormatDateTime("hh:nn:ss", when) + "</time><until>23:59:59</until></schedule>";
-}
-
 // Targets of the descriptors above 2 in an `ls -l /proc/self/fd` listing that
 // this test process did not hand down itself (the shell's and ls's own aside).
 std::vector<std::string> leakedDescriptors(const std::string& listing)
@@ -98,18 +77,6 @@ std::vector<std::string> leakedDescriptors(const std::string& listing)
     }
     return leaked;
 }
-
-// Ends the program however the test ends, so a failed check never leaves it running.
-struct ChildGuard {
-    pid_t pid = 0;
-    ~ChildGuard()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // The program with a stand-in agent beside it that records its arguments.
 class ProgramFolder {

@@ -1,0 +1,258 @@
+// The road of one scheduled backup without systemd: the real HalvoraClock in the
+// foreground starts the real HalvoraRunner beside it, which backs up a database of
+// the fixture server and records the run; a job added later through the schedule
+// notice runs too, the service serves a reload while an agent runs, reaps its
+// agents and stops on SIGTERM.
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "catalog/catalog_error_sink.h"
+#include "catalog/fdm.h"
+#include "catalog/settings_texts.h"
+#include "clock_program_support.h"
+#include "platform/datetime.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+struct ChildProcess {
+    pid_t pid;
+    char state;
+    std::string name;
+};
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<ChildProcess> childrenOf(pid_t parent)
+{
+    std::vector<ChildProcess> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+        const char state = stat[close + 2];
+        if (std::atoi(stat.c_str() + stat.find(' ', close + 3) + 1) != parent) continue;
+        children.push_back({std::atoi(name.c_str()), state, stat.substr(open + 1, close - open - 1)});
+    }
+    return children;
+}
+
+std::string describe(const std::vector<ChildProcess>& children)
+{
+    std::string text;
+    for (const auto& c : children) text += std::to_string(c.pid) + " " + c.name + " " + c.state + "\n";
+    return text;
+}
+
+bool agentRunning(pid_t service)
+{
+    for (const auto& c : childrenOf(service))
+        if (c.name == "HalvoraRunner" && c.state != 'Z') return true;
+    return false;
+}
+
+// A session of the fixture server that holds a table locked, so a dump of it waits.
+class TableLock {
+public:
+    explicit TableLock(const std::string& table)
+    {
+        const Services& s = services();
+        mysql_ = mysql_init(nullptr);
+        if (!mysql_real_connect(mysql_, s.mysqlHost.c_str(), s.mysqlUser.c_str(), s.mysqlPassword.c_str(), nullptr,
+                                static_cast<unsigned>(s.mysqlPort), nullptr, 0))
+            ADD_FAILURE() << mysql_error(mysql_);
+        else if (mysql_query(mysql_, ("LOCK TABLES " + table + " WRITE").c_str()) != 0)
+            ADD_FAILURE() << mysql_error(mysql_);
+    }
+    ~TableLock() { release(); }
+    void release()
+    {
+        if (mysql_) mysql_close(mysql_);   // ends the session and with it the lock
+        mysql_ = nullptr;
+    }
+
+private:
+    MYSQL* mysql_ = nullptr;
+};
+
+std::string text(const char* sql, const SqlValues& values)
+{
+    std::string value;
+    if (!lock_and_open_catalog()) return value;
+    auto q = open_query(sql, values);
+    if (q && !q->Eof()) value = q->Field(0).AsString();
+    close_and_unlock_catalog();
+    return value;
+}
+
+class ScheduledBackup : public ::testing::Test {
+protected:
+    ScopedDataFolder data;
+    Tfdm module;
+    TempDir backups;
+    std::string log;
+
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        fdm = &module;
+        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
+        log = data.dataFolder() + "Log/HalvoraClock.log";
+        ASSERT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values (?, ?, ?, ?, ?, 0)",
+                             {"db01", services().mysqlHost, services().mysqlPort, services().mysqlUser,
+                              services().mysqlPassword}));
+        close_and_unlock_catalog();
+    }
+    void TearDown() override
+    {
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+    }
+
+    // A backup job as the job editor saves it, with its next run; returns its id.
+    int addJob(const std::string& name, const std::string& databases, int format, const std::string& type,
+               TDateTime due)
+    {
+        EXPECT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql(
+            "insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
+            "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
+            "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
+            "nextruntime, schedule, useemail, isexclude, usefilter, tablelevel) "
+            "values (?, 0, 0, 0, ?, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, 'db01', ?, ?, 1, ?, ?, 0, 0, 0, 0)",
+            {name, format, kDefaultNameRule, backups.path(), dump_options_text(17412, 8, 200), databases,
+             DateTimeText(due), schedule(type, due)}));
+        close_and_unlock_catalog();
+        return std::stoi(text("select id from tbljob where jobname=?", {name}));
+    }
+
+    std::string column(const char* name, int jobid)
+    {
+        return text((std::string("select ") + name + " from tbljob where id=?").c_str(), {jobid});
+    }
+};
+
+// A moment a few seconds ahead, in whole seconds as the schedule keeps it.
+TDateTime secondsAhead(int seconds)
+{
+    TDateTime when = 0;
+    ParseDateTimeText(DateTimeText(Now() + seconds / 86400.0), when);
+    return when;
+}
+
+TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
+{
+    const TDateTime due = secondsAhead(6);
+    const int daily = addJob("daily shop", "shop\r\n", 2, "1", due);
+
+    std::string program = binDir() + "/HalvoraClock";
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    ChildGuard guard{pid};
+    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily shop' will run on: " + DateTimeText(due)); }))
+        << readFile(log);
+
+    // The agent's run leaves the report row last.
+    ASSERT_TRUE(eventually([&] { return !text("select id from tbljobreport where jobid=?", {daily}).empty(); }))
+        << readFile(log);
+    EXPECT_TRUE(contains(log, "************* [daily shop] OK run command line : " + binDir() +
+                                  "/HalvoraRunner \"jobid=" + std::to_string(daily) + "\""));
+    ASSERT_TRUE(lock_and_open_catalog());
+    auto backup = open_query("select isok, backupname, dbname, backup_format from tblbackups where jobid=?", {daily});
+    ASSERT_TRUE(backup && !backup->Eof());
+    EXPECT_EQ(backup->FieldByName("isok").AsInteger(), 1);
+    EXPECT_EQ(backup->FieldByName("dbname").AsString(), "shop");
+    EXPECT_EQ(backup->FieldByName("backup_format").AsInteger(), 2);
+    const std::string file = backup->FieldByName("backupname").AsString();
+    backup->Next();
+    EXPECT_TRUE(backup->Eof());
+    backup.reset();
+    auto report = open_query("select filename, jobstate, jobname from tbljobreport where jobid=?", {daily});
+    ASSERT_TRUE(report && !report->Eof());
+    EXPECT_EQ(report->FieldByName("jobstate").AsInteger(), 0);
+    EXPECT_EQ(report->FieldByName("jobname").AsString(), "daily shop");
+    const std::string reportFile = data.dataFolder() + "Reports/" + report->FieldByName("filename").AsString();
+    report.reset();
+    close_and_unlock_catalog();
+
+    EXPECT_EQ(fs::path(file).parent_path(), fs::path(backups.path()));
+    EXPECT_EQ(file.substr(file.size() - 7), ".sql.gz");
+    RunResult dump = run({"gzip", "-dc", file});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find("CREATE TABLE `orders`"), std::string::npos);
+    EXPECT_NE(dump.out.find("-- Dump completed"), std::string::npos);
+    EXPECT_TRUE(contains(reportFile, "] : Job Status : [Succeeded]\r\n")) << readFile(reportFile);
+    EXPECT_EQ(column("lastrunstate", daily), "0");
+    // Planned again once the run is behind: the same time tomorrow.
+    EXPECT_TRUE(eventually([&] { return column("nextruntime", daily) == DateTimeText(due + 1); }))
+        << column("nextruntime", daily);
+
+    // A job the manager adds later, announced by the notice. Its table is held
+    // locked, so its agent is still running while the service is asked to reload.
+    const std::string database = uniqueName("scheduled");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database +
+                        "`.t (n int); INSERT INTO `" + database + "`.t VALUES (7), (11)")
+                  .exitCode,
+              0);
+    TableLock held("`" + database + "`.t");
+    const TDateTime soon = secondsAhead(7);
+    const int once = addJob("added later", database + "\r\n", 1, "0", soon);
+    writeFile(data.dataFolder() + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\r\n");
+    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'added later' will run on: " + DateTimeText(soon)); }))
+        << readFile(log);
+    ASSERT_TRUE(eventually([&] { return contains(log, "************* [added later] OK run command line : "); }))
+        << readFile(log);
+    ASSERT_TRUE(eventually([&] { return agentRunning(pid); })) << describe(childrenOf(pid));
+
+    const size_t planned = occurrences(log, "Job 'daily shop' will run on: ");
+    kill(pid, SIGHUP);
+    EXPECT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));
+    EXPECT_TRUE(eventually([&] { return occurrences(log, "Job 'daily shop' will run on: ") > planned; }))
+        << readFile(log);
+    EXPECT_TRUE(agentRunning(pid)) << "the reload was served while the agent ran";
+    EXPECT_TRUE(text("select id from tbljobreport where jobid=?", {once}).empty());
+
+    held.release();
+    ASSERT_TRUE(eventually([&] { return !text("select id from tbljobreport where jobid=?", {once}).empty(); }));
+    EXPECT_EQ(text("select isok from tblbackups where jobid=?", {once}), "1");
+    const std::string second = text("select backupname from tblbackups where jobid=?", {once});
+    EXPECT_NE(readFile(second).find("INSERT INTO `t` VALUES\n(7),\n(11);"), std::string::npos) << readFile(second);
+    EXPECT_EQ(column("lastrunstate", once), "0");
+    // A run once is not planned again.
+    EXPECT_TRUE(eventually([&] { return column("nextruntime", once).empty(); }));
+
+    // Every agent it started is waited for: no child is left, not even a zombie.
+    EXPECT_TRUE(eventually([&] { return childrenOf(pid).empty(); })) << describe(childrenOf(pid));
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    guard.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(contains(log, "service stop manully."));
+    EXPECT_TRUE(contains(log, "service stop.\n"));
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
+}  // namespace
