@@ -191,12 +191,17 @@ bool write_gzip_backup(TBackupTransfer& t)
     }
     // The trailer is what makes the file whole: a close that fails fails the item.
     if (ok) {
-        int code = 0;
-        std::string text = gz_stream_error(gz, &code);
-        if (gz_stream_close(gz) != 0) {
-            write_error_line(t.thread, "Failed to save backup data , error=%s%s", text.c_str(),
-                             "GZip lib returns file system error,maybe target directory has no enough space for "
-                             "the backup.");
+        // The close frees the layer with its error text, so a file error met by the
+        // final flush is told from errno, in the layer's form.
+        const int code = gz_stream_close(gz);
+        const int error = errno;
+        if (code != 0) {
+            std::string text = name + ": " +
+                               (code == -1 ? system_error_text(error) : "gzip stream error " + std::to_string(code));
+            if (code == -1)
+                text += "GZip lib returns file system error,maybe target directory has no enough space for the "
+                        "backup.";
+            write_error_line(t.thread, "Failed to save backup data , error=%s", text.c_str());
             ok = false;
         }
     } else {

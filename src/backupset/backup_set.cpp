@@ -4,6 +4,7 @@
 #include "mysqlclient/lgmysql.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 #include <utility>
@@ -130,13 +131,15 @@ void TBackupSet::EndEntry()
     if (gz_) {
         GZ_STREAM* gz = std::exchange(gz_, nullptr);
         const int rc = gz_stream_close(gz);
+        const int error = errno;
         if (rc != Z_OK) {
             // Leave the member without its end: the file is not a whole backup.
             cipher_->SkipFlush = true;
             cipher_->OnEnd = nullptr;
             cipher_.reset();
-            std::string text = entryName_ + ": the gzip trailer was not written. ";
-            if (rc == Z_ERRNO) text += kDiskFullHint;
+            // In the form of a failed block write, so a full disk reads the same either way.
+            std::string text = entryName_ + ": ";
+            text += rc == Z_ERRNO ? system_error_text(error) + kDiskFullHint : "the gzip trailer was not written.";
             throw EWriteError(text);
         }
     }

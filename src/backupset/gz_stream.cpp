@@ -341,7 +341,11 @@ int gz_stream_close(GZ_STREAM* s)
             for (int i = 0; i < 8 && s->err != Z_ERRNO; ++i) stream_write(s, trailer + i, 1);
         }
     }
-    return destroy(s);
+    // The state and its error text go; the caller can still tell why from errno.
+    const int saved = s->err == Z_ERRNO ? s->savedErrno : 0;
+    const int rc = destroy(s);
+    if (saved != 0) errno = saved;
+    return rc;
 }
 
 const char* gz_stream_error(GZ_STREAM* s, int* code)

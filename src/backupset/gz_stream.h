@@ -15,7 +15,8 @@ int gz_stream_read(GZ_STREAM* gz, void* buffer, unsigned length);
 // Bytes taken (fewer after an error), -2 when not open for writing.
 int gz_stream_write(GZ_STREAM* gz, const void* data, unsigned length);
 // Finishes a written member (deflate end and trailer) and frees the state.
-// 0, or the error code (Z_ERRNO when the stream did not take everything).
+// 0, or the error code (Z_ERRNO when the stream did not take everything; errno
+// then holds the system's error).
 int gz_stream_close(GZ_STREAM* gz);
 // "<name>: <message>" for the last error, "" when there is none; code gets the last error.
 const char* gz_stream_error(GZ_STREAM* gz, int* code);

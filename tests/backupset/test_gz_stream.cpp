@@ -224,13 +224,20 @@ TEST(GzStream, FullDiskIsAFileErrorWithTheSystemText)
     EXPECT_EQ(code, Z_ERRNO);
     EXPECT_EQ(gz_stream_close(gz), Z_ERRNO);
 
-    // The trailer is the part that does not fit: close reports it.
+    // The trailer is the part that does not fit: close reports it, and errno says why.
     class TakesLittle : public TMemoryStream {
     public:
-        int64_t Write(const void* b, int64_t n) override { return Size() + n > 15 ? 0 : TMemoryStream::Write(b, n); }
+        int64_t Write(const void* b, int64_t n) override
+        {
+            if (Size() + n <= 15) return TMemoryStream::Write(b, n);
+            errno = ENOSPC;
+            return 0;
+        }
     } small;
     gz = gz_stream_open(&small, "y", "w");
     ASSERT_NE(gz, nullptr);
     EXPECT_EQ(gz_stream_write(gz, "abc", 3), 3);
+    errno = 0;
     EXPECT_EQ(gz_stream_close(gz), Z_ERRNO);
+    EXPECT_EQ(errno, ENOSPC);
 }

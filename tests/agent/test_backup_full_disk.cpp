@@ -1,0 +1,116 @@
+// A backup folder on a small tmpfs that fills up during the backup: each writer
+// reports its own error line, the partial file stays and is recorded as failed.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "agent/backup_job.h"
+#include "backup_job_fixture.h"
+#include "support/test_support.h"
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kHint =
+    "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
+
+// A tmpfs of the given size over a new folder, unmounted however the test ends.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const std::string& size) : folder_(folder)
+    {
+        fs::create_directories(folder);
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+        error_ = mounted_ ? 0 : errno;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_ && ::umount(folder_.c_str()) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    std::string error() const { return std::strerror(error_); }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+// Rows of hex digests: a dump that gzip shrinks only to about half.
+std::string digestRows(const std::string& table, int count)
+{
+    return "CREATE TABLE " + table + " (n int primary key, h varchar(128)); INSERT INTO " + table +
+           " SELECT * FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
+           std::to_string(count) + ") SELECT n, SHA2(n, 512) FROM s) AS d;";
+}
+
+TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
+{
+    const std::string database = uniqueName("full_disk");
+    RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE `" + database + "`; USE `" +
+                               database + "`; " + digestRows("big", 8000) + digestRows("small", 150));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string device = "No space left on device";
+    struct Case {
+        int format;
+        bool compress;
+        const char* items;
+        const char* size;
+        std::string line;   // what the error line tells after its own words
+    } cases[] = {
+        // Full in the middle of the dump, and (16 KiB of gzip buffer, 4 KiB disk) only at the final flush.
+        {2, false, "[big]", "256k", device + kHint},
+        {2, false, "[small]", "4k", device + kHint},
+        {1, false, "[big]", "256k", device},
+        {0, false, "[big]", "256k", device},
+        {0, true, "[big]", "256k", device + kHint},
+        {0, true, "[small]", "4k", device + kHint},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + (c.compress ? "z" : "") + c.items);
+        const std::string folder = backups.file("disk" + std::to_string(++n));
+        SmallDisk disk(folder, c.size);
+        if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.error();
+        context.lines.clear();
+        TtblJob job;
+        setUpJob(job, database + c.items + "\r\n", c.format);
+        job.id = 300 + n;
+        job.tablelevel = 1;
+        job.iscompress = c.compress;
+        job.backuppath = folder;
+        EXPECT_EQ(run_backup_job(job, &context), 2) << log();
+
+        std::vector<Row> recorded = rows(job.id);
+        ASSERT_EQ(recorded.size(), 1u) << log();
+        EXPECT_EQ(recorded[0].isok, 0);
+        const std::string file = recorded[0].backupname;
+        EXPECT_EQ(fs::path(file).parent_path(), fs::path(folder));
+        ASSERT_TRUE(fileExists(file)) << file;
+        EXPECT_GT(fs::file_size(file), 0u) << "the part written stays";
+        EXPECT_FALSE(logHas("OK , bytes read : "));
+        switch (c.format) {
+        case 2:
+            EXPECT_TRUE(logHas("] : Failed to save backup data , error=" + fs::path(file).filename().string() +
+                               ": " + c.line))
+                << log();
+            break;
+        case 1: EXPECT_TRUE(logHas("] : Failed to save backup data , error=" + c.line)) << log(); break;
+        case 0:
+            // The gzip layer inside the set names the member as the gzip writer names its file.
+            EXPECT_TRUE(logHas("] : Failed to write backup : " +
+                               (c.compress ? fs::path(file).filename().string() + ": " : "") + c.line))
+                << log();
+            break;
+        }
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
+}  // namespace
