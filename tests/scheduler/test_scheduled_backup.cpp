@@ -162,7 +162,7 @@ TDateTime secondsAhead(int seconds)
 
 TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
 {
-    const TDateTime due = secondsAhead(6);
+    const TDateTime due = secondsAhead(8);
     const int daily = addJob("daily shop", "shop\r\n", 2, "1", due);
 
     std::string program = binDir() + "/HalvoraClock";
