@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
@@ -69,6 +70,7 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
         {2, false, "[small]", "4k", device + kHint},
         {1, false, "[big]", "256k", device},
         {0, false, "[big]", "256k", device},
+        {0, false, "[small]", "4k", device},
         {0, true, "[big]", "256k", device + kHint},
         {0, true, "[small]", "4k", device + kHint},
     };
@@ -95,6 +97,10 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
         ASSERT_TRUE(fileExists(file)) << file;
         EXPECT_GT(fs::file_size(file), 0u) << "the part written stays";
         EXPECT_FALSE(logHas("OK , bytes read : "));
+        // The dump tool that was still writing was ended and waited for.
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
         switch (c.format) {
         case 2:
             EXPECT_TRUE(logHas("] : Failed to save backup data , error=" + fs::path(file).filename().string() +
