@@ -19,6 +19,7 @@
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "mysqlclient/lgmysql.h"
+#include "platform/ini_file.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ Tfmain::Tfmain(const std::string& argument, bool show_requested, QWidget* parent
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     QCoreApplication::setApplicationName("Halvora Agent");
+    ApplySkin();
     StartJob(argument);
     if (show_requested_) QMetaObject::invokeMethod(this, &Tfmain::ShowAgentWindow, Qt::QueuedConnection);
 }
@@ -121,6 +123,16 @@ void Tfmain::build()
     connect(closetimer_, &QTimer::timeout, this, &Tfmain::closetimerTimer);
     connect(infortimer_, &QTimer::timeout, this, &Tfmain::infortimerTimer);
     connect(btncancel_, &QPushButton::clicked, this, &Tfmain::btncancelClick);
+}
+
+void Tfmain::ApplySkin()
+{
+    // Only read: the manager owns these settings.
+    TIniFile ini(get_shared_data_path(kDataSubPath) + "Halvora.ini");
+    sm_.SetActive(false);
+    if (ini.ReadBool("Skin", "disable", false)) return;
+    sm_.SetSkinName(ini.ReadString("Skin", "skin", kDefaultSkinName));
+    sm_.SetActive(true);
 }
 
 QString Tfmain::status_panel_text(int panel) const

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/datetime.h"
+#include "platform/qt/skin_manager.h"
 
 class QLabel;
 class QPushButton;
@@ -29,6 +30,7 @@ public:
 
     TJobThread* job_thread() const { return job_thread_; }
     QString status_panel_text(int panel) const;
+    const TSkinManager& skin_manager() const { return sm_; }
 
 public slots:
     void ShowAgentWindow();
@@ -46,6 +48,7 @@ protected:
 
 private:
     void build();
+    void ApplySkin();
     void StartJob(const std::string& argument);
     void StopJob();
     void write_window_line(int level, const std::string& text);
@@ -60,6 +63,7 @@ private:
     QTextEdit* mmlog_ = nullptr;
     QTimer* closetimer_ = nullptr;
     QTimer* infortimer_ = nullptr;
+    TSkinManager sm_;
 
     TJobThread* job_thread_ = nullptr;
     bool running_ = false;

@@ -2,14 +2,17 @@
 
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
+#include "agent/restore_job.h"
 #include "catalog/records.h"
 
 void run_job_engine(TtblJob& job, TJobThread* thread)
 {
     switch (job.jobtype) {
     // Engines: run_backup_job (type 0), run_restore_job (1), run_sync_job (2).
-    case JOB_TYPE_BACKUP:
     case JOB_TYPE_RESTORE:
+        run_restore_job(job, thread);
+        break;
+    case JOB_TYPE_BACKUP:
     case JOB_TYPE_SYNC:
         write_error_line(thread, "Job type %s is not supported by this agent.", job_type_text(job.jobtype).c_str());
         job.status = JOB_STATE_FAILED;

@@ -6,6 +6,7 @@
 
 #include "agent/job_engines.h"
 #include "agent/job_log.h"
+#include "agent/job_mail.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -140,7 +141,11 @@ void TJobThread::Execute()
         write_info_line(this, "End Time : %s", DateTimeText(Now()).c_str());
         write_info_line(this, "============================= Job End =============================");
         std::string report_path = report_file_path(job);
-        // E-mail job report (mail): sent here, after the status lines and before the run result.
+        try {
+            SendJobMail(this, job, report_path);
+        } catch (...) {
+            // A mail that could not be sent never costs the run its result.
+        }
         WriteRunResult(job, report_path);
     } catch (...) {
     }

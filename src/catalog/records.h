@@ -89,7 +89,9 @@ public:
     int32_t backup_format = 0;
     std::string backup_file;
     std::string charset;
-    std::string command;         // empty when preparing the target failed
+    std::string command;         // logged form ("USER", "PASSWORD"); empty when preparing the target failed
+    std::vector<std::string> command_args;   // what is started
+    std::string command_password;            // reaches the tool through its option file only
     int32_t overwrite = 0;
     int32_t target_version = 5500;
 };

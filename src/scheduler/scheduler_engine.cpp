@@ -194,34 +194,13 @@ void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, bool
     PlanItem(*items_.back(), verbose);
 }
 
-void THalvoraSchedulerEngine::LoadAllSchedules()
-{
-    host_.lock->Enter();
-    try {
-        STRACE("Refresh schedule settings.");
-        if (!OpenServiceCatalog()) {
-            STRACE("Failed to connect to database.");
-        } else {
-            std::vector<ScheduleRow> rows;
-            std::string error;
-            if (!host_.catalog->QuerySchedules(rows, error)) {
-                STRACE(error);
-                CloseServiceCatalog();
-                STRACE("Failed to query schedule info.");
-            } else {
-                DropItems(true);
-                for (const ScheduleRow& row : rows) AddItem(row, true, true);
-                if (rows.empty()) STRACE("No scheudle defined.");
-                CloseServiceCatalog();
-            }
-        }
-    } catch (const std::exception& e) {
-        STRACE(std::string("Run function error, message=") + e.what());
-    }
-    host_.lock->Leave();
-}
+void THalvoraSchedulerEngine::LoadAllSchedules() { ReadSchedules(true, true); }
 
-void THalvoraSchedulerEngine::RefreshSchedules(bool verbose)
+void THalvoraSchedulerEngine::RefreshSchedules(bool verbose) { ReadSchedules(false, verbose); }
+
+// A full load rebuilds every item; a refresh keeps the items about to fire so a
+// change notice never swallows a start that is seconds away.
+void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
 {
     host_.lock->Enter();
     try {
@@ -236,9 +215,9 @@ void THalvoraSchedulerEngine::RefreshSchedules(bool verbose)
                 CloseServiceCatalog();
                 STRACE("Failed to query schedule info.");
             } else {
-                DropItems(false);
+                DropItems(full);
                 for (const ScheduleRow& row : rows)
-                    if (!FindItemByJobId(row.id)) AddItem(row, verbose, verbose);
+                    if (full || !FindItemByJobId(row.id)) AddItem(row, verbose, verbose);
                 if (rows.empty()) STRACE("No scheudle defined.");
                 CloseServiceCatalog();
             }

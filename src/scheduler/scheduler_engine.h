@@ -41,6 +41,7 @@ public:
     void ServiceControl(int code);      // 168 reloads
     void LoadAllSchedules();
     void RefreshSchedules(bool verbose);
+    void ReadSchedules(bool full, bool verbose);
     // A change (or a broken watch) in the schedule folder.
     void OnDirectoryEvent(bool failure);
     // Child processes that ended; the program calls this on SIGCHLD.

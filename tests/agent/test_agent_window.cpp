@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <filesystem>
 
 #include "agent/agent_window.h"
 #include "agent/job_bytes.h"
@@ -127,4 +128,62 @@ TEST(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.findChild<QTextEdit*>("mmlog")->toPlainText().contains("Job Status : [Failed]"));
     EXPECT_TRUE(fileExists(data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log"));
+}
+
+TEST(AgentWindow, SkinFromTheSharedSettingsFile)
+{
+    QApplication app(argc_, argv_);
+    Tfdm module;
+    fdm = &module;
+    const QPalette standard = QApplication::palette();
+    struct Case {
+        const char* what;
+        const char* ini;   // null: no file; "/": a folder in its place
+        bool active;
+        const char* skin;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, true, "Topaz (internal)"},
+        {"a folder in its place", "/", true, "Topaz (internal)"},
+        {"empty section", "[Skin]\n", true, "Topaz (internal)"},
+        {"disabled", "[Skin]\ndisable=1\nskin=Winter2003 (internal)\n", false, "Topaz (internal)"},
+        {"chosen skin", "[Skin]\nskin=Winter2003 (internal)\n", true, "Winter2003 (internal)"},
+        {"not disabled, hue left to the manager", "[skin]\nDisable=0\nhue=200\nskin=Notes Wood (internal)\n", true,
+         "Notes Wood (internal)"},
+        {"unknown skin", "[Skin]\nskin=Nope (internal)\n", true, "Topaz (internal)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDataFolder data;
+        const std::string ini_path = data.dataFolder() + "Halvora.ini";
+        std::filesystem::create_directories(data.dataFolder());
+        if (c.ini != nullptr && std::string(c.ini) == "/")
+            std::filesystem::create_directory(ini_path);
+        else if (c.ini != nullptr)
+            writeFile(ini_path, c.ini);
+        {
+            Tfmain window("jobid=1", false);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.skin_manager().Active(), c.active);
+            EXPECT_EQ(window.skin_manager().HueOffset(), 0);
+            auto* label = window.findChild<QLabel*>("Label1");
+            if (c.active) {
+                EXPECT_EQ(window.skin_manager().SkinName(), c.skin);
+                const QPalette skin = TSkinManager::SkinPalette(c.skin, 0);
+                EXPECT_EQ(QApplication::palette().color(QPalette::Window), skin.color(QPalette::Window));
+                EXPECT_EQ(label->palette().color(QPalette::WindowText), skin.color(QPalette::WindowText));
+            } else {
+                EXPECT_EQ(QApplication::palette(), standard);
+                EXPECT_EQ(label->palette(), standard);
+            }
+        }
+        // Nothing is written back, and the platform's palette returns with the window.
+        if (c.ini == nullptr) {
+            EXPECT_FALSE(fileExists(ini_path));
+        } else if (std::string(c.ini) != "/") {
+            EXPECT_EQ(readFile(ini_path), c.ini);
+        }
+        EXPECT_EQ(QApplication::palette(), standard);
+    }
+    fdm = nullptr;
 }

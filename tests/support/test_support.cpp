@@ -148,6 +148,10 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input)
     if (input.empty()) {
         close(in[1]);
         in[1] = -1;
+    } else {
+        // A blocking write of a large input would deadlock against a child that
+        // writes output while it reads.
+        fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
     }
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
     int open = 2;
@@ -169,7 +173,7 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input)
         if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = write(fds[2].fd, input.data() + written, input.size() - written);
             if (n > 0) written += n;
-            if (n < 0 || written == input.size()) {
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
                 close(fds[2].fd);
                 fds[2].fd = -1;
             }

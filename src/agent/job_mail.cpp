@@ -1,0 +1,133 @@
+#include "agent/job_mail.h"
+
+#include <algorithm>
+
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/job_thread.h"
+#include "backupset/mail_password.h"
+#include "backupset/trace_log.h"
+#include "catalog/records.h"
+#include "catalog/settings_texts.h"
+#include "mail/mail_report.h"
+#include "mysqlclient/lgmysql.h"
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool wants_mail(const TtblJob& job)
+{
+    return job.useemail == 1 || (job.useemail == 2 && job.status != JOB_STATE_SUCCEEDED);
+}
+
+// "<name>.log" -> "<name>.txt": the attachment is named like the report file.
+std::string attachment_name(const std::string& report_path)
+{
+    std::string name = report_path.substr(report_path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name + ".txt";
+}
+
+}  // namespace
+
+std::string default_mail_subject(const TtblJob& job)
+{
+    return job.jobname + " Job Report (" + DateTimeText(job.end_time) + " , " + job_status_text(job.status) + ")";
+}
+
+void build_mail_body(TJobContext* thread, const TtblJob& job)
+{
+    write_mail_body_line(thread, "Job Name     : %s", trim_text(job.jobname).c_str());
+    switch (job.jobtype) {
+    case JOB_TYPE_BACKUP: {
+        write_mail_body_line(thread, "Job Type     : Backup");
+        write_mail_body_line(thread, "Server       : %s", job.servername.c_str());
+        const std::string selection = trim_text(job.usefilter ? job.filters : job.databases);
+        if (job.isexclude)
+            write_mail_body_line(thread, "Exclude Database(s)  : %s", selection.empty() ? "None" : selection.c_str());
+        else
+            write_mail_body_line(thread, "Database(s)  : %s", selection.c_str());
+        break;
+    }
+    case JOB_TYPE_RESTORE:
+        write_mail_body_line(thread, "Job Type     : Restore");
+        write_mail_body_line(thread, "Database     : %s", restore_items_text(job).c_str());
+        break;
+    case JOB_TYPE_SYNC:
+        write_mail_body_line(thread, "Job Type     : Synchronize");
+        write_mail_body_line(thread, "Database     : %s", sync_items_text(job).c_str());
+        break;
+    default: break;
+    }
+    write_mail_body_line(thread, "Start Time   : %s", DateTimeText(job.start_time).c_str());
+    write_mail_body_line(thread, "End Time     : %s", DateTimeText(job.end_time).c_str());
+    write_mail_body_line(thread, "Job Bytes    : %s", format_thousands(g_job_bytes.load()).c_str());
+    write_mail_body_line(thread, "Status       : [%s]", job_status_text(job.status).c_str());
+    if (job.status == JOB_STATE_FAILED)
+        write_mail_body_line(thread, "For detail information, please see this job's log in job report window.");
+}
+
+bool send_mail_report(TJobContext* thread, TtblJob& job, const std::string& attachment_path, std::string& error,
+                      const std::string& library_path)
+{
+    if (lower(job.mailsubject) == "<default>") job.mailsubject = default_mail_subject(job);
+    // A job whose mail server was never chosen still reports why nothing was sent.
+    const TBL_MAIL_SERVER_SETTINGS none;
+    const TBL_MAIL_SERVER_SETTINGS& settings = job.mail_settings ? *job.mail_settings : none;
+
+    TMailReport report;
+    report.server = settings.mailserver;
+    report.port = settings.mailport;
+    report.authentication = settings.mailauth;
+    report.ssl = settings.usessl;
+    report.account = settings.mailaccount;
+    try {
+        report.password = decode_password(settings.mailpassword);
+    } catch (const EMailKeyError& e) {
+        // Without the key no login can succeed; a send without login needs none.
+        if (report.authentication) {
+            error = std::string("Failed to read the mail password , error=") + e.what();
+            return false;
+        }
+    }
+    report.from = settings.postrider;
+    report.to = job.mailto;
+    report.cc = job.mailcc;
+    report.subject = job.mailsubject;
+
+    thread->mail_body.clear();
+    build_mail_body(thread, job);
+    for (const auto& line : thread->mail_body) report.body += line + "\r\n";
+    report.attach_log = job.mailattachlog;
+    report.attachment_path = attachment_path;
+    return send_mail_report(report, error, library_path);
+}
+
+void SendJobMail(TJobContext* thread, TtblJob& job, const std::string& report_path, const std::string& library_path)
+{
+    if (!wants_mail(job)) return;
+    write_info_line(thread, "Sending email ... ...");
+    std::string error;
+    bool ok = false;
+    {
+        // The copy lives in a private folder and is gone when the send is over.
+        TPrivateAttachment attachment;
+        if (!attachment.Create(attachment_name(report_path), thread->lines, error))
+            TRACE_LOG("Failed to save the mail attachment : %s", error.c_str());
+        error.clear();
+        ok = send_mail_report(thread, job, attachment.Path(), error, library_path);
+    }
+    if (ok)
+        write_info_line(thread, "OK");
+    else
+        write_error_line(thread, "%s", error.c_str());
+    write_info_line(thread, "%s", std::string(64, '=').c_str());
+}

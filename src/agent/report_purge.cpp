@@ -1,0 +1,120 @@
+#include "agent/report_purge.h"
+
+#include <exception>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "catalog/fdm.h"
+#include "mysqlclient/lgmysql.h"
+#include "platform/program_path.h"
+
+namespace {
+
+constexpr int kBatchSize = 10;
+
+bool entry_exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// One row: its file, then the row unless the file stays. Returns the files deleted.
+int purge_row(TJobContext* thread, const std::string& folder, int64_t id, const std::string& filename,
+              TDateTime created)
+{
+    const std::string path = folder + filename;
+    if (entry_exists(path)) {
+        if (unlink(path.c_str()) != 0) {
+            std::string text;
+            uint32_t code = 0;
+            last_error_text(text, code);
+            write_error_line(thread, "Failed to delete aged backup , error=%s", text.c_str());
+            return 0;
+        }
+        write_notice_line(thread, "%s deleted, creation datetime : %s", path.c_str(), DateTimeText(created).c_str());
+        exec_sql("delete from tbljobreport where id=?", {id});
+        return 1;
+    }
+    write_error_line(thread, "Failed to delete %s, it maybe has been deleted or renamed.", path.c_str());
+    exec_sql("delete from tbljobreport where id=?", {id});
+    return 0;
+}
+
+// The rows older than the cutoff, ten at a time in id order. Each batch starts
+// after the last row seen, so a row whose file cannot be deleted is passed once
+// and never holds the loop or the rows behind it.
+int purge_rows(TJobContext* thread, const std::string& folder, TDateTime cutoff)
+{
+    int count = 0;
+    int64_t after = 0;
+    for (;;) {
+        auto q = open_query("select * from tbljobreport where creation_time < ? and id > ? order by id limit ?",
+                            {DateTimeText(cutoff), after, kBatchSize});
+        if (!q) {
+            write_error_line(thread, "Failed to query expired job reprots , error=%s", last_catalog_error().c_str());
+            break;
+        }
+        if (q->Eof()) break;
+        const int64_t batch_start = after;
+        try {
+            for (; !q->Eof(); q->Next()) {
+                after = q->FieldByName("id").AsInt64();
+                count += purge_row(thread, folder, after, q->FieldByName("filename").AsString(),
+                                   q->FieldByName("creation_time").AsDateTime());
+            }
+        } catch (const std::exception&) {
+            // A row that cannot be read ends its batch; the next starts behind it.
+            if (after == batch_start) break;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void purge_old_reports(TtblJob& /*job*/, TJobContext* thread)
+{
+    purge_reports(thread, read_report_settings(program_folder() + kReportSettingsFile), Now());
+}
+
+void purge_reports(TJobContext* thread, const TReportSettings& settings, TDateTime now)
+{
+    // Retention switched off by the user keeps every report.
+    if (!settings.pure) return;
+    TDateTime cutoff = now;
+    std::string unit_text;
+    const bool valid = report_cutoff(settings.unit, settings.period, now, cutoff, unit_text);
+    write_info_line(thread, "%s", std::string(61, '-').c_str());
+    if (!valid) {
+        write_error_line(thread, "Invalid report settings : period=%d , unit=%d , no report deleted.",
+                         settings.period, settings.unit);
+        return;
+    }
+    write_info_line(thread, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());
+
+    if (!lock_and_open_catalog()) return;
+    const std::string folder = get_shared_data_path(kDataSubPath) + "Reports/";
+    int count = 0;
+    try {
+        count = purge_rows(thread, folder, cutoff);
+    } catch (...) {
+        close_and_unlock_catalog();
+        throw;
+    }
+    close_and_unlock_catalog();
+
+    int swept = sweep_report_folder(folder, cutoff, [thread](int level, const std::string& text) {
+        if (level == kErrorLine)
+            write_error_line(thread, "%s", text.c_str());
+        else
+            write_notice_line(thread, "%s", text.c_str());
+    });
+    if (swept < 0) return;
+    count += swept;
+    if (count > 0)
+        write_info_line(thread, "OK , %d expired report(s) are deleted.", count);
+    else
+        write_info_line(thread, "No expired report deleted.");
+}

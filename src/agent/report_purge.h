@@ -1,0 +1,15 @@
+#pragma once
+// Deleting the job reports older than the user's report settings at the end of a
+// run: the catalogue rows with their files, then any other old file of the folder.
+// The backup, restore and synchronisation engines call it; it writes its progress
+// into the job log.
+#include "agent/report_retention.h"
+
+class TtblJob;
+class TJobContext;
+
+// Settings from "Halvora.ini" beside the programs.
+void purge_old_reports(TtblJob& job, TJobContext* thread);
+
+// The same with the settings given and the cutoff taken from `now`.
+void purge_reports(TJobContext* thread, const TReportSettings& settings, TDateTime now);

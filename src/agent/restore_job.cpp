@@ -1,0 +1,386 @@
+#include "agent/restore_job.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "agent/dump_options.h"
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/report_purge.h"
+#include "agent/restore_readers.h"
+#include "agent/tool_runner.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "catalog/settings_xml.h"
+#include "mysqlclient/lgmysql.h"
+#include "mysqlclient/mysql_client.h"
+
+namespace {
+
+const char* const kDashes = "-------------------------------------------------------------";
+constexpr int kToolPipeSize = 1 << 20;
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+MYSQL_CONNECT_PARAM connect_params_of(const TtblServer& server)
+{
+    MYSQL_CONNECT_PARAM param;
+    param.host = server.dbhost;
+    param.user = server.dbuser;
+    param.password = server.dbpwd;
+    param.port = server.port;
+    param.ssl = server.sslconn == 1;
+    param.key_path = server.key_path;
+    param.cert_path = server.cert_path;
+    param.ca_path = server.ca_path;
+    param.pem_path = server.pem_path;
+    param.cipher = server.cipher;
+    return param;
+}
+
+// The path and form of the first row, or empty.
+std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, int32_t& format)
+{
+    if (!q || q->Eof()) return "";
+    if (id != nullptr) *id = q->FieldByName("id").AsInteger();
+    format = q->FieldByName("backup_format").AsInteger();
+    return q->FieldByName("backupname").AsString();
+}
+
+struct TPrivilegeProbe {
+    const char* probe;
+    const char* notice;
+};
+
+const TPrivilegeProbe kPrivilegeProbes[] = {
+    {"Create,", "No 'Create' privilege for current user.Restore job cann't create new databases and tables"},
+    {"Create routine,",
+     "No 'Create routine' privilege for current user. Restore job cann't create function and procedure."},
+    {"Create temporary tables,",
+     "No 'Create temporary tables' privilege for current user. Restore job cann't create temporary table."},
+    {"Create view,", "No 'Create view' privilege for current user. Restore job cann't create views."},
+    {"Delete,", "No 'Delete' privilege for current user. Restore job cann't delete existing rows."},
+    {"Drop,", "No 'Drop' privilege for current user. Restore job cann't drop databases, tables, and views."},
+    {"Event,",
+     "No 'Event' privilege for current user. Restore job cann't create, alter, drop and execute events(v5.1 or "
+     "later)."},
+    {"Lock tables,", "No 'Lock tables' privilege for current user. Restore job cann't lock tables."},
+    {"Index,", "No 'Index' privilege for current user. Restore job cann't create or drop indexes."},
+    {"Insert,", "No 'Insert' privilege for current user. Restore job cann't insert data into tables."},
+};
+
+// Ends the tool's input, then reads its error output until the tool closes it, so a
+// tool with much to say is never blocked on it; keeps the first bytes. Returns the
+// tool's exit code.
+int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors)
+{
+    if (tool->input_fd >= 0 && !thread->stop_requested()) {
+        static const char kExit[] = "exit\r\n";
+        write_tool_input(tool, kExit, sizeof kExit - 1);
+        // An unterminated statement would swallow "exit": end of input ends the tool.
+        ::close(tool->input_fd);
+        tool->input_fd = -1;
+    }
+    while (tool->error_fd >= 0 && !thread->stop_requested()) {
+        pollfd p{tool->error_fd, POLLIN, 0};
+        int rc = ::poll(&p, 1, 250);
+        if (rc < 0 && errno != EINTR) break;
+        if (rc <= 0) continue;
+        char buffer[4096];
+        ssize_t n = ::read(tool->error_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size_t keep = std::min(static_cast<size_t>(n), kToolErrorShowMax - std::min(kToolErrorShowMax, errors.size()));
+        errors.append(buffer, keep);
+    }
+    return close_mysql_tool(tool, thread->stop_requested());
+}
+
+bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* thread, int64_t& written)
+{
+    switch (item.backup_format) {
+    case BACKUP_FORMAT_SET: return restore_with_velmar_backup(item, tool, job, thread, written);
+    case BACKUP_FORMAT_PLAIN: return restore_with_raw_backup(item, tool, job, thread, written);
+    case BACKUP_FORMAT_GZIP: return restore_with_raw_gz_backup(item, tool, job, thread, written);
+    case BACKUP_FORMAT_ZIP: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, true);
+    default: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, false);
+    }
+}
+
+void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
+{
+    const bool table = item.backuplevel == LEVEL_TABLE;
+    write_info_line(thread, "%s", kDashes);
+    if (table)
+        write_info_line(thread, "Restoring [%s].%s  ....", item.target_dbname.c_str(), item.tablename.c_str());
+    else
+        write_info_line(thread, "Restoring [%s] ....", item.target_dbname.c_str());
+    write_info_line(thread, "Backup : %s", item.backup_file.c_str());
+    write_info_line(thread, table ? "Level : Table" : "Level : Database");
+    if (!same_text_ignoring_case(item.target_server, item.servername))
+        write_info_line(thread, "Target Server : %s => %s", item.servername.c_str(), item.target_server.c_str());
+    else
+        write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
+    if (!same_text_ignoring_case(item.target_dbname, item.dbname))
+        write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
+    else
+        write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());
+    if (table && !item.tablename.empty()) write_info_line(thread, "Target Table : %s ", item.tablename.c_str());
+}
+
+// One item from tool start to tool end; true when it was restored whole.
+bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
+{
+    TToolCommand command;
+    command.args = item.command_args;
+    command.password = item.command_password;
+    command.logged = item.command;
+    TCOMMAND_HANDLE* tool = start_mysql_tool(command, item.target_version, thread);
+    if (tool == nullptr) return false;
+    // A larger pipe lets the tool read as it would from a file, in long runs; the
+    // default size is kept when the system refuses.
+    ::fcntl(tool->input_fd, F_SETPIPE_SZ, kToolPipeSize);
+
+    int64_t written = 0;
+    bool ok = false;
+    try {
+        ok = run_reader(item, tool, job, thread, written);
+    } catch (...) {
+        close_mysql_tool(tool, true);
+        throw;
+    }
+    write_info_line(thread, "Closing restore procedure... ...");
+    const bool read_whole = ok;
+    std::string errors;
+    const int code = finish_restore_tool(tool, thread, errors);
+    if (thread->stop_requested()) {
+        ok = false;
+    } else if (code != 0) {
+        ok = false;
+        // A statement the tool refused after it had taken all input shows only here.
+        if (read_whole) {
+            write_error_line(thread, "The mysql tool ended with exit code %d.", code);
+            log_tool_messages(thread, errors);
+            log_restore_hints(item, thread);
+        }
+    }
+    if (ok)
+        write_info_line(thread, "OK, bytes written : %s", format_thousands(written).c_str());
+    else
+        write_info_line(thread, "Bytes written : %s", format_thousands(written).c_str());
+    write_info_line(thread, "Restore ends.");
+    return ok;
+}
+
+}  // namespace
+
+std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, int32_t& format)
+{
+    if (!lock_and_open_catalog()) return "";
+    std::string path;
+    if (item.backuplevel == LEVEL_TABLE) {
+        auto q = open_query(
+            "select id, backup_format, backupname from tblbackups where isok=1 and outputfiletype=0 and "
+            "backuplevel=? and servername=? and dbname=? and tablename=? order by creationtime desc",
+            {LEVEL_TABLE, item.servername, item.dbname, item.tablename});
+        path = backup_of_first_row(q, &id, format);
+    } else {
+        auto q = open_query(
+            "select id, backup_format, backupname from tblbackups where isok=1 and outputfiletype=0 and "
+            "backuplevel=? and servername=? and dbname=? order by creationtime desc",
+            {LEVEL_DATABASE, item.servername, item.dbname});
+        path = backup_of_first_row(q, &id, format);
+    }
+    close_and_unlock_catalog();
+    return path;
+}
+
+std::string find_backup_by_id(int32_t id, int32_t& format)
+{
+    if (!lock_and_open_catalog()) return "";
+    auto q = open_query("select backup_format, backupname from tblbackups where id=?", {id});
+    std::string path = backup_of_first_row(q, nullptr, format);
+    close_and_unlock_catalog();
+    return path;
+}
+
+bool check_restore_privileges(TJobContext* thread, const TtblServer& server)
+{
+    MYSQL_CONNECT_PARAM param = connect_params_of(server);
+    MYSQL* mysql = connect_mysql(param);
+    if (mysql == nullptr) {
+        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        return false;
+    }
+    std::string privileges, error;
+    bool listed = get_privileges(mysql, privileges, error);
+    close_mysql(mysql);
+    if (!listed) {
+        write_error_line(thread, "Failed to check user privileges, error=%s", error.c_str());
+        return false;
+    }
+    bool all = true;
+    for (const auto& p : kPrivilegeProbes) {
+        if (privileges.find(p.probe) != std::string::npos) continue;
+        write_notice_line(thread, "%s", p.notice);
+        all = false;
+    }
+    if (!all)
+        write_notice_line(thread, "One or more privileges are missing for current user, the restore may fail. "
+                                  "See check-privileges.html on our web site for details.");
+    return all;
+}
+
+bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
+                            int32_t overwrite, int32_t backuplevel)
+{
+    MYSQL_CONNECT_PARAM param = connect_params_of(server);
+    MYSQL* mysql = connect_mysql(param);
+    if (mysql == nullptr) {
+        write_error_line(thread, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
+                         param.error.c_str());
+        return false;
+    }
+    std::string error;
+    server.version_text = get_server_version(mysql, server.version, error);
+    if (!thread->target_version_written) {
+        write_notice_line(thread, "MySQL Server : %s", server.version_text.c_str());
+        thread->target_version_written = true;
+    }
+    std::vector<std::string> names;
+    if (!list_databases(mysql, names, error)) {
+        write_error_line(thread, "Failed to get database list , error = %s", error.c_str());
+        close_mysql(mysql);
+        return false;
+    }
+    const std::string wanted = lower(database);
+    bool exists = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == wanted; });
+    if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
+        if (!drop_database_if_exists(mysql, database, error))
+            write_error_line(thread, "Failed to drop database, error=%s", error.c_str());
+        exists = false;
+    }
+    if (!exists) {
+        exists = create_database_if_missing(mysql, database, error);
+        if (!exists) write_error_line(thread, "Failed to create database , error = %s", error.c_str());
+    }
+    close_mysql(mysql);
+    return exists;
+}
+
+TToolCommand build_restore_command(TJobContext* thread, DB_RESTORE_DATA& item)
+{
+    TtblServer server;
+    if (!LoadFromServerName(server, item.target_server)) {
+        write_error_line(thread, "Failed to load target server %s settings , it maybe renamed or deleted.",
+                         item.target_server.c_str());
+        return {};
+    }
+    write_info_line(thread, "Checking user privileges ... ...");
+    check_restore_privileges(thread, server);
+    if (!prepare_restore_target(thread, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
+    item.target_version = server.version;
+    return make_mysql_command(server.dbhost, server.dbuser, server.dbpwd, server.port,
+                              charset_switch_text(item.charset), item.target_dbname);
+}
+
+bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
+{
+    if (job.resbackups.empty()) return false;
+    std::vector<TRestoreXmlItem> xml_items;
+    std::string error;
+    if (!read_restore_xml(job.resbackups, xml_items, error)) {
+        write_error_line(thread, "Failed to read restore settings , error=%s", error.c_str());
+        return false;
+    }
+    for (const TRestoreXmlItem& x : xml_items) {
+        auto item = std::make_unique<DB_RESTORE_DATA>();
+        item->backuplevel = x.backuplevel;
+        item->servername = x.servername;
+        item->dbname = x.dbname;
+        item->charset = x.charset;
+        item->tablename = x.tablename;
+        item->target_server = x.target_server;
+        item->target_dbname = x.target_dbname;
+        item->overwrite = x.overwrite;
+        item->backup_selection = x.backup_selection;
+        item->backup_id = x.backup_id;
+        if (item->backup_selection == 1)
+            item->backup_file = find_backup_by_id(item->backup_id, item->backup_format);
+        else
+            item->backup_file = find_latest_backup(*item, item->backup_id, item->backup_format);
+        if (item->backup_file.empty()) {
+            if (item->backuplevel == LEVEL_TABLE)
+                write_error_line(thread, "No backup found , table : %s->%s->%s", item->servername.c_str(),
+                                 item->dbname.c_str(), item->tablename.c_str());
+            else
+                write_error_line(thread, "No backup found , database : %s->%s", item->servername.c_str(),
+                                 item->dbname.c_str());
+            continue;
+        }
+        // Nothing is dropped for a backup that cannot be read back.
+        if (check_restore_backup(*item, job, thread)) {
+            TToolCommand command = build_restore_command(thread, *item);
+            if (!command.args.empty()) {
+                item->command_args = std::move(command.args);
+                item->command_password = std::move(command.password);
+                item->command = std::move(command.logged);
+            }
+        }
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
+{
+    post_transfer_begin(thread);
+    g_job_bytes = 0;
+    bool some_succeeded = false;
+    bool some_failed = false;
+    try {
+        for (auto& item : items) {
+            if (thread->stop_requested()) break;
+            write_item_heading(thread, *item);
+            if (restore_item(job, thread, *item))
+                some_succeeded = true;
+            else
+                some_failed = true;
+        }
+    } catch (...) {
+        post_transfer_end(thread);
+        throw;
+    }
+    post_transfer_end(thread);
+    int status = JOB_STATE_PARTLY;
+    if (some_succeeded && !some_failed) status = JOB_STATE_SUCCEEDED;
+    if (some_failed && !some_succeeded) status = JOB_STATE_FAILED;
+    if (thread->stop_requested()) status = JOB_STATE_CANCELED;
+    job.status = status;
+    return status;
+}
+
+int run_restore_job(TtblJob& job, TJobContext* thread)
+{
+    write_info_line(thread, "Preparing ... ...");
+    job.restore_items.clear();
+    if (!load_restore_items(job, thread, job.restore_items)) {
+        job.status = JOB_STATE_FAILED;
+        return job.status;
+    }
+    write_info_line(thread, "OK");
+    run_restore_items(job, thread, job.restore_items);
+    purge_old_reports(job, thread);
+    return job.status;
+}

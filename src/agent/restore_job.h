@@ -1,0 +1,42 @@
+#pragma once
+// The restore engine: resolves every item of the job's restore XML to a backup file,
+// shows the backup readable, prepares its target database, and then feeds each
+// backup into the `mysql` tool of its target server. All targets are prepared
+// before the first byte is restored.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent/mysql_tools.h"
+
+class TtblJob;
+class TtblServer;
+class DB_RESTORE_DATA;
+class TJobContext;
+
+using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
+
+// The job status code, also stored in the job.
+int run_restore_job(TtblJob& job, TJobContext* thread);
+
+// False when the restore XML is empty or cannot be read.
+bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);
+
+// The newest successful SQL backup of the item's level, server, database (and table)
+// by creation time; empty when there is none.
+std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, int32_t& format);
+// The backup of that catalogue id as recorded, whatever its state.
+std::string find_backup_by_id(int32_t id, int32_t& format);
+
+// Prepares the item's target and returns the tool's command; no arguments on
+// failure. Sets the item's target version.
+TToolCommand build_restore_command(TJobContext* thread, DB_RESTORE_DATA& item);
+// Only the notices matter; the restore goes on either way.
+bool check_restore_privileges(TJobContext* thread, const TtblServer& server);
+// Connects, drops (database level with overwrite) and creates the database when it
+// is missing. Reads the server's version into the record.
+bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
+                            int32_t overwrite, int32_t backuplevel);
+
+int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);

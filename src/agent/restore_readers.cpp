@@ -1,0 +1,398 @@
+#include "agent/restore_readers.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <string_view>
+#include <vector>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/tool_runner.h"
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
+#include "backupset/my7zip.h"
+#include "backupset/sevenzip_io_stream.h"
+#include "backupset/stream.h"
+#include "catalog/records.h"
+#include "catalog/settings_texts.h"
+#include "mysqlclient/lgmysql.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 65536;
+
+std::string file_part(const std::string& path)
+{
+    size_t cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string system_error()
+{
+    std::string text;
+    uint32_t code = 0;
+    last_error_text(text, code);
+    return text;
+}
+
+// A warning line that mysqldump left at the head of a dump must reach the tool as a
+// comment, or its first statement fails.
+bool starts_with_warning(const void* data, size_t length)
+{
+    return length >= 7 && std::string_view(static_cast<const char*>(data), 7) == "Warning";
+}
+
+// Every block of one backup passes through here on its way into the tool.
+class TToolFeed {
+public:
+    TToolFeed(TCOMMAND_HANDLE* tool, TJobContext* thread, int64_t& written, const char* failure)
+        : tool_(tool), thread_(thread), written_(written), failure_(failure)
+    {
+    }
+
+    // False after the failure line and the tool's messages; the caller adds the hints.
+    bool Write(const void* data, size_t length)
+    {
+        if (first_) {
+            first_ = false;
+            if (starts_with_warning(data, length) && !Put("-- ", 3)) return false;
+        }
+        return Put(data, length);
+    }
+
+private:
+    bool Put(const void* data, size_t length)
+    {
+        if (length == 0) return true;
+        if (write_tool_input(tool_, data, length)) {
+            written_ += static_cast<int64_t>(length);
+            g_job_bytes += static_cast<int64_t>(length);
+            return true;
+        }
+        write_error_line(thread_, failure_, system_error().c_str());
+        log_tool_messages(thread_, peek_tool_errors(thread_, tool_ ? tool_->error_fd : -1));
+        return false;
+    }
+
+    TCOMMAND_HANDLE* tool_;
+    TJobContext* thread_;
+    int64_t& written_;
+    const char* failure_;
+    bool first_ = true;
+};
+
+// Copies a plain or gzip file; `read` returns bytes, 0 at the end, -1 on damage.
+template <typename Read>
+bool copy_blocks(TToolFeed& feed, TJobContext* thread, Read read, bool& failed_write)
+{
+    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    failed_write = false;
+    while (!thread->stop_requested()) {
+        int64_t n = read(buffer.get(), kBlockSize);
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
+            failed_write = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Collects the first bytes of an archive's item and then stops the extraction.
+int32_t probe_archive_write(const void*, int32_t length, void* param)
+{
+    *static_cast<bool*>(param) = length > 0;
+    return 0;
+}
+
+// One extraction with one password; false when the archive did not open or gave
+// nothing. An error after data came out is not a wrong password and is raised on.
+bool try_archive_password(const std::string& file, const std::string& password, T7ZipIOStream& stream,
+                          bool zip, const _7zip_job_param& param)
+{
+    bool open_failed = false;
+    try {
+        return unzip_file_to_stream_ex(file, password, "", stream, zip, open_failed);
+    } catch (const std::exception&) {
+        // A wrong 7z password shows as a data error before any byte comes out.
+        if (!param.first_block || !param.ok) throw;
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string peek_tool_errors(TJobContext* thread, int error_fd)
+{
+    // A pipe cannot be peeked at by reading; tee copies what waits without taking it.
+    int copy[2];
+    if (::pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) {
+        write_error_line(thread, "Failed to get errmsg , error=%s", system_error().c_str());
+        return "";
+    }
+    std::string text;
+    ssize_t n = ::tee(error_fd, copy[1], kToolErrorShowMax, SPLICE_F_NONBLOCK);
+    if (n < 0 && errno != EAGAIN) {
+        write_error_line(thread, "Failed to get errmsg , error=%s", system_error().c_str());
+    } else if (n > 0) {
+        text.resize(static_cast<size_t>(n));
+        ssize_t got = ::read(copy[0], text.data(), text.size());
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    ::close(copy[0]);
+    ::close(copy[1]);
+    return text;
+}
+
+void log_tool_messages(TJobContext* thread, const std::string& text)
+{
+    if (text.empty()) return;
+    write_error_line(thread, "------------------------------- MySQL messages ------------------------------");
+    write_error_line(thread, "%s", text.c_str());
+    write_error_line(thread, "------------------------------------------------------------------------------");
+    write_error_line(thread, "Maybe incorrect charset settings cause this error, please try UTF8 or other charset "
+                             "and run the job once again.");
+}
+
+void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* thread)
+{
+    write_error_line(thread, "Following possible reasons causes this issue:");
+    write_error_line(thread,
+                     "1. Incorrect charset (current : %s), please select another possible charset for this "
+                     "database (in restore job configuration window) and try it once again.",
+                     item.charset.c_str());
+    write_error_line(thread, "2. Backup set only contains data content ,no table structure information.");
+    write_error_line(thread, "3. Network is busy now, please try it later.");
+}
+
+bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
+                                TJobContext* thread, int64_t& written)
+{
+    TBackupSet set;
+    std::string error;
+    bool opened = false;
+    try {
+        opened = set.Open(item.backup_file, job.descryptpwdlist, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!opened) {
+        write_error_line(thread, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
+                         error.c_str());
+        return false;
+    }
+    write_info_line(thread, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
+    bool begun = false;
+    try {
+        begun = set.BeginRead();
+    } catch (const std::exception& e) {
+        write_error_line(thread, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
+        return false;
+    }
+    if (!begun) {
+        write_error_line(thread, "restore_with_velmar_backup:No dump found in backup : %s",
+                         file_part(item.backup_file).c_str());
+        return false;
+    }
+    write_info_line(thread, "Writting data to database ... ...");
+    TToolFeed feed(tool, thread, written, "restore_with_velmar_backup:Failed to write backup to database , error=%s");
+    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    bool ok = true;
+    // Every target was prepared before the first restore: a damaged set must fail
+    // its own item, not end the run and leave the later targets empty.
+    try {
+        while (!thread->stop_requested()) {
+            int n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize));
+            if (n < 0) throw std::runtime_error("Damaged data in backup");
+            if (n == 0) break;
+            if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
+                log_restore_hints(item, thread);
+                ok = false;
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        write_error_line(thread, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
+        ok = false;
+    }
+    set.EndRead();
+    return ok;
+}
+
+bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
+                             int64_t& written)
+{
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
+    } catch (const std::exception& e) {
+        write_error_line(thread, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
+                         e.what());
+        return false;
+    }
+    bool ok = true;
+    try {
+        write_info_line(thread, "Size of backup : %s", format_thousands(file->Size()).c_str());
+        TToolFeed feed(tool, thread, written, "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
+        bool failed_write = false;
+        ok = copy_blocks(feed, thread, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); },
+                         failed_write);
+        if (failed_write) log_restore_hints(item, thread);
+    } catch (const std::exception& e) {
+        write_error_line(thread, "restore_with_raw_backup:Failed to write backup to database , error=%s", e.what());
+        ok = false;
+    }
+    return ok;
+}
+
+bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
+                                int64_t& written)
+{
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
+    } catch (const std::exception& e) {
+        write_error_line(thread, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
+                         e.what());
+        return false;
+    }
+    bool ok = true;
+    GZ_STREAM* gz = nullptr;
+    try {
+        write_info_line(thread, "Size of backup : %s", format_thousands(file->Size()).c_str());
+        gz = gz_stream_open(file.get(), file_part(item.backup_file).c_str(), "rb");
+        if (gz == nullptr) throw std::runtime_error("Failed to open gzip stream");
+        TToolFeed feed(tool, thread, written,
+                       "restore_with_raw_gz_backup:Failed to write raw gz backup to database , error=%s");
+        bool failed_write = false;
+        ok = copy_blocks(feed, thread, [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); },
+                         failed_write);
+        if (failed_write) {
+            log_restore_hints(item, thread);
+        } else if (!ok) {
+            // A cut or damaged file must not pass for a whole restore.
+            int code = 0;
+            write_error_line(thread, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s",
+                             gz_stream_error(gz, &code));
+        }
+    } catch (const std::exception& e) {
+        write_error_line(thread, "restore_with_raw_gz_backup:Failed to write backup to database , error=%s", e.what());
+        ok = false;
+    }
+    if (gz != nullptr) gz_stream_close(gz);
+    return ok;
+}
+
+int32_t restore_archive_write(const void* data, int32_t length, void* param)
+{
+    auto* p = static_cast<_7zip_job_param*>(param);
+    if (p->thread->stop_requested() || !p->ok || length <= 0) return 0;
+    auto put = [p](const void* bytes, int32_t n) {
+        if (!write_tool_input(p->tool, bytes, static_cast<size_t>(n))) return false;
+        p->written += static_cast<uint64_t>(n);
+        g_job_bytes += n;
+        return true;
+    };
+    bool warning = p->first_block && starts_with_warning(data, static_cast<size_t>(length));
+    p->first_block = false;
+    if ((!warning || put("-- ", 3)) && put(data, length)) return length;
+    write_error_line(p->thread, "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s",
+                     system_error().c_str());
+    log_tool_messages(p->thread, peek_tool_errors(p->thread, p->tool ? p->tool->error_fd : -1));
+    p->ok = false;
+    return 0;
+}
+
+bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
+                                   TJobContext* thread, int64_t& written, bool zip)
+{
+    _7zip_job_param param;
+    param.thread = thread;
+    param.tool = tool;
+    T7ZipIOStream stream;
+    stream.OnWrite = restore_archive_write;
+    stream.user = &param;
+    write_info_line(thread, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
+    write_info_line(thread, "Writting data to database ... ...");
+
+    std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
+    if (passwords.empty()) passwords.push_back("");
+    bool opened = false;
+    bool result = true;
+    try {
+        for (const std::string& password : passwords) {
+            if (try_archive_password(item.backup_file, password, stream, zip, param)) opened = true;
+            if (param.written > 0 || thread->stop_requested()) break;
+        }
+    } catch (const std::exception& e) {
+        opened = true;
+        // Our own refusal of a block, after a failed write or a cancel, ends the
+        // extraction with an error of the library; anything else is damage.
+        if (param.ok && !thread->stop_requested()) {
+            write_error_line(thread, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", e.what());
+            result = false;
+        }
+    }
+    if (!param.ok) {
+        log_restore_hints(item, thread);
+        result = false;
+    } else if (!opened && !thread->stop_requested()) {
+        write_error_line(thread, "Failed to open backup : %s", file_part(item.backup_file).c_str());
+        result = false;
+    }
+    written = static_cast<int64_t>(param.written);
+    return result;
+}
+
+bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
+{
+    const std::string name = file_part(item.backup_file);
+    switch (item.backup_format) {
+    case BACKUP_FORMAT_SET: {
+        std::string error;
+        try {
+            TBackupSet set;
+            if (set.Open(item.backup_file, job.descryptpwdlist, error)) return true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        write_error_line(thread, "Failed to open backup : %s , error=%s", name.c_str(), error.c_str());
+        return false;
+    }
+    case BACKUP_FORMAT_PLAIN:
+    case BACKUP_FORMAT_GZIP:
+        try {
+            TFileStream file(item.backup_file, fmOpenRead);
+            return true;
+        } catch (const std::exception& e) {
+            write_error_line(thread, "Failed to open raw backup : %s , error=%s", name.c_str(), e.what());
+            return false;
+        }
+    default: {
+        const bool zip = item.backup_format == BACKUP_FORMAT_ZIP;
+        std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
+        if (passwords.empty()) passwords.push_back("");
+        for (const std::string& password : passwords) {
+            bool got_data = false;
+            T7ZipIOStream probe;
+            probe.OnWrite = probe_archive_write;
+            probe.user = &got_data;
+            try {
+                bool open_failed = false;
+                // Opens and extracts up to the first block, which the probe refuses.
+                if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed)) return true;
+            } catch (const std::exception&) {
+                if (got_data) return true;
+            }
+        }
+        write_error_line(thread, "Failed to open backup : %s", name.c_str());
+        return false;
+    }
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The readers that turn a backup of each output form back into the SQL text that
+// `mysqldump` wrote and feed it into a running `mysql` tool, block by block. Each
+// reader's failure lines begin with its own name. The tool's standard error is only
+// looked at, never taken, so whoever closes the tool still finds it.
+#include <cstdint>
+#include <string>
+
+class TtblJob;
+class DB_RESTORE_DATA;
+class TJobContext;
+struct TCOMMAND_HANDLE;
+
+// State of the archive reader's write callback. The synchronisation copies use the
+// same record.
+struct _7zip_job_param {
+    TJobContext* thread = nullptr;
+    TCOMMAND_HANDLE* tool = nullptr;
+    bool ok = true;             // false after a failed write
+    uint64_t written = 0;       // bytes the tool accepted for this item
+    bool first_block = true;
+};
+
+// `written` is the item's count, zeroed by the caller. True when the whole backup went
+// into the tool, or the job was cancelled.
+bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
+                                TJobContext* thread, int64_t& written);
+bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
+                             TJobContext* thread, int64_t& written);
+bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
+                                TJobContext* thread, int64_t& written);
+bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
+                                   TJobContext* thread, int64_t& written, bool zip);
+
+// The archive stream's write callback; `param` is a _7zip_job_param.
+int32_t restore_archive_write(const void* data, int32_t length, void* param);
+
+// Up to 1024 bytes waiting in the tool's error pipe, left in place.
+std::string peek_tool_errors(TJobContext* thread, int error_fd);
+// The MySQL messages block around the tool's own error text.
+void log_tool_messages(TJobContext* thread, const std::string& text);
+void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* thread);
+
+// Whether the item's backup can be read: the file is there and a backup set or
+// archive opens with the job's password list. Writes the reader's open failure line.
+// Nothing may be dropped for an item whose backup fails this.
+bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread);

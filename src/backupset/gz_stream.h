@@ -1,0 +1,21 @@
+#pragma once
+// gzip data (RFC 1952) over any TStream, on zlib's raw deflate and inflate.
+// Members are written with a fixed 10-byte header (no name, no time, OS 11);
+// reading accepts concatenated members and passes non-gzip input through unchanged.
+#include "backupset/stream.h"
+
+struct GZ_STREAM;
+
+// mode: "r" reads; "w" or "a" writes a new member at the stream's position; a digit
+// sets the level, "f", "h", "R" the strategy. Null when it cannot start.
+// The stream is not owned and must outlive the state.
+GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode);
+// Bytes produced, 0 at the end, -1 on a data or file error, -2 when not open for reading.
+int gz_stream_read(GZ_STREAM* gz, void* buffer, unsigned length);
+// Bytes taken (fewer after an error), -2 when not open for writing.
+int gz_stream_write(GZ_STREAM* gz, const void* data, unsigned length);
+// Finishes a written member (deflate end and trailer) and frees the state.
+// 0, or the error code (Z_ERRNO when the stream did not take everything).
+int gz_stream_close(GZ_STREAM* gz);
+// "<name>: <message>" for the last error, "" when there is none; code gets the last error.
+const char* gz_stream_error(GZ_STREAM* gz, int* code);

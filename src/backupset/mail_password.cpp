@@ -1,0 +1,166 @@
+#include "backupset/mail_password.h"
+
+#include "backupset/aes.h"
+#include "backupset/stream.h"
+#include "mysqlclient/lgmysql.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The sixth and seventh numbers carry the seventh and sixth words.
+constexpr int kWordOfNumber[8] = {0, 1, 2, 3, 4, 6, 5, 7};
+
+struct KeyGuard {
+    std::array<uint8_t, 32>& key;
+    ~KeyGuard() { OPENSSL_cleanse(key.data(), key.size()); }
+};
+
+std::string key_path(const std::string& folder)
+{
+    if (!folder.empty() && folder.back() == '/') return folder + kMailKeyFileName;
+    return folder + "/" + kMailKeyFileName;
+}
+
+bool read_key(const std::string& path, std::array<uint8_t, 32>& key)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw EMailKeyError("Cannot open the mail key \"" + path + "\". " + system_error_text(errno));
+    }
+    uint8_t buf[33];
+    size_t got = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buf + got, sizeof buf - got)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw EMailKeyError("Cannot read the mail key \"" + path + "\". " + system_error_text(error));
+        }
+        got += static_cast<size_t>(n);
+        if (got == sizeof buf) break;
+    }
+    ::close(fd);
+    const bool ok = got == key.size();
+    std::memcpy(key.data(), buf, key.size());
+    OPENSSL_cleanse(buf, sizeof buf);
+    if (!ok) throw EMailKeyError("The mail key \"" + path + "\" is damaged: it must hold 32 bytes.");
+    return true;
+}
+
+// Written under a private name and linked into place, so another process never
+// sees a partial key and two first uses agree on one key.
+void create_key(const std::string& path)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw EMailKeyError("Cannot create the mail key \"" + path + "\". " + system_error_text(errno));
+    std::array<uint8_t, 32> key;
+    KeyGuard guard{key};
+    int error = 0;
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+        error = EIO;
+    else if (::fchmod(fd, 0660) != 0 || ::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) ||
+             ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
+    ::unlink(temp.c_str());
+    if (error) throw EMailKeyError("Cannot create the mail key \"" + path + "\". " + system_error_text(error));
+}
+
+// Strict: digits only, no sign, no overflow, nothing after the eighth number.
+bool parse_numbers(const std::string& text, uint32_t (&numbers)[8])
+{
+    size_t i = 0, count = 0;
+    const auto blank = [&](size_t k) { return k < text.size() && std::strchr(" \t\r\n\v\f", text[k]) && text[k]; };
+    for (;;) {
+        while (blank(i)) ++i;
+        if (i == text.size()) break;
+        if (count == 8) return false;
+        uint64_t value = 0;
+        const size_t start = i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+            if (value > UINT32_MAX) return false;
+        }
+        if (i == start || (i < text.size() && !blank(i))) return false;
+        numbers[count++] = static_cast<uint32_t>(value);
+    }
+    return count == 8;
+}
+
+}  // namespace
+
+std::array<uint8_t, 32> load_mail_key(const std::string& dataFolder)
+{
+    const std::string path = key_path(dataFolder);
+    std::array<uint8_t, 32> key;
+    if (read_key(path, key)) return key;
+    create_key(path);
+    if (!read_key(path, key)) throw EMailKeyError("Cannot create the mail key \"" + path + "\".");
+    return key;
+}
+
+std::string encode_password(const std::string& password, const std::string& dataFolder)
+{
+    if (password.empty()) return "";
+    uint8_t block[32] = {};
+    std::memcpy(block, password.data(), std::min<size_t>(password.size(), sizeof block));
+    std::array<uint8_t, 32> key = load_mail_key(dataFolder);
+    KeyGuard guard{key};
+    aes_context ctx;
+    aes_set_key(ctx, key.data(), 256);
+    aes_encrypt_buffer(ctx, block, sizeof block, block);
+    uint32_t words[8];
+    for (int i = 0; i < 8; ++i)
+        words[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
+                   uint32_t(block[4 * i + 3]) << 24;
+    OPENSSL_cleanse(block, sizeof block);
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += (i ? " " : "") + std::to_string(words[kWordOfNumber[i]]);
+    return text;
+}
+
+std::string decode_password(const std::string& text, const std::string& dataFolder)
+{
+    uint32_t numbers[8];
+    if (text.empty() || !parse_numbers(text, numbers)) return "";
+    uint8_t block[32];
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t w = numbers[i];
+        uint8_t* p = block + 4 * kWordOfNumber[i];
+        p[0] = uint8_t(w);
+        p[1] = uint8_t(w >> 8);
+        p[2] = uint8_t(w >> 16);
+        p[3] = uint8_t(w >> 24);
+    }
+    std::array<uint8_t, 32> key = load_mail_key(dataFolder);
+    KeyGuard guard{key};
+    aes_context ctx;
+    aes_set_key(ctx, key.data(), 256);
+    aes_decrypt_buffer(ctx, block, sizeof block, block);
+    const size_t length = strnlen(reinterpret_cast<const char*>(block), sizeof block);
+    std::string password(reinterpret_cast<const char*>(block), length);
+    OPENSSL_cleanse(block, sizeof block);
+    return password;
+}
+
+std::string encode_password(const std::string& password)
+{
+    return password.empty() ? std::string() : encode_password(password, get_shared_data_path(kDataSubPath));
+}
+
+std::string decode_password(const std::string& text)
+{
+    return text.empty() ? std::string() : decode_password(text, get_shared_data_path(kDataSubPath));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The stored form of mail-account passwords: eight unsigned numbers, the
+// little-endian words w1..w8 of the AES-256 (ECB) encryption of the zero-filled
+// 32-byte password block, written in the order w1 w2 w3 w4 w5 w7 w6 w8.
+// The key is a random 32-byte file in the data folder, made on first use and
+// shared by every program on the machine.
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class EMailKeyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kMailKeyFileName = "mailkey.dat";
+
+// Reads the key file of the folder, creating it (mode 0660) when it does not exist.
+// Raises EMailKeyError when it cannot be read or made, or does not hold 32 bytes.
+std::array<uint8_t, 32> load_mail_key(const std::string& dataFolder);
+
+// With the key of the programs' data folder; these raise EMailKeyError like load_mail_key.
+std::string encode_password(const std::string& password);
+std::string decode_password(const std::string& text);
+
+// "" for ""; a password of more than 32 bytes is cut to 32.
+std::string encode_password(const std::string& password, const std::string& dataFolder);
+// "" for anything but exactly eight unsigned 32-bit decimal numbers.
+std::string decode_password(const std::string& text, const std::string& dataFolder);

@@ -1,0 +1,241 @@
+// Deleting old job reports, rows and files, in a private data folder with the
+// agent's own catalogue module.
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/report_purge.h"
+#include "catalog/catalog_error_sink.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "platform/program_path.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utime.h>
+
+using namespace halvora::test;
+
+namespace {
+
+class ReportPurge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fdm = &module;
+        set_catalog_error_sink([this](const std::string& text) { reported.push_back(text); });
+        ASSERT_TRUE(lock_and_open_catalog());
+        close_and_unlock_catalog();
+        std::filesystem::create_directories(folder());
+    }
+    void TearDown() override
+    {
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+    }
+
+    std::string folder() const { return data.dataFolder() + "Reports/"; }
+
+    // A row and, unless `file` is false, its report file (written now).
+    int64_t addReport(const std::string& name, TDateTime created, bool file = true)
+    {
+        EXPECT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate) "
+                             "values (1, 'nightly', ?, 0, ?, 0)",
+                             {name, SqlValue::DateTime(created)}))
+            << last_catalog_error();
+        int64_t id = fdm->conn.LastInsertId();
+        close_and_unlock_catalog();
+        if (file) writeFile(folder() + name, "0 [t] : report\r\n");
+        return id;
+    }
+
+    std::vector<std::string> rowNames()
+    {
+        std::vector<std::string> names;
+        EXPECT_TRUE(lock_and_open_catalog());
+        auto q = open_query("select filename from tbljobreport order by id");
+        for (; q && !q->Eof(); q->Next()) names.push_back(q->Field(0).AsString());
+        close_and_unlock_catalog();
+        return names;
+    }
+
+    // The shown text of each line, led by its level digit: "1 ... deleted, ...".
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : log.lines) out.push_back(line.substr(0, 1) + " " + line.substr(line.find("] : ") + 4));
+        return out;
+    }
+
+    void age(const std::string& name, int days)
+    {
+        time_t t = time(nullptr) - days * 86400;
+        utimbuf times{t, t};
+        ASSERT_EQ(utime((folder() + name).c_str(), &times), 0);
+    }
+
+    ScopedDataFolder data;
+    Tfdm module;
+    std::vector<std::string> reported;
+    TJobContext log;
+    TReportSettings days30{true, 30, 2};
+};
+
+std::string name_of(int i) { return "job" + std::to_string(i) + "_[2020_01_01_00_00_00].log"; }
+
+}  // namespace
+
+TEST_F(ReportPurge, DeletesOldRowsWithTheirFilesInBatchesThenSweeps)
+{
+    const TDateTime now = Now();
+    for (int i = 0; i < 25; ++i) addReport(name_of(i), now - 31 - i);
+    addReport("fresh_[2030_01_01_00_00_00].log", now - 29);
+    addReport("gone_[2020_01_01_00_00_00].log", now - 40, false);
+    writeFile(folder() + "left_[2020_01_01_00_00_00].txt", "attachment copy of an interrupted run");
+    age("left_[2020_01_01_00_00_00].txt", 31);
+    writeFile(folder() + "other_new.txt", "x");
+
+    purge_reports(&log, days30, now);
+
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"fresh_[2030_01_01_00_00_00].log"}));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"fresh_[2030_01_01_00_00_00].log", "other_new.txt"}));
+
+    auto lines = texts();
+    ASSERT_EQ(lines.size(), 2u + 25 + 1 + 1 + 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "0 " + std::string(61, '-'));
+    EXPECT_EQ(lines[1], "0 Deleting reports older than 30 day(s) ... ...");
+    EXPECT_EQ(lines[2], "1 " + folder() + name_of(0) + " deleted, creation datetime : " + DateTimeText(now - 31));
+    EXPECT_EQ(lines[27], "2 Failed to delete " + folder() + "gone_[2020_01_01_00_00_00].log" +
+                             ", it maybe has been deleted or renamed.");
+    EXPECT_EQ(lines[28].rfind("1 " + folder() + "left_[2020_01_01_00_00_00].txt deleted , creation datetime : ", 0),
+              0u);
+    EXPECT_EQ(lines[29], "0 OK , 26 expired report(s) are deleted.");
+    EXPECT_TRUE(reported.empty()) << reported[0];
+}
+
+TEST_F(ReportPurge, UndeletableFilesStayWithTheirRowsAndHoldNothingBack)
+{
+    const TDateTime now = Now();
+    // Eleven rows whose "file" is a folder with something in it: more than one batch.
+    for (int i = 0; i < 11; ++i) {
+        addReport(name_of(i), now - 40, false);
+        std::filesystem::create_directories(folder() + name_of(i) + "/inner");
+    }
+    for (int i = 11; i < 16; ++i) addReport(name_of(i), now - 40);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        log.lines.clear();
+        purge_reports(&log, days30, now);
+        auto lines = texts();
+        int failed = 0, deleted = 0;
+        for (const auto& l : lines) {
+            failed += l == "2 Failed to delete aged backup , error=Is a directory";
+            deleted += l.find(" deleted, creation datetime : ") != std::string::npos;
+        }
+        EXPECT_EQ(failed, 11);
+        EXPECT_EQ(deleted, run == 0 ? 5 : 0);
+        EXPECT_EQ(lines.back(), run == 0 ? "0 OK , 5 expired report(s) are deleted." : "0 No expired report deleted.");
+        auto rows = rowNames();
+        ASSERT_EQ(rows.size(), 11u);
+        EXPECT_EQ(rows.back(), name_of(10));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder() + name_of(0) + "/inner"));
+}
+
+TEST_F(ReportPurge, SettingsThatDeleteNothing)
+{
+    const TDateTime now = Now();
+    struct Case {
+        const char* name;
+        TReportSettings settings;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"pure off", {false, 30, 2}, {}},
+        {"unit above 4", {true, 30, 5}, {"0 " + std::string(61, '-'),
+                                         "2 Invalid report settings : period=30 , unit=5 , no report deleted."}},
+        {"period 0", {true, 0, 2}, {"0 " + std::string(61, '-'),
+                                    "2 Invalid report settings : period=0 , unit=2 , no report deleted."}},
+        {"all new", {true, 60, 2}, {"0 " + std::string(61, '-'), "0 Deleting reports older than 60 day(s) ... ...",
+                                    "0 No expired report deleted."}},
+    };
+    addReport(name_of(1), now - 59);
+    age(name_of(1), 59);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        purge_reports(&log, c.settings, now);
+        EXPECT_EQ(texts(), c.lines);
+        EXPECT_EQ(rowNames().size(), 1u);
+        EXPECT_TRUE(fileExists(folder() + name_of(1)));
+    }
+}
+
+TEST_F(ReportPurge, CatalogueFailures)
+{
+    const TDateTime now = Now();
+    addReport(name_of(1), now - 40);
+    age(name_of(1), 40);
+
+    // The query fails: the rows stay, the sweep still runs.
+    ASSERT_TRUE(lock_and_open_catalog());
+    ASSERT_TRUE(exec_sql("alter table tbljobreport rename to tbljobreport_kept"));
+    close_and_unlock_catalog();
+    purge_reports(&log, days30, now);
+    auto lines = texts();
+    ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[2].rfind("2 Failed to query expired job reprots , error=", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("tbljobreport"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].rfind("1 " + folder() + name_of(1) + " deleted , creation datetime : ", 0), 0u);
+    EXPECT_EQ(lines[4], "0 OK , 1 expired report(s) are deleted.");
+
+    // The catalogue cannot be opened: only the opening lines.
+    std::filesystem::remove_all(data.dataFolder() + "catalog.dat");
+    std::filesystem::create_directories(data.dataFolder() + "catalog.dat/x");
+    writeFile(folder() + name_of(2), "x");
+    age(name_of(2), 40);
+    log.lines.clear();
+    purge_reports(&log, days30, now);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0 " + std::string(61, '-'),
+                                                 "0 Deleting reports older than 30 day(s) ... ..."}));
+    EXPECT_TRUE(fileExists(folder() + name_of(2)));
+
+    // The report folder cannot be listed: no final line.
+    std::filesystem::remove_all(data.dataFolder() + "catalog.dat");
+    std::filesystem::remove_all(folder());
+    writeFile(data.dataFolder() + "Reports", "a file where the folder should be");
+    log.lines.clear();
+    purge_reports(&log, days30, now);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0 " + std::string(61, '-'),
+                                                 "0 Deleting reports older than 30 day(s) ... ..."}));
+}
+
+// The user's settings come from the file the manager writes beside the programs.
+TEST_F(ReportPurge, SettingsFileBesideTheProgram)
+{
+    const std::string ini = program_folder() + "Halvora.ini";
+    TtblJob job;
+    const TDateTime now = Now();
+    addReport(name_of(1), now - 61);
+    addReport(name_of(2), now - 3.0 / 1440);
+    addReport(name_of(3), now - 1.0 / 1440 / 6);
+
+    std::filesystem::remove(ini);
+    purge_old_reports(job, &log);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{name_of(2), name_of(3)})) << "60 days without the file";
+
+    writeFile(ini, "[report]\r\npure=0\r\nperiod=2\r\nunit=0\r\n");
+    purge_old_reports(job, &log);
+    EXPECT_EQ(rowNames().size(), 2u);
+
+    writeFile(ini, "[report]\r\npure=1\r\nperiod=2\r\nunit=0\r\n");
+    purge_old_reports(job, &log);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{name_of(3)}));
+    EXPECT_FALSE(fileExists(folder() + name_of(2)));
+    EXPECT_EQ(texts()[texts().size() - 3], "0 Deleting reports older than 2 minute(s) ... ...");
+    std::filesystem::remove(ini);
+}

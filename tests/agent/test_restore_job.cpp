@@ -1,0 +1,503 @@
+// The restore engine against the fixture server, the real mysqldump and mysql, and
+// backups written through our own backup set, gzip layer and archive helpers.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "agent/job_context.h"
+#include "agent/restore_job.h"
+#include "agent/restore_readers.h"
+#include "agent/tool_runner.h"
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
+#include "backupset/my7zip.h"
+#include "backupset/stream.h"
+#include "catalog/catalog_error_sink.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "catalog/settings_xml.h"
+#include "support/test_support.h"
+
+using namespace halvora::test;
+
+namespace {
+
+const char* const kServer = "srv";
+const char* const kShopTables = "`customers`, `orders`, `blobs`, `Sales`, `sales`, `audit`";
+
+std::string dump_of(const std::string& database)
+{
+    const Services& s = services();
+    RunResult r = run({"mysqldump", "--no-defaults", "-h" + s.mysqlHost, "-P" + std::to_string(s.mysqlPort),
+                       "-u" + s.mysqlUser, "-p" + s.mysqlPassword, "--routines", "--triggers", "--", database});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+// The checksum column of CHECKSUM TABLE, one value a table.
+std::string checksums(const std::string& database)
+{
+    RunResult r = mysqlExec(std::string("CHECKSUM TABLE ") + kShopTables, database);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line, values;
+    while (std::getline(in, line)) values += line.substr(line.find('\t') + 1) + ",";
+    return values;
+}
+
+std::string quoted(const std::string& name)
+{
+    std::string q = "`";
+    for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
+    return q + "`";
+}
+
+struct DroppedAtEnd {
+    std::vector<std::string> names;
+    ~DroppedAtEnd()
+    {
+        for (const auto& n : names) mysqlExec("DROP DATABASE IF EXISTS " + quoted(n));
+    }
+    std::string add(const std::string& prefix)
+    {
+        names.push_back(uniqueName(prefix));
+        return names.back();
+    }
+};
+
+enum TSetForm { kSetPlain, kSetGzip, kSetAes, kSetGzipAes };
+
+void write_backup_set(const std::string& path, const std::string& dump, bool compress, const std::string& password)
+{
+    TBackupSet set;
+    set.CreateForWrite(path, compress, 6, password, password.empty() ? 0 : 1, password.empty() ? 0 : 256);
+    set.BeginEntry(path.substr(path.rfind('/') + 1), Now());
+    for (size_t at = 0; at < dump.size(); at += 100000) {
+        int n = static_cast<int>(std::min<size_t>(100000, dump.size() - at));
+        ASSERT_EQ(set.WriteEntry(dump.data() + at, n), n);
+    }
+    set.EndEntry();
+    set.Close();
+}
+
+void write_gzip(const std::string& path, const std::string& data)
+{
+    TFileStream file(path, fmCreate);
+    GZ_STREAM* gz = gz_stream_open(&file, "x.sql", "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gz_stream_write(gz, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
+    ASSERT_EQ(gz_stream_close(gz), 0);
+}
+
+void write_archive(const std::string& path, const std::string& data, const std::string& password, bool zip)
+{
+    TMemoryStream member;
+    member.Write(data.data(), static_cast<int64_t>(data.size()));
+    member.SetPosition(0);
+    TZipStreamData item;
+    item.Stream = &member;
+    item.FileName = L"shop.sql";
+    zip_resources(path, password, {item}, zip);
+}
+
+class RestoreJob : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        set_tool_base_folder(binDir());
+        fdm = &module_;
+        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << text; });
+        const Services& s = services();
+        ASSERT_TRUE(lock_and_open_catalog());
+        ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values (?, ?, ?, ?, ?, 0)",
+                             {kServer, s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword}));
+        close_and_unlock_catalog();
+    }
+    void TearDown() override
+    {
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+    }
+
+    // A tblbackups row; returns its id.
+    int add_backup(const std::string& dbname, const std::string& path, int format, const std::string& created,
+                   int isok = 1, int outputfiletype = 0, const std::string& tablename = "")
+    {
+        EXPECT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
+                             "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
+                             "values (1, 'b', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             {tablename.empty() ? 0 : 1, kServer, dbname, path, created, tablename, format, isok,
+                              outputfiletype}));
+        int id = static_cast<int>(fdm->conn.LastInsertId());
+        close_and_unlock_catalog();
+        return id;
+    }
+
+    static TRestoreXmlItem item_for(const std::string& dbname, const std::string& target, int backup_id = 0,
+                                    int overwrite = 1)
+    {
+        TRestoreXmlItem x;
+        x.servername = kServer;
+        x.dbname = dbname;
+        x.target_server = kServer;
+        x.target_dbname = target;
+        x.overwrite = overwrite;
+        x.backup_selection = backup_id > 0 ? 1 : 0;
+        x.backup_id = backup_id;
+        return x;
+    }
+
+    int run_job(const std::vector<TRestoreXmlItem>& items, const std::string& passwords = "")
+    {
+        return run_job_text(restore_xml_text(items), passwords);
+    }
+    int run_job_text(const std::string& xml, const std::string& passwords = "",
+                     std::function<void(TJobContext&, const std::string&)> on_line = nullptr)
+    {
+        job_ = std::make_unique<TtblJob>();
+        job_->jobname = "restore";
+        job_->jobtype = JOB_TYPE_RESTORE;
+        job_->resbackups = xml;
+        job_->descryptpwdlist = passwords;
+        log_ = std::make_unique<TJobContext>();
+        if (on_line) log_->on_line = [this, on_line](const std::string& line) { on_line(*log_, line); };
+        return run_restore_job(*job_, log_.get());
+    }
+
+    // Whether a line of the level shows exactly this text.
+    bool logged(int level, const std::string& text) const
+    {
+        for (const auto& line : log_->lines)
+            if (line[0] == '0' + level && line.size() >= text.size() + 3 &&
+                line.compare(line.size() - text.size() - 3, std::string::npos, " : " + text) == 0)
+                return true;
+        return false;
+    }
+    std::string all_lines() const
+    {
+        std::string text;
+        for (const auto& line : log_->lines) text += line + "\n";
+        return text;
+    }
+
+    ScopedDataFolder data_;
+    Tfdm module_;
+    TempDir dir_;
+    DroppedAtEnd targets_;
+    std::unique_ptr<TtblJob> job_;
+    std::unique_ptr<TJobContext> log_;
+};
+
+TEST(RestoreReaders, ToolErrorsArePeekedAndLeftForTheClose)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TJobContext log;
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), "") << "nothing waiting is not a failure";
+    const std::string text = "ERROR 1064 (42000) at line 1: syntax\n" + std::string(2000, 'x');
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), text.substr(0, 1024));
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), text.substr(0, 1024)) << "a peek takes nothing out";
+    std::string rest(text.size(), '\0');
+    EXPECT_EQ(read(fds[0], rest.data(), rest.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_TRUE(log.lines.empty());
+    close(fds[1]);
+    EXPECT_EQ(peek_tool_errors(&log, fds[0]), "");
+    close(fds[0]);
+    EXPECT_EQ(peek_tool_errors(&log, -1), "");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("Failed to get errmsg , error="), std::string::npos);
+}
+
+TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
+{
+    const std::string dump = dump_of("shop");
+    const std::string source = checksums("shop");
+    struct Case {
+        const char* name;
+        int format;
+        std::function<void(const std::string&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"set.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, false, ""); }},
+        {"setgz.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, true, ""); }},
+        {"setaes.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, false, "key"); }},
+        {"setgzaes.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, true, "key"); }},
+        {"plain.sql", BACKUP_FORMAT_PLAIN, [&](const std::string& p) { writeFile(p, dump); }},
+        {"gzip.sql.gz", BACKUP_FORMAT_GZIP, [&](const std::string& p) { write_gzip(p, dump); }},
+        {"key.sql.7z", BACKUP_FORMAT_7ZIP, [&](const std::string& p) { write_archive(p, dump, "key", false); }},
+        {"plain.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { write_archive(p, dump, "", true); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir_.file(c.name);
+        c.write(path);
+        const int id = add_backup("shop", path, c.format, "2024-01-01 00:00:00");
+        const std::string target = targets_.add("restored");
+        // The right password is the second candidate.
+        EXPECT_EQ(run_job({item_for("shop", target, id)}, "wrong\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
+            << c.name << "\n" << all_lines();
+        EXPECT_EQ(checksums(target), source) << c.name;
+        EXPECT_TRUE(logged(0, "Restore ends.")) << c.name;
+        EXPECT_EQ(mysqlExec("SHOW TRIGGERS", target).out.empty(), false) << c.name;
+    }
+}
+
+TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
+{
+    auto backup_with = [&](const std::string& name, int value) {
+        const std::string path = dir_.file(name);
+        writeFile(path, "CREATE TABLE t (v INT);\nINSERT INTO t VALUES (" + std::to_string(value) + ");\n");
+        return path;
+    };
+    // Inserted first, so the lowest id, but the newest time.
+    const int newest = add_backup("pick", backup_with("newest.sql", 3), BACKUP_FORMAT_PLAIN, "2024-05-01 10:00:00");
+    const int older = add_backup("pick", backup_with("older.sql", 2), BACKUP_FORMAT_PLAIN, "2024-04-01 10:00:00");
+    const int failed = add_backup("pick", backup_with("failed.sql", 4), BACKUP_FORMAT_PLAIN, "2024-06-01 10:00:00", 0);
+    add_backup("pick", backup_with("xml.sql", 5), BACKUP_FORMAT_PLAIN, "2024-06-02 10:00:00", 1, 1);
+    add_backup("pick", backup_with("table.sql", 6), BACKUP_FORMAT_PLAIN, "2024-06-03 10:00:00", 1, 0, "t");
+    add_backup("other", backup_with("other.sql", 7), BACKUP_FORMAT_PLAIN, "2024-06-04 10:00:00");
+    (void)older;
+
+    const struct { int id; const char* value; } cases[] = {
+        {0, "3\n"},        // the newest successful SQL backup of the database
+        {older, "2\n"},    // a chosen id is used as recorded
+        {failed, "4\n"},   // even when it was recorded as failed
+    };
+    for (const auto& c : cases) {
+        const std::string target = targets_.add("pick");
+        EXPECT_EQ(run_job({item_for("pick", target, c.id)}), JOB_STATE_SUCCEEDED) << all_lines();
+        EXPECT_EQ(mysqlExec("SELECT v FROM t", target).out, c.value) << c.id;
+    }
+    DB_RESTORE_DATA item;
+    item.servername = "SRV";   // server names compare without case
+    item.dbname = "pick";
+    int32_t id = 0, format = -1;
+    EXPECT_EQ(find_latest_backup(item, id, format), dir_.file("newest.sql"));
+    EXPECT_EQ(id, newest);
+    EXPECT_EQ(format, BACKUP_FORMAT_PLAIN);
+}
+
+// Every failure fails its item with the reader's lines, and a target is never
+// dropped for a backup that cannot be read.
+TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
+{
+    const std::string dump = dump_of("shop");
+    const std::string wrong_key = dir_.file("aes.bak");
+    write_backup_set(wrong_key, dump, true, "right");
+    const std::string cut = dir_.file("cut.sql.gz");
+    write_gzip(cut, dump);
+    const std::string gz = readFile(cut);
+    writeFile(cut, gz.substr(0, gz.size() / 2));
+    const std::string cut_set = dir_.file("cut.bak");
+    write_backup_set(cut_set, dump, true, "");
+    const std::string set_bytes = readFile(cut_set);
+    writeFile(cut_set, set_bytes.substr(0, set_bytes.size() / 2));
+    const std::string archive = dir_.file("key.sql.7z");
+    write_archive(archive, dump, "right", false);
+
+    struct Case {
+        std::string file;
+        int format;
+        std::string passwords;
+        int level;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {wrong_key, BACKUP_FORMAT_SET, "wrong", 2, "Failed to open backup : aes.bak , error=Incorrect password"},
+        {dir_.file("gone.bak"), BACKUP_FORMAT_SET, "", 2, ""},
+        {dir_.file("gone.sql"), BACKUP_FORMAT_PLAIN, "", 2, ""},
+        {archive, BACKUP_FORMAT_7ZIP, "wrong", 2, "Failed to open backup : key.sql.7z"},
+        {archive, BACKUP_FORMAT_7ZIP, "", 2, "Failed to open backup : key.sql.7z"},
+    };
+    for (const Case& c : cases) {
+        const std::string target = targets_.add("kept");
+        mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) + ".precious (id INT)");
+        const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("shop", target, id)}, c.passwords), JOB_STATE_FAILED) << c.file;
+        if (!c.line.empty()) {
+            EXPECT_TRUE(logged(c.level, c.line)) << all_lines();
+        }
+        EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "precious\n") << c.file << "\n" << all_lines();
+        EXPECT_TRUE(logged(2, "Failed to create restore process.")) << all_lines();
+    }
+
+    // A gzip file or a set cut short fails after the bytes it still gave.
+    const struct { std::string file; int format; const char* line; } cut_cases[] = {
+        {cut, BACKUP_FORMAT_GZIP, "restore_with_raw_gz_backup:Failed to read gz backup , error="},
+        {cut_set, BACKUP_FORMAT_SET, "restore_with_velmar_backup:Failed to read backup , error="},
+    };
+    for (const auto& c : cut_cases) {
+        const std::string target = targets_.add("cut");
+        const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("shop", target, id)}), JOB_STATE_FAILED);
+        bool read_line = false;
+        for (const auto& line : log_->lines) read_line |= line.find(c.line) != std::string::npos;
+        EXPECT_TRUE(read_line) << all_lines();
+    }
+}
+
+TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
+{
+    // Small enough to sit in the pipe: the failure shows only in the exit code. Large:
+    // the tool stops reading and the write breaks.
+    const std::string padding = "-- " + std::string(200, 'x') + "\n";
+    std::string large = "SELEC 1;\n";
+    while (large.size() < 4 * 1024 * 1024) large += padding;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* failure;
+    } cases[] = {
+        {"small.sql", "SELEC 1;\n", "The mysql tool ended with exit code 1."},
+        {"large.sql", large, nullptr},
+        {"shell.sql", "\\! touch " + dir_.file("escaped") + "\n", "The mysql tool ended with exit code 1."},
+        {"lower.sql", "warning: not a comment\n", "The mysql tool ended with exit code 1."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir_.file(c.name);
+        writeFile(path, c.text);
+        const std::string target = targets_.add("bad");
+        const int id = add_backup("bad", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("bad", target, id)}), JOB_STATE_FAILED) << c.name;
+        if (c.failure) {
+            EXPECT_TRUE(logged(2, c.failure)) << all_lines();
+        } else {
+            bool broke = false;
+            for (const auto& line : log_->lines)
+                broke |= line.find("restore_with_raw_backup:Failed to write raw backup to database , error=") !=
+                         std::string::npos;
+            EXPECT_TRUE(broke) << all_lines();
+        }
+        EXPECT_TRUE(logged(2, "------------------------------- MySQL messages ------------------------------"))
+            << c.name << "\n" << all_lines();
+        EXPECT_TRUE(logged(2, "Following possible reasons causes this issue:")) << all_lines();
+        EXPECT_TRUE(logged(2, "3. Network is busy now, please try it later.")) << all_lines();
+    }
+    EXPECT_FALSE(fileExists(dir_.file("escaped")));
+
+    // A warning line at the head of a dump reaches the tool as a comment.
+    const std::string path = dir_.file("warning.sql");
+    writeFile(path, "Warning: something the dump tool said\nCREATE TABLE t (v INT);\n");
+    const std::string target = targets_.add("warn");
+    const int id = add_backup("warn", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    EXPECT_EQ(run_job({item_for("warn", target, id)}), JOB_STATE_SUCCEEDED) << all_lines();
+    EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "t\n");
+}
+
+TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)
+{
+    const std::string source = "q'uote";
+    const std::string path = dir_.file("q.sql");
+    writeFile(path, dump_of(source));
+    add_backup(source, path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    const std::string target = targets_.add("it's");
+    const std::string dash = targets_.add("-dash");
+    std::vector<TRestoreXmlItem> items = {item_for(source, target), item_for("nothing here", target),
+                                          item_for(source, dash)};
+    items.push_back(item_for(source, target));
+    items.back().target_server = "no such server";
+
+    EXPECT_EQ(run_job(items), JOB_STATE_PARTLY) << all_lines();
+    EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "it's\n");
+    EXPECT_EQ(mysqlExec("SHOW TABLES", dash).out, "it's\n") << "a name that looks like an option stays a name";
+    EXPECT_TRUE(logged(2, "No backup found , database : srv->nothing here"));
+    EXPECT_TRUE(logged(2, "Failed to load target server no such server settings , it maybe renamed or deleted."));
+    EXPECT_EQ(job_->restore_items.size(), 3u) << "the item without a backup is not kept";
+    EXPECT_EQ(job_->restore_items[0]->command.find(services().mysqlPassword), std::string::npos);
+
+    // Nothing restorable at all: partly, with no item lines; no XML at all: failed.
+    EXPECT_EQ(run_job({item_for("nothing here", target)}), JOB_STATE_PARTLY);
+    EXPECT_FALSE(logged(0, "Restore ends."));
+    EXPECT_EQ(run_job_text(""), JOB_STATE_FAILED);
+    EXPECT_FALSE(logged(0, "OK"));
+}
+
+TEST_F(RestoreJob, TableItemsNeverDropAndAReadOnlyTargetFailsItsItem)
+{
+    const std::string path = dir_.file("table.sql");
+    writeFile(path, "DROP TABLE IF EXISTS t;\nCREATE TABLE t (v INT);\nINSERT INTO t VALUES (1);\n");
+    add_backup("tables", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00", 1, 0, "t");
+    const std::string target = targets_.add("table");
+    mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) + ".precious (id INT)");
+    TRestoreXmlItem table = item_for("tables", target);
+    table.backuplevel = 1;
+    table.tablename = "t";
+
+    const Services& s = services();
+    ASSERT_TRUE(lock_and_open_catalog());
+    ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                         "values ('reader', ?, ?, ?, ?, 0)",
+                         {s.mysqlHost, s.mysqlPort, s.readerUser, s.readerPassword}));
+    close_and_unlock_catalog();
+    TRestoreXmlItem denied = table;
+    denied.target_server = "reader";
+    denied.target_dbname = targets_.add("denied");
+
+    EXPECT_EQ(run_job({table, table, denied}), JOB_STATE_PARTLY) << all_lines();
+    EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "precious\nt\n");
+    EXPECT_TRUE(logged(0, "Restoring [" + target + "].t  ...."));
+    EXPECT_TRUE(logged(0, "Target Table : t "));
+    EXPECT_TRUE(logged(0, "Checking user privileges ... ..."));
+    int version_notices = 0;
+    for (const auto& line : log_->lines) version_notices += line.find(" : MySQL Server : ") != std::string::npos;
+    EXPECT_EQ(version_notices, 1) << "the target's version is noticed once a run";
+    bool create_failed = false;
+    for (const auto& line : log_->lines)
+        create_failed |= line.rfind("2 ", 0) == 0 && line.find("Failed to create database , error = ") != std::string::npos;
+    EXPECT_TRUE(create_failed) << all_lines();
+}
+
+TEST_F(RestoreJob, CancelStopsBeforeTheNextItemAndStillPurgesReports)
+{
+    const std::string path = dir_.file("small.sql");
+    writeFile(path, "CREATE TABLE t (v INT);\n");
+    const int id = add_backup("small", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    std::vector<TRestoreXmlItem> items;
+    std::vector<std::string> targets;
+    for (int i = 0; i < 5; ++i) {
+        targets.push_back(targets_.add("cancel"));
+        items.push_back(item_for("small", targets.back(), id));
+    }
+    // Cancel as the third item begins, the way the window's button would.
+    const std::string third = "Restoring [" + targets[2] + "] ....";
+    EXPECT_EQ(run_job_text(restore_xml_text(items), "",
+                           [&](TJobContext& log, const std::string& line) {
+                               if (line.find(third) != std::string::npos) log.request_stop();
+                           }),
+              JOB_STATE_CANCELED);
+    EXPECT_EQ(mysqlExec("SHOW TABLES", targets[1]).out, "t\n");
+    EXPECT_EQ(mysqlExec("SHOW TABLES", targets[2]).out, "");
+    EXPECT_FALSE(logged(0, "Restoring [" + targets[3] + "] ...."));
+    EXPECT_TRUE(logged(0, "Deleting reports older than 60 day(s) ... ...")) << all_lines();
+}
+
+// The agent program runs a restore job from the catalogue to its report.
+TEST_F(RestoreJob, AgentRunsARestoreJob)
+{
+    const std::string path = dir_.file("small.sql");
+    writeFile(path, "CREATE TABLE t (v INT);\nINSERT INTO t VALUES (42);\n");
+    const int id = add_backup("small", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    const std::string target = targets_.add("agent");
+    ASSERT_TRUE(lock_and_open_catalog());
+    ASSERT_TRUE(exec_sql("insert into tbljob (jobname, jobtype, resbackups, use_schedule) values ('r', 1, ?, 0)",
+                         {restore_xml_text({item_for("small", target, id)})}));
+    const int job = static_cast<int>(fdm->conn.LastInsertId());
+    close_and_unlock_catalog();
+
+    RunResult r = run({binDir() + "/HalvoraRunner", "jobid=" + std::to_string(job)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(mysqlExec("SELECT v FROM t", target).out, "42\n");
+    ASSERT_TRUE(lock_and_open_catalog());
+    auto q = open_query("select lastrunstate from tbljob where id=?", {job});
+    ASSERT_TRUE(q && !q->Eof());
+    EXPECT_EQ(q->FieldByName("lastrunstate").AsInteger(), JOB_STATE_SUCCEEDED);
+    close_and_unlock_catalog();
+}
+
+}  // namespace
