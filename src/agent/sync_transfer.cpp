@@ -5,20 +5,11 @@
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/restore_readers.h"
 #include "agent/tool_runner.h"
 #include "backupset/stream.h"
 #include "catalog/records.h"
 #include "mysqlclient/lgmysql.h"
-
-void write_mysql_messages(TJobContext* thread, const std::string& text)
-{
-    write_error_line(thread, "%s", "------------------------------- MySQL messages ------------------------------");
-    write_error_line(thread, "%s", text.c_str());
-    write_error_line(thread, "%s", "------------------------------------------------------------------------------");
-    write_error_line(thread, "%s",
-                     "Maybe incorrect charset settings cause this error, please try UTF8 or other charset and run "
-                     "the job once again.");
-}
 
 bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length)
 {
@@ -27,10 +18,8 @@ bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, 
     uint32_t code = 0;
     last_error_text(text, code);
     write_error_line(t.thread, "%s : Failed to write backup to database , error=%s", function, text.c_str());
-    // The tool stops reading at its first failing statement and then ends, so its
-    // error output is complete by now.
-    std::string messages = read_tool_errors(t.target);
-    if (!messages.empty()) write_mysql_messages(t.thread, messages);
+    std::string messages = peek_tool_errors(t.thread, t.target->error_fd);
+    if (!messages.empty()) log_tool_messages(t.thread, messages);
     return false;
 }
 

@@ -32,5 +32,3 @@ bool sync_without_backup(TSyncTransfer& t);
 // and the target's own messages.
 bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length);
 
-// The four lines that show what the target's `mysql` said.
-void write_mysql_messages(TJobContext* thread, const std::string& text);
