@@ -1,6 +1,6 @@
 #!/bin/bash
 # Times the backup agent against the shell pipelines a DBA would use, on one
-# throwaway server with the same data (about 250 MB of dump):
+# throwaway server with the same data (about 350 MB of dump):
 #   plain           HalvoraRunner (form 1)            vs  mysqldump > file
 #   gzip            HalvoraRunner (form 2)            vs  mysqldump | gzip -6 > file
 #   encrypted set   HalvoraRunner (form 0, gzip, AES) vs  mysqldump | gzip -6 | openssl enc -aes-128-ecb
@@ -27,6 +27,8 @@ insert into events
   from seq_1_to_$ROWS;
 SQL
 
+sandbox_sql "create database bench_empty"
+
 sandbox_catalog "$RUNNER"
 sandbox_server bench
 OUT=$SANDBOX/out
@@ -34,13 +36,16 @@ mkdir -p "$OUT"
 plain_job=$(sandbox_job "bench plain" bench "$OUT/plain" bench 1 0 0 "")
 gzip_job=$(sandbox_job "bench gzip" bench "$OUT/gzip" bench 2 0 0 "")
 set_job=$(sandbox_job "bench set" bench "$OUT/set" bench 0 1 1 "bench-key-123456")
+# A job over an empty database: what every run costs besides the dump (start-up,
+# connections, write test, records, report, the close wait).
+empty_job=$(sandbox_job "bench empty" bench "$OUT/empty" bench_empty 1 0 0 "")
 
 # The shell pipelines get the same password the agent uses, through an option file.
 CNF=$SANDBOX/client.cnf
 printf '[client]\npassword="demo pass\\"word"\n' > "$CNF"
 chmod 600 "$CNF"
 DUMP="mysqldump --defaults-extra-file=$CNF -h127.0.0.1 -ubackup -P$MYSQL_PORT --no-create-db --skip-lock-tables --routines --add-drop-table --quote-names bench"
-export DUMP OUT RUNNER plain_job gzip_job set_job
+export DUMP OUT RUNNER plain_job gzip_job set_job empty_job
 
 $PY - <<'PY'
 import os, resource, subprocess, time, glob
@@ -83,6 +88,7 @@ def agent(job, folder):
     # The agent closes 2 s after its job by design; that wait is not backup work.
     return min(times) - 2.0
 
+fixed = agent(os.environ["empty_job"], out + "/empty")
 rows = []
 def compare(name, job, folder, shell_cmd):
     ours = agent(job, folder)
@@ -99,8 +105,10 @@ compare("encrypted set", os.environ["set_job"], out + "/set",
 
 print()
 print("dump size: %.1f MB" % (dump_size / 1e6))
-print("%-14s %10s %10s %8s %12s" % ("form", "Halvora s", "shell s", "ratio", "file MB"))
+print("agent's fixed cost per run (empty database, close wait taken off): %.2f s" % fixed)
+print("%-14s %10s %10s %8s %14s %12s" % ("form", "Halvora s", "shell s", "ratio", "ratio w/o fixed", "file MB"))
 for name, ours, theirs, size in rows:
-    print("%-14s %10.2f %10.2f %8.3f %12.1f" % (name, ours, theirs, ours / theirs, size / 1e6))
+    print("%-14s %10.2f %10.2f %8.3f %14.3f %12.1f" % (name, ours, theirs, ours / theirs, (ours - fixed) / theirs,
+                                                    size / 1e6))
 print("agent peak RSS: %.1f MB (largest of all runs)" % (max(rss) / 1024))
 PY

@@ -3,12 +3,16 @@
 # a throwaway MariaDB with a small sample database, a server and two backup jobs
 # (gzip, and an encrypted compressed backup set) in a temporary data folder, the
 # agent `HalvoraRunner jobid=N`, then the files, the job report and the catalogue
-# rows it produced, and a restore of the gzip backup checked against the source.
+# rows it produced, and restores of both backups checked against the source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORA_TESTS=OFF >/dev/null
-cmake --build build/release --parallel "$(nproc)"
+echo "== Building (compiler output in build/release/build.log)"
+if ! cmake --build build/release --parallel "$(nproc)" >build/release/build.log 2>&1; then
+  tail -n 40 build/release/build.log
+  exit 1
+fi
 RUNNER=$PWD/build/release/bin/HalvoraRunner
 source scripts/sandbox.sh
 
@@ -60,7 +64,20 @@ sandbox_rows tbljobreport
 echo "== Restoring the gzip backup with gzip and mysql into demo_restored"
 sandbox_sql "create database demo_restored"
 gzip -dc "$BACKUPS"/gzip/*.sql.gz | sandbox_mysql demo_restored
-echo "   source:   $(sandbox_sql 'checksum table customers, orders' demo_shop | tail -n +2 | awk '{printf "%s ", $2}')"
-echo "   restored: $(sandbox_sql 'checksum table customers, orders' demo_restored | tail -n +2 | awk '{printf "%s ", $2}')"
+
+echo "== Reading the encrypted set back with tar, openssl and gzip into demo_from_set"
+set_file=$(find "$BACKUPS/set" -name '*.bak' | head -n 1)
+# A set ends with one zero record, which GNU tar remarks on; the data is whole.
+member=$(tar tf "$set_file" --warning=no-alone-zero-block | sed -n 2p)
+key_hex=$(printf '%s' "demo-secret-key!" | od -An -tx1 | tr -d ' \n')
+sandbox_sql "create database demo_from_set"
+tar xOf "$set_file" --warning=no-alone-zero-block "$member" | openssl enc -d -aes-128-ecb -nopad -K "$key_hex" | gzip -dc | sandbox_mysql demo_from_set
+
+checksums() { sandbox_sql 'checksum table customers, orders' "$1" | tail -n +2 | awk '{printf "%s ", $2}'; }
+echo "   source:   $(checksums demo_shop)"
+echo "   gzip:     $(checksums demo_restored)"
+echo "   set:      $(checksums demo_from_set)"
+[ "$(checksums demo_shop)" = "$(checksums demo_restored)" ] && [ "$(checksums demo_shop)" = "$(checksums demo_from_set)" ]
+echo "   both backups restore to the source's data"
 
 echo "== Stopping the server and removing the temporary folder"

@@ -1,5 +1,6 @@
 #include "agent/job_engines.h"
 
+#include "agent/backup_job.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
 #include "agent/restore_job.h"
@@ -8,11 +9,13 @@
 void run_job_engine(TtblJob& job, TJobThread* thread)
 {
     switch (job.jobtype) {
-    // Engines: run_backup_job (type 0), run_restore_job (1), run_sync_job (2).
+    case JOB_TYPE_BACKUP:
+        run_backup_job(job, thread);
+        break;
     case JOB_TYPE_RESTORE:
         run_restore_job(job, thread);
         break;
-    case JOB_TYPE_BACKUP:
+    // The synchronisation engine (run_sync_job) is still to come.
     case JOB_TYPE_SYNC:
         write_error_line(thread, "Job type %s is not supported by this agent.", job_type_text(job.jobtype).c_str());
         job.status = JOB_STATE_FAILED;

@@ -210,6 +210,9 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
         write_error_line(context, "Failed to create backup pipe, Error : (%d) %s", code, std::strerror(code));
         return nullptr;
     }
+    // The tool writes 4 KiB at a time; a pipe that holds more spares both sides a
+    // wake-up per write. Without it the default pipe still works.
+    ::fcntl(output.read_end, F_SETPIPE_SZ, kDumpPipeSize);
     int error = 0;
     pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end,
                            errors_apart ? error_file : output.write_end, options.read_end, error);

@@ -19,6 +19,8 @@ struct TCOMMAND_HANDLE {
 
 // How long a close waits for the tool before it is killed, and once more after.
 constexpr int kToolCloseWaitMs = 300000;
+// What the dump tool's output pipe holds, when the system allows it.
+constexpr int kDumpPipeSize = 1 << 20;
 // How much of the mysql tool's error output is shown.
 constexpr size_t kToolErrorShowMax = 1024;
 

@@ -194,7 +194,7 @@ std::string query_text(const std::string& catalog, const std::string& sql)
 
 }  // namespace
 
-// Until the engines are in, every job type fails openly rather than reading as run.
+// A backup job whose server is gone fails before any dump and is summarised as failed.
 TEST_F(AgentRunner, JobByNameIsSummarisedAndNeverReadsAsSucceeded)
 {
     ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);   // creates the catalogue
@@ -222,7 +222,7 @@ TEST_F(AgentRunner, JobByNameIsSummarisedAndNeverReadsAsSucceeded)
     std::string text = readFile(data.dataFolder() + "Reports/" + rows[1].filename);
     for (const char* line : {"] : Start Time : ", "] : Job Name : night/../ly\r\n", "] : Job Type : Backup\r\n",
                              "] : Exclude Database(s) : None\r\n", "] : Backup Path : /srv/backups\r\n",
-                             "] : Job type Backup is not supported by this agent.\r\n",
+                             "] : MySQL Server :  has been renamed or deleted.\r\n",
                              "] : Job Status : [Failed]\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("Succeeded"), std::string::npos);

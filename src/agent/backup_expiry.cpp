@@ -1,0 +1,92 @@
+#include "agent/backup_expiry.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "agent/job_log.h"
+#include "backupset/stream.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "mysqlclient/lgmysql.h"
+
+namespace {
+
+TDateTime add_months(TDateTime value, int64_t months)
+{
+    DateTimeParts p = DecodeDateTime(value);
+    int64_t index = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
+    p.year = static_cast<int>(index / 12);
+    p.month = static_cast<int>(index % 12) + 1;
+    if (p.month <= 0) {
+        p.month += 12;
+        --p.year;
+    }
+    p.day = std::min(p.day, DaysInMonth(p.year, p.month));
+    return EncodeDateTime(p);
+}
+
+}  // namespace
+
+TDateTime expiry_limit(TDateTime start_time, int32_t period, int32_t unit)
+{
+    const double n = period;
+    switch (unit) {
+    case 0: return start_time - n / 1440.0;
+    case 1: return start_time - n / 24.0;
+    case 2: return start_time - n;
+    case 3: return start_time - n * 7.0;
+    case 4: return add_months(start_time, -static_cast<int64_t>(period));
+    default: return start_time;
+    }
+}
+
+const char* period_unit_word(int32_t unit)
+{
+    switch (unit) {
+    case 0: return "minute(s)";
+    case 1: return "hour(s)";
+    case 2: return "day(s)";
+    case 3: return "week(s)";
+    case 4: return "month(s)";
+    default: return "";
+    }
+}
+
+void purge_expired_backups(TtblJob& job, TJobContext* thread)
+{
+    if (job.purebackup != 1) return;
+    TDateTime limit = expiry_limit(job.start_time, job.expiredperiod, job.periodunit);
+    write_info_line(thread, "-------------------------------------------------------------");
+    write_info_line(thread, "Deleting backups older than %d %s ... ...", job.expiredperiod,
+                    period_unit_word(job.periodunit));
+    if (!lock_and_open_catalog()) return;
+    auto query = open_query("select * from tblbackups where jobid=? and creationtime < ?",
+                            {job.id, SqlValue::DateTime(limit)});
+    if (!query) {
+        write_error_line(thread, "Failed to query expired backup , error=%s", last_catalog_error().c_str());
+        close_and_unlock_catalog();
+        return;
+    }
+    int deleted = 0;
+    if (query->Eof()) write_notice_line(thread, "No expired backup found.");
+    for (; !query->Eof(); query->Next()) {
+        const int64_t id = query->FieldByName("id").AsInt64();
+        const std::string name = query->FieldByName("backupname").AsString();
+        const std::string created = DateTimeText(query->FieldByName("creationtime").AsDateTime());
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0) {
+            if (::unlink(name.c_str()) != 0) {
+                write_error_line(thread, "Failed to delete aged backup , error=%s", system_error_text(errno).c_str());
+                continue;
+            }
+            ++deleted;
+            write_notice_line(thread, "%s deleted , creation datetime : %s", name.c_str(), created.c_str());
+        } else {
+            write_error_line(thread, "Failed to delete %s, it maybe has been deleted or renamed.", name.c_str());
+        }
+        exec_sql("delete from tblbackups where id=?", {id});
+    }
+    write_info_line(thread, "OK , %d expired backup(s) are deleted.", deleted);
+    close_and_unlock_catalog();
+}

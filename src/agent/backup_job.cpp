@@ -1,0 +1,335 @@
+#include "agent/backup_job.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "agent/backup_expiry.h"
+#include "agent/backup_names.h"
+#include "agent/backup_selection.h"
+#include "agent/backup_writers.h"
+#include "agent/dump_options.h"
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/mysql_tools.h"
+#include "agent/report_purge.h"
+#include "backupset/stream.h"
+#include "catalog/records.h"
+#include "catalog/settings_texts.h"
+#include "mysqlclient/lgmysql.h"
+#include "mysqlclient/mysql_client.h"
+
+namespace {
+
+const char* const kDashes = "-------------------------------------------------------------";
+
+bool folder_exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string parent_folder(const std::string& file_path)
+{
+    size_t cut = file_path.rfind('/');
+    return cut == std::string::npos ? std::string() : file_path.substr(0, cut + 1);
+}
+
+MYSQL_CONNECT_PARAM connect_param_of(const TtblServer& server)
+{
+    MYSQL_CONNECT_PARAM param;
+    param.host = server.dbhost;
+    param.user = server.dbuser;
+    param.password = server.dbpwd;
+    param.port = server.port;
+    param.ssl = server.sslconn == 1;
+    if (param.ssl) {
+        param.key_path = server.key_path;
+        param.cert_path = server.cert_path;
+        param.ca_path = server.ca_path;
+        param.pem_path = server.pem_path;
+        param.cipher = server.cipher;
+    }
+    return param;
+}
+
+bool create_backup_path(const std::string& folder, TJobContext* thread)
+{
+    write_info_line(thread, "Creating backup path : %s", folder.c_str());
+    if (create_dir_tree(folder)) {
+        write_info_line(thread, "OK");
+        return true;
+    }
+    std::string text;
+    uint32_t code = 0;
+    last_error_text(text, code);
+    write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
+    return false;
+}
+
+bool test_backup_path(const std::string& folder, TJobContext* thread)
+{
+    write_info_line(thread, "Testing backup path priveleges ... ...");
+    std::string test_file = folder + "test_" + new_guid_text() + ".txt";
+    try {
+        {
+            TFileStream file(test_file, fmCreate);
+            file.WriteBuffer("1111111111", 10);
+            file.Close();
+        }
+        if (::unlink(test_file.c_str()) != 0) throw EStreamError(system_error_text(errno));
+        write_info_line(thread, "OK");
+        return true;
+    } catch (const std::exception& e) {
+        write_error_line(thread, "Failed to testing privelege : %s , error=%s", folder.c_str(), e.what());
+    }
+    // No drive letters here, so a backup path is never a mapped drive.
+    write_error_line(thread, "Possible reasons:");
+    write_error_line(thread, "(1) Insufficient disk space.");
+    write_error_line(thread, "(2) You have no enough privileges to access target directory.");
+    write_error_line(thread, "(3) Please double check target directory, see if it exists.");
+    write_error_line(thread, "(4) If backup path is on a mapped drive, Windows dose not allow service (scheduled job) "
+                             "access a mapped drive, please use full path instead, such as \\\\server\\shared_folder.");
+    write_error_line(thread, "(5) If backup path is network share, maybe service user has no enough privelege to "
+                             "create backup on it, please change \"Halvora Scheduler Engine\"'s account ,such as "
+                             "\"Administrator\"");
+    write_error_line(thread, "    (Just open \"Control Panel->Administrative Tools->Serivces\" , mouse right click on "
+                             "this serivce and select \"Log On\" page.)");
+    return false;
+}
+
+bool check_privileges(MYSQL_CONNECT_PARAM& param, TJobContext* thread)
+{
+    MYSQL* mysql = connect_mysql(param);
+    if (mysql == nullptr) {
+        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        return false;
+    }
+    std::string privileges, error;
+    bool read = get_privileges(mysql, privileges, error);
+    close_mysql(mysql);
+    if (!read) {
+        write_error_line(thread, "Failed to check user privileges, error=%s", error.c_str());
+        return false;
+    }
+    for (auto& c : privileges) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct Needed { const char* name; const char* notice; } needed[] = {
+        {"lock tables,", "No 'Lock tables' privilege for current user."},
+        {"select,", "No 'Select' privilege for current user. Most database objects won't be backed up."},
+        {"show databases,", "No 'Show databases' privilege for current user."},
+        {"show view,", "No 'Show view' privilege for current user. If your database has view, view data won't be "
+                       "backed up."},
+    };
+    bool all = true;
+    for (const auto& n : needed) {
+        if (privileges.find(n.name) != std::string::npos) continue;
+        write_notice_line(thread, "%s", n.notice);
+        all = false;
+    }
+    if (!all) {
+        write_notice_line(thread, "One or more privileges are missing, please view the backup after job, see if "
+                                  "there is any error message in it.");
+        write_notice_line(thread, "To check privileges of a MySQL user, run SHOW GRANTS FOR the user on the server.");
+    }
+    return all;
+}
+
+struct TBackupRun {
+    TtblJob& job;
+    TJobContext* thread;
+    MYSQL_CONNECT_PARAM param;
+    TToolCommand base;                  // base command with every switch
+    std::vector<TToolCommand> commands; // beside job.commands, one per item
+};
+
+bool add_item(TBackupRun& run, const std::string& database, const std::string& table)
+{
+    TtblJob& job = run.job;
+    auto item = std::make_unique<TCommandData>();
+    item->dbname = database;
+    item->tablename = table;
+    item->level = table.empty() ? LEVEL_DATABASE : LEVEL_TABLE;
+    TToolCommand command = run.base;
+    add_backup_item(command, database, table);
+    item->logged_command = command.logged;
+    item->command = command.logged;   // the password travels in the tool's option file only
+    std::string rule = job.namerule;
+    if (table.empty()) {
+        for (size_t at; (at = rule.find("_[table]")) != std::string::npos;) rule.erase(at, 8);
+    }
+    item->backup_file = job.backuppath + backup_file_name(rule, job.servername, database, table, job.start_time,
+                                                          job.outputfiletype);
+    item->backup_format = job.backup_format;
+    if (!ensure_backup_folder(item->backup_file, run.thread)) return false;
+    job.commands.push_back(std::move(item));
+    run.commands.push_back(std::move(command));
+    return true;
+}
+
+bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
+{
+    TtblJob& job = run.job;
+    if (lines.empty()) {
+        write_error_line(run.thread, "No database selected.");
+        return false;
+    }
+    MYSQL* mysql = connect_mysql(run.param);
+    if (mysql == nullptr) {
+        write_error_line(run.thread, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (const auto& line : lines) {
+        TDatabaseSelection selection = parse_selection_line(line);
+        if (selection.database.empty() && selection.tables.empty()) continue;   // a blank line
+        if (selection.tables.empty() && job.tablelevel == 1) {
+            std::string error;
+            if (!list_tables(mysql, selection.database, selection.tables, error)) {
+                write_error_line(run.thread, "Failed to get table list , error=%s", error.c_str());
+                ok = false;
+                break;
+            }
+        }
+        if (selection.tables.empty()) {
+            ok = add_item(run, selection.database, "");
+        } else {
+            for (const auto& table : selection.tables)
+                if (!(ok = add_item(run, selection.database, table))) break;
+        }
+        if (!ok) break;
+    }
+    std::string error;
+    job.server->version_text = get_server_version(mysql, job.server->version, error);
+    write_notice_line(run.thread, "MySQL Server : %s", job.server->version_text.c_str());
+    close_mysql(mysql);
+    return ok;
+}
+
+bool prepare_backup_job(TBackupRun& run)
+{
+    TtblJob& job = run.job;
+    TJobContext* thread = run.thread;
+    job.server = std::make_unique<TtblServer>();
+    if (!LoadFromServerName(*job.server, job.servername)) {
+        write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
+        return false;
+    }
+    const TtblServer& server = *job.server;
+    run.param = connect_param_of(server);
+    run.base = make_dump_command(server.dbhost, server.dbuser, server.dbpwd, server.port);
+
+    if (job.backuppath.empty()) {
+        write_error_line(thread, "Backup path is empty.");
+        return false;
+    }
+    add_trailing_backslash(job.backuppath);
+    if (!folder_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
+    if (!test_backup_path(job.backuppath, thread)) return false;
+
+    write_info_line(thread, "Checking user privileges ... ...");
+    if (check_privileges(run.param, thread)) write_info_line(thread, "OK");
+
+    run.base.add_switches(content_switch_text(job.contenttype));
+    run.base.add_switches(charset_switch_text(job.defcharset));
+    if (job.outputfiletype == 1) {
+        write_notice_line(thread, "XML output type , please note XML data can not be used to restored a database or "
+                                  "table.");
+        run.base.add("--xml");
+    }
+    run.base.add_switches(dump_switch_text(job.option_bits, job.packet_size, job.net_buffer_length));
+    run.base.add_switches(job.extra_options);
+
+    if (!job.namerule.empty()) job.namerule.erase(0, 1);
+    write_info_line(thread, "Backup name rule : %s", job.namerule.c_str());
+
+    std::vector<std::string> lines;
+    if (!job.usefilter)
+        lines = split_lines(job.databases);
+    else if (!expand_filters(run.param, job.filters, lines, thread))
+        return false;
+
+    bool built;
+    if (job.isexclude) {
+        std::vector<std::string> kept;
+        built = expand_exclusions(run.param, lines, kept, thread) && build_items(run, kept);
+    } else {
+        built = build_items(run, lines);
+    }
+    if (!built) {
+        job.commands.clear();
+        return false;
+    }
+    job.server_version = job.server->version;
+    return true;
+}
+
+int status_of(bool any_succeeded, bool any_failed)
+{
+    if (any_succeeded && !any_failed) return JOB_STATE_SUCCEEDED;
+    if (!any_succeeded && any_failed) return JOB_STATE_FAILED;
+    return JOB_STATE_PARTLY;
+}
+
+void run_items(TBackupRun& run)
+{
+    TtblJob& job = run.job;
+    TJobContext* thread = run.thread;
+    post_transfer_begin(thread);
+    g_job_bytes = 0;
+    TBackupBuffer buffer;
+    int64_t total = 0;
+    bool any_succeeded = false, any_failed = false;
+    for (size_t i = 0; i < job.commands.size(); ++i) {
+        if (thread->stop_requested()) break;
+        TCommandData& item = *job.commands[i];
+        item.succeeded = true;
+        try {
+            transfer_backup_item(job, item, run.commands[i], thread, buffer, total, any_succeeded, any_failed);
+        } catch (...) {
+            // The job thread reports it; the run must never read as succeeded.
+            item.succeeded = false;
+            job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, true);
+            post_transfer_end(thread);
+            throw;
+        }
+    }
+    post_transfer_end(thread);
+    write_info_line(thread, "Job bytes total : %s", format_thousands(total).c_str());
+    job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, any_failed);
+}
+
+}  // namespace
+
+bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
+{
+    std::string folder = parent_folder(file_path);
+    if (folder.empty() || folder_exists(folder)) return true;
+    if (create_dir_tree(folder)) {
+        write_info_line(thread, "OK");
+        return true;
+    }
+    std::string text;
+    uint32_t code = 0;
+    last_error_text(text, code);
+    write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
+    return false;
+}
+
+int run_backup_job(TtblJob& job, TJobContext* thread)
+{
+    TBackupRun run{job, thread, {}, {}, {}};
+    if (!prepare_backup_job(run)) {
+        job.status = JOB_STATE_FAILED;
+        return job.status;
+    }
+    run_items(run);
+    if (job.status == JOB_STATE_SUCCEEDED) {
+        purge_expired_backups(job, thread);
+        purge_old_reports(job, thread);
+    }
+    return job.status;
+}

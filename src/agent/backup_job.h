@@ -1,0 +1,15 @@
+#pragma once
+// The backup engine: prepares a job of type 0 (server, dump command, folder and
+// write test, privileges, selection), builds one item per database or table, moves
+// every item through the writer of the job's output form, and purges old backups
+// and reports only when every item succeeded.
+#include <string>
+
+class TtblJob;
+class TJobContext;
+
+// The job status (0 succeeded, 1 partly, 2 failed, 3 cancelled), also kept in the job.
+int run_backup_job(TtblJob& job, TJobContext* thread);
+
+// Creates the folder of a backup file when it is missing.
+bool ensure_backup_folder(const std::string& file_path, TJobContext* thread);

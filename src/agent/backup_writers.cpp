@@ -1,0 +1,460 @@
+#include "agent/backup_writers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+
+#include "agent/backup_names.h"
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/mysql_tools.h"
+#include "agent/tool_runner.h"
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
+#include "backupset/my7zip.h"
+#include "backupset/sevenzip_io_stream.h"
+#include "backupset/stream.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "catalog/sqlmaker.h"
+#include "mysqlclient/lgmysql.h"
+
+namespace {
+
+const char* const kDashes = "-------------------------------------------------------------";
+
+std::string file_part(const std::string& path)
+{
+    size_t cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The item's path without its placeholder ".dat" or ".xml".
+std::string stem_of(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+// Creates the item's final file without replacing any file, and makes it the
+// item's name; false after the form's own error line. The writers then open the new
+// empty file without truncating it: a truncating open makes the file system flush
+// the whole backup when it is closed.
+bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const char* error_format)
+{
+    std::string error;
+    std::string name = reserve_backup_file(stem_of(t.item.backup_file), extension, error);
+    if (name.empty()) {
+        write_error_line(t.thread, error_format, error.c_str());
+        return false;
+    }
+    t.item.backup_file = name;
+    return true;
+}
+
+// Reads the next piece of the dump into the buffer: its length, 0 at the end of the
+// dump, -1 after an error line. The tool writes 4 KiB at a time, so reads are gathered
+// to half the buffer before the piece goes on: a write per read would cost a system
+// call and a pass through every layer for each 4 KiB.
+int64_t read_next(TBackupTransfer& t)
+{
+    if (t.read_error != 0) {
+        write_error_line(t.thread, "Failed to read backup data , error=(%d): %s", t.read_error,
+                         system_error_text(t.read_error).c_str());
+        return -1;
+    }
+    int64_t filled = 0;
+    while (filled < TBackupBuffer::kSize / 2) {
+        ssize_t n = read_tool_output(t.tool, t.buffer + filled, static_cast<size_t>(TBackupBuffer::kSize - filled));
+        if (n < 0) {
+            // What came before the failure is written first.
+            t.read_error = errno;
+            if (filled > 0) break;
+            return read_next(t);
+        }
+        if (n == 0) break;
+        filled += n;
+    }
+    if (filled > 0) {
+        t.last_length = filled;
+        t.item_bytes += filled;
+        t.job_total += filled;
+    }
+    return filled;
+}
+
+// The loop every stream writer shares: the first chunk, then each read of the pipe,
+// through `write`, which returns false after writing its own error line.
+bool pump(TBackupTransfer& t, const std::function<bool(const char*, int64_t)>& write)
+{
+    const char* data = t.buffer;
+    int64_t length = t.first_length;
+    t.last_length = length;
+    for (;;) {
+        if (t.thread->stop_requested()) {
+            t.stopped = true;
+            return true;
+        }
+        if (!write(data, length)) return false;
+        g_job_bytes += length;
+        int64_t n = read_next(t);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        data = t.buffer;
+        length = n;
+    }
+}
+
+// The tool's own error line inside the last piece read, for the log.
+std::string tool_error_in_buffer(const TBackupTransfer& t)
+{
+    std::string text(t.buffer, static_cast<size_t>(std::max<int64_t>(0, t.last_length)));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (is_dump_tool_error(line)) return line;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool write_plain_backup(TBackupTransfer& t)
+{
+    const bool xml = t.job.outputfiletype == 1;
+    if (!reserve_final_name(t, xml ? ".xml" : ".sql", "Failed to create raw backup , error=%s")) return false;
+    write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
+        return false;
+    }
+    try {
+        bool ok = pump(t, [&](const char* data, int64_t length) {
+            if (file->Write(data, length) == length) return true;
+            write_error_line(t.thread, "Failed to save backup data , error=%s",
+                             system_error_text(file->LastError()).c_str());
+            return false;
+        });
+        file->Close();
+        return ok;
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to save raw backup data , error=%s", e.what());
+        return false;
+    }
+}
+
+bool write_gzip_backup(TBackupTransfer& t)
+{
+    const bool xml = t.job.outputfiletype == 1;
+    if (!reserve_final_name(t, xml ? ".xml.gz" : ".sql.gz", "Failed to create raw backup , error=%s")) return false;
+    std::string name = file_part(t.item.backup_file);
+    write_info_line(t.thread, "Name of backup : %s ", name.c_str());
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
+        return false;
+    }
+    GZ_STREAM* gz = gz_stream_open(file.get(), name.c_str(), "wb");
+    if (gz == nullptr) {
+        write_error_line(t.thread, "Failed to save backup data , error=%s", "gzip stream cannot start");
+        return false;
+    }
+    auto report = [&]() {
+        int code = 0;
+        std::string text = gz_stream_error(gz, &code);
+        if (code == -1)
+            text += "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
+        write_error_line(t.thread, "Failed to save backup data , error=%s", text.c_str());
+    };
+    bool ok = false;
+    try {
+        ok = pump(t, [&](const char* data, int64_t length) {
+            if (gz_stream_write(gz, data, static_cast<unsigned>(length)) == length) return true;
+            report();
+            return false;
+        });
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        ok = false;
+    }
+    // The trailer is what makes the file whole: a close that fails fails the item.
+    if (ok) {
+        int code = 0;
+        std::string text = gz_stream_error(gz, &code);
+        if (gz_stream_close(gz) != 0) {
+            write_error_line(t.thread, "Failed to save backup data , error=%s%s", text.c_str(),
+                             "GZip lib returns file system error,maybe target directory has no enough space for "
+                             "the backup.");
+            ok = false;
+        }
+    } else {
+        gz_stream_close(gz);
+    }
+    try {
+        file->Close();
+    } catch (const std::exception& e) {
+        if (ok) write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        ok = false;
+    }
+    return ok;
+}
+
+bool write_backup_set(TBackupTransfer& t)
+{
+    const bool xml = t.job.outputfiletype == 1;
+    if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
+    std::string name = file_part(t.item.backup_file);
+    write_info_line(t.thread, "Name of backup : %s ", name.c_str());
+    const bool encrypt = t.job.encryptbackup != 0 && !t.job.encrytionkey.empty();
+    TBackupSet set;
+    // Failures to create the set or begin its member leave the engine (the job
+    // thread reports them); only block writes are this item's failure.
+    set.CreateForWrite(t.item.backup_file, t.job.iscompress == 1, t.job.compresslevel,
+                       encrypt ? t.job.encrytionkey : std::string(), encrypt ? 1 : 0, encrypt ? t.job.keylength : 0);
+    set.BeginEntry(name, t.job.start_time);
+    try {
+        bool ok = pump(t, [&](const char* data, int64_t length) {
+            set.WriteEntry(data, static_cast<int>(length));
+            return true;
+        });
+        set.EndEntry();
+        set.Close();
+        return ok;
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to write backup : %s", e.what());
+        try {
+            set.Close();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+
+namespace {
+
+// State of the archive read callback: the library pulls the dump through it.
+struct _7zip_job_param {
+    TBackupTransfer* transfer;
+    bool succeeded = true;
+    int64_t position = 0;   // in the current chunk
+    int64_t left = 0;       // bytes of the current chunk not yet delivered
+};
+
+int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
+{
+    auto* state = static_cast<_7zip_job_param*>(user);
+    TBackupTransfer& t = *state->transfer;
+    if (t.thread->stop_requested()) {
+        t.stopped = true;
+        return 0;
+    }
+    try {
+        if (state->left == 0) {
+            ssize_t n = read_tool_output(t.tool, t.buffer, TBackupBuffer::kSize);
+            if (n < 0) {
+                int code = errno;
+                write_error_line(t.thread, "Failed to read backup data, error=(%d): %s", code,
+                                 system_error_text(code).c_str());
+                state->succeeded = false;
+                return 0;
+            }
+            if (n == 0) return 0;
+            t.last_length = n;
+            t.item_bytes += n;
+            t.job_total += n;
+            state->position = 0;
+            state->left = n;
+        }
+        int64_t count = std::min<int64_t>(wanted, state->left);
+        std::memcpy(destination, t.buffer + state->position, static_cast<size_t>(count));
+        state->position += count;
+        state->left -= count;
+        if (state->left == 0) state->position = 0;
+        g_job_bytes += count;
+        return static_cast<int32_t>(count);
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to write backup : %s", e.what());
+        state->succeeded = false;
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool write_archive_backup(TBackupTransfer& t, bool zip)
+{
+    const bool xml = t.job.outputfiletype == 1;
+    const std::string member_ext = xml ? ".xml" : ".sql";
+    const std::string archive_ext = zip ? ".zip" : ".7z";
+    if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
+    std::string archive = t.item.backup_file;
+    std::string member = file_part(archive.substr(0, archive.size() - archive_ext.size()));
+    write_info_line(t.thread, zip ? "Name of backup : %s.zip " : "Name of backup : %s.7z ", member.c_str());
+
+    _7zip_job_param state{&t};
+    state.left = t.first_length;
+    t.last_length = t.first_length;
+    T7ZipIOStream stream;
+    stream.OnRead = archive_read_callback;
+    stream.user = &state;
+    TZipStreamData item;
+    item.CreationTime = datetime_to_file_time(t.job.start_time);
+    item.LastWriteTime = item.CreationTime;
+    item.Stream = &stream;
+    item.FileName = archive_wide_text(member);
+    std::string password = t.job.encryptbackup != 0 ? t.job.encrytionkey : std::string();
+    // Failures inside the archive library leave the engine (the job thread reports them).
+    zip_resources(archive, password, {item}, zip);
+    return state.succeeded;
+}
+
+bool record_backup(TtblJob& job, TJobContext* thread)
+{
+    const TCommandData& item = *job.current_item;
+    TSqlMaker maker("tblbackups", 0);
+    maker.SetInsertMode();
+    maker.AddInteger("jobid", job.id);
+    maker.AddInteger("backuplevel", item.level);
+    maker.AddInteger("jobtype", job.jobtype);
+    maker.AddInteger("isok", item.succeeded ? 1 : 0);
+    maker.AddInteger("outputfiletype", job.outputfiletype);
+    maker.AddString("jobname", job.jobname);
+    maker.AddString("servername", job.servername);
+    maker.AddString("dbname", item.dbname);
+    maker.AddString("tablename", item.tablename);
+    maker.AddString("backupname", item.backup_file);
+    maker.AddString("backup_format", std::to_string(item.backup_format));
+    maker.AddDateTime("creationtime", job.start_time);
+    if (!lock_and_open_catalog()) return false;
+    bool ok = exec_sql(maker.GetSql());
+    if (!ok) write_error_line(thread, "Failed to record backup information , error=%s", last_catalog_error().c_str());
+    close_and_unlock_catalog();
+    return ok;
+}
+
+void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
+                          TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
+{
+    TCOMMAND_HANDLE* tool = start_dump_tool(command, job.server_version, thread);
+    if (tool == nullptr) return;
+    // An exception from the archive library or a set that cannot be created leaves
+    // the engine: the tool must not outlive it.
+    struct ToolGuard {
+        TCOMMAND_HANDLE*& tool;
+        char*& buffer;
+        ~ToolGuard()
+        {
+            if (tool != nullptr) close_dump_tool(tool, true);
+            buffer = nullptr;
+        }
+    } guard{tool, item.buffer};
+    auto close_tool = [&tool](bool kill) {
+        TCOMMAND_HANDLE* handle = tool;
+        tool = nullptr;
+        return close_dump_tool(handle, kill);
+    };
+
+    write_info_line(thread, "%s", kDashes);
+    write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
+    job.current_item = &item;
+    if (item.tablename.empty())
+        write_info_line(thread, "Backing up [%s] ....", item.dbname.c_str());
+    else
+        write_info_line(thread, "Backing up [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
+    write_info_line(thread, "Backup level : %s ", item.level == 0 ? "Database" : "Table");
+
+    int64_t item_bytes = 0;
+    char* buf = buffer.data.get();
+    item.buffer = buf;
+    std::memset(buf, ' ', 10);
+    ssize_t n = read_tool_output(tool, buf + 3, TBackupBuffer::kProbe);
+    if (n <= 0) {
+        std::string text;
+        uint32_t code = 0;
+        last_error_text(text, code);
+        if (n < 0)
+            write_error_line(thread, "Failed to read backup data while backing up %s , error=%s", item.dbname.c_str(),
+                             text.c_str());
+        else
+            write_error_line(thread, "Failed to read backup data , readlen=0 , error=%s", text.c_str());
+        item.succeeded = false;
+        any_failed = true;
+        close_tool(true);
+        return;
+    }
+    int64_t first_length = n + 3;
+    item.last_read = static_cast<int32_t>(n);
+    buf[first_length] = '\0';
+    item_bytes += first_length;
+    job_total += first_length;
+
+    std::string head(buf + 3, static_cast<size_t>(n));
+    if (is_dump_tool_error(head)) {
+        write_error_line(thread, "Failed to execute backup command : %s ", item.logged_command.c_str());
+        write_error_line(thread, "Message : ");
+        write_error_line(thread, "%s", buf);
+        while (!thread->stop_requested()) {
+            ssize_t more = read_tool_output(tool, buf, TBackupBuffer::kProbe);
+            if (more <= 0) break;
+            buf[more] = '\0';
+            write_error_line(thread, "%s", buf);
+        }
+        item.succeeded = false;
+        any_failed = true;
+        close_tool(true);
+        return;
+    }
+    if (is_dump_tool_warning(head)) buf[0] = buf[1] = '-';
+
+    TBackupTransfer t{job, item, tool, thread, buf, first_length, 0, job_total, item_bytes};
+    bool ok;
+    switch (item.backup_format) {
+    case 0: ok = write_backup_set(t); break;
+    case 1: ok = write_plain_backup(t); break;
+    case 2: ok = write_gzip_backup(t); break;
+    case 4: ok = write_archive_backup(t, true); break;
+    default: ok = write_archive_backup(t, false); break;
+    }
+    // A dump read to its end is waited for even after a late Cancel, so that its exit
+    // code still tells whether it was whole.
+    bool kill = t.stopped || !ok;
+    int exit_code = close_tool(kill);
+    if (ok && t.stopped) {
+        // Cut short by Cancel: the file is a valid container but not the whole dump.
+        write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");
+        ok = false;
+    } else if (ok && exit_code != 0) {
+        write_error_line(thread, "Backup command failed , exit code=%d", exit_code);
+        std::string line = tool_error_in_buffer(t);
+        if (!line.empty()) write_error_line(thread, "Message : %s", line.c_str());
+        ok = false;
+    }
+    item.succeeded = ok;
+    if (ok) {
+        write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
+        if (item_bytes > 0 && (item.backup_format == 2 || (item.backup_format == 0 && job.iscompress != 0))) {
+            int64_t size = get_file_size(item.backup_file);
+            int percent = static_cast<int>(static_cast<double>(item_bytes - size) * 100.0 /
+                                           static_cast<double>(item_bytes));
+            write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
+        }
+        write_info_line(thread, "%s", kDashes);
+        any_succeeded = true;
+    } else {
+        any_failed = true;
+    }
+    record_backup(job, thread);
+}

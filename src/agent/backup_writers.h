@@ -1,0 +1,45 @@
+#pragma once
+// One backup item from tool start to backup record: the first chunk decides whether
+// the tool failed, then the writer of the job's output form streams the dump into
+// its file through one 64 KiB buffer, and the item is recorded in tblbackups.
+#include <cstdint>
+#include <memory>
+
+class TtblJob;
+class TCommandData;
+class TJobContext;
+struct TToolCommand;
+struct TCOMMAND_HANDLE;
+
+// The job's one read buffer: 64 KiB and room for a terminating zero.
+struct TBackupBuffer {
+    static constexpr int64_t kSize = 65536;
+    static constexpr int64_t kProbe = 1024;   // the first read, small enough to look at
+    std::unique_ptr<char[]> data{new char[kSize + 16]};
+};
+
+// What a writer works with while one item streams.
+struct TBackupTransfer {
+    TtblJob& job;
+    TCommandData& item;
+    TCOMMAND_HANDLE* tool;
+    TJobContext* thread;
+    char* buffer;
+    int64_t first_length;      // the first chunk, prefix included, already counted
+    int64_t last_length = 0;   // what the buffer holds from the last read
+    int64_t& job_total;
+    int64_t& item_bytes;
+    bool stopped = false;      // the writer ended early on a cancel
+    int read_error = 0;        // a failed read, reported after the bytes before it
+};
+
+void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
+                          TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed);
+
+bool write_backup_set(TBackupTransfer& t);
+bool write_plain_backup(TBackupTransfer& t);
+bool write_gzip_backup(TBackupTransfer& t);
+bool write_archive_backup(TBackupTransfer& t, bool zip);
+
+// Inserts the tblbackups row of the job's current item.
+bool record_backup(TtblJob& job, TJobContext* thread);

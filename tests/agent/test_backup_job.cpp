@@ -1,0 +1,523 @@
+// The backup engine against the fixture server and the real tools: every output
+// form is restored by independent means and compared with CHECKSUM TABLE.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "agent/backup_expiry.h"
+#include "agent/backup_job.h"
+#include "agent/job_context.h"
+#include "agent/tool_runner.h"
+#include "backupset/sevenzip_library.h"
+#include "catalog/catalog_error_sink.h"
+#include "catalog/fdm.h"
+#include "catalog/records.h"
+#include "mysqlclient/lgmysql.h"
+#include "support/test_support.h"
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kShopTables = "customers, orders, blobs, Sales, sales, audit";
+
+struct Row {
+    int64_t jobid, backuplevel, jobtype, isok, outputfiletype, backup_format;
+    std::string jobname, servername, dbname, tablename, backupname, creationtime;
+};
+
+class BackupJob : public ::testing::Test {
+protected:
+    ScopedDataFolder data;
+    Tfdm module;
+    TempDir backups;
+    TJobContext context;
+
+    void SetUp() override
+    {
+        fdm = &module;
+        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << "catalogue: " << text; });
+        set_tool_base_folder(binDir());
+        addServer("db01", services().mysqlUser, services().mysqlPassword);
+    }
+    void TearDown() override
+    {
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+    }
+
+    void addServer(const std::string& name, const std::string& user, const std::string& password, int port = 0)
+    {
+        ASSERT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values (?, ?, ?, ?, ?, 0)",
+                             {name, services().mysqlHost, port ? port : services().mysqlPort, user, password}));
+        close_and_unlock_catalog();
+    }
+
+    void setUpJob(TtblJob& job, const std::string& databases, int format)
+    {
+        job.id = 77;
+        job.jobname = "nightly";
+        job.servername = "db01";
+        job.backuppath = backups.path();
+        job.namerule = "0[server]_[database]_[table]_[datetime]";
+        job.databases = databases;
+        job.backup_format = format;
+        job.contenttype = 2;
+        job.defcharset = "<Default>";
+        job.option_bits = 17412;   // --add-drop-table --quote-names --routines
+        job.compresslevel = 6;
+        job.start_time = Now();
+    }
+
+    std::vector<Row> rows(int64_t jobid = 77)
+    {
+        std::vector<Row> result;
+        EXPECT_TRUE(lock_and_open_catalog());
+        auto q = open_query("select * from tblbackups where jobid=? order by id", {jobid});
+        for (; q && !q->Eof(); q->Next()) {
+            auto i = [&](const char* n) { return q->FieldByName(n).AsInt64(); };
+            auto s = [&](const char* n) { return q->FieldByName(n).AsString(); };
+            result.push_back({i("jobid"), i("backuplevel"), i("jobtype"), i("isok"), i("outputfiletype"),
+                              i("backup_format"), s("jobname"), s("servername"), s("dbname"), s("tablename"),
+                              s("backupname"), s("creationtime")});
+        }
+        close_and_unlock_catalog();
+        return result;
+    }
+
+    bool logHas(const std::string& text) const
+    {
+        return std::any_of(context.lines.begin(), context.lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+    std::string log() const
+    {
+        std::string all;
+        for (const auto& l : context.lines) all += l + "\n";
+        return all;
+    }
+};
+
+std::string checksums(const std::string& database)
+{
+    RunResult r = mysqlExec(std::string("CHECKSUM TABLE ") + kShopTables, database);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string values;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        std::string line = r.out.substr(at, end - at);
+        values += line.substr(line.find('\t') + 1) + ";";
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return values;
+}
+
+std::string hex(const std::string& key)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : key.substr(0, 16)) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The dump inside a backup file, read back only with the system's own tools.
+std::string dumpOf(const std::string& file, int format, bool compress, const std::string& key)
+{
+    RunResult r;
+    switch (format) {
+    case 1: return readFile(file);
+    case 2: r = run({"gzip", "-dc", file}); break;
+    case 3: r = run({"7z", "x", "-so", "-p" + key, file}); break;
+    case 4: r = run({"unzip", "-p", file}); break;
+    case 0: {
+        RunResult list = run({"tar", "tf", file});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_EQ(list.out.substr(0, 12), "backup.conf\n");
+        std::string member = list.out.substr(12, list.out.find('\n', 12) - 12);
+        r = run({"tar", "xOf", file, member});
+        if (r.exitCode == 0 && !key.empty())
+            r = run({"openssl", "enc", "-d", "-aes-128-ecb", "-nopad", "-K", hex(key)}, r.out);
+        if (r.exitCode == 0 && compress) r = run({"gzip", "-dc"}, r.out);
+        // An enciphered member carries up to 15 zero bytes of padding.
+        while (!r.out.empty() && r.out.back() == '\0') r.out.pop_back();
+        break;
+    }
+    }
+    EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
+    return r.out;
+}
+
+TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
+{
+    struct Case { int format; bool compress; bool encrypt; const char* extension; } cases[] = {
+        {1, false, false, ".sql"},   {2, false, false, ".sql.gz"}, {0, false, false, ".bak"},
+        {0, true, false, ".bak"},    {0, false, true, ".bak"},     {0, true, true, ".bak"},
+        {3, false, false, ".sql.7z"}, {3, false, true, ".sql.7z"}, {4, false, false, ".sql.zip"},
+    };
+    const std::string key = "s3cret-key-16byt";
+    const std::string source = checksums("shop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format * 100 + c.compress * 10 + c.encrypt);
+        context.lines.clear();
+        TtblJob job;
+        setUpJob(job, "shop\r\n", c.format);
+        job.id = 100 + c.format * 10 + c.compress * 2 + c.encrypt;
+        job.iscompress = c.compress;
+        job.encryptbackup = c.encrypt;
+        job.encrytionkey = c.encrypt ? key : "";
+        ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+        std::vector<Row> recorded = rows(job.id);
+        ASSERT_EQ(recorded.size(), 1u);
+        const std::string file = recorded[0].backupname;
+        EXPECT_EQ(file.substr(file.size() - strlen(c.extension)), c.extension);
+        EXPECT_EQ(recorded[0].isok, 1);
+        std::string dump = dumpOf(file, c.format, c.compress, c.encrypt && c.format != 4 ? key : "");
+        // Three blanks, then mariadb-dump's sandbox line, which is neither warning nor error.
+        EXPECT_EQ(dump.substr(0, 12), "   /*M!99999");
+        if (c.format == 1) {
+            EXPECT_TRUE(logHas("OK , bytes read : " + format_thousands(dump.size()))) << log();
+        }
+        EXPECT_EQ(logHas("compressed."), c.format == 2 || (c.format == 0 && c.compress));
+        std::string target = uniqueName("restored");
+        ASSERT_EQ(mysqlExec("CREATE DATABASE `" + target + "`").exitCode, 0);
+        RunResult restore = mysqlExec(dump, target);
+        EXPECT_EQ(restore.exitCode, 0) << restore.err;
+        EXPECT_EQ(checksums(target), source);
+        mysqlExec("DROP DATABASE `" + target + "`");
+    }
+}
+
+TEST_F(BackupJob, RowsCarryTheRunAndTheLogHidesTheLogin)
+{
+    TtblJob job;
+    setUpJob(job, "shop[orders,customers]\r\nempty_db\r\n", 2);
+    job.tablelevel = 1;
+    ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+    std::vector<Row> recorded = rows();
+    // empty_db has no tables: it stays one database item.
+    ASSERT_EQ(recorded.size(), 3u) << log();
+    EXPECT_EQ(recorded[2].backuplevel, 0);
+    EXPECT_EQ(recorded[2].tablename, "");
+    const std::string when = DateTimeText(job.start_time);
+    const char* tables[] = {"orders", "customers"};
+    for (size_t i = 0; i < 2; ++i) {
+        const Row& r = recorded[i];
+        EXPECT_EQ(r.jobid, 77);
+        EXPECT_EQ(r.backuplevel, 1);
+        EXPECT_EQ(r.jobtype, 0);
+        EXPECT_EQ(r.isok, 1);
+        EXPECT_EQ(r.outputfiletype, 0);
+        EXPECT_EQ(r.backup_format, 2);
+        EXPECT_EQ(r.jobname, "nightly");
+        EXPECT_EQ(r.servername, "db01");
+        EXPECT_EQ(r.dbname, "shop");
+        EXPECT_EQ(r.tablename, tables[i]);
+        EXPECT_EQ(r.creationtime, when);
+        EXPECT_EQ(r.backupname, backups.path() + "/[db01]_[shop]_[" + tables[i] + "]_[" +
+                                    FormatDateTime("yyyy-mm-dd-hh-nn-ss", job.start_time) + "].sql.gz");
+        EXPECT_TRUE(fileExists(r.backupname));
+    }
+    EXPECT_TRUE(logHas("Backup cmd : mysqldump -h" + services().mysqlHost + " -uUSER -pPASSWORD -P"));
+    EXPECT_TRUE(logHas("Backing up [shop].orders  ...."));
+    EXPECT_TRUE(logHas("Backup level : Table "));
+    EXPECT_FALSE(logHas(services().mysqlPassword));
+    EXPECT_FALSE(logHas("-u" + services().mysqlUser));
+}
+
+TEST_F(BackupJob, XmlOutputKeepsXmlInEveryName)
+{
+    struct Case { int format; const char* extension; } cases[] = {{1, ".xml"}, {2, ".xml.gz"}, {0, ".xml.bak"},
+                                                                  {4, ".xml.zip"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        context.lines.clear();
+        TtblJob job;
+        setUpJob(job, "shop[orders]\r\n", c.format);
+        job.id = 200 + c.format;
+        job.outputfiletype = 1;
+        ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+        EXPECT_TRUE(logHas("1 [") && logHas("XML output type , please note XML data can not be used to restored a "
+                                            "database or table."));
+        std::vector<Row> recorded = rows(job.id);
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].outputfiletype, 1);
+        const std::string file = recorded[0].backupname;
+        ASSERT_GT(file.size(), strlen(c.extension));
+        EXPECT_EQ(file.substr(file.size() - strlen(c.extension)), c.extension);
+        std::string xml = dumpOf(file, c.format, false, "");
+        EXPECT_EQ(xml.substr(0, 8), "   <?xml") << xml.substr(0, 40);
+        EXPECT_NE(xml.find("<table_data name=\"orders\">"), std::string::npos);
+    }
+}
+
+TEST_F(BackupJob, SelectionByTableLevelExclusionAndFilter)
+{
+    auto items = [](const TtblJob& job) {
+        std::vector<std::string> names;
+        for (const auto& c : job.commands) names.push_back(c->dbname + "." + c->tablename);
+        return names;
+    };
+    auto has = [](const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    {
+        TtblJob job;
+        setUpJob(job, "shop\r\n", 1);
+        job.contenttype = 0;
+        run_backup_job(job, &context);
+        EXPECT_EQ(items(job), std::vector<std::string>{"shop."});
+    }
+    {
+        TtblJob job;
+        setUpJob(job, "mysql\r\nshop[audit]\r\nbroken_view\r\nperformance_schema\r\ninformation_schema\r\n", 1);
+        job.contenttype = 0;
+        job.isexclude = true;
+        run_backup_job(job, &context);
+        auto names = items(job);
+        EXPECT_TRUE(has(names, "shop.orders"));
+        EXPECT_TRUE(has(names, "shop.customer_orders"));
+        EXPECT_FALSE(has(names, "shop.audit"));
+        EXPECT_FALSE(has(names, "shop."));
+        EXPECT_TRUE(has(names, "empty_db."));
+        EXPECT_FALSE(has(names, "mysql."));
+        EXPECT_FALSE(has(names, "broken_view."));
+    }
+    {
+        TtblJob job;
+        setUpJob(job, "", 1);
+        job.contenttype = 0;
+        job.usefilter = true;
+        job.filters = "sh*\r\nshop.ord*\r\ncaf*\r\n";
+        run_backup_job(job, &context);
+        // A table filter keeps shop to its matching tables, whatever else matched it.
+        EXPECT_EQ(items(job), (std::vector<std::string>{"shop.orders", "café."}));
+    }
+    {
+        TtblJob job;
+        setUpJob(job, "", 1);
+        job.contenttype = 0;
+        job.usefilter = true;
+        job.filters = "SHOP.ord*\r\nshop.*ers\r\n";
+        run_backup_job(job, &context);
+        EXPECT_EQ(items(job), (std::vector<std::string>{"shop.orders", "shop.customer_orders", "shop.customers"}));
+    }
+}
+
+TEST_F(BackupJob, HostileNamesStayUnderTheBackupPathAndNeverCollide)
+{
+    TtblJob job;
+    setUpJob(job, "../../tmp/evil\r\na/b\r\n-dash\r\nq'uote\r\nsp ace\r\n", 1);
+    job.tablelevel = 1;
+    job.namerule = "1[database]\\[table]\\[server]";
+    ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+    std::vector<Row> recorded = rows();
+    ASSERT_EQ(recorded.size(), 5u);
+    const std::string root = fs::canonical(backups.path()).string() + "/";
+    for (const auto& r : recorded) {
+        EXPECT_EQ(fs::weakly_canonical(r.backupname).string().rfind(root, 0), 0u) << r.backupname;
+        EXPECT_TRUE(fileExists(r.backupname)) << r.backupname;
+    }
+    EXPECT_EQ(recorded[0].backupname, backups.path() + "/.._.._tmp_evil/.._escape/[db01].sql");
+    EXPECT_EQ(recorded[1].backupname, backups.path() + "/a_b/c_d/[db01].sql");
+    EXPECT_EQ(recorded[2].backupname, backups.path() + "/-dash/-t/[db01].sql");
+    EXPECT_NE(readFile(recorded[2].backupname).find("(5)"), std::string::npos);
+    // Quotes and blanks reach the path and the catalogue row as they are.
+    EXPECT_EQ(recorded[3].backupname, backups.path() + "/q'uote/it's/[db01].sql");
+    EXPECT_EQ(recorded[3].dbname, "q'uote");
+    EXPECT_EQ(recorded[3].tablename, "it's");
+    EXPECT_NE(readFile(recorded[3].backupname).find("'x\\'y'"), std::string::npos);
+    EXPECT_EQ(recorded[4].backupname, backups.path() + "/sp ace/t 1/[db01].sql");
+
+    // A rule that gives two items one name: the second file gets " (2)", none is replaced.
+    TtblJob same;
+    setUpJob(same, "shop[orders,customers]\r\n", 1);
+    same.id = 78;
+    same.namerule = "1[server]";
+    ASSERT_EQ(run_backup_job(same, &context), 0) << log();
+    std::vector<Row> two = rows(78);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].backupname, backups.path() + "/[db01].sql");
+    EXPECT_EQ(two[1].backupname, backups.path() + "/[db01] (2).sql");
+    EXPECT_NE(readFile(two[0].backupname).find("`orders`"), std::string::npos);
+    EXPECT_NE(readFile(two[1].backupname).find("`customers`"), std::string::npos);
+}
+
+TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
+{
+    {   // The dump fails half-way: the partial file stays, recorded as failed.
+        TtblJob job;
+        setUpJob(job, "broken_view\r\n", 1);
+        EXPECT_EQ(run_backup_job(job, &context), 2) << log();
+        std::vector<Row> recorded = rows();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].isok, 0);
+        EXPECT_TRUE(fileExists(recorded[0].backupname));
+        EXPECT_TRUE(logHas("Backup command failed , exit code=2")) << log();
+    }
+    {   // A login the server refuses: the tool's own error line, no file, no row.
+        context.lines.clear();
+        addServer("badlogin", services().mysqlUser, "wrong-password");
+        TtblJob job;
+        setUpJob(job, "shop\r\nempty_db\r\n", 1);
+        job.id = 79;
+        job.servername = "badlogin";
+        EXPECT_EQ(run_backup_job(job, &context), 2);
+        EXPECT_TRUE(logHas("Failed to connect to mysql server , error=")) << log();
+        EXPECT_TRUE(rows(79).empty());
+    }
+    {   // A deleted server: one notice, status 2, no folder.
+        context.lines.clear();
+        TtblJob job;
+        setUpJob(job, "shop\r\n", 1);
+        job.servername = "gone";
+        job.backuppath = backups.file("never");
+        EXPECT_EQ(run_backup_job(job, &context), 2);
+        EXPECT_TRUE(logHas("1 [") && logHas("MySQL Server : gone has been renamed or deleted."));
+        EXPECT_FALSE(fileExists(backups.file("never")));
+    }
+    {   // A file where the backup folder should be.
+        context.lines.clear();
+        writeFile(backups.file("blocked"), "x");
+        TtblJob job;
+        setUpJob(job, "shop\r\n", 1);
+        job.backuppath = backups.file("blocked");
+        EXPECT_EQ(run_backup_job(job, &context), 2);
+        EXPECT_TRUE(logHas("Failed to testing privelege : " + backups.file("blocked") + "/ , error=")) << log();
+        EXPECT_TRUE(logHas("(1) Insufficient disk space."));
+        EXPECT_FALSE(logHas("Backup cmd : "));
+    }
+}
+
+TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
+{
+    // The SELECT-only user connects but may not LOCK TABLES: the tool fails at its start.
+    addServer("reader", services().readerUser, services().readerPassword);
+    TtblJob job;
+    setUpJob(job, "shop[orders]\r\nnonexistent_db_x\r\nshop[customers]\r\n", 1);
+    job.servername = "reader";
+    job.option_bits = 0x1000;   // --lock-tables, which the reader may not do
+    int status = run_backup_job(job, &context);
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(rows().empty());   // the tool's own error line: no file, no row
+    EXPECT_TRUE(fs::is_empty(backups.path())) << log();
+    int commands = 0, messages = 0;
+    for (const auto& line : context.lines) {
+        if (line.rfind("2 [", 0) == 0 && line.find("] : Failed to execute backup command : mysqldump -h") !=
+                                             std::string::npos)
+            ++commands;
+        if (line.rfind("2 [", 0) == 0 && line.find("] : Message : ") != std::string::npos) ++messages;
+    }
+    EXPECT_EQ(commands, 3) << log();
+    EXPECT_EQ(messages, 3);
+    EXPECT_TRUE(logHas("] :    mysqldump: ")) << log();
+    EXPECT_FALSE(logHas(services().readerPassword));
+}
+
+TEST_F(BackupJob, ArchiveLibraryFailureLeavesTheEngineWithoutSucceeding)
+{
+    set_sevenzip_library_path("/nonexistent/7z.so");
+    TtblJob job;
+    setUpJob(job, "shop[orders,customers]\r\n", 3);
+    EXPECT_ANY_THROW(run_backup_job(job, &context));
+    set_sevenzip_library_path("/usr/lib/p7zip/7z.so");
+    EXPECT_EQ(job.status, 2);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(std::count_if(context.lines.begin(), context.lines.end(),
+                            [](const std::string& l) { return l.find("Backup cmd : ") != std::string::npos; }),
+              1) << "the second item is not run";
+    // The dump tool of the item was closed, not left running or unwaited.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
+{
+    TtblJob job;
+    setUpJob(job, "shop[orders,customers,blobs]\r\n", 2);
+    context.on_line = [this](const std::string& line) {
+        if (line.find("Backing up [shop].customers") != std::string::npos) context.request_stop();
+    };
+    EXPECT_EQ(run_backup_job(job, &context), 3);
+    std::vector<Row> recorded = rows();
+    ASSERT_EQ(recorded.size(), 2u) << log();   // the third item is never started
+    EXPECT_EQ(recorded[0].isok, 1);
+    EXPECT_EQ(recorded[1].isok, 0);
+    RunResult check = run({"gzip", "-t", recorded[1].backupname});
+    EXPECT_EQ(check.exitCode, 0) << "a cancelled file is still a whole container";
+}
+
+TEST(BackupExpiry, Limits)
+{
+    TDateTime start = EncodeDateTime({2020, 5, 31, 10, 0, 0});
+    struct Case { int period, unit; const char* limit; } cases[] = {
+        {3, 4, "2020-02-29 10:00:00"}, {1, 4, "2020-04-30 10:00:00"}, {15, 4, "2019-02-28 10:00:00"},
+        {-1, 4, "2020-06-30 10:00:00"}, {90, 0, "2020-05-31 08:30:00"}, {25, 1, "2020-05-30 09:00:00"},
+        {31, 2, "2020-04-30 10:00:00"}, {2, 3, "2020-05-17 10:00:00"}, {0, 2, "2020-05-31 10:00:00"},
+        {5, 9, "2020-05-31 10:00:00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DateTimeText(expiry_limit(start, c.period, c.unit)), c.limit);
+    EXPECT_STREQ(period_unit_word(4), "month(s)");
+    EXPECT_STREQ(period_unit_word(7), "");
+}
+
+TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
+{
+    TtblJob job;
+    setUpJob(job, "", 1);
+    job.start_time = EncodeDateTime({2024, 3, 31, 12, 0, 0});
+    job.purebackup = 1;
+    job.expiredperiod = 0;
+    job.periodunit = 2;
+    struct Seed { int jobid; const char* when; bool file; bool gone; } seeds[] = {
+        {77, "2024-03-31 11:59:59", true, true},    // older: deleted
+        {77, "2023-01-01 00:00:00", false, true},   // older, file missing: row removed
+        {77, "2024-03-31 12:00:00", true, false},   // this run: kept
+        {-1, "2020-01-01 00:00:00", true, false},   // an import
+        {78, "2020-01-01 00:00:00", true, false},   // another job
+    };
+    ASSERT_TRUE(lock_and_open_catalog());
+    int n = 0;
+    std::vector<std::string> files;
+    for (const auto& s : seeds) {
+        std::string file = backups.file("b" + std::to_string(n++) + ".sql");
+        if (s.file) writeFile(file, "x");
+        files.push_back(file);
+        EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, backupname, creationtime, isok) values (?, ?, ?, 0)",
+                             {s.jobid, file, s.when}));
+    }
+    close_and_unlock_catalog();
+    purge_expired_backups(job, &context);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (seeds[i].file) {
+            EXPECT_EQ(fileExists(files[i]), !seeds[i].gone) << files[i];
+        }
+    }
+    EXPECT_EQ(rows(77).size(), 1u);
+    EXPECT_EQ(rows(78).size(), 1u);
+    EXPECT_EQ(rows(-1).size(), 1u);
+    EXPECT_TRUE(logHas("Deleting backups older than 0 day(s) ... ..."));
+    EXPECT_TRUE(logHas("Failed to delete " + files[1] + ", it maybe has been deleted or renamed."));
+    EXPECT_TRUE(logHas("OK , 1 expired backup(s) are deleted.")) << log();
+
+    context.lines.clear();
+    job.purebackup = 2;
+    purge_expired_backups(job, &context);
+    EXPECT_TRUE(context.lines.empty());
+}
+
+}  // namespace
