@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "agent/backup_selection.h"
 #include "agent/dump_options.h"
 #include "agent/job_log.h"
 #include "catalog/settings_texts.h"
@@ -111,57 +112,17 @@ MYSQL_CONNECT_PARAM connect_param_of_server(const TtblServer& server)
 bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelectionLines& lines,
                            TJobContext* thread)
 {
-    MYSQL_CONNECT_PARAM param = connect_param_of_server(source);
-    MYSQL* mysql = connect_mysql(param);
-    if (mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
-        return false;
-    }
-    std::string error;
-    std::vector<std::string> databases;
-    if (!list_databases(mysql, databases, error)) {
-        write_error_line(thread, "Failed to get database list , error = %s", error.c_str());
-        close_mysql(mysql);
-        return false;
-    }
-    // What remains of each database: all of it, some tables, or nothing.
-    struct TRemains {
-        std::string database;
-        std::vector<std::string> tables;
-        bool listed = false;
-        bool gone = false;
-    };
-    std::vector<TRemains> remains;
-    for (const auto& name : databases) remains.push_back({name, {}});
+    // Exclusions name source databases; what remains keeps the same names on
+    // both sides.
+    std::vector<std::string> excluded;
     for (const auto& line : lines) {
         TDatabaseSelection selection = parse_selection_line(line);
-        std::string source_db, target_db;
-        split_pair(selection.database, source_db, target_db);
-        auto entry = std::find_if(remains.begin(), remains.end(), [&](const TRemains& r) {
-            return !r.gone && same_text_nocase(r.database, source_db);
-        });
-        if (entry == remains.end()) continue;
-        if (selection.tables.empty()) {
-            entry->gone = true;
-            continue;
-        }
-        if (!entry->listed && !list_tables(mysql, entry->database, entry->tables, error)) {
-            write_error_line(thread, "Failed to get table list , error=%s", error.c_str());
-            close_mysql(mysql);
-            return false;
-        }
-        entry->listed = true;
-        std::erase_if(entry->tables, [&](const std::string& table) {
-            return std::find(selection.tables.begin(), selection.tables.end(), table) != selection.tables.end();
-        });
-        if (entry->tables.empty()) entry->gone = true;
+        std::string pair = selection.database, target;
+        split_pair(pair, selection.database, target);
+        excluded.push_back(selection_line(selection));
     }
-    close_mysql(mysql);
-    // The remaining names are the same on both sides.
-    lines.clear();
-    for (const auto& r : remains)
-        if (!r.gone) lines.push_back(selection_line({r.database, r.tables}));
-    return true;
+    MYSQL_CONNECT_PARAM param = connect_param_of_server(source);
+    return expand_exclusions(param, excluded, lines, thread);
 }
 
 std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source,

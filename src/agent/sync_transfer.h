@@ -27,6 +27,12 @@ struct TSyncTransfer {
 };
 
 bool sync_without_backup(TSyncTransfer& t);
+// The same with a copy in the job's output form beside the transfer: every block
+// goes into the copy first and into the target second.
+bool sync_and_create_velmar_backup(TSyncTransfer& t);
+bool sync_and_create_raw_backup(TSyncTransfer& t);
+bool sync_and_create_raw_gz_backup(TSyncTransfer& t);
+bool sync_and_create_7zip_backup(TSyncTransfer& t, bool zip);
 
 // One block into the target (not counted here); false after `function`'s error line
 // and the target's own messages.
