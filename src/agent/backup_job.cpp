@@ -57,6 +57,8 @@ MYSQL_CONNECT_PARAM connect_param_of(const TtblServer& server)
     return param;
 }
 
+}  // namespace
+
 bool create_backup_path(const std::string& folder, TJobContext* thread)
 {
     write_info_line(thread, "Creating backup path : %s", folder.c_str());
@@ -101,6 +103,8 @@ bool test_backup_path(const std::string& folder, TJobContext* thread)
                              "this serivce and select \"Log On\" page.)");
     return false;
 }
+
+namespace {
 
 bool check_privileges(MYSQL_CONNECT_PARAM& param, TJobContext* thread)
 {

@@ -11,5 +11,11 @@ class TJobContext;
 // The job status (0 succeeded, 1 partly, 2 failed, 3 cancelled), also kept in the job.
 int run_backup_job(TtblJob& job, TJobContext* thread);
 
+// The job's backup folder with every missing level, and the test that a file can be
+// written into it and deleted; both write their own lines. The synchronisation
+// engine prepares its kept copies' folder with them too.
+bool create_backup_path(const std::string& folder, TJobContext* thread);
+bool test_backup_path(const std::string& folder, TJobContext* thread);
+
 // Creates the folder of a backup file when it is missing.
 bool ensure_backup_folder(const std::string& file_path, TJobContext* thread);

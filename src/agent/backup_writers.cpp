@@ -100,6 +100,7 @@ bool pump(TBackupTransfer& t, const std::function<bool(const char*, int64_t)>& w
             return true;
         }
         if (!write(data, length)) return false;
+        if (t.forward && !t.forward(data, length)) return false;
         g_job_bytes += length;
         int64_t n = read_next(t);
         if (n < 0) return false;
@@ -285,6 +286,10 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
         }
         int64_t count = std::min<int64_t>(wanted, state->left);
         std::memcpy(destination, t.buffer + state->position, static_cast<size_t>(count));
+        if (t.forward && !t.forward(t.buffer + state->position, count)) {
+            state->succeeded = false;
+            return 0;
+        }
         state->position += count;
         state->left -= count;
         if (state->left == 0) state->position = 0;

@@ -3,6 +3,7 @@
 // the tool failed, then the writer of the job's output form streams the dump into
 // its file through one 64 KiB buffer, and the item is recorded in tblbackups.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TtblJob;
@@ -30,6 +31,9 @@ struct TBackupTransfer {
     int64_t& job_total;
     int64_t& item_bytes;
     bool stopped = false;      // the writer ended early on a cancel
+    // Called with every block right after it was stored: a synchronisation hands it
+    // on to the target there. False (after its own error line) fails the item.
+    std::function<bool(const char*, int64_t)> forward{};
     int read_error = 0;        // a failed read, reported after the bytes before it
 };
 

@@ -4,6 +4,7 @@
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
 #include "agent/restore_job.h"
+#include "agent/sync_job.h"
 #include "catalog/records.h"
 
 void run_job_engine(TtblJob& job, TJobThread* thread)
@@ -15,10 +16,8 @@ void run_job_engine(TtblJob& job, TJobThread* thread)
     case JOB_TYPE_RESTORE:
         run_restore_job(job, thread);
         break;
-    // The synchronisation engine (run_sync_job) is still to come.
     case JOB_TYPE_SYNC:
-        write_error_line(thread, "Job type %s is not supported by this agent.", job_type_text(job.jobtype).c_str());
-        job.status = JOB_STATE_FAILED;
+        run_sync_job(job, thread);
         break;
     default:
         // A job that runs nothing must not read as succeeded.

@@ -80,9 +80,8 @@ const TPrivilegeProbe kPrivilegeProbes[] = {
     {"Insert,", "No 'Insert' privilege for current user. Restore job cann't insert data into tables."},
 };
 
-// Ends the tool's input, then reads its error output until the tool closes it, so a
-// tool with much to say is never blocked on it; keeps the first bytes. Returns the
-// tool's exit code.
+}  // namespace
+
 int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors)
 {
     if (tool->input_fd >= 0 && !thread->stop_requested()) {
@@ -106,6 +105,8 @@ int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string&
     }
     return close_mysql_tool(tool, thread->stop_requested());
 }
+
+namespace {
 
 bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* thread, int64_t& written)
 {

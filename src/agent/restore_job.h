@@ -14,6 +14,7 @@ class TtblJob;
 class TtblServer;
 class DB_RESTORE_DATA;
 class TJobContext;
+struct TCOMMAND_HANDLE;
 
 using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
 
@@ -38,5 +39,11 @@ bool check_restore_privileges(TJobContext* thread, const TtblServer& server);
 // is missing. Reads the server's version into the record.
 bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
                             int32_t overwrite, int32_t backuplevel);
+
+// Ends the mysql tool's input, then reads its error output until the tool closes it,
+// so a tool with much to say is never blocked on it; keeps the first bytes in
+// `errors`. Returns the tool's exit code. The synchronisation engine ends its
+// target tool the same way.
+int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors);
 
 int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);

@@ -195,11 +195,18 @@ std::string tool_folder_path(int server_version)
     return tool_base_folder() + tool_folder_name(server_version) + "/";
 }
 
-TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context)
+TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
+                                 bool errors_apart)
 {
     Pipe output, options;
-    if (!output.open() || (!command.password.empty() && !fill_option_pipe(options, command.password))) {
+    // A file, not a pipe: nobody reads it while the dump runs, and a full pipe
+    // would stop the tool.
+    int error_file = -1;
+    if (!output.open() || (!command.password.empty() && !fill_option_pipe(options, command.password)) ||
+        (errors_apart &&
+         ((error_file = ::open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) < 0 || !raise_fd(error_file)))) {
         int code = errno;
+        close_fd(error_file);
         write_error_line(context, "Failed to create backup pipe, Error : (%d) %s", code, std::strerror(code));
         return nullptr;
     }
@@ -207,9 +214,10 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
     // wake-up per write. Without it the default pipe still works.
     ::fcntl(output.read_end, F_SETPIPE_SZ, kDumpPipeSize);
     int error = 0;
-    pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end, output.write_end,
-                           options.read_end, error);
+    pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end,
+                           errors_apart ? error_file : output.write_end, options.read_end, error);
     if (pid < 0) {
+        close_fd(error_file);
         write_error_line(context, "Failed to create backup process.");
         return nullptr;
     }
@@ -217,7 +225,21 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
     attach_process(handle, pid);
     handle->output_fd = output.read_end;
     output.read_end = -1;
+    handle->error_fd = error_file;
     return handle;
+}
+
+std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
+{
+    std::string text;
+    if (handle == nullptr || handle->error_fd < 0 || handle->output_fd < 0) return text;
+    text.resize(max);
+    ssize_t n;
+    do {
+        n = ::pread(handle->error_fd, text.data(), max, 0);
+    } while (n < 0 && errno == EINTR);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
 }
 
 TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)

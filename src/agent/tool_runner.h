@@ -12,7 +12,7 @@ class TJobContext;
 struct TCOMMAND_HANDLE {
     int output_fd = -1;   // dump tool: its standard output and standard error
     int input_fd = -1;    // mysql tool: its standard input
-    int error_fd = -1;    // mysql tool: its standard error
+    int error_fd = -1;    // mysql tool: its standard error; dump tool started apart: its error file
     pid_t pid = -1;
     int pidfd = -1;
 };
@@ -29,8 +29,11 @@ std::string tool_folder_path(int server_version);
 // Where the tool folders lie; the program's own folder unless a test moves it.
 void set_tool_base_folder(const std::string& folder);
 
-// Null after an error line in the job log.
-TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context);
+// Null after an error line in the job log. With `errors_apart` the dump tool's
+// standard error goes to an unnamed file of its own instead of the output pipe, so
+// none of its messages can pass for dump text (read_dump_tool_errors).
+TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
+                                 bool errors_apart = false);
 TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context);
 
 // Both free the handle and return the tool's exit code, or -1 when it was ended by
@@ -44,5 +47,8 @@ ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size);
 // Writes everything into the mysql tool's input; false with errno set (EPIPE when
 // the tool stopped reading, as it does at the first failing statement).
 bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size);
+// Up to `max` bytes of what a dump tool started with `errors_apart` wrote to its
+// standard error so far; empty for any other handle.
+std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);
 // Up to `max` bytes of what the mysql tool wrote to its error output.
 std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);

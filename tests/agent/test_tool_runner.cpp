@@ -165,6 +165,39 @@ TEST_F(ToolRunner, FailingDumpReportsItsExitCode)
     EXPECT_NE(out.find("mysqldump:"), std::string::npos);
 }
 
+TEST_F(ToolRunner, DumpErrorsKeptApartNeverMixWithTheOutput)
+{
+    TToolCommand failing = hostile_dump();
+    add_backup_item(failing, "broken_view", "");
+    TCOMMAND_HANDLE* handle = start_dump_tool(failing, kServerVersion, &log, true);
+    ASSERT_NE(handle, nullptr);
+    std::string out = read_all(handle);
+    std::string errors = read_dump_tool_errors(handle);
+    EXPECT_EQ(close_dump_tool(handle, false), 2);
+    EXPECT_EQ(out.find("mysqldump:"), std::string::npos);
+    EXPECT_EQ(errors.rfind("mysqldump:", 0), 0u) << errors;
+    EXPECT_NE(errors.find("v_gone"), std::string::npos) << errors;
+
+    const Services& s = services();
+    TToolCommand refused = make_dump_command(s.mysqlHost, s.mysqlUser, "not-the-password", s.mysqlPort);
+    add_backup_item(refused, "shop", "");
+    handle = start_dump_tool(refused, kServerVersion, &log, true);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(read_all(handle), "");
+    errors = read_dump_tool_errors(handle);
+    EXPECT_NE(close_dump_tool(handle, false), 0);
+    EXPECT_NE(errors.find("Access denied"), std::string::npos) << errors;
+
+    // A handle of the mysql tool or one started the usual way has no such file.
+    TToolCommand clean = hostile_dump();
+    add_backup_item(clean, "empty_db", "");
+    handle = start_dump_tool(clean, kServerVersion, &log);
+    ASSERT_NE(handle, nullptr);
+    read_all(handle);
+    EXPECT_EQ(read_dump_tool_errors(handle), "");
+    EXPECT_EQ(close_dump_tool(handle, false), 0);
+}
+
 TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
 {
     std::string db = uniqueName("toolpw");

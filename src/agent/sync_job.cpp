@@ -1,0 +1,371 @@
+#include "agent/sync_job.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "agent/backup_expiry.h"
+#include "agent/backup_job.h"
+#include "agent/backup_names.h"
+#include "agent/backup_selection.h"
+#include "agent/backup_writers.h"
+#include "agent/dump_options.h"
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/report_purge.h"
+#include "agent/restore_job.h"
+#include "agent/restore_readers.h"
+#include "agent/sync_items.h"
+#include "agent/sync_transfer.h"
+#include "agent/tool_runner.h"
+#include "catalog/records.h"
+#include "mysqlclient/lgmysql.h"
+#include "mysqlclient/mysql_client.h"
+
+namespace {
+
+const char* const kDashes = "-------------------------------------------------------------";
+constexpr int kTargetPipeSize = 1 << 20;
+
+bool folder_exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int status_of(bool any_succeeded, bool any_failed)
+{
+    if (any_succeeded && !any_failed) return JOB_STATE_SUCCEEDED;
+    if (!any_succeeded && any_failed) return JOB_STATE_FAILED;
+    return JOB_STATE_PARTLY;
+}
+
+// Ends whichever tool is still running when an item leaves early.
+struct TToolGuard {
+    TCOMMAND_HANDLE* dump = nullptr;
+    TCOMMAND_HANDLE* target = nullptr;
+    ~TToolGuard()
+    {
+        if (target != nullptr) close_mysql_tool(target, true);
+        if (dump != nullptr) close_dump_tool(dump, true);
+    }
+};
+
+// Closes the target tool after the whole dump went in: its exit code tells whether
+// the last statements, which no write could see fail, were executed.
+bool finish_target(TJobContext* thread, const char* function, TCOMMAND_HANDLE*& target)
+{
+    std::string errors;
+    int code = finish_restore_tool(target, thread, errors);
+    target = nullptr;
+    if (code == 0) return true;
+    const std::string reason = "mysql exit code " + std::to_string(code);
+    write_error_line(thread, "%s : Failed to write backup to database , error=%s", function, reason.c_str());
+    log_tool_messages(thread, errors);
+    return false;
+}
+
+// Closes the dump tool after its output ended: a tool that failed part way has
+// left only part of the data in the target.
+bool finish_dump(TJobContext* thread, TCOMMAND_HANDLE*& dump)
+{
+    std::string errors = read_dump_tool_errors(dump);
+    int code = close_dump_tool(dump, false);
+    dump = nullptr;
+    if (code == 0) return true;
+    write_error_line(thread, "Backup command failed , exit code=%d", code);
+    if (!errors.empty()) write_error_line(thread, "Message : %s", errors.c_str());
+    return false;
+}
+
+// The transfer's name, which begins its failure lines.
+const char* transfer_name(const TtblJob& job)
+{
+    if (job.syncmode != 0) return "sync_without_backup";
+    switch (job.backup_format) {
+    case BACKUP_FORMAT_SET: return "sync_and_create_velmar_backup";
+    case BACKUP_FORMAT_PLAIN: return "sync_and_create_raw_backup";
+    case BACKUP_FORMAT_GZIP: return "sync_and_create_raw_gz_backup";
+    default: return "sync_and_create_7zip_backup";
+    }
+}
+
+bool run_transfer(TSyncTransfer& t)
+{
+    if (t.job.syncmode != 0) return sync_without_backup(t);
+    switch (t.job.backup_format) {
+    case BACKUP_FORMAT_SET: return sync_and_create_velmar_backup(t);
+    case BACKUP_FORMAT_PLAIN: return sync_and_create_raw_backup(t);
+    case BACKUP_FORMAT_GZIP: return sync_and_create_raw_gz_backup(t);
+    case BACKUP_FORMAT_ZIP: return sync_and_create_7zip_backup(t, true);
+    default: return sync_and_create_7zip_backup(t, false);
+    }
+}
+
+// One item from the dump tool's start to its record; false when it failed, no
+// result when it was not counted (its dump tool did not start).
+enum class TItemResult { kNotCounted, kSucceeded, kFailed };
+
+TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA& item, TCommandData& data,
+                          const TToolCommand& dump_command, const TToolCommand& target_command)
+{
+    TToolGuard tools;
+    tools.dump = start_dump_tool(dump_command, item.source_version, thread, true);
+    if (tools.dump == nullptr) return TItemResult::kNotCounted;
+    if (item.tablename.empty())
+        write_info_line(thread, "Synchronizing [%s] ....", item.dbname.c_str());
+    else
+        write_info_line(thread, "Synchronizing [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
+    write_info_line(thread, "Level : %s ", item.level != 0 ? "Table" : "Database");
+
+    char* buffer = data.buffer;
+    std::memset(buffer, ' ', 3);
+    ssize_t n = read_tool_output(tools.dump, buffer + 3, TSyncTransfer::kFirstRead);
+    if (n < 0) {
+        std::string text;
+        uint32_t code = 0;
+        last_error_text(text, code);
+        write_error_line(thread, "Failed to read backup data while backing up %s , error=%s", item.dbname.c_str(),
+                         text.c_str());
+        return TItemResult::kFailed;
+    }
+    if (n == 0) {
+        // The tool's messages are kept apart from its output: one that wrote
+        // nothing but an error (a refused login) shows it here.
+        std::string errors = read_dump_tool_errors(tools.dump);
+        if (!errors.empty()) {
+            write_error_line(thread, "Failed to execute backup command : %s ", item.dump_command.c_str());
+            write_error_line(thread, "Message : ");
+            write_error_line(thread, "%s", errors.c_str());
+        } else {
+            std::string text;
+            uint32_t code = 0;
+            last_error_text(text, code);
+            write_error_line(thread, "Failed to read backup data , readlen=0 , error=%s", text.c_str());
+        }
+        return TItemResult::kFailed;
+    }
+    int64_t item_bytes = n + 3;
+    std::string head(buffer + 3, static_cast<size_t>(n));
+    if (is_dump_tool_error(head)) {
+        write_error_line(thread, "Failed to execute backup command : %s ", item.dump_command.c_str());
+        write_error_line(thread, "Message : ");
+        write_error_line(thread, "%s", std::string(buffer, static_cast<size_t>(n + 3)).c_str());
+        while (!thread->stop_requested()) {
+            ssize_t more = read_tool_output(tools.dump, buffer, TSyncTransfer::kFirstRead);
+            if (more <= 0) break;
+            write_error_line(thread, "%s", std::string(buffer, static_cast<size_t>(more)).c_str());
+        }
+        return TItemResult::kFailed;
+    }
+    if (is_dump_tool_warning(head)) buffer[0] = buffer[1] = '-';
+
+    if (strcasecmp(item.target_server.c_str(), item.source_server.c_str()) != 0)
+        write_info_line(thread, "Target Server : %s => %s", item.source_server.c_str(), item.target_server.c_str());
+    else
+        write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
+    if (strcasecmp(item.dbname.c_str(), item.target_dbname.c_str()) != 0)
+        write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
+    else
+        write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());
+    if (item.level != 0 && !item.tablename.empty()) write_info_line(thread, "Target Table : %s ", item.tablename.c_str());
+
+    if (target_command.args.empty())
+        write_error_line(thread, "Failed to prepare sync target command.");
+    else
+        tools.target = start_mysql_tool(target_command, item.target_version, thread);
+    if (tools.target == nullptr) return TItemResult::kFailed;
+    // A larger pipe lets the tool read in long runs, as from a file; the default
+    // size still works when the system refuses.
+    ::fcntl(tools.target->input_fd, F_SETPIPE_SZ, kTargetPipeSize);
+
+    const bool keep = job.syncmode == 0;
+    TSyncTransfer t{job, thread, data, tools.dump, tools.target, item_bytes, item_bytes};
+    bool ok;
+    try {
+        ok = (!keep || ensure_backup_folder(data.backup_file, thread)) && run_transfer(t);
+    } catch (const std::exception& e) {
+        write_info_line(thread, "Failed to sync database , error=%s", e.what());
+        ok = false;
+    }
+    const bool cancelled = t.stopped || thread->stop_requested();
+    if (ok && !cancelled) {
+        // Both exit codes are read: a dump that failed part way or a statement the
+        // target refused after the last write fails the item.
+        bool target_ok = finish_target(thread, transfer_name(job), tools.target);
+        bool dump_ok = finish_dump(thread, tools.dump);
+        ok = target_ok && dump_ok;
+    } else {
+        close_mysql_tool(tools.target, cancelled);
+        tools.target = nullptr;
+        close_dump_tool(tools.dump, true);
+        tools.dump = nullptr;
+    }
+    // A copy cut short by Cancel holds only part of the data.
+    if (cancelled) ok = false;
+    data.succeeded = ok;
+    if (keep) record_backup(job, thread);
+    if (!ok) return TItemResult::kFailed;
+
+    write_info_line(thread, "OK , bytes transfered : %s", format_thousands(item_bytes).c_str());
+    if (keep && item_bytes > 0 &&
+        (data.backup_format == BACKUP_FORMAT_GZIP || (data.backup_format == BACKUP_FORMAT_SET && job.iscompress != 0))) {
+        int64_t size = get_file_size(data.backup_file);
+        int percent = static_cast<int>((item_bytes - size) * 100 / item_bytes);
+        write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
+    }
+    write_info_line(thread, "%s", "\n");
+    return TItemResult::kSucceeded;
+}
+
+}  // namespace
+
+bool read_source_version(TJobContext* thread, DB_SYNC_DATA& item)
+{
+    TtblServer server;
+    if (!LoadFromServerName(server, item.source_server)) {
+        write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
+        return false;
+    }
+    MYSQL_CONNECT_PARAM param = connect_param_of_server(server);
+    MYSQL* mysql = connect_mysql(param);
+    if (mysql == nullptr) {
+        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        return false;
+    }
+    std::string error;
+    int version = 5500;
+    std::string text = get_server_version(mysql, version, error);
+    write_notice_line(thread, "MySQL Server : %s", text.c_str());
+    close_mysql(mysql);
+    item.source_version = version;
+    return true;
+}
+
+bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
+{
+    TtblServer source;
+    if (!LoadFromServerName(source, job.servername)) {
+        write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
+        return false;
+    }
+    TToolCommand base = make_dump_command(source.dbhost, source.dbuser, source.dbpwd, source.port);
+    if (!job.namerule.empty()) job.namerule.erase(0, 1);
+
+    if (job.syncmode != 0) {
+        write_info_line(thread, "Sync on the fly.");
+    } else {
+        add_trailing_backslash(job.backuppath);
+        if (job.backuppath.empty()) {
+            write_error_line(thread, "Failed to create backup path : %s", job.backuppath.c_str());
+            return false;
+        }
+        if (!folder_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
+        if (!test_backup_path(job.backuppath, thread)) return false;
+    }
+    base.add_switches(content_switch_text(job.contenttype));
+    base.add_switches(charset_switch_text(job.defcharset));
+    base.add_switches(dump_switch_text(job.option_bits, job.packet_size, job.net_buffer_length));
+    base.add_switches(job.extra_options);
+
+    TSyncSettingsRead settings;
+    TSyncSelectionLines lines;
+    std::string error;
+    if (!read_sync_settings(job, settings, lines, error)) {
+        write_error_line(thread, "Failed to get sync database list.");
+        return false;
+    }
+    if (settings.version == 0) {
+        write_notice_line(thread, "Old version of sync job settings.");
+        load_old_sync_items(job, thread, plan);
+    } else {
+        if (job.usefilter) {
+            lines.clear();
+            MYSQL_CONNECT_PARAM param = connect_param_of_server(source);
+            if (!expand_filters(param, job.filters, lines, thread)) {
+                write_error_line(thread, "Failed to prepare filter selection.");
+                return false;
+            }
+        }
+        if (job.isexclude && !apply_sync_exclusions(job, source, lines, thread)) {
+            write_error_line(thread, "Failed to get exclude list.");
+            return false;
+        }
+        std::string xml = make_sync_settings(lines, settings.source_server, settings.target_server,
+                                             settings.overwrite);
+        if (!load_sync_items(job, thread, xml, settings.source_server, settings.target_server, settings.overwrite,
+                             plan)) {
+            write_error_line(thread, "Failed to prepare sync job commands.");
+            return false;
+        }
+    }
+    for (auto& item : job.sync_items) {
+        TToolCommand command = base;
+        add_sync_item(command, item->dbname, item->tablename);
+        item->dump_command = command.logged;
+        plan.dump_commands.push_back(std::move(command));
+        item->backup_file = job.backuppath + sync_copy_file_name(job.namerule, job.servername, item->dbname,
+                                                                 item->tablename, job.start_time,
+                                                                 job.outputfiletype);
+        read_source_version(thread, *item);
+    }
+    return true;
+}
+
+int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
+{
+    post_transfer_begin(thread);
+    g_job_bytes = 0;
+    bool any_succeeded = false, any_failed = false;
+    std::unique_ptr<char[]> buffer(new char[TSyncTransfer::kBlockSize + 16]);
+    for (size_t i = 0; i < job.sync_items.size() && !thread->stop_requested(); ++i) {
+        write_info_line(thread, "%s", kDashes);
+        const DB_SYNC_DATA& item = *job.sync_items[i];
+        TCommandData data;
+        data.dbname = item.dbname;
+        data.tablename = item.tablename;
+        data.level = item.level;
+        data.command = item.dump_command;
+        data.logged_command = item.dump_command;
+        data.backup_file = item.backup_file;
+        data.backup_format = job.backup_format;
+        data.succeeded = true;
+        data.buffer = buffer.get();
+        job.current_item = &data;
+        TItemResult result;
+        try {
+            result = sync_one_item(job, thread, item, data, plan.dump_commands[i], plan.target_commands[i]);
+        } catch (...) {
+            // The job thread reports it; the run must never read as succeeded.
+            job.current_item = nullptr;
+            job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, true);
+            post_transfer_end(thread);
+            throw;
+        }
+        job.current_item = nullptr;
+        if (result == TItemResult::kSucceeded) any_succeeded = true;
+        if (result == TItemResult::kFailed) any_failed = true;
+    }
+    post_transfer_end(thread);
+    job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, any_failed);
+    return job.status;
+}
+
+int run_sync_job(TtblJob& job, TJobContext* thread)
+{
+    TSyncPlan plan;
+    if (!prepare_sync_job(job, thread, plan)) {
+        job.status = JOB_STATE_FAILED;
+        return job.status;
+    }
+    run_sync_items(job, thread, plan);
+    purge_expired_backups(job, thread);
+    purge_old_reports(job, thread);
+    return job.status;
+}

@@ -1,0 +1,48 @@
+#include "agent/sync_transfer.h"
+
+#include <cerrno>
+
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/job_log.h"
+#include "agent/restore_readers.h"
+#include "agent/tool_runner.h"
+#include "backupset/stream.h"
+#include "catalog/records.h"
+#include "mysqlclient/lgmysql.h"
+
+bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length)
+{
+    if (write_tool_input(t.target, data, static_cast<size_t>(length))) return true;
+    std::string text;
+    uint32_t code = 0;
+    last_error_text(text, code);
+    write_error_line(t.thread, "%s : Failed to write backup to database , error=%s", function, text.c_str());
+    std::string messages = peek_tool_errors(t.thread, t.target->error_fd);
+    if (!messages.empty()) log_tool_messages(t.thread, messages);
+    return false;
+}
+
+bool sync_without_backup(TSyncTransfer& t)
+{
+    char* buffer = t.item.buffer;
+    int64_t length = t.first_length;
+    for (;;) {
+        if (t.thread->stop_requested()) {
+            t.stopped = true;
+            return true;
+        }
+        if (!write_sync_block(t, "sync_without_backup", buffer, length)) return false;
+        g_job_bytes += length;
+        ssize_t n = read_tool_output(t.dump, buffer, TSyncTransfer::kBlockSize);
+        if (n == 0) return true;
+        if (n < 0) {
+            int code = errno;
+            write_error_line(t.thread, "Failed to read backup data , error=(%d): %s", code,
+                             system_error_text(code).c_str());
+            return false;
+        }
+        t.item_bytes += n;
+        length = n;
+    }
+}

@@ -1,0 +1,166 @@
+// The transfer of one synchronisation item between the real tools: the dump of a
+// source database pumped into `mysql` on a target of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "agent/job_bytes.h"
+#include "agent/job_context.h"
+#include "agent/mysql_tools.h"
+#include "agent/sync_transfer.h"
+#include "agent/tool_runner.h"
+#include "catalog/records.h"
+#include "support/test_support.h"
+
+using namespace halvora::test;
+
+namespace {
+
+constexpr int kServerVersion = 11119;
+
+class SyncTransfer : public ::testing::Test {
+protected:
+    TJobContext context;
+    TtblJob job;
+    TCommandData item;
+    std::unique_ptr<char[]> buffer{new char[TSyncTransfer::kBlockSize + 16]};
+    std::vector<std::string> created;
+
+    void SetUp() override
+    {
+        set_tool_base_folder(binDir());
+        item.buffer = buffer.get();
+    }
+    void TearDown() override
+    {
+        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS `" + name + "`");
+    }
+    std::string database(const std::string& prefix)
+    {
+        created.push_back(uniqueName(prefix));
+        EXPECT_EQ(mysqlExec("CREATE DATABASE `" + created.back() + "`").exitCode, 0);
+        return created.back();
+    }
+    TToolCommand dump(const std::string& db)
+    {
+        const Services& s = services();
+        TToolCommand command = make_dump_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort);
+        command.add("--skip-lock-tables");
+        add_sync_item(command, db, "");
+        return command;
+    }
+    TToolCommand load(const std::string& user, const std::string& password, const std::string& db)
+    {
+        const Services& s = services();
+        return make_mysql_command(s.mysqlHost, user, password, s.mysqlPort, "", db);
+    }
+    // The engine's first block: three blanks and up to 1024 bytes of the dump.
+    int64_t firstBlock(TCOMMAND_HANDLE* tool)
+    {
+        std::memset(buffer.get(), ' ', 3);
+        ssize_t n = read_tool_output(tool, buffer.get() + 3, TSyncTransfer::kFirstRead);
+        EXPECT_GT(n, 0);
+        return n + 3;
+    }
+    bool logHas(const std::string& text) const
+    {
+        return std::any_of(context.lines.begin(), context.lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+    std::string log() const
+    {
+        std::string all;
+        for (const auto& l : context.lines) all += l + "\n";
+        return all;
+    }
+};
+
+std::string checksums(const std::string& database, const std::string& tables)
+{
+    RunResult r = mysqlExec("CHECKSUM TABLE " + tables, database);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string values;
+    for (size_t at = r.out.find('\t'); at != std::string::npos; at = r.out.find('\t', at + 1))
+        values += r.out.substr(at + 1, r.out.find('\n', at) - at - 1) + ";";
+    return values;
+}
+
+TEST_F(SyncTransfer, EveryByteOfTheDumpReachesTheTargetAndIsCounted)
+{
+    const std::string target = database("xfer_ok");
+    // What the dump tool writes, taken once on its own to know its size.
+    TCOMMAND_HANDLE* probe = start_dump_tool(dump("shop"), kServerVersion, &context, true);
+    ASSERT_NE(probe, nullptr);
+    int64_t dump_size = 0;
+    for (ssize_t n; (n = read_tool_output(probe, buffer.get(), TSyncTransfer::kBlockSize)) > 0;) dump_size += n;
+    EXPECT_EQ(close_dump_tool(probe, false), 0);
+
+    TCOMMAND_HANDLE* source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
+    TCOMMAND_HANDLE* sink = start_mysql_tool(load(services().hostileUser, services().hostilePassword, target),
+                                             kServerVersion, &context);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(sink, nullptr);
+    int64_t count = firstBlock(source);
+    g_job_bytes = 0;
+    TSyncTransfer t{job, &context, item, source, sink, count, count};
+    EXPECT_TRUE(sync_without_backup(t)) << log();
+    EXPECT_FALSE(t.stopped);
+    EXPECT_EQ(close_mysql_tool(sink, false), 0);
+    EXPECT_EQ(close_dump_tool(source, false), 0);
+    // The three blanks of the first block count as taken and as written.
+    EXPECT_EQ(count, dump_size + 3);
+    EXPECT_EQ(g_job_bytes.load(), dump_size + 3);
+    const char* tables = "customers, orders, blobs, Sales, sales, audit";
+    EXPECT_EQ(checksums(target, tables), checksums("shop", tables));
+    EXPECT_TRUE(context.lines.empty()) << log();
+}
+
+TEST_F(SyncTransfer, ATargetThatRefusesShowsItsMessagesAndFails)
+{
+    // More than the pipes hold, so the write after the refusal fails.
+    const std::string source_db = database("xfer_big");
+    ASSERT_EQ(mysqlExec("CREATE TABLE big (id INT PRIMARY KEY, v LONGTEXT); "
+                        "INSERT INTO big SELECT seq, REPEAT('x', 4000) FROM seq_1_to_400",
+                        source_db).exitCode,
+              0);
+    const std::string target = database("xfer_refused");
+    TCOMMAND_HANDLE* source = start_dump_tool(dump(source_db), kServerVersion, &context, true);
+    TCOMMAND_HANDLE* sink = start_mysql_tool(load(services().readerUser, services().readerPassword, target),
+                                             kServerVersion, &context);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(sink, nullptr);
+    int64_t count = firstBlock(source);
+    TSyncTransfer t{job, &context, item, source, sink, count, count};
+    EXPECT_FALSE(sync_without_backup(t));
+    close_mysql_tool(sink, false);
+    close_dump_tool(source, true);
+    EXPECT_EQ(context.lines.size(), 5u) << log();
+    EXPECT_TRUE(logHas("sync_without_backup : Failed to write backup to database , error=")) << log();
+    EXPECT_TRUE(logHas("------------------------------- MySQL messages ------------------------------")) << log();
+    EXPECT_TRUE(logHas("command denied to user 'reader'")) << log();
+    EXPECT_TRUE(logHas("Maybe incorrect charset settings cause this error")) << log();
+}
+
+TEST_F(SyncTransfer, CancelEndsTheLoopAtOnce)
+{
+    const std::string target = database("xfer_cancel");
+    TCOMMAND_HANDLE* source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
+    TCOMMAND_HANDLE* sink = start_mysql_tool(load(services().mysqlUser, services().mysqlPassword, target),
+                                             kServerVersion, &context);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(sink, nullptr);
+    int64_t count = firstBlock(source);
+    context.request_stop();
+    TSyncTransfer t{job, &context, item, source, sink, count, count};
+    EXPECT_TRUE(sync_without_backup(t));
+    EXPECT_TRUE(t.stopped);
+    close_mysql_tool(sink, true);
+    close_dump_tool(source, true);
+    // Only the first block was taken.
+    EXPECT_GT(count, 3);
+    EXPECT_LE(count, 1027);
+}
+
+}  // namespace
