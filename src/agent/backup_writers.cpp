@@ -56,6 +56,19 @@ bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const 
     return true;
 }
 
+// The plain and gzip writers' file under its final name; null after an error line.
+std::unique_ptr<TFileStream> create_raw_backup(TBackupTransfer& t, const std::string& extension)
+{
+    if (!reserve_final_name(t, extension, "Failed to create raw backup , error=%s")) return nullptr;
+    write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
+    try {
+        return std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
+        return nullptr;
+    }
+}
+
 // Reads the next piece of the dump into the buffer: its length, 0 at the end of the
 // dump, -1 after an error line. The tool writes 4 KiB at a time, so reads are gathered
 // to half the buffer before the piece goes on: a write per read would cost a system
@@ -130,15 +143,8 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 bool write_plain_backup(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == 1;
-    if (!reserve_final_name(t, xml ? ".xml" : ".sql", "Failed to create raw backup , error=%s")) return false;
-    write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
-    } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
-        return false;
-    }
+    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
+    if (!file) return false;
     try {
         bool ok = pump(t, [&](const char* data, int64_t length) {
             if (file->Write(data, length) == length) return true;
@@ -157,16 +163,9 @@ bool write_plain_backup(TBackupTransfer& t)
 bool write_gzip_backup(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == 1;
-    if (!reserve_final_name(t, xml ? ".xml.gz" : ".sql.gz", "Failed to create raw backup , error=%s")) return false;
+    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
+    if (!file) return false;
     std::string name = file_part(t.item.backup_file);
-    write_info_line(t.thread, "Name of backup : %s ", name.c_str());
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
-    } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
-        return false;
-    }
     GZ_STREAM* gz = gz_stream_open(file.get(), name.c_str(), "wb");
     if (gz == nullptr) {
         write_error_line(t.thread, "Failed to save backup data , error=%s", "gzip stream cannot start");

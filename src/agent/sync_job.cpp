@@ -21,6 +21,7 @@
 #include "agent/report_purge.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
+#include "agent/server_connection.h"
 #include "agent/sync_items.h"
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
@@ -233,7 +234,7 @@ bool read_source_version(TJobContext* thread, DB_SYNC_DATA& item)
         write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
         return false;
     }
-    MYSQL_CONNECT_PARAM param = connect_param_of_server(server);
+    MYSQL_CONNECT_PARAM param = connect_param_of(server);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
         write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
@@ -287,7 +288,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
     } else {
         if (job.usefilter) {
             lines.clear();
-            MYSQL_CONNECT_PARAM param = connect_param_of_server(source);
+            MYSQL_CONNECT_PARAM param = connect_param_of(source);
             if (!expand_filters(param, job.filters, lines, thread)) {
                 write_error_line(thread, "Failed to prepare filter selection.");
                 return false;
