@@ -1,6 +1,5 @@
 #include "agent/backup_job.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -11,9 +10,11 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/job_status.h"
 #include "agent/mysql_tools.h"
 #include "agent/report_purge.h"
 #include "agent/server_connection.h"
@@ -24,14 +25,6 @@
 #include "mysqlclient/mysql_client.h"
 
 namespace {
-
-const char* const kDashes = "-------------------------------------------------------------";
-
-bool folder_exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 std::string parent_folder(const std::string& file_path)
 {
@@ -198,7 +191,7 @@ bool prepare_backup_job(TBackupRun& run)
         return false;
     }
     add_trailing_backslash(job.backuppath);
-    if (!folder_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
+    if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
     if (!test_backup_path(job.backuppath, thread)) return false;
 
     write_info_line(thread, "Checking user privileges ... ...");
@@ -238,13 +231,6 @@ bool prepare_backup_job(TBackupRun& run)
     return true;
 }
 
-int status_of(bool any_succeeded, bool any_failed)
-{
-    if (any_succeeded && !any_failed) return JOB_STATE_SUCCEEDED;
-    if (!any_succeeded && any_failed) return JOB_STATE_FAILED;
-    return JOB_STATE_PARTLY;
-}
-
 void run_items(TBackupRun& run)
 {
     TtblJob& job = run.job;
@@ -263,14 +249,14 @@ void run_items(TBackupRun& run)
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;
-            job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, true);
+            job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
             post_transfer_end(thread);
             throw;
         }
     }
     post_transfer_end(thread);
     write_info_line(thread, "Job bytes total : %s", format_thousands(total).c_str());
-    job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, any_failed);
+    job.status = job_status_of(thread->stop_requested(), any_succeeded, any_failed);
 }
 
 }  // namespace
@@ -278,7 +264,7 @@ void run_items(TBackupRun& run)
 bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
 {
     std::string folder = parent_folder(file_path);
-    if (folder.empty() || folder_exists(folder)) return true;
+    if (folder.empty() || path_exists(folder)) return true;
     return create_folder_logged(folder, thread);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "agent/backup_names.h"
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -22,14 +23,6 @@
 #include "mysqlclient/lgmysql.h"
 
 namespace {
-
-const char* const kDashes = "-------------------------------------------------------------";
-
-std::string file_part(const std::string& path)
-{
-    size_t cut = path.rfind('/');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The item's path without its placeholder ".dat" or ".xml".
 std::string stem_of(const std::string& path)
@@ -371,7 +364,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         return close_dump_tool(handle, kill);
     };
 
-    write_info_line(thread, "%s", kDashes);
+    write_info_line(thread, "%s", kJobLogDashes);
     write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
     job.current_item = &item;
     if (item.tablename.empty())
@@ -455,7 +448,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
                                            static_cast<double>(item_bytes));
             write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
         }
-        write_info_line(thread, "%s", kDashes);
+        write_info_line(thread, "%s", kJobLogDashes);
         any_succeeded = true;
     } else {
         any_failed = true;

@@ -10,9 +10,11 @@
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/job_status.h"
 #include "agent/report_purge.h"
 #include "agent/restore_readers.h"
 #include "agent/server_connection.h"
+#include "agent/text_case.h"
 #include "agent/tool_runner.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -22,17 +24,9 @@
 
 namespace {
 
-const char* const kDashes = "-------------------------------------------------------------";
 constexpr int kToolPipeSize = 1 << 20;
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower_text(a) == lower_text(b); }
 
 // The path and form of the first row, or empty.
 std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, int32_t& format)
@@ -107,7 +101,7 @@ bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJob
 void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
 {
     const bool table = item.backuplevel == LEVEL_TABLE;
-    write_info_line(thread, "%s", kDashes);
+    write_info_line(thread, "%s", kJobLogDashes);
     if (table)
         write_info_line(thread, "Restoring [%s].%s  ....", item.target_dbname.c_str(), item.tablename.c_str());
     else
@@ -229,8 +223,9 @@ bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::
         close_mysql(mysql);
         return false;
     }
-    const std::string wanted = lower(database);
-    bool exists = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == wanted; });
+    const std::string wanted = lower_text(database);
+    bool exists =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower_text(n) == wanted; });
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
         if (!drop_database_if_exists(mysql, database, error))
             write_error_line(thread, "Failed to drop database, error=%s", error.c_str());
@@ -328,12 +323,8 @@ int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
         throw;
     }
     post_transfer_end(thread);
-    int status = JOB_STATE_PARTLY;
-    if (some_succeeded && !some_failed) status = JOB_STATE_SUCCEEDED;
-    if (some_failed && !some_succeeded) status = JOB_STATE_FAILED;
-    if (thread->stop_requested()) status = JOB_STATE_CANCELED;
-    job.status = status;
-    return status;
+    job.status = job_status_of(thread->stop_requested(), some_succeeded, some_failed);
+    return job.status;
 }
 
 int run_restore_job(TtblJob& job, TJobContext* thread)

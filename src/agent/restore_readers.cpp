@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -25,12 +26,6 @@
 namespace {
 
 constexpr size_t kBlockSize = 65536;
-
-std::string file_part(const std::string& path)
-{
-    size_t cut = path.rfind('/');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 std::string system_error()
 {

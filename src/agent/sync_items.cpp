@@ -7,17 +7,11 @@
 #include "agent/dump_options.h"
 #include "agent/job_log.h"
 #include "agent/server_connection.h"
+#include "agent/text_case.h"
 #include "catalog/settings_texts.h"
 #include "catalog/settings_xml.h"
 
 namespace {
-
-std::string lower_text(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool same_text_nocase(const std::string& a, const std::string& b)
 {
