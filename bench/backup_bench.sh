@@ -9,23 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROWS=${1:-2000000}
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORA_TESTS=OFF >/dev/null
-cmake --build build/release --parallel "$(nproc)" --target HalvoraRunner >/dev/null
-RUNNER=$PWD/build/release/bin/HalvoraRunner
-source scripts/sandbox.sh
-sandbox_start
-
-echo "== Generating $ROWS rows"
-sandbox_sql "create database bench"
-sandbox_mysql bench <<SQL
-create table events (id bigint primary key, account int, kind varchar(16), amount decimal(12,2),
-                     happened datetime, payload varchar(160)) engine=InnoDB;
-insert into events
-  select seq, seq % 9973, elt(1 + seq % 5, 'deposit', 'withdraw', 'fee', 'refund', 'transfer'),
-         (seq % 100000) / 7, '2020-01-01' + interval seq second,
-         concat(md5(seq), ' ', sha1(seq), ' note ', seq % 1000, ' ', md5(seq * 7))
-  from seq_1_to_$ROWS;
-SQL
+source bench/common.sh
+bench_start "$ROWS"
 
 sandbox_sql "create database bench_empty"
 
@@ -40,10 +25,7 @@ set_job=$(sandbox_job "bench set" bench "$OUT/set" bench 0 1 1 "bench-key-123456
 # connections, write test, records, report, the close wait).
 empty_job=$(sandbox_job "bench empty" bench "$OUT/empty" bench_empty 1 0 0 "")
 
-# The shell pipelines get the same password the agent uses, through an option file.
-CNF=$SANDBOX/client.cnf
-printf '[client]\npassword="demo pass\\"word"\n' > "$CNF"
-chmod 600 "$CNF"
+# The shell pipelines get the same password the agent uses, through the option file $CNF.
 DUMP="mysqldump --defaults-extra-file=$CNF -h127.0.0.1 -ubackup -P$MYSQL_PORT --no-create-db --skip-lock-tables --routines --add-drop-table --quote-names bench"
 export DUMP OUT RUNNER plain_job gzip_job set_job empty_job
 

@@ -1,9 +1,7 @@
 #include "agent/backup_job.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -12,11 +10,14 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/job_status.h"
 #include "agent/mysql_tools.h"
 #include "agent/report_purge.h"
+#include "agent/server_connection.h"
 #include "backupset/stream.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
@@ -25,43 +26,14 @@
 
 namespace {
 
-const char* const kDashes = "-------------------------------------------------------------";
-
-bool folder_exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 std::string parent_folder(const std::string& file_path)
 {
     size_t cut = file_path.rfind('/');
     return cut == std::string::npos ? std::string() : file_path.substr(0, cut + 1);
 }
 
-MYSQL_CONNECT_PARAM connect_param_of(const TtblServer& server)
+bool create_folder_logged(const std::string& folder, TJobContext* thread)
 {
-    MYSQL_CONNECT_PARAM param;
-    param.host = server.dbhost;
-    param.user = server.dbuser;
-    param.password = server.dbpwd;
-    param.port = server.port;
-    param.ssl = server.sslconn == 1;
-    if (param.ssl) {
-        param.key_path = server.key_path;
-        param.cert_path = server.cert_path;
-        param.ca_path = server.ca_path;
-        param.pem_path = server.pem_path;
-        param.cipher = server.cipher;
-    }
-    return param;
-}
-
-}  // namespace
-
-bool create_backup_path(const std::string& folder, TJobContext* thread)
-{
-    write_info_line(thread, "Creating backup path : %s", folder.c_str());
     if (create_dir_tree(folder)) {
         write_info_line(thread, "OK");
         return true;
@@ -71,6 +43,14 @@ bool create_backup_path(const std::string& folder, TJobContext* thread)
     last_error_text(text, code);
     write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
     return false;
+}
+
+}  // namespace
+
+bool create_backup_path(const std::string& folder, TJobContext* thread)
+{
+    write_info_line(thread, "Creating backup path : %s", folder.c_str());
+    return create_folder_logged(folder, thread);
 }
 
 bool test_backup_path(const std::string& folder, TJobContext* thread)
@@ -106,41 +86,21 @@ bool test_backup_path(const std::string& folder, TJobContext* thread)
 
 namespace {
 
-bool check_privileges(MYSQL_CONNECT_PARAM& param, TJobContext* thread)
-{
-    MYSQL* mysql = connect_mysql(param);
-    if (mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
-        return false;
-    }
-    std::string privileges, error;
-    bool read = get_privileges(mysql, privileges, error);
-    close_mysql(mysql);
-    if (!read) {
-        write_error_line(thread, "Failed to check user privileges, error=%s", error.c_str());
-        return false;
-    }
-    for (auto& c : privileges) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    struct Needed { const char* name; const char* notice; } needed[] = {
+const TPrivilegeCheck kBackupPrivileges{
+    {
         {"lock tables,", "No 'Lock tables' privilege for current user."},
         {"select,", "No 'Select' privilege for current user. Most database objects won't be backed up."},
         {"show databases,", "No 'Show databases' privilege for current user."},
         {"show view,", "No 'Show view' privilege for current user. If your database has view, view data won't be "
                        "backed up."},
-    };
-    bool all = true;
-    for (const auto& n : needed) {
-        if (privileges.find(n.name) != std::string::npos) continue;
-        write_notice_line(thread, "%s", n.notice);
-        all = false;
-    }
-    if (!all) {
-        write_notice_line(thread, "One or more privileges are missing, please view the backup after job, see if "
-                                  "there is any error message in it.");
-        write_notice_line(thread, "To check privileges of a MySQL user, run SHOW GRANTS FOR the user on the server.");
-    }
-    return all;
-}
+    },
+    true,
+    {
+        "One or more privileges are missing, please view the backup after job, see if there is any error message "
+        "in it.",
+        "To check privileges of a MySQL user, run SHOW GRANTS FOR the user on the server.",
+    },
+};
 
 struct TBackupRun {
     TtblJob& job;
@@ -231,11 +191,11 @@ bool prepare_backup_job(TBackupRun& run)
         return false;
     }
     add_trailing_backslash(job.backuppath);
-    if (!folder_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
+    if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
     if (!test_backup_path(job.backuppath, thread)) return false;
 
     write_info_line(thread, "Checking user privileges ... ...");
-    if (check_privileges(run.param, thread)) write_info_line(thread, "OK");
+    if (check_user_privileges(run.param, kBackupPrivileges, thread)) write_info_line(thread, "OK");
 
     run.base.add_switches(content_switch_text(job.contenttype));
     run.base.add_switches(charset_switch_text(job.defcharset));
@@ -271,13 +231,6 @@ bool prepare_backup_job(TBackupRun& run)
     return true;
 }
 
-int status_of(bool any_succeeded, bool any_failed)
-{
-    if (any_succeeded && !any_failed) return JOB_STATE_SUCCEEDED;
-    if (!any_succeeded && any_failed) return JOB_STATE_FAILED;
-    return JOB_STATE_PARTLY;
-}
-
 void run_items(TBackupRun& run)
 {
     TtblJob& job = run.job;
@@ -296,14 +249,14 @@ void run_items(TBackupRun& run)
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;
-            job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, true);
+            job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
             post_transfer_end(thread);
             throw;
         }
     }
     post_transfer_end(thread);
     write_info_line(thread, "Job bytes total : %s", format_thousands(total).c_str());
-    job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, any_failed);
+    job.status = job_status_of(thread->stop_requested(), any_succeeded, any_failed);
 }
 
 }  // namespace
@@ -311,16 +264,8 @@ void run_items(TBackupRun& run)
 bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
 {
     std::string folder = parent_folder(file_path);
-    if (folder.empty() || folder_exists(folder)) return true;
-    if (create_dir_tree(folder)) {
-        write_info_line(thread, "OK");
-        return true;
-    }
-    std::string text;
-    uint32_t code = 0;
-    last_error_text(text, code);
-    write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
-    return false;
+    if (folder.empty() || path_exists(folder)) return true;
+    return create_folder_logged(folder, thread);
 }
 
 int run_backup_job(TtblJob& job, TJobContext* thread)

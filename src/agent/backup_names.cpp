@@ -5,15 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "agent/text_case.h"
 #include "backupset/stream.h"
 
 namespace {
-
-std::string lower_text(std::string text)
-{
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Every occurrence, matched without case; inserted text is not searched again
 // within the same step.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "agent/backup_names.h"
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -22,14 +23,6 @@
 #include "mysqlclient/lgmysql.h"
 
 namespace {
-
-const char* const kDashes = "-------------------------------------------------------------";
-
-std::string file_part(const std::string& path)
-{
-    size_t cut = path.rfind('/');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The item's path without its placeholder ".dat" or ".xml".
 std::string stem_of(const std::string& path)
@@ -54,6 +47,19 @@ bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const 
     }
     t.item.backup_file = name;
     return true;
+}
+
+// The plain and gzip writers' file under its final name; null after an error line.
+std::unique_ptr<TFileStream> create_raw_backup(TBackupTransfer& t, const std::string& extension)
+{
+    if (!reserve_final_name(t, extension, "Failed to create raw backup , error=%s")) return nullptr;
+    write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
+    try {
+        return std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
+    } catch (const std::exception& e) {
+        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
+        return nullptr;
+    }
 }
 
 // Reads the next piece of the dump into the buffer: its length, 0 at the end of the
@@ -130,15 +136,8 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 bool write_plain_backup(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == 1;
-    if (!reserve_final_name(t, xml ? ".xml" : ".sql", "Failed to create raw backup , error=%s")) return false;
-    write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
-    } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
-        return false;
-    }
+    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
+    if (!file) return false;
     try {
         bool ok = pump(t, [&](const char* data, int64_t length) {
             if (file->Write(data, length) == length) return true;
@@ -157,16 +156,9 @@ bool write_plain_backup(TBackupTransfer& t)
 bool write_gzip_backup(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == 1;
-    if (!reserve_final_name(t, xml ? ".xml.gz" : ".sql.gz", "Failed to create raw backup , error=%s")) return false;
+    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
+    if (!file) return false;
     std::string name = file_part(t.item.backup_file);
-    write_info_line(t.thread, "Name of backup : %s ", name.c_str());
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
-    } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
-        return false;
-    }
     GZ_STREAM* gz = gz_stream_open(file.get(), name.c_str(), "wb");
     if (gz == nullptr) {
         write_error_line(t.thread, "Failed to save backup data , error=%s", "gzip stream cannot start");
@@ -377,7 +369,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         return close_dump_tool(handle, kill);
     };
 
-    write_info_line(thread, "%s", kDashes);
+    write_info_line(thread, "%s", kJobLogDashes);
     write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
     job.current_item = &item;
     if (item.tablename.empty())
@@ -461,7 +453,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
                                            static_cast<double>(item_bytes));
             write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
         }
-        write_info_line(thread, "%s", kDashes);
+        write_info_line(thread, "%s", kJobLogDashes);
         any_succeeded = true;
     } else {
         any_failed = true;

@@ -10,6 +10,9 @@ class TJobContext;
 
 enum TJobLineLevel { kInfoLine = 0, kNoticeLine = 1, kErrorLine = 2 };
 
+// The line between the items of a run.
+inline constexpr const char* kJobLogDashes = "-------------------------------------------------------------";
+
 // At most this many bytes of one formatted text are used.
 constexpr size_t kJobLineTextMax = 65536;
 

@@ -6,6 +6,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
+#include "agent/text_case.h"
 #include "backupset/mail_password.h"
 #include "backupset/trace_log.h"
 #include "catalog/records.h"
@@ -14,13 +15,6 @@
 #include "mysqlclient/lgmysql.h"
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool wants_mail(const TtblJob& job)
 {
@@ -78,7 +72,7 @@ void build_mail_body(TJobContext* thread, const TtblJob& job)
 bool send_mail_report(TJobContext* thread, TtblJob& job, const std::string& attachment_path, std::string& error,
                       const std::string& library_path)
 {
-    if (lower(job.mailsubject) == "<default>") job.mailsubject = default_mail_subject(job);
+    if (lower_text(job.mailsubject) == "<default>") job.mailsubject = default_mail_subject(job);
     // A job whose mail server was never chosen still reports why nothing was sent.
     const TBL_MAIL_SERVER_SETTINGS none;
     const TBL_MAIL_SERVER_SETTINGS& settings = job.mail_settings ? *job.mail_settings : none;

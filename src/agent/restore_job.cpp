@@ -10,8 +10,11 @@
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/job_status.h"
 #include "agent/report_purge.h"
 #include "agent/restore_readers.h"
+#include "agent/server_connection.h"
+#include "agent/text_case.h"
 #include "agent/tool_runner.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -21,33 +24,9 @@
 
 namespace {
 
-const char* const kDashes = "-------------------------------------------------------------";
 constexpr int kToolPipeSize = 1 << 20;
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
-MYSQL_CONNECT_PARAM connect_params_of(const TtblServer& server)
-{
-    MYSQL_CONNECT_PARAM param;
-    param.host = server.dbhost;
-    param.user = server.dbuser;
-    param.password = server.dbpwd;
-    param.port = server.port;
-    param.ssl = server.sslconn == 1;
-    param.key_path = server.key_path;
-    param.cert_path = server.cert_path;
-    param.ca_path = server.ca_path;
-    param.pem_path = server.pem_path;
-    param.cipher = server.cipher;
-    return param;
-}
+bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower_text(a) == lower_text(b); }
 
 // The path and form of the first row, or empty.
 std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, int32_t& format)
@@ -58,26 +37,26 @@ std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t*
     return q->FieldByName("backupname").AsString();
 }
 
-struct TPrivilegeProbe {
-    const char* probe;
-    const char* notice;
-};
-
-const TPrivilegeProbe kPrivilegeProbes[] = {
-    {"Create,", "No 'Create' privilege for current user.Restore job cann't create new databases and tables"},
-    {"Create routine,",
-     "No 'Create routine' privilege for current user. Restore job cann't create function and procedure."},
-    {"Create temporary tables,",
-     "No 'Create temporary tables' privilege for current user. Restore job cann't create temporary table."},
-    {"Create view,", "No 'Create view' privilege for current user. Restore job cann't create views."},
-    {"Delete,", "No 'Delete' privilege for current user. Restore job cann't delete existing rows."},
-    {"Drop,", "No 'Drop' privilege for current user. Restore job cann't drop databases, tables, and views."},
-    {"Event,",
-     "No 'Event' privilege for current user. Restore job cann't create, alter, drop and execute events(v5.1 or "
-     "later)."},
-    {"Lock tables,", "No 'Lock tables' privilege for current user. Restore job cann't lock tables."},
-    {"Index,", "No 'Index' privilege for current user. Restore job cann't create or drop indexes."},
-    {"Insert,", "No 'Insert' privilege for current user. Restore job cann't insert data into tables."},
+const TPrivilegeCheck kRestorePrivileges{
+    {
+        {"Create,", "No 'Create' privilege for current user.Restore job cann't create new databases and tables"},
+        {"Create routine,",
+         "No 'Create routine' privilege for current user. Restore job cann't create function and procedure."},
+        {"Create temporary tables,",
+         "No 'Create temporary tables' privilege for current user. Restore job cann't create temporary table."},
+        {"Create view,", "No 'Create view' privilege for current user. Restore job cann't create views."},
+        {"Delete,", "No 'Delete' privilege for current user. Restore job cann't delete existing rows."},
+        {"Drop,", "No 'Drop' privilege for current user. Restore job cann't drop databases, tables, and views."},
+        {"Event,",
+         "No 'Event' privilege for current user. Restore job cann't create, alter, drop and execute events(v5.1 or "
+         "later)."},
+        {"Lock tables,", "No 'Lock tables' privilege for current user. Restore job cann't lock tables."},
+        {"Index,", "No 'Index' privilege for current user. Restore job cann't create or drop indexes."},
+        {"Insert,", "No 'Insert' privilege for current user. Restore job cann't insert data into tables."},
+    },
+    false,
+    {"One or more privileges are missing for current user, the restore may fail. See check-privileges.html on our "
+     "web site for details."},
 };
 
 }  // namespace
@@ -122,7 +101,7 @@ bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJob
 void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
 {
     const bool table = item.backuplevel == LEVEL_TABLE;
-    write_info_line(thread, "%s", kDashes);
+    write_info_line(thread, "%s", kJobLogDashes);
     if (table)
         write_info_line(thread, "Restoring [%s].%s  ....", item.target_dbname.c_str(), item.tablename.c_str());
     else
@@ -218,35 +197,14 @@ std::string find_backup_by_id(int32_t id, int32_t& format)
 
 bool check_restore_privileges(TJobContext* thread, const TtblServer& server)
 {
-    MYSQL_CONNECT_PARAM param = connect_params_of(server);
-    MYSQL* mysql = connect_mysql(param);
-    if (mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
-        return false;
-    }
-    std::string privileges, error;
-    bool listed = get_privileges(mysql, privileges, error);
-    close_mysql(mysql);
-    if (!listed) {
-        write_error_line(thread, "Failed to check user privileges, error=%s", error.c_str());
-        return false;
-    }
-    bool all = true;
-    for (const auto& p : kPrivilegeProbes) {
-        if (privileges.find(p.probe) != std::string::npos) continue;
-        write_notice_line(thread, "%s", p.notice);
-        all = false;
-    }
-    if (!all)
-        write_notice_line(thread, "One or more privileges are missing for current user, the restore may fail. "
-                                  "See check-privileges.html on our web site for details.");
-    return all;
+    MYSQL_CONNECT_PARAM param = connect_param_of(server);
+    return check_user_privileges(param, kRestorePrivileges, thread);
 }
 
 bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
                             int32_t overwrite, int32_t backuplevel)
 {
-    MYSQL_CONNECT_PARAM param = connect_params_of(server);
+    MYSQL_CONNECT_PARAM param = connect_param_of(server);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
         write_error_line(thread, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
@@ -265,8 +223,9 @@ bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::
         close_mysql(mysql);
         return false;
     }
-    const std::string wanted = lower(database);
-    bool exists = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == wanted; });
+    const std::string wanted = lower_text(database);
+    bool exists =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower_text(n) == wanted; });
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
         if (!drop_database_if_exists(mysql, database, error))
             write_error_line(thread, "Failed to drop database, error=%s", error.c_str());
@@ -364,12 +323,8 @@ int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
         throw;
     }
     post_transfer_end(thread);
-    int status = JOB_STATE_PARTLY;
-    if (some_succeeded && !some_failed) status = JOB_STATE_SUCCEEDED;
-    if (some_failed && !some_succeeded) status = JOB_STATE_FAILED;
-    if (thread->stop_requested()) status = JOB_STATE_CANCELED;
-    job.status = status;
-    return status;
+    job.status = job_status_of(thread->stop_requested(), some_succeeded, some_failed);
+    return job.status;
 }
 
 int run_restore_job(TtblJob& job, TJobContext* thread)

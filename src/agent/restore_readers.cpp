@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -25,12 +26,6 @@
 namespace {
 
 constexpr size_t kBlockSize = 65536;
-
-std::string file_part(const std::string& path)
-{
-    size_t cut = path.rfind('/');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 std::string system_error()
 {
@@ -225,17 +220,27 @@ bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
     return ok;
 }
 
-bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
-                             int64_t& written)
+namespace {
+
+// Null when it cannot be opened; the error line is written.
+std::unique_ptr<TFileStream> open_raw_backup(const DB_RESTORE_DATA& item, TJobContext* thread)
 {
-    std::unique_ptr<TFileStream> file;
     try {
-        file = std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
+        return std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
     } catch (const std::exception& e) {
         write_error_line(thread, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
                          e.what());
-        return false;
+        return nullptr;
     }
+}
+
+}  // namespace
+
+bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
+                             int64_t& written)
+{
+    std::unique_ptr<TFileStream> file = open_raw_backup(item, thread);
+    if (!file) return false;
     bool ok = true;
     try {
         write_info_line(thread, "Size of backup : %s", format_thousands(file->Size()).c_str());
@@ -254,14 +259,8 @@ bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJ
 bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
                                 int64_t& written)
 {
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
-    } catch (const std::exception& e) {
-        write_error_line(thread, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
-                         e.what());
-        return false;
-    }
+    std::unique_ptr<TFileStream> file = open_raw_backup(item, thread);
+    if (!file) return false;
     bool ok = true;
     GZ_STREAM* gz = nullptr;
     try {

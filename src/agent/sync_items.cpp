@@ -6,17 +6,12 @@
 #include "agent/backup_selection.h"
 #include "agent/dump_options.h"
 #include "agent/job_log.h"
+#include "agent/server_connection.h"
+#include "agent/text_case.h"
 #include "catalog/settings_texts.h"
 #include "catalog/settings_xml.h"
 
 namespace {
-
-std::string lower_text(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool same_text_nocase(const std::string& a, const std::string& b)
 {
@@ -91,24 +86,6 @@ void add_sync_selection_line(TSyncSelectionLines& lines, int32_t level, const st
     lines.push_back(pair + "[" + table + "]");
 }
 
-MYSQL_CONNECT_PARAM connect_param_of_server(const TtblServer& server)
-{
-    MYSQL_CONNECT_PARAM param;
-    param.host = server.dbhost;
-    param.user = server.dbuser;
-    param.password = server.dbpwd;
-    param.port = server.port;
-    param.ssl = server.sslconn == 1;
-    if (param.ssl) {
-        param.key_path = server.key_path;
-        param.cert_path = server.cert_path;
-        param.ca_path = server.ca_path;
-        param.pem_path = server.pem_path;
-        param.cipher = server.cipher;
-    }
-    return param;
-}
-
 bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelectionLines& lines,
                            TJobContext* thread)
 {
@@ -121,7 +98,7 @@ bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelect
         split_pair(pair, selection.database, target);
         excluded.push_back(selection_line(selection));
     }
-    MYSQL_CONNECT_PARAM param = connect_param_of_server(source);
+    MYSQL_CONNECT_PARAM param = connect_param_of(source);
     return expand_exclusions(param, excluded, lines, thread);
 }
 
@@ -182,7 +159,7 @@ TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* th
     if (entry == nullptr) return nullptr;
     if (entry->mysql != nullptr) return entry;
     write_info_line(thread, "Connecting to target server [%s] ... ...", entry->server.servername.c_str());
-    MYSQL_CONNECT_PARAM param = connect_param_of_server(entry->server);
+    MYSQL_CONNECT_PARAM param = connect_param_of(entry->server);
     entry->mysql = connect_mysql(param);
     if (entry->mysql == nullptr) {
         write_error_line(thread, "Failed to connect to mysql server [%s], error=%s",

@@ -38,8 +38,6 @@ bool apply_sync_exclusions(const TtblJob& job, const TtblServer& source, TSyncSe
 std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source,
                                const std::string& target, int32_t overwrite);
 
-MYSQL_CONNECT_PARAM connect_param_of_server(const TtblServer& server);
-
 // Target servers met while the items are prepared, one entry per server name, each
 // with its record, its open connection and the database list taken on connecting.
 class TSyncTargets {

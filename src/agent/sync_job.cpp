@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +14,15 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
+#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/job_status.h"
 #include "agent/report_purge.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
+#include "agent/server_connection.h"
 #include "agent/sync_items.h"
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
@@ -30,21 +32,7 @@
 
 namespace {
 
-const char* const kDashes = "-------------------------------------------------------------";
 constexpr int kTargetPipeSize = 1 << 20;
-
-bool folder_exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-int status_of(bool any_succeeded, bool any_failed)
-{
-    if (any_succeeded && !any_failed) return JOB_STATE_SUCCEEDED;
-    if (!any_succeeded && any_failed) return JOB_STATE_FAILED;
-    return JOB_STATE_PARTLY;
-}
 
 // Ends whichever tool is still running when an item leaves early.
 struct TToolGuard {
@@ -233,7 +221,7 @@ bool read_source_version(TJobContext* thread, DB_SYNC_DATA& item)
         write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
         return false;
     }
-    MYSQL_CONNECT_PARAM param = connect_param_of_server(server);
+    MYSQL_CONNECT_PARAM param = connect_param_of(server);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
         write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
@@ -266,7 +254,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
             write_error_line(thread, "Failed to create backup path : %s", job.backuppath.c_str());
             return false;
         }
-        if (!folder_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
+        if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
         if (!test_backup_path(job.backuppath, thread)) return false;
     }
     base.add_switches(content_switch_text(job.contenttype));
@@ -287,7 +275,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
     } else {
         if (job.usefilter) {
             lines.clear();
-            MYSQL_CONNECT_PARAM param = connect_param_of_server(source);
+            MYSQL_CONNECT_PARAM param = connect_param_of(source);
             if (!expand_filters(param, job.filters, lines, thread)) {
                 write_error_line(thread, "Failed to prepare filter selection.");
                 return false;
@@ -325,7 +313,7 @@ int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
     bool any_succeeded = false, any_failed = false;
     std::unique_ptr<char[]> buffer(new char[TSyncTransfer::kBlockSize + 16]);
     for (size_t i = 0; i < job.sync_items.size() && !thread->stop_requested(); ++i) {
-        write_info_line(thread, "%s", kDashes);
+        write_info_line(thread, "%s", kJobLogDashes);
         const DB_SYNC_DATA& item = *job.sync_items[i];
         TCommandData data;
         data.dbname = item.dbname;
@@ -344,7 +332,7 @@ int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             job.current_item = nullptr;
-            job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, true);
+            job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
             post_transfer_end(thread);
             throw;
         }
@@ -353,7 +341,7 @@ int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
         if (result == TItemResult::kFailed) any_failed = true;
     }
     post_transfer_end(thread);
-    job.status = thread->stop_requested() ? JOB_STATE_CANCELED : status_of(any_succeeded, any_failed);
+    job.status = job_status_of(thread->stop_requested(), any_succeeded, any_failed);
     return job.status;
 }
 

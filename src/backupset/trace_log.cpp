@@ -9,6 +9,7 @@
 
 #include "mysqlclient/lgmysql.h"
 #include "platform/datetime.h"
+#include "platform/fd_io.h"
 #include "platform/program_path.h"
 
 CAgentFileLog* g_trace_log = nullptr;
@@ -111,15 +112,7 @@ void CAgentFileLog::writeLocked(const std::string& data, bool counts_as_line)
         if (style_ == TraceLogStyle::Service) line_count_ = 0;
     }
     // One write per line: O_APPEND places it whole after whatever others wrote.
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    write_all(fd_, data.data(), data.size());
     if (counts_as_line) ++line_count_;
 }
 

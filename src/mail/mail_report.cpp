@@ -1,6 +1,7 @@
 #include "mail/mail_report.h"
 
 #include "mail/postrider_api.h"
+#include "platform/fd_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,16 +157,10 @@ bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<
     }
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    const bool written = write_all(fd, text.data(), text.size());
     int saved = errno;
-    bool ok = close(fd) == 0 && done == text.size();
-    if (!ok) error = std::string("Cannot write ") + path_ + " : " + strerror(done == text.size() ? errno : saved);
+    bool ok = close(fd) == 0 && written;
+    if (!ok) error = std::string("Cannot write ") + path_ + " : " + strerror(written ? errno : saved);
     return ok;
 }
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fd_io.h"
+
 namespace {
 
 bool exists(const std::string& path)
@@ -19,17 +21,6 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Copies source into a new, exclusively created file beside target; returns its name.
 std::string copyToTemporary(const std::string& source, const std::string& target)
@@ -55,7 +46,7 @@ std::string copyToTemporary(const std::string& source, const std::string& target
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        ok = writeAll(out, buf.get(), static_cast<size_t>(n));
+        ok = write_all(out, buf.get(), static_cast<size_t>(n));
     }
     // The source is deleted afterwards: the copy must be on disk first.
     ok = ok && fsync(out) == 0;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fd_io.h"
+
 namespace {
 
 std::string trim(const std::string& text)
@@ -167,14 +169,7 @@ bool TIniFile::save() const
     if (fd < 0) return false;
     struct stat st {};
     if (stat(fileName_.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == text.size() && fsync(fd) == 0;
+    bool ok = write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok) ok = rename(temp.c_str(), fileName_.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
