@@ -11,6 +11,7 @@
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
+#include "mysqlclient/mysql_client.h"
 #include "platform/agent_slots.h"
 
 namespace {
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     ::umask(007);
     // A tool that stops reading shows as EPIPE on our write, not as our death.
     std::signal(SIGPIPE, SIG_IGN);
+    // The client library's global set-up is not thread-safe: do it before the job thread exists.
+    mysql_client_library_init();
 
     g_trace_log = new CAgentFileLog();
     std::string command_line;
