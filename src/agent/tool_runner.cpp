@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -212,7 +213,8 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
     }
     // The tool writes 4 KiB at a time; a pipe that holds more spares both sides a
     // wake-up per write. Without it the default pipe still works.
-    ::fcntl(output.read_end, F_SETPIPE_SZ, kDumpPipeSize);
+    int pipe_size = ::fcntl(output.read_end, F_SETPIPE_SZ, kDumpPipeSize);
+    if (pipe_size < 0) pipe_size = ::fcntl(output.read_end, F_GETPIPE_SZ);
     int error = 0;
     pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end,
                            errors_apart ? error_file : output.write_end, options.read_end, error);
@@ -226,6 +228,8 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
     handle->output_fd = output.read_end;
     output.read_end = -1;
     handle->error_fd = error_file;
+    // Less than a tool writing 1 GB/s needs to fill the pipe.
+    handle->refill_wait_ns = pipe_size > 0 ? pipe_size : 0;
     return handle;
 }
 
@@ -290,10 +294,18 @@ int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill)
 ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size)
 {
     if (handle == nullptr || handle->output_fd < 0) return -1;
+    // A reader that sleeps on the empty pipe is woken by each 4 KiB write of the
+    // tool, and those wake-ups slow the tool more than the writing itself. After a
+    // read that emptied the pipe, the tool gets a moment to fill it instead.
+    if (handle->drained && handle->refill_wait_ns > 0) {
+        timespec wait{0, handle->refill_wait_ns};
+        ::nanosleep(&wait, nullptr);
+    }
     ssize_t n;
     do {
         n = ::read(handle->output_fd, buffer, size);
     } while (n < 0 && errno == EINTR);
+    handle->drained = n > 0 && static_cast<size_t>(n) < size;
     return n;
 }
 

@@ -15,6 +15,10 @@ struct TCOMMAND_HANDLE {
     int error_fd = -1;    // mysql tool: its standard error; dump tool started apart: its error file
     pid_t pid = -1;
     int pidfd = -1;
+    // The dump tool's output: how long a reader that emptied the pipe waits before
+    // its next read, and whether the last read emptied it.
+    long refill_wait_ns = 0;
+    bool drained = false;
 };
 
 // How long a close waits for the tool before it is killed, and once more after.
@@ -43,6 +47,7 @@ int close_dump_tool(TCOMMAND_HANDLE* handle, bool kill);
 int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill);
 
 // The dump tool's output: bytes read, 0 at its end (the tool closed it), -1 on error.
+// A read that follows one which emptied the pipe waits a moment first.
 ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size);
 // Writes everything into the mysql tool's input; false with errno set (EPIPE when
 // the tool stopped reading, as it does at the first failing statement).
