@@ -8,12 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/job_context.h"
-#include "agent/tool_runner.h"
-#include "catalog/catalog_error_sink.h"
-#include "catalog/fdm.h"
-#include "catalog/records.h"
-#include "support/test_support.h"
+#include "agent_test_support.h"
 
 namespace halvora::test {
 
@@ -22,33 +17,12 @@ struct Row {
     std::string jobname, servername, dbname, tablename, backupname, creationtime;
 };
 
-class BackupJob : public ::testing::Test {
+class BackupJob : public AgentJobTest {
 protected:
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
-    TJobContext context;
-
     void SetUp() override
     {
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << "catalogue: " << text; });
-        set_tool_base_folder(binDir());
+        AgentJobTest::SetUp();
         addServer("db01", services().mysqlUser, services().mysqlPassword);
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-    }
-
-    void addServer(const std::string& name, const std::string& user, const std::string& password, int port = 0)
-    {
-        ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {name, services().mysqlHost, port ? port : services().mysqlPort, user, password}));
-        close_and_unlock_catalog();
     }
 
     void setUpJob(TtblJob& job, const std::string& databases, int format)
@@ -81,18 +55,6 @@ protected:
         }
         close_and_unlock_catalog();
         return result;
-    }
-
-    bool logHas(const std::string& text) const
-    {
-        return std::any_of(context.lines.begin(), context.lines.end(),
-                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const auto& l : context.lines) all += l + "\n";
-        return all;
     }
 };
 

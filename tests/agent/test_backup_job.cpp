@@ -22,62 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kShopTables = "customers, orders, blobs, Sales, sales, audit";
-
-std::string checksums(const std::string& database)
-{
-    RunResult r = mysqlExec(std::string("CHECKSUM TABLE ") + kShopTables, database);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string values;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        size_t end = r.out.find('\n', at);
-        std::string line = r.out.substr(at, end - at);
-        values += line.substr(line.find('\t') + 1) + ";";
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return values;
-}
-
-std::string hex(const std::string& key)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : key.substr(0, 16)) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-// The dump inside a backup file, read back only with the system's own tools.
-std::string dumpOf(const std::string& file, int format, bool compress, const std::string& key)
-{
-    RunResult r;
-    switch (format) {
-    case 1: return readFile(file);
-    case 2: r = run({"gzip", "-dc", file}); break;
-    case 3: r = run({"7z", "x", "-so", "-p" + key, file}); break;
-    case 4: r = run({"unzip", "-p", file}); break;
-    case 0: {
-        RunResult list = run({"tar", "tf", file});
-        EXPECT_EQ(list.exitCode, 0) << list.err;
-        EXPECT_EQ(list.out.substr(0, 12), "backup.conf\n");
-        std::string member = list.out.substr(12, list.out.find('\n', 12) - 12);
-        r = run({"tar", "xOf", file, member});
-        if (r.exitCode == 0 && !key.empty())
-            r = run({"openssl", "enc", "-d", "-aes-128-ecb", "-nopad", "-K", hex(key)}, r.out);
-        if (r.exitCode == 0 && compress) r = run({"gzip", "-dc"}, r.out);
-        // An enciphered member carries up to 15 zero bytes of padding.
-        while (!r.out.empty() && r.out.back() == '\0') r.out.pop_back();
-        break;
-    }
-    }
-    EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
-    return r.out;
-}
-
 TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
 {
     struct Case { int format; bool compress; bool encrypt; const char* extension; } cases[] = {

@@ -4,9 +4,9 @@
 
 #include <csignal>
 #include <functional>
-#include <sstream>
 #include <unistd.h>
 
+#include "agent_test_support.h"
 #include "agent/job_context.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
@@ -26,7 +26,6 @@ using namespace halvora::test;
 namespace {
 
 const char* const kServer = "srv";
-const char* const kShopTables = "`customers`, `orders`, `blobs`, `Sales`, `sales`, `audit`";
 
 std::string dump_of(const std::string& database)
 {
@@ -35,24 +34,6 @@ std::string dump_of(const std::string& database)
                        "-u" + s.mysqlUser, "-p" + s.mysqlPassword, "--routines", "--triggers", "--", database});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
-}
-
-// The checksum column of CHECKSUM TABLE, one value a table.
-std::string checksums(const std::string& database)
-{
-    RunResult r = mysqlExec(std::string("CHECKSUM TABLE ") + kShopTables, database);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream in(r.out);
-    std::string line, values;
-    while (std::getline(in, line)) values += line.substr(line.find('\t') + 1) + ",";
-    return values;
-}
-
-std::string quoted(const std::string& name)
-{
-    std::string q = "`";
-    for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
-    return q + "`";
 }
 
 struct DroppedAtEnd {

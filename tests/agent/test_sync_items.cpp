@@ -5,122 +5,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "agent/job_context.h"
+#include "agent_test_support.h"
 #include "agent/sync_items.h"
-#include "agent/tool_runner.h"
-#include "catalog/catalog_error_sink.h"
-#include "catalog/fdm.h"
-#include "catalog/records.h"
-#include "catalog/settings_xml.h"
 #include "mysqlclient/lgmysql.h"
-#include "support/test_support.h"
 
 using namespace halvora::test;
 
 namespace {
 
-std::string quoted(const std::string& name)
-{
-    return "`" + name + "`";
-}
-
-struct Item {
-    int level = 0;
-    std::string db{};
-    std::string table{};
-    std::string target_db{};
-    std::string source_server{};
-    std::string target_server{};
-    int overwrite = 0;
-};
-
-// Settings as the editor saves them: the current layout, or the older one that
-// carries servers and overwrite per item.
-std::string settingsText(const std::vector<Item>& items, bool old_layout, const std::string& source = "src",
-                         const std::string& target = "tgt", int overwrite = 0)
-{
-    TSyncSettings settings;
-    settings.source_server = source;
-    settings.target_server = target;
-    settings.overwrite = overwrite;
-    for (const auto& i : items) {
-        TSyncXmlItem x;
-        x.caption = i.db;
-        x.backuplevel = i.level;
-        x.dbname = i.db;
-        x.tablename = i.table;
-        x.target_dbname = i.target_db;
-        settings.items.push_back(x);
-    }
-    std::string text = sync_xml_text(settings);
-    if (!old_layout) return text;
-    std::string old = "<?xml version=\"1.0\"?><sync><selection>";
-    for (const auto& i : items) {
-        old += "<sync_x><backuplevel>" + std::to_string(i.level) + "</backuplevel><servername>" + i.source_server +
-               "</servername><dbname>" + i.db + "</dbname><tablename>" + i.table + "</tablename><target_server>" +
-               i.target_server + "</target_server><target_dbname>" + i.target_db +
-               "</target_dbname><overwrite>" + std::to_string(i.overwrite) + "</overwrite></sync_x>";
-    }
-    return old + "</selection></sync>";
-}
-
-class SyncItems : public ::testing::Test {
-protected:
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
-    TJobContext context;
-    std::vector<std::string> created;
-
-    void SetUp() override
-    {
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << "catalogue: " << text; });
-        set_tool_base_folder(binDir());
-        addServer("src", services().mysqlUser, services().mysqlPassword);
-        addServer("tgt", services().hostileUser, services().hostilePassword);
-    }
-    void TearDown() override
-    {
-        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS " + quoted(name));
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-    }
-
-    std::string target(const std::string& prefix)
-    {
-        created.push_back(uniqueName(prefix));
-        return created.back();
-    }
-
-    void addServer(const std::string& name, const std::string& user, const std::string& password, int port = 0)
-    {
-        ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {name, services().mysqlHost, port ? port : services().mysqlPort, user, password}));
-        close_and_unlock_catalog();
-    }
-
-    bool logHas(const std::string& text) const
-    {
-        return std::any_of(context.lines.begin(), context.lines.end(),
-                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
-    // The level digit of the first line holding `text`, -1 when none does.
-    int levelOf(const std::string& text) const
-    {
-        for (const auto& l : context.lines)
-            if (l.find(text) != std::string::npos) return l[0] - '0';
-        return -1;
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const auto& l : context.lines) all += l + "\n";
-        return all;
-    }
-};
+class SyncItems : public SyncJobTest {};
 
 TEST(SyncSelection, LinesGatherTablesOfOnePairOnly)
 {
@@ -252,7 +145,7 @@ TEST_F(SyncItems, OlderSettingsSendEachItemToItsOwnTarget)
     const std::string t1 = target("items_old1");
     const std::string t2 = target("items_old2");
     TtblJob job;
-    job.resbackups = settingsText({{1, "shop", "orders", t1, "src", "tgt", 0},
+    job.resbackups = syncSettingsText({{1, "shop", "orders", t1, "src", "tgt", 0},
                                    {0, "café", "", t2, "src", "other", 1},
                                    {0, "empty_db", "", t2, "src", "gone", 0},
                                    {0, "empty_db", "", t2, "src", "missing", 0}},
@@ -282,7 +175,7 @@ TEST_F(SyncItems, SettingsOfBothLayoutsGiveTheSelectionLines)
     TSyncSelectionLines lines;
     std::string error;
     EXPECT_FALSE(read_sync_settings(job, settings, lines, error));
-    job.resbackups = settingsText({{1, "db", "t1", "tdb"}, {1, "mydb", "t2", "tdb"}, {1, "db", "t3", "tdb"},
+    job.resbackups = syncSettingsText({{1, "db", "t1", "tdb"}, {1, "mydb", "t2", "tdb"}, {1, "db", "t3", "tdb"},
                                    {0, "x", "", "y"}},
                                   false, "s", "t", 1);
     ASSERT_TRUE(read_sync_settings(job, settings, lines, error)) << error;
@@ -292,7 +185,7 @@ TEST_F(SyncItems, SettingsOfBothLayoutsGiveTheSelectionLines)
     EXPECT_EQ(settings.overwrite, 1);
     EXPECT_EQ(lines, (TSyncSelectionLines{"db=>tdb[t1,t3]", "mydb=>tdb[t2]", "x=>y"}));
     lines.clear();
-    job.resbackups = settingsText({{0, "db", "", "tdb", "a", "b", 1}}, true);
+    job.resbackups = syncSettingsText({{0, "db", "", "tdb", "a", "b", 1}}, true);
     ASSERT_TRUE(read_sync_settings(job, settings, lines, error)) << error;
     EXPECT_EQ(settings.version, 0);
     EXPECT_EQ(lines, (TSyncSelectionLines{"db=>tdb"}));

@@ -7,16 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "agent/job_context.h"
+#include "agent_test_support.h"
 #include "agent/sync_items.h"
 #include "agent/sync_job.h"
-#include "agent/tool_runner.h"
-#include "catalog/catalog_error_sink.h"
-#include "catalog/fdm.h"
-#include "catalog/records.h"
-#include "catalog/settings_xml.h"
 #include "mysqlclient/lgmysql.h"
-#include "support/test_support.h"
 
 using namespace halvora::test;
 namespace fs = std::filesystem;
@@ -30,141 +24,8 @@ constexpr bool kSetStreamsBuilt = true;
 constexpr bool kSetStreamsBuilt = false;
 #endif
 
-const char* const kShopTables = "customers, orders, blobs, Sales, sales, audit";
-
-std::string checksums(const std::string& database, const std::string& tables = kShopTables)
-{
-    RunResult r = mysqlExec("CHECKSUM TABLE " + tables, database);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string values;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        size_t end = r.out.find('\n', at);
-        std::string line = r.out.substr(at, end - at);
-        values += line.substr(line.find('\t') + 1) + ";";
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return values;
-}
-
-std::string quoted(const std::string& name)
-{
-    return "`" + name + "`";
-}
-
-std::string hex(const std::string& key)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : key.substr(0, 16)) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-// The dump inside a kept copy, read back only with independent tools.
-std::string dumpOf(const std::string& file, int format, bool compress, const std::string& key)
-{
-    RunResult r;
-    switch (format) {
-    case 1: return readFile(file);
-    case 2: r = run({"gzip", "-dc", file}); break;
-    case 3: r = run({"7z", "x", "-so", "-p" + key, file}); break;
-    case 4: r = run({"unzip", "-p", file}); break;
-    case 0: {
-        RunResult list = run({"tar", "tf", file});
-        EXPECT_EQ(list.exitCode, 0) << list.err;
-        EXPECT_EQ(list.out.substr(0, 12), "backup.conf\n");
-        std::string member = list.out.substr(12, list.out.find('\n', 12) - 12);
-        r = run({"tar", "xOf", file, member});
-        if (r.exitCode == 0 && !key.empty())
-            r = run({"openssl", "enc", "-d", "-aes-128-ecb", "-nopad", "-K", hex(key)}, r.out);
-        if (r.exitCode == 0 && compress) r = run({"gzip", "-dc"}, r.out);
-        // An enciphered member carries up to 15 zero bytes of padding.
-        while (!r.out.empty() && r.out.back() == '\0') r.out.pop_back();
-        break;
-    }
-    }
-    EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
-    return r.out;
-}
-
-struct Item {
-    int level;
-    std::string db, table, target_db, source_server, target_server;
-    int overwrite = 0;
-};
-
-// Settings as the editor saves them: the current layout, or the older one that
-// carries servers and overwrite per item.
-std::string settingsText(const std::vector<Item>& items, bool old_layout, const std::string& source = "src",
-                         const std::string& target = "tgt", int overwrite = 0)
-{
-    TSyncSettings settings;
-    settings.source_server = source;
-    settings.target_server = target;
-    settings.overwrite = overwrite;
-    for (const auto& i : items) {
-        TSyncXmlItem x;
-        x.caption = i.db;
-        x.backuplevel = i.level;
-        x.dbname = i.db;
-        x.tablename = i.table;
-        x.target_dbname = i.target_db;
-        settings.items.push_back(x);
-    }
-    std::string text = sync_xml_text(settings);
-    if (!old_layout) return text;
-    std::string old = "<?xml version=\"1.0\"?><sync><selection>";
-    for (const auto& i : items) {
-        old += "<sync_x><backuplevel>" + std::to_string(i.level) + "</backuplevel><servername>" + i.source_server +
-               "</servername><dbname>" + i.db + "</dbname><tablename>" + i.table + "</tablename><target_server>" +
-               i.target_server + "</target_server><target_dbname>" + i.target_db +
-               "</target_dbname><overwrite>" + std::to_string(i.overwrite) + "</overwrite></sync_x>";
-    }
-    return old + "</selection></sync>";
-}
-
-class SyncJob : public ::testing::Test {
+class SyncJob : public SyncJobTest {
 protected:
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
-    TJobContext context;
-    std::vector<std::string> created;
-
-    void SetUp() override
-    {
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << "catalogue: " << text; });
-        set_tool_base_folder(binDir());
-        addServer("src", services().mysqlUser, services().mysqlPassword);
-        addServer("tgt", services().hostileUser, services().hostilePassword);
-    }
-    void TearDown() override
-    {
-        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS " + quoted(name));
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-    }
-
-    std::string target(const std::string& prefix)
-    {
-        created.push_back(uniqueName(prefix));
-        return created.back();
-    }
-
-    void addServer(const std::string& name, const std::string& user, const std::string& password, int port = 0)
-    {
-        ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {name, services().mysqlHost, port ? port : services().mysqlPort, user, password}));
-        close_and_unlock_catalog();
-    }
-
     void setUpJob(TtblJob& job, const std::string& settings, int syncmode)
     {
         job.id = 91;
@@ -223,31 +84,13 @@ protected:
         return n;
     }
 
-    bool logHas(const std::string& text) const
-    {
-        return std::any_of(context.lines.begin(), context.lines.end(),
-                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
-    // The level digit of the first line holding `text`, -1 when none does.
-    int levelOf(const std::string& text) const
-    {
-        for (const auto& l : context.lines)
-            if (l.find(text) != std::string::npos) return l[0] - '0';
-        return -1;
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const auto& l : context.lines) all += l + "\n";
-        return all;
-    }
 };
 
 TEST_F(SyncJob, OnTheFlyCopiesTheDatabaseAndWritesNoBackup)
 {
     const std::string tdb = target("sync_fly");
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}}, false), 1);
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false), 1);
     ASSERT_EQ(run_sync_job(job, &context), JOB_STATE_SUCCEEDED) << log();
     EXPECT_EQ(checksums(tdb), checksums("shop"));
     EXPECT_TRUE(fs::is_empty(backups.path()));
@@ -270,7 +113,7 @@ TEST_F(SyncJob, TableItemsAndTheOlderLayoutReachEachItemsOwnTarget)
     const std::string t2 = target("sync_old2");
     TtblJob job;
     setUpJob(job,
-             settingsText({{1, "shop", "customers", t1, "src", "tgt", 1},
+             syncSettingsText({{1, "shop", "customers", t1, "src", "tgt", 1},
                            {1, "shop", "orders", t1, "src", "tgt", 1},
                            {0, "café", "", t2, "src", "unreachable", 1}},
                           true),
@@ -292,7 +135,7 @@ TEST_F(SyncJob, SourceLoginFailureShowsTheToolsMessage)
     addServer("badsrc", services().mysqlUser, "wrong-password");
     const std::string tdb = target("sync_badsrc");
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}}, false, "badsrc"), 0);
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false, "badsrc"), 0);
     job.servername = "badsrc";
     job.backup_format = BACKUP_FORMAT_PLAIN;
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
@@ -309,7 +152,7 @@ TEST_F(SyncJob, UnreachableTargetStopsBeforeAnyItem)
     addServer("deadtgt", services().mysqlUser, services().mysqlPassword, 1);
     const std::string tdb = target("sync_deadtgt");
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}}, false, "src", "deadtgt", 1), 1);
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false, "src", "deadtgt", 1), 1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
     for (const char* line : {"Failed to connect to mysql server [deadtgt], error=",
                              "Failed to prepare sync job commands."})
@@ -327,7 +170,7 @@ TEST_F(SyncJob, ALaterTargetFailureLeavesNoEarlierTargetDroppedWithoutItsData)
     // cannot be created.
     const std::string too_long(70, 'x');
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}, {0, "empty_db", "", too_long, "", ""}}, false, "src",
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}, {0, "empty_db", "", too_long, "", ""}}, false, "src",
                                "tgt", 1),
              1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_PARTLY) << log();
@@ -340,7 +183,7 @@ TEST_F(SyncJob, ADumpThatFailsPartWayFailsItsItemAndItsErrorIsNoData)
 {
     const std::string tdb = target("sync_broken");
     TtblJob job;
-    setUpJob(job, settingsText({{0, "broken_view", "", tdb, "", ""}}, false), 1);
+    setUpJob(job, syncSettingsText({{0, "broken_view", "", tdb, "", ""}}, false), 1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
     EXPECT_EQ(levelOf("Backup command failed , exit code=2"), 2) << log();
     EXPECT_TRUE(logHas("v_gone")) << log();
@@ -354,7 +197,7 @@ TEST_F(SyncJob, CancelStopsTheItemsButNotThePurges)
     const std::string t1 = target("sync_cancel1");
     const std::string t2 = target("sync_cancel2");
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", t1, "", ""}, {0, "café", "", t2, "", ""}}, false), 1);
+    setUpJob(job, syncSettingsText({{0, "shop", "", t1, "", ""}, {0, "café", "", t2, "", ""}}, false), 1);
     job.purebackup = 1;
     job.expiredperiod = 1;
     job.periodunit = 2;
@@ -385,7 +228,7 @@ TEST_F(SyncJob, ATargetThatRefusesTheStatementsFailsTheItem)
     const std::string tdb = target("sync_refused");
     ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(tdb)).exitCode, 0);
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}}, false, "src", "readonly"), 1);
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false, "src", "readonly"), 1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
     EXPECT_EQ(levelOf("sync_without_backup : Failed to write backup to database , error="), 2) << log();
     EXPECT_EQ(levelOf("------------------------------- MySQL messages ------------------------------"), 2) << log();
@@ -409,7 +252,7 @@ TEST_F(SyncJob, KeptCopiesHoldWhatTheTargetReceivedInEveryForm)
         context.lines.clear();
         const std::string tdb = target("sync_keep");
         TtblJob job;
-        setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
+        setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
         // Folder levels of the name rule are created below the backup path; a
         // copy's name takes every value in brackets.
         job.namerule = "1[server]/[database]_[table]/[datetime]";
@@ -456,7 +299,7 @@ TEST_F(SyncJob, ACancelledCopyIsRecordedAsFailed)
 {
     const std::string tdb = target("sync_keepcancel");
     TtblJob job;
-    setUpJob(job, settingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
     job.backup_format = BACKUP_FORMAT_PLAIN;
     context.on_line = [this](const std::string& line) {
         if (line.find("Name of backup : ") != std::string::npos) context.request_stop();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "agent_test_support.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/mysql_tools.h"
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS `" + name + "`");
+        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS " + quoted(name));
     }
     std::string database(const std::string& prefix)
     {
@@ -64,28 +65,9 @@ protected:
         EXPECT_GT(n, 0);
         return n + 3;
     }
-    bool logHas(const std::string& text) const
-    {
-        return std::any_of(context.lines.begin(), context.lines.end(),
-                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const auto& l : context.lines) all += l + "\n";
-        return all;
-    }
+    bool logHas(const std::string& text) const { return JobLines{context}.has(text); }
+    std::string log() const { return JobLines{context}.all(); }
 };
-
-std::string checksums(const std::string& database, const std::string& tables)
-{
-    RunResult r = mysqlExec("CHECKSUM TABLE " + tables, database);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string values;
-    for (size_t at = r.out.find('\t'); at != std::string::npos; at = r.out.find('\t', at + 1))
-        values += r.out.substr(at + 1, r.out.find('\n', at) - at - 1) + ";";
-    return values;
-}
 
 TEST_F(SyncTransfer, EveryByteOfTheDumpReachesTheTargetAndIsCounted)
 {
