@@ -131,11 +131,13 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     return error == 0 ? pid : -1;
 }
 
-void attach_process(TCOMMAND_HANDLE* handle, pid_t pid)
+TCOMMAND_HANDLE* handle_for(pid_t pid)
 {
+    auto* handle = new TCOMMAND_HANDLE;
     handle->pid = pid;
     handle->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (handle->pidfd >= 0) ::fcntl(handle->pidfd, F_SETFD, FD_CLOEXEC);
+    return handle;
 }
 
 // True when the child ended within the time; its status is then in `status`.
@@ -223,8 +225,7 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
         write_error_line(context, "Failed to create backup process.");
         return nullptr;
     }
-    auto* handle = new TCOMMAND_HANDLE;
-    attach_process(handle, pid);
+    TCOMMAND_HANDLE* handle = handle_for(pid);
     handle->output_fd = output.read_end;
     output.read_end = -1;
     handle->error_fd = error_file;
@@ -262,8 +263,7 @@ TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_versio
         write_error_line(context, "Failed to create restore process.");
         return nullptr;
     }
-    auto* handle = new TCOMMAND_HANDLE;
-    attach_process(handle, pid);
+    TCOMMAND_HANDLE* handle = handle_for(pid);
     handle->input_fd = input.write_end;
     input.write_end = -1;
     handle->error_fd = errors.read_end;
