@@ -381,45 +381,17 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
-    std::memset(buf, ' ', 10);
-    ssize_t n = read_tool_output(tool, buf + 3, TBackupBuffer::kProbe);
-    if (n <= 0) {
-        std::string text;
-        uint32_t code = 0;
-        last_error_text(text, code);
-        if (n < 0)
-            write_error_line(thread, "Failed to read backup data while backing up %s , error=%s", item.dbname.c_str(),
-                             text.c_str());
-        else
-            write_error_line(thread, "Failed to read backup data , readlen=0 , error=%s", text.c_str());
+    int64_t first_length = read_dump_head(tool, buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
+    if (first_length < 0) {
         item.succeeded = false;
         any_failed = true;
         close_tool(true);
         return;
     }
-    int64_t first_length = n + 3;
-    item.last_read = static_cast<int32_t>(n);
+    item.last_read = static_cast<int32_t>(first_length - 3);
     buf[first_length] = '\0';
     item_bytes += first_length;
     job_total += first_length;
-
-    std::string head(buf + 3, static_cast<size_t>(n));
-    if (is_dump_tool_error(head)) {
-        write_error_line(thread, "Failed to execute backup command : %s ", item.logged_command.c_str());
-        write_error_line(thread, "Message : ");
-        write_error_line(thread, "%s", buf);
-        while (!thread->stop_requested()) {
-            ssize_t more = read_tool_output(tool, buf, TBackupBuffer::kProbe);
-            if (more <= 0) break;
-            buf[more] = '\0';
-            write_error_line(thread, "%s", buf);
-        }
-        item.succeeded = false;
-        any_failed = true;
-        close_tool(true);
-        return;
-    }
-    if (is_dump_tool_warning(head)) buf[0] = buf[1] = '-';
 
     TBackupTransfer t{job, item, tool, thread, buf, first_length, 0, job_total, item_bytes};
     bool ok;

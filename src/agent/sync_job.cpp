@@ -112,47 +112,9 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
         write_info_line(thread, "Synchronizing [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
     write_info_line(thread, "Level : %s ", item.level != 0 ? "Table" : "Database");
 
-    char* buffer = data.buffer;
-    std::memset(buffer, ' ', 3);
-    ssize_t n = read_tool_output(tools.dump, buffer + 3, TSyncTransfer::kFirstRead);
-    if (n < 0) {
-        std::string text;
-        uint32_t code = 0;
-        last_error_text(text, code);
-        write_error_line(thread, "Failed to read backup data while backing up %s , error=%s", item.dbname.c_str(),
-                         text.c_str());
-        return TItemResult::kFailed;
-    }
-    if (n == 0) {
-        // The tool's messages are kept apart from its output: one that wrote
-        // nothing but an error (a refused login) shows it here.
-        std::string errors = read_dump_tool_errors(tools.dump);
-        if (!errors.empty()) {
-            write_error_line(thread, "Failed to execute backup command : %s ", item.dump_command.c_str());
-            write_error_line(thread, "Message : ");
-            write_error_line(thread, "%s", errors.c_str());
-        } else {
-            std::string text;
-            uint32_t code = 0;
-            last_error_text(text, code);
-            write_error_line(thread, "Failed to read backup data , readlen=0 , error=%s", text.c_str());
-        }
-        return TItemResult::kFailed;
-    }
-    int64_t item_bytes = n + 3;
-    std::string head(buffer + 3, static_cast<size_t>(n));
-    if (is_dump_tool_error(head)) {
-        write_error_line(thread, "Failed to execute backup command : %s ", item.dump_command.c_str());
-        write_error_line(thread, "Message : ");
-        write_error_line(thread, "%s", std::string(buffer, static_cast<size_t>(n + 3)).c_str());
-        while (!thread->stop_requested()) {
-            ssize_t more = read_tool_output(tools.dump, buffer, TSyncTransfer::kFirstRead);
-            if (more <= 0) break;
-            write_error_line(thread, "%s", std::string(buffer, static_cast<size_t>(more)).c_str());
-        }
-        return TItemResult::kFailed;
-    }
-    if (is_dump_tool_warning(head)) buffer[0] = buffer[1] = '-';
+    int64_t item_bytes = read_dump_head(tools.dump, data.buffer, TSyncTransfer::kFirstRead, item.dbname,
+                                        item.dump_command, thread);
+    if (item_bytes < 0) return TItemResult::kFailed;
 
     if (strcasecmp(item.target_server.c_str(), item.source_server.c_str()) != 0)
         write_info_line(thread, "Target Server : %s => %s", item.source_server.c_str(), item.target_server.c_str());

@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "mysqlclient/lgmysql.h"
 #include "platform/program_path.h"
 
 extern char** environ;
@@ -245,6 +247,51 @@ std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
     } while (n < 0 && errno == EINTR);
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return text;
+}
+
+int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const std::string& dbname,
+                       const std::string& logged_command, TJobContext* context)
+{
+    std::memset(buffer, ' ', 3);
+    ssize_t n = read_tool_output(dump, buffer + 3, probe);
+    if (n < 0) {
+        std::string text;
+        uint32_t code = 0;
+        last_error_text(text, code);
+        write_error_line(context, "Failed to read backup data while backing up %s , error=%s", dbname.c_str(),
+                         text.c_str());
+        return -1;
+    }
+    if (n == 0) {
+        // A tool whose messages are kept apart from its output and that wrote nothing
+        // but an error (a refused login) shows it here.
+        std::string errors = read_dump_tool_errors(dump);
+        if (!errors.empty()) {
+            write_error_line(context, "Failed to execute backup command : %s ", logged_command.c_str());
+            write_error_line(context, "Message : ");
+            write_error_line(context, "%s", errors.c_str());
+        } else {
+            std::string text;
+            uint32_t code = 0;
+            last_error_text(text, code);
+            write_error_line(context, "Failed to read backup data , readlen=0 , error=%s", text.c_str());
+        }
+        return -1;
+    }
+    std::string head(buffer + 3, static_cast<size_t>(n));
+    if (is_dump_tool_error(head)) {
+        write_error_line(context, "Failed to execute backup command : %s ", logged_command.c_str());
+        write_error_line(context, "Message : ");
+        write_error_line(context, "%s", std::string(buffer, static_cast<size_t>(n + 3)).c_str());
+        while (!context->stop_requested()) {
+            ssize_t more = read_tool_output(dump, buffer, probe);
+            if (more <= 0) break;
+            write_error_line(context, "%s", std::string(buffer, static_cast<size_t>(more)).c_str());
+        }
+        return -1;
+    }
+    if (is_dump_tool_warning(head)) buffer[0] = buffer[1] = '-';
+    return n + 3;
 }
 
 TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
