@@ -3,6 +3,7 @@
 #include "backupset/aes.h"
 #include "backupset/stream.h"
 #include "mysqlclient/lgmysql.h"
+#include "platform/fd_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +70,7 @@ void create_key(const std::string& path)
     int error = 0;
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
         error = EIO;
-    else if (::fchmod(fd, 0660) != 0 || ::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) ||
+    else if (::fchmod(fd, 0660) != 0 || !write_all(fd, reinterpret_cast<const char*>(key.data()), key.size()) ||
              ::fsync(fd) != 0)
         error = errno ? errno : EIO;
     if (::close(fd) != 0 && !error) error = errno;
