@@ -1,5 +1,6 @@
 #include "backupset/config_stream.h"
 
+#include <array>
 #include <strings.h>
 
 namespace {
@@ -8,13 +9,14 @@ constexpr int32_t kNameFollows = 0;
 constexpr int32_t kValueFollows = 1;
 constexpr int32_t kMaxField = 65536;
 
-void put_int32(TStream& stream, int32_t value)
+std::array<unsigned char, 4> int32_bytes(int32_t value)
 {
     const auto u = static_cast<uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-    stream.WriteBuffer(bytes, 4);
+    return {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u >> 16),
+            static_cast<unsigned char>(u >> 24)};
 }
+
+void put_int32(TStream& stream, int32_t value) { stream.WriteBuffer(int32_bytes(value).data(), 4); }
 
 int32_t get_int32(const unsigned char* b)
 {
@@ -56,10 +58,7 @@ void TConfigStream::WriteRecord(const std::string& name, const void* value, int3
 
 void TConfigStream::WriteInt(const std::string& name, int32_t value)
 {
-    const auto u = static_cast<uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-    WriteRecord(name, bytes, 4);
+    WriteRecord(name, int32_bytes(value).data(), 4);
 }
 
 void TConfigStream::WriteString(const std::string& name, const std::string& value)
