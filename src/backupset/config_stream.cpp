@@ -1,5 +1,7 @@
 #include "backupset/config_stream.h"
 
+#include "backupset/byte_order.h"
+
 #include <strings.h>
 
 namespace {
@@ -10,20 +12,16 @@ constexpr int32_t kMaxField = 65536;
 
 void put_int32(TStream& stream, int32_t value)
 {
-    const auto u = static_cast<uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    uint8_t bytes[4];
+    store_le32(bytes, static_cast<uint32_t>(value));
     stream.WriteBuffer(bytes, 4);
 }
 
-int32_t get_int32(const unsigned char* b)
-{
-    return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
-}
+int32_t get_int32(const uint8_t* b) { return static_cast<int32_t>(load_le32(b)); }
 
 bool read_header(TStream& stream, int32_t& kind, int32_t& length)
 {
-    unsigned char b[8];
+    uint8_t b[8];
     if (stream.Read(b, 8) != 8) return false;
     kind = get_int32(b);
     length = get_int32(b + 4);
@@ -56,9 +54,8 @@ void TConfigStream::WriteRecord(const std::string& name, const void* value, int3
 
 void TConfigStream::WriteInt(const std::string& name, int32_t value)
 {
-    const auto u = static_cast<uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    uint8_t bytes[4];
+    store_le32(bytes, static_cast<uint32_t>(value));
     WriteRecord(name, bytes, 4);
 }
 
@@ -88,7 +85,7 @@ int32_t TConfigStream::ReadInt(const std::string& name, int32_t defaultValue)
     int32_t length = 0;
     while (ReadRecord(recordName, value, length))
         if (length == 4 && same_name(recordName, name))
-            return get_int32(reinterpret_cast<const unsigned char*>(value.data()));
+            return get_int32(reinterpret_cast<const uint8_t*>(value.data()));
     return defaultValue;
 }
 

@@ -1,5 +1,6 @@
 #include "backupset/encrypt_stream.h"
 
+#include "backupset/byte_order.h"
 #include "backupset/tea.h"
 
 #include <algorithm>
@@ -22,9 +23,7 @@ TEncryptStream::TEncryptStream(int32_t mode, const std::string& password, int32_
         aes_set_key(aes_, key_, static_cast<int>(keyBytes * 8));
     } else if (mode_ == emTea) {
         std::memcpy(key_, password_.data(), std::min<size_t>(16, password_.size()));
-        for (int i = 0; i < 4; ++i)
-            teaKey_[i] = uint32_t(key_[4 * i]) | uint32_t(key_[4 * i + 1]) << 8 | uint32_t(key_[4 * i + 2]) << 16 |
-                         uint32_t(key_[4 * i + 3]) << 24;
+        for (int i = 0; i < 4; ++i) teaKey_[i] = load_le32(key_ + 4 * i);
     }
 }
 

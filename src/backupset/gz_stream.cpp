@@ -338,7 +338,7 @@ int gz_stream_close(GZ_STREAM* s)
             uint8_t trailer[8];
             const uLong values[2] = {s->crc, static_cast<uLong>(s->in & 0xFFFFFFFF)};
             for (int i = 0; i < 8; ++i) trailer[i] = static_cast<uint8_t>(values[i / 4] >> (8 * (i % 4)));
-            for (int i = 0; i < 8 && s->err != Z_ERRNO; ++i) stream_write(s, trailer + i, 1);
+            stream_write(s, trailer, sizeof trailer);
         }
     }
     // The state and its error text go; the caller can still tell why from errno.

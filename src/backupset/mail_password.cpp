@@ -1,8 +1,10 @@
 #include "backupset/mail_password.h"
 
 #include "backupset/aes.h"
+#include "backupset/byte_order.h"
 #include "backupset/stream.h"
 #include "mysqlclient/lgmysql.h"
+#include "platform/fd_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +71,7 @@ void create_key(const std::string& path)
     int error = 0;
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
         error = EIO;
-    else if (::fchmod(fd, 0660) != 0 || ::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) ||
+    else if (::fchmod(fd, 0660) != 0 || !write_all(fd, reinterpret_cast<const char*>(key.data()), key.size()) ||
              ::fsync(fd) != 0)
         error = errno ? errno : EIO;
     if (::close(fd) != 0 && !error) error = errno;
@@ -122,9 +124,7 @@ std::string encode_password(const std::string& password, const std::string& data
     aes_set_key(ctx, key.data(), 256);
     aes_encrypt_buffer(ctx, block, sizeof block, block);
     uint32_t words[8];
-    for (int i = 0; i < 8; ++i)
-        words[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
-                   uint32_t(block[4 * i + 3]) << 24;
+    for (int i = 0; i < 8; ++i) words[i] = load_le32(block + 4 * i);
     OPENSSL_cleanse(block, sizeof block);
     std::string text;
     for (int i = 0; i < 8; ++i) text += (i ? " " : "") + std::to_string(words[kWordOfNumber[i]]);
@@ -136,14 +136,7 @@ std::string decode_password(const std::string& text, const std::string& dataFold
     uint32_t numbers[8];
     if (text.empty() || !parse_numbers(text, numbers)) return "";
     uint8_t block[32];
-    for (int i = 0; i < 8; ++i) {
-        const uint32_t w = numbers[i];
-        uint8_t* p = block + 4 * kWordOfNumber[i];
-        p[0] = uint8_t(w);
-        p[1] = uint8_t(w >> 8);
-        p[2] = uint8_t(w >> 16);
-        p[3] = uint8_t(w >> 24);
-    }
+    for (int i = 0; i < 8; ++i) store_le32(block + 4 * kWordOfNumber[i], numbers[i]);
     std::array<uint8_t, 32> key = load_mail_key(dataFolder);
     KeyGuard guard{key};
     aes_context ctx;

@@ -44,6 +44,15 @@ bool usableName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
+// flock, again when a signal interrupts it.
+int lock_file(int fd, int operation)
+{
+    int rc;
+    do rc = flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
 }  // namespace
 
 COptex::COptex(const std::string& name, uint32_t spin_count, const std::string& folder)
@@ -95,10 +104,7 @@ bool COptex::TryEnter()
         return true;
     }
     if (s.owner != std::thread::id()) return false;
-    int rc;
-    do rc = flock(s.fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) return false;
+    if (lock_file(s.fd, LOCK_EX | LOCK_NB) != 0) return false;
     s.owner = me;
     s.recursion = 1;
     s.holds_file = true;
@@ -120,9 +126,7 @@ void COptex::Enter()
     // other threads here wait on the condition instead of on the file.
     s.owner = me;
     lock.unlock();
-    int rc;
-    do rc = flock(s.fd, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
+    const int rc = lock_file(s.fd, LOCK_EX);
     lock.lock();
     if (rc != 0) {
         s.owner = std::thread::id();

@@ -1,5 +1,7 @@
 #include "backupset/stream.h"
 
+#include "platform/fd_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -110,21 +112,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
 
 int64_t TFileStream::Write(const void* buffer, int64_t count)
 {
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = errno;
-            break;
-        }
-        if (n == 0) {
-            lastError_ = ENOSPC;
-            break;
-        }
-        done += n;
-    }
-    return done;
+    if (count <= 0) return 0;
+    const size_t done = write_fully(fd_, static_cast<const char*>(buffer), static_cast<size_t>(count));
+    if (done < static_cast<size_t>(count)) lastError_ = errno;
+    return static_cast<int64_t>(done);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)

@@ -1,7 +1,6 @@
 #include "backupset/tar_archive.h"
 
 #include <algorithm>
-#include <vector>
 
 TTarArchive::TTarArchive(const std::string& fileName, unsigned fileMode)
     : FOwnedStream(std::make_unique<TFileStream>(fileName, fileMode)), FStream(FOwnedStream.get())
@@ -51,13 +50,7 @@ bool TTarArchive::FindNext(TTarDirRec& rec)
 
 void TTarArchive::ReadFile(TStream& target)
 {
-    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(FBytesToGo, 1), 1 << 20)));
-    while (FBytesToGo > 0) {
-        const int64_t n = std::min<int64_t>(FBytesToGo, static_cast<int64_t>(buffer.size()));
-        FStream->ReadBuffer(buffer.data(), n);
-        target.WriteBuffer(buffer.data(), n);
-        FBytesToGo -= n;
-    }
+    if (FBytesToGo > 0) target.CopyFrom(*FStream, FBytesToGo);
     skip_to_next_header();
 }
 

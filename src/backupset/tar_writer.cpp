@@ -1,8 +1,5 @@
 #include "backupset/tar_writer.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 void seek_to(TStream& stream, int64_t position)
@@ -51,14 +48,16 @@ void TTarWriter::AddStream(TStream& source, const std::string& name, TDateTime d
     fill_defaults(rec, name, dateTime);
     rec.Size = source.Size() - source.Position();
     WriteTarHeader(*FStream, rec);
-    uint8_t record[kTarRecordSize];
-    for (int64_t left = rec.Size; left > 0;) {
-        const int64_t n = std::min<int64_t>(left, kTarRecordSize);
-        std::memset(record, 0, sizeof record);
-        source.ReadBuffer(record, n);
-        FStream->WriteBuffer(record, sizeof record);
-        left -= n;
-    }
+    if (rec.Size > 0) FStream->CopyFrom(source, rec.Size);
+    pad_record(rec.Size);
+}
+
+void TTarWriter::pad_record(int64_t dataSize)
+{
+    const int64_t r = dataSize % kTarRecordSize;
+    if (r == 0) return;
+    const uint8_t zeros[kTarRecordSize] = {};
+    FStream->WriteBuffer(zeros, kTarRecordSize - r);
 }
 
 void TTarWriter::Finalize()
@@ -88,11 +87,7 @@ int64_t TMyTarWriter::Write(const void* buffer, int64_t count)
 
 void TMyTarWriter::EndEntry()
 {
-    const int64_t r = FBytesWritten % kTarRecordSize;
-    if (r != 0) {
-        const uint8_t zeros[kTarRecordSize] = {};
-        FStream->WriteBuffer(zeros, kTarRecordSize - r);
-    }
+    pad_record(FBytesWritten);
     const int64_t end = FStream->Position();
     seek_to(*FStream, FHeaderPos);
     FRec.Size = FBytesWritten;

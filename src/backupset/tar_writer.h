@@ -31,6 +31,8 @@ public:
 
 protected:
     void fill_defaults(TTarDirRec& rec, const std::string& name, TDateTime dateTime) const;
+    // Zeros up to the end of the record the member's data ends in.
+    void pad_record(int64_t dataSize);
 
     std::unique_ptr<TFileStream> FOwnedStream;
     TStream* FStream;

@@ -4,34 +4,11 @@
 
 const char* const kDefaultNameRule = "0[server]_[database]_[table]_[datetime]";
 
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 std::string join_lines(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
     return text;
-}
-
-std::string trim_text(const std::string& text)
-{
-    // As the platform trimmed: every control character and blank counts.
-    size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
 }
 
 TDatabaseSelection parse_selection_line(const std::string& line)

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-// Splits at CR LF, LF or CR; a final line break does not make an empty line.
-std::vector<std::string> split_lines(const std::string& text);
+#include "mysqlclient/lgmysql.h"
+
 // Every line ended by CR LF, the last one too.
 std::string join_lines(const std::vector<std::string>& lines);
-std::string trim_text(const std::string& text);
 
 // One line of the database selection: a database alone (whole) or with tables.
 struct TDatabaseSelection {

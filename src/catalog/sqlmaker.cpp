@@ -4,8 +4,6 @@
 
 TSqlMaker::TSqlMaker(const std::string& table, int32_t kind) : table_(table), kind_(kind) {}
 
-TSqlMaker::~TSqlMaker() { Clear(); }
-
 void TSqlMaker::Clear()
 {
     names_.clear();
@@ -42,7 +40,7 @@ void TSqlMaker::AddDateTime(const std::string& name, TDateTime value)
 {
     // The catalogue keeps dates as this one text form, so order and comparison
     // by text are chronological.
-    if (kind_ == 0) AddField(name, "'" + DateTimeText(value) + "'");
+    if (kind_ == 0) AddString(name, DateTimeText(value));
 }
 
 std::string TSqlMaker::GetSql() const

@@ -11,7 +11,6 @@
 class TSqlMaker {
 public:
     TSqlMaker(const std::string& table, int32_t kind = 0);
-    ~TSqlMaker();
 
     void Clear();
     void AddField(const std::string& name, const std::string& value);

@@ -35,5 +35,9 @@ std::string xml_child_text(const pugi::xml_node& node, const char* name, const s
 void move_file_if_missing(const std::string& source, const std::string& target);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case; empty on failure.
 std::string new_guid_text();
+// Splits at CR LF, LF or CR; a final line break does not make an empty line.
+std::vector<std::string> split_lines(const std::string& text);
+// Without leading and trailing blanks and control characters.
+std::string trim_text(const std::string& text);
 // Items joined by "," with no blanks.
 std::string join_string_list(const std::vector<std::string>& list);

@@ -1,19 +1,14 @@
 #include "mysqlclient/mysql_client.h"
 
+#include "mysqlclient/lgmysql.h"
+
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
 namespace {
 
 const char* optional_text(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
-
-std::string trimmed(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
-}
 
 std::string library_error(MYSQL* mysql) { return mysql_error(mysql); }
 
@@ -48,9 +43,7 @@ bool database_exists(MYSQL* mysql, const std::string& name, bool& exists, std::s
 {
     std::vector<std::string> names;
     if (!list_databases(mysql, names, error)) return false;
-    exists = false;
-    for (const std::string& each : names)
-        if (each == name) exists = true;
+    exists = std::find(names.begin(), names.end(), name) != names.end();
     return true;
 }
 
@@ -167,7 +160,7 @@ std::string get_server_version(MYSQL* mysql, int& version, std::string& error)
     }
     std::string text = "0";
     for_each_first_column(result, [&](const std::string& value) {
-        text = trimmed(value);
+        text = trim_text(value);
         version = parse_server_version(text);
         return false;
     });
@@ -184,7 +177,7 @@ bool get_privileges(MYSQL* mysql, std::string& privileges, std::string& error)
     }
     for_each_first_column(result, [&](const std::string& value) {
         if (!privileges.empty()) privileges += ",";
-        privileges += trimmed(value);
+        privileges += trim_text(value);
         return true;
     });
     mysql_free_result(result);

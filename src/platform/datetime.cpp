@@ -154,7 +154,6 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
                 out += run >= 2 ? pad(p.minute, 2) : std::to_string(p.minute);
             else
                 out += run >= 2 ? pad(p.month, 2) : std::to_string(p.month);
-            afterHour = false;
             break;
         case 'd':
             out += run >= 2 ? pad(p.day, 2) : std::to_string(p.day);
@@ -169,7 +168,6 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
             break;
         case 's':
             out += run >= 2 ? pad(p.second, 2) : std::to_string(p.second);
-            afterHour = false;
             break;
         case 'z':
             out += run >= 3 ? pad(p.millisecond, 3) : std::to_string(p.millisecond);
@@ -179,7 +177,7 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
             i += run;
             continue;  // separators keep the "after an hour" state
         }
-        if (lc != 'm') afterHour = false;
+        afterHour = false;
         i += run;
     }
     return out;

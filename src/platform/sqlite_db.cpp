@@ -12,9 +12,7 @@ int64_t TSqlField::AsInt64() const
     if (IsNull()) return 0;
     if (value_->kind() == SqlValue::Kind::Integer) return value_->integer();
     try {
-        size_t used = 0;
-        const long long v = std::stoll(value_->text(), &used);
-        return v;
+        return std::stoll(value_->text());
     } catch (const std::exception&) {
         return 0;
     }
