@@ -153,17 +153,10 @@ void THalvoraSchedulerEngine::CloseServiceCatalog()
 void THalvoraSchedulerEngine::DropItems(bool all)
 {
     const TDateTime now = host_.clock->Now();
-    for (size_t i = items_.size(); i-- > 0;) {
-        const int64_t s = signed_seconds_between(items_[i]->next_run, now);
-        if (all || s <= 0 || s >= 10) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-}
-
-bool THalvoraSchedulerEngine::FindItemByJobId(int32_t jobid) const
-{
-    for (size_t i = items_.size(); i-- > 0;)
-        if (items_[i]->service_jobid == jobid) return true;
-    return false;
+    std::erase_if(items_, [&](const std::unique_ptr<SCHE_ITEM>& item) {
+        const int64_t s = signed_seconds_between(item->next_run, now);
+        return all || s <= 0 || s >= 10;
+    });
 }
 
 SCHE_ITEM* THalvoraSchedulerEngine::FindItem(int32_t jobid) const
@@ -188,7 +181,6 @@ void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, bool
     }
     const int32_t jobid = row.id;
     item->timer = makeTimer([this, jobid] { OnJobTimer(jobid); });
-    item->service_jobid = row.id;
     item->jobname = row.jobname;
     items_.push_back(std::move(item));
     PlanItem(*items_.back(), verbose);
@@ -217,7 +209,7 @@ void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
             } else {
                 DropItems(full);
                 for (const ScheduleRow& row : rows)
-                    if (full || !FindItemByJobId(row.id)) AddItem(row, verbose, verbose);
+                    if (full || !FindItem(row.id)) AddItem(row, verbose, verbose);
                 if (rows.empty()) STRACE("No scheudle defined.");
                 CloseServiceCatalog();
             }
