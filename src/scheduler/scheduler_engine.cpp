@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #define STRACE(text) trace(__LINE__, (text))
 
@@ -50,6 +51,18 @@ private:
 namespace {
 
 const std::string kDashes(56, '-');
+
+// Holds the catalogue lock for a scope, so no early return or exception leaves it taken.
+class LockHold {
+public:
+    explicit LockHold(CatalogLock& lock) : lock_(lock) { lock_.Enter(); }
+    ~LockHold() { lock_.Leave(); }
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+
+private:
+    CatalogLock& lock_;
+};
 
 std::string startErrorText(int error)
 {
@@ -194,7 +207,7 @@ void THalvoraSchedulerEngine::RefreshSchedules(bool verbose) { ReadSchedules(fal
 // change notice never swallows a start that is seconds away.
 void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
 {
-    host_.lock->Enter();
+    LockHold hold(*host_.lock);
     try {
         if (verbose) STRACE("Refresh schedule settings.");
         if (!OpenServiceCatalog()) {
@@ -217,7 +230,6 @@ void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
     } catch (const std::exception& e) {
         STRACE(std::string("Run function error, message=") + e.what());
     }
-    host_.lock->Leave();
 }
 
 void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
@@ -246,16 +258,14 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
         if (s < kArmWithinSeconds) item.timer->start(s * 1000 + 1000);
     }
 
-    bool opened_here = false;
+    std::optional<LockHold> hold;
     if (!host_.catalog->Connected()) {
         if (verbose) STRACE("reconnect catalog.");
-        host_.lock->Enter();
+        hold.emplace(*host_.lock);
         if (!OpenServiceCatalog()) {
             STRACE("Failed to connect to database.");
-            host_.lock->Leave();
             return;
         }
-        opened_here = true;
     }
     std::string error;
     if (host_.catalog->UpdateNextRunTime(item.jobid, text, error)) {
@@ -263,10 +273,7 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
     } else {
         STRACE("Failed to update next run time ,error=" + error);
     }
-    if (opened_here) {
-        CloseServiceCatalog();
-        host_.lock->Leave();
-    }
+    if (hold) CloseServiceCatalog();
 }
 
 void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)
