@@ -1,9 +1,9 @@
 #include "mail/mail_report.h"
 
 #include "mail/postrider_api.h"
+#include "mail/text_case.h"
 #include "platform/fd_io.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,35 +13,34 @@
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool is_regular_file(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The exports the report drives, in the order they are resolved.
+#define POSTRIDER_EXPORTS(X)          \
+    X(create_mail_sender)             \
+    X(free_mail_sender)               \
+    X(set_mail_sender_account_info)   \
+    X(set_mail_sender_server)         \
+    X(mail_sender_connect)            \
+    X(mail_sender_disconnect)         \
+    X(mail_sender_send)               \
+    X(create_mail_message)            \
+    X(free_mail_message)              \
+    X(set_mail_message_header)        \
+    X(set_mail_message_body)          \
+    X(set_mail_message_attachment)
+
 struct Exports {
-    create_mail_sender_t create_mail_sender = nullptr;
-    free_mail_sender_t free_mail_sender = nullptr;
-    set_mail_sender_account_info_t set_mail_sender_account_info = nullptr;
-    set_mail_sender_server_t set_mail_sender_server = nullptr;
-    mail_sender_connect_t mail_sender_connect = nullptr;
-    mail_sender_disconnect_t mail_sender_disconnect = nullptr;
-    mail_sender_send_t mail_sender_send = nullptr;
-    create_mail_message_t create_mail_message = nullptr;
-    free_mail_message_t free_mail_message = nullptr;
-    set_mail_message_header_t set_mail_message_header = nullptr;
-    set_mail_message_body_t set_mail_message_body = nullptr;
-    set_mail_message_attachment_t set_mail_message_attachment = nullptr;
+#define POSTRIDER_MEMBER(name) name##_t name = nullptr;
+    POSTRIDER_EXPORTS(POSTRIDER_MEMBER)
+#undef POSTRIDER_MEMBER
 };
 
-// Resolves in the fixed order; the first missing export names the failure.
+// The first missing export names the failure.
 bool resolve(const TPostriderLibrary& lib, Exports& x, std::string& error)
 {
 #define POSTRIDER_RESOLVE(name)                                    \
@@ -49,18 +48,7 @@ bool resolve(const TPostriderLibrary& lib, Exports& x, std::string& error)
         error = "No " #name " interface";                          \
         return false;                                              \
     }
-    POSTRIDER_RESOLVE(create_mail_sender)
-    POSTRIDER_RESOLVE(free_mail_sender)
-    POSTRIDER_RESOLVE(set_mail_sender_account_info)
-    POSTRIDER_RESOLVE(set_mail_sender_server)
-    POSTRIDER_RESOLVE(mail_sender_connect)
-    POSTRIDER_RESOLVE(mail_sender_disconnect)
-    POSTRIDER_RESOLVE(mail_sender_send)
-    POSTRIDER_RESOLVE(create_mail_message)
-    POSTRIDER_RESOLVE(free_mail_message)
-    POSTRIDER_RESOLVE(set_mail_message_header)
-    POSTRIDER_RESOLVE(set_mail_message_body)
-    POSTRIDER_RESOLVE(set_mail_message_attachment)
+    POSTRIDER_EXPORTS(POSTRIDER_RESOLVE)
 #undef POSTRIDER_RESOLVE
     return true;
 }
@@ -96,7 +84,7 @@ bool converse(const Exports& x, const TMailReport& report, postrider_message*& m
     }
     if (!x.mail_sender_send(sender, message, buffer)) {
         std::string text = buffer;
-        std::string low = lower(text);
+        std::string low = lower_text(text);
         if (low.find("user not local") != std::string::npos &&
             low.find("please try <forward-path>") != std::string::npos)
             text = "Recipients same as outgoing eamil address : " + report.to + " or " + text;

@@ -92,16 +92,14 @@ int main(int argc, char** argv)
     OptexLock lock;
     InotifyDirectoryWatch watch;
 
-    SchedulerEngineHost host;
-    host.clock = &clock;
-    host.timers = &timers;
-    host.log = &log;
-    host.catalog = &catalog;
-    host.lock = &lock;
-    host.watch = &watch;
-    host.start_agent = spawn_agent;
-    host.schedule_folder = get_shared_data_path(std::string(kDataSubPath) + "/Schedule");
-    THalvoraSchedulerEngine engine(host);
+    THalvoraSchedulerEngine engine({.clock = &clock,
+                                    .timers = &timers,
+                                    .log = &log,
+                                    .catalog = &catalog,
+                                    .lock = &lock,
+                                    .watch = &watch,
+                                    .start_agent = spawn_agent,
+                                    .schedule_folder = get_shared_data_path(std::string(kDataSubPath) + "/Schedule")});
 
     QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&signal_notifier, &QSocketNotifier::activated, [&] {

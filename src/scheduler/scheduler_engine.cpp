@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #define STRACE(text) trace(__LINE__, (text))
 
@@ -50,6 +51,18 @@ private:
 namespace {
 
 const std::string kDashes(56, '-');
+
+// Holds the catalogue lock for a scope, so no early return or exception leaves it taken.
+class LockHold {
+public:
+    explicit LockHold(CatalogLock& lock) : lock_(lock) { lock_.Enter(); }
+    ~LockHold() { lock_.Leave(); }
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+
+private:
+    CatalogLock& lock_;
+};
 
 std::string startErrorText(int error)
 {
@@ -153,17 +166,10 @@ void THalvoraSchedulerEngine::CloseServiceCatalog()
 void THalvoraSchedulerEngine::DropItems(bool all)
 {
     const TDateTime now = host_.clock->Now();
-    for (size_t i = items_.size(); i-- > 0;) {
-        const int64_t s = signed_seconds_between(items_[i]->next_run, now);
-        if (all || s <= 0 || s >= 10) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-}
-
-bool THalvoraSchedulerEngine::FindItemByJobId(int32_t jobid) const
-{
-    for (size_t i = items_.size(); i-- > 0;)
-        if (items_[i]->service_jobid == jobid) return true;
-    return false;
+    std::erase_if(items_, [&](const std::unique_ptr<SCHE_ITEM>& item) {
+        const int64_t s = signed_seconds_between(item->next_run, now);
+        return all || s <= 0 || s >= 10;
+    });
 }
 
 SCHE_ITEM* THalvoraSchedulerEngine::FindItem(int32_t jobid) const
@@ -188,7 +194,6 @@ void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, bool
     }
     const int32_t jobid = row.id;
     item->timer = makeTimer([this, jobid] { OnJobTimer(jobid); });
-    item->service_jobid = row.id;
     item->jobname = row.jobname;
     items_.push_back(std::move(item));
     PlanItem(*items_.back(), verbose);
@@ -202,7 +207,7 @@ void THalvoraSchedulerEngine::RefreshSchedules(bool verbose) { ReadSchedules(fal
 // change notice never swallows a start that is seconds away.
 void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
 {
-    host_.lock->Enter();
+    LockHold hold(*host_.lock);
     try {
         if (verbose) STRACE("Refresh schedule settings.");
         if (!OpenServiceCatalog()) {
@@ -217,7 +222,7 @@ void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
             } else {
                 DropItems(full);
                 for (const ScheduleRow& row : rows)
-                    if (full || !FindItemByJobId(row.id)) AddItem(row, verbose, verbose);
+                    if (full || !FindItem(row.id)) AddItem(row, verbose, verbose);
                 if (rows.empty()) STRACE("No scheudle defined.");
                 CloseServiceCatalog();
             }
@@ -225,7 +230,6 @@ void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
     } catch (const std::exception& e) {
         STRACE(std::string("Run function error, message=") + e.what());
     }
-    host_.lock->Leave();
 }
 
 void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
@@ -254,16 +258,14 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
         if (s < kArmWithinSeconds) item.timer->start(s * 1000 + 1000);
     }
 
-    bool opened_here = false;
+    std::optional<LockHold> hold;
     if (!host_.catalog->Connected()) {
         if (verbose) STRACE("reconnect catalog.");
-        host_.lock->Enter();
+        hold.emplace(*host_.lock);
         if (!OpenServiceCatalog()) {
             STRACE("Failed to connect to database.");
-            host_.lock->Leave();
             return;
         }
-        opened_here = true;
     }
     std::string error;
     if (host_.catalog->UpdateNextRunTime(item.jobid, text, error)) {
@@ -271,10 +273,7 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
     } else {
         STRACE("Failed to update next run time ,error=" + error);
     }
-    if (opened_here) {
-        CloseServiceCatalog();
-        host_.lock->Leave();
-    }
+    if (hold) CloseServiceCatalog();
 }
 
 void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)

@@ -58,7 +58,6 @@ private:
     bool OpenServiceCatalog();
     void CloseServiceCatalog();
     void DropItems(bool all);
-    bool FindItemByJobId(int32_t jobid) const;
     void AddItem(const ScheduleRow& row, bool verbose, bool show_schedule);
     void PlanItem(SCHE_ITEM& item, bool verbose);
     void OnJobTimer(int32_t jobid);

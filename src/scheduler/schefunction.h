@@ -49,7 +49,6 @@ struct SCHE_ITEM {
     std::string months;
     std::string monthdays;
     int32_t enabled = 1;
-    int32_t service_jobid = 0;
     std::string jobname;
     std::unique_ptr<ScheduleTimer> timer;   // none until a service gives it one
 };

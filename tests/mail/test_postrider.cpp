@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,19 +74,6 @@ Outcome sendMail(const Settings& s, const std::string& to, const std::string& cc
     api.free_mail_message(m);
     api.free_mail_sender(s2);
     return out;
-}
-
-int closedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);  // bound but never listening, then released: nobody answers there
-    return ntohs(a.sin_port);
 }
 
 }  // namespace

@@ -181,19 +181,19 @@ protected:
     THalvoraSchedulerEngine& engine()
     {
         if (!engine_) {
-            SchedulerEngineHost host;
-            host.clock = &clock;
-            host.timers = &timers;
-            host.log = &log;
-            host.catalog = &catalog;
-            host.lock = &lock;
-            host.watch = &watch;
-            host.schedule_folder = dir.path() + "/Schedule/";
-            host.start_agent = [this](const std::vector<std::string>& argv) {
-                started.push_back(argv);
-                return start_error;
-            };
-            engine_ = std::make_unique<THalvoraSchedulerEngine>(host);
+            engine_ = std::make_unique<THalvoraSchedulerEngine>(SchedulerEngineHost{
+                .clock = &clock,
+                .timers = &timers,
+                .log = &log,
+                .catalog = &catalog,
+                .lock = &lock,
+                .watch = &watch,
+                .start_agent =
+                    [this](const std::vector<std::string>& argv) {
+                        started.push_back(argv);
+                        return start_error;
+                    },
+                .schedule_folder = dir.path() + "/Schedule/"});
             engine_->StartEngine();
         }
         return *engine_;

@@ -78,4 +78,7 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
 
+// A loopback TCP port that was free a moment ago and has no listener: connecting is refused.
+int closedPort();
+
 }  // namespace halvora::test

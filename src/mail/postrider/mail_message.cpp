@@ -1,5 +1,7 @@
 #include "mail/postrider/mail_message.h"
 
+#include "mail/text_case.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -60,12 +62,6 @@ std::string trim(const std::string& text)
     if (b == std::string::npos) return {};
     size_t e = text.find_last_not_of(" \t");
     return text.substr(b, e - b + 1);
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Encoded words of at most 45 bytes each, never splitting a UTF-8 sequence, so
@@ -202,7 +198,7 @@ std::vector<std::string> parse_address_list(const std::string& list)
             item = trim(item.substr(open + 1, close - open - 1));
         if (item.empty()) return;
         for (const auto& seen : items)
-            if (lower(seen) == lower(item)) return;
+            if (lower_text(seen) == lower_text(item)) return;
         items.push_back(item);
     };
     for (char c : strip_line_breaks(list)) {
