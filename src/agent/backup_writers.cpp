@@ -63,27 +63,14 @@ std::unique_ptr<TFileStream> create_raw_backup(TBackupTransfer& t, const std::st
 }
 
 // Reads the next piece of the dump into the buffer: its length, 0 at the end of the
-// dump, -1 after an error line. The tool writes 4 KiB at a time, so reads are gathered
-// to half the buffer before the piece goes on: a write per read would cost a system
-// call and a pass through every layer for each 4 KiB.
+// dump, -1 after an error line.
 int64_t read_next(TBackupTransfer& t)
 {
-    if (t.read_error != 0) {
+    int64_t filled = read_tool_output_gathered(t.tool, t.buffer, TBackupBuffer::kSize, t.read_error);
+    if (filled < 0) {
         write_error_line(t.thread, "Failed to read backup data , error=(%d): %s", t.read_error,
                          system_error_text(t.read_error).c_str());
         return -1;
-    }
-    int64_t filled = 0;
-    while (filled < TBackupBuffer::kSize / 2) {
-        ssize_t n = read_tool_output(t.tool, t.buffer + filled, static_cast<size_t>(TBackupBuffer::kSize - filled));
-        if (n < 0) {
-            // What came before the failure is written first.
-            t.read_error = errno;
-            if (filled > 0) break;
-            return read_next(t);
-        }
-        if (n == 0) break;
-        filled += n;
     }
     if (filled > 0) {
         t.last_length = filled;

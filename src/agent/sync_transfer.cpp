@@ -27,6 +27,7 @@ bool sync_without_backup(TSyncTransfer& t)
 {
     char* buffer = t.item.buffer;
     int64_t length = t.first_length;
+    int read_error = 0;
     for (;;) {
         if (t.thread->stop_requested()) {
             t.stopped = true;
@@ -34,7 +35,7 @@ bool sync_without_backup(TSyncTransfer& t)
         }
         if (!write_sync_block(t, "sync_without_backup", buffer, length)) return false;
         g_job_bytes += length;
-        ssize_t n = read_tool_output(t.dump, buffer, TSyncTransfer::kBlockSize);
+        int64_t n = read_tool_output_gathered(t.dump, buffer, TSyncTransfer::kBlockSize, read_error);
         if (n == 0) return true;
         if (n < 0) {
             int code = errno;

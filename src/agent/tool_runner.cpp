@@ -356,6 +356,27 @@ ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size)
     return n;
 }
 
+int64_t read_tool_output_gathered(TCOMMAND_HANDLE* handle, char* buffer, size_t capacity, int& pending_error)
+{
+    if (pending_error != 0) {
+        errno = pending_error;
+        return -1;
+    }
+    size_t filled = 0;
+    while (filled < capacity / 2) {
+        ssize_t n = read_tool_output(handle, buffer + filled, capacity - filled);
+        if (n < 0) {
+            pending_error = errno;
+            if (filled > 0) break;  // what came before the failure goes on first
+            errno = pending_error;
+            return -1;
+        }
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(filled);
+}
+
 bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size)
 {
     if (handle == nullptr || handle->input_fd < 0) {

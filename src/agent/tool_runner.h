@@ -49,6 +49,11 @@ int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill);
 // The dump tool's output: bytes read, 0 at its end (the tool closed it), -1 on error.
 // A read that follows one which emptied the pipe waits a moment first.
 ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size);
+// Reads until half of `capacity` is filled, the output ends or a read fails: the
+// dump tool writes 4 KiB at a time, and passing every 4 KiB through the writers
+// costs a system call and a pass through every layer. A failure after some bytes
+// is kept in `pending_error` and reported (-1, errno set) by the next call.
+int64_t read_tool_output_gathered(TCOMMAND_HANDLE* handle, char* buffer, size_t capacity, int& pending_error);
 // Writes everything into the mysql tool's input; false with errno set (EPIPE when
 // the tool stopped reading, as it does at the first failing statement).
 bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size);
