@@ -3,7 +3,7 @@
 #include "backupset/aes.h"
 #include "backupset/byte_order.h"
 #include "backupset/stream.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 #include "platform/fd_io.h"
 
 #include <algorithm>
