@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,6 +220,20 @@ void writeFile(const std::string& path, const std::string& data)
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+SmallDisk::SmallDisk(const std::string& folder, const std::string& size) : folder_(folder)
+{
+    std::filesystem::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+    error_ = mounted_ ? 0 : errno;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (mounted_ && ::umount(folder_.c_str()) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+std::string SmallDisk::error() const { return std::strerror(error_); }
 
 int closedPort()
 {

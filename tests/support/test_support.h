@@ -59,6 +59,23 @@ private:
     bool hadSaved_ = false;
 };
 
+// A tmpfs of the given size over a new folder, unmounted however the test ends.
+// Mounting needs root: tests skip when mounted() is false.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const std::string& size);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string error() const;
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
 struct RunResult {
     int exitCode = -1;   // -1 when the program could not be started or was killed
     std::string out;

@@ -1,0 +1,339 @@
+#include "conversion/conversion_thread.h"
+
+#include <cstdarg>
+#include <memory>
+#include <stdexcept>
+
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
+#include "backupset/my7zip.h"
+#include "backupset/sevenzip_io_stream.h"
+#include "backupset/stream.h"
+#include "conversion/convert_line.h"
+#include "conversion/convert_target.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
+
+std::atomic<int64_t> g_convert_file_size{0};
+std::atomic<int64_t> g_convert_bytes_done{0};
+
+namespace {
+
+constexpr int64_t kBlockSize = 65536;
+
+const std::string kFileDashes(65, '-');
+
+std::string join_lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+// What the archive library's write callback works with.
+struct THalvoraRecastThread::ArchiveState {
+    THalvoraRecastThread* thread;
+    TConvertTarget* target;
+    int64_t written = 0;
+    bool succeeded = true;
+};
+
+THalvoraRecastThread::THalvoraRecastThread(std::string outputFolder, TConvertPost post, int32_t targetKind,
+                                           const std::vector<std::string>& passwords,
+                                           std::vector<TConvertFile> files, std::function<bool()> terminated)
+    : files_(std::move(files)),
+      passwords_(join_lines(passwords)),
+      passwordLines_(passwords),
+      targetKind_(targetKind),
+      post_(std::move(post)),
+      outputFolder_(std::move(outputFolder)),
+      terminated_(std::move(terminated))
+{
+}
+
+THalvoraRecastThread::~THalvoraRecastThread() = default;
+
+void THalvoraRecastThread::post(int message, int code, int64_t value, std::string text)
+{
+    if (post_) post_({message, code, value, std::move(text)});
+}
+
+void THalvoraRecastThread::post_convert_info(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string line = format_convert_line(0, format, args);
+    va_end(args);
+    if (!line.empty()) post(WM_CONVERT_PROGRESS, kConvertLogLine, 0, std::move(line));
+}
+
+void THalvoraRecastThread::post_convert_error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string line = format_convert_line(2, format, args);
+    va_end(args);
+    if (!line.empty()) post(WM_CONVERT_PROGRESS, kConvertLogLine, 0, std::move(line));
+}
+
+void THalvoraRecastThread::Execute()
+{
+    // A receiver waits for the end message to free what it lent: it must come whatever
+    // happens on the way.
+    try {
+        post(WM_CONVERT_PROGRESS, kConvertFileCount, static_cast<int64_t>(files_.size()));
+        for (const TConvertFile& file : files_) {
+            if (terminated()) break;
+            post_convert_info("Converting %s ...", file.path.c_str());
+            post(WM_CONVERT_PROGRESS, kConvertFileName, 0, file.path);
+            const int64_t size = get_file_size(file.path);
+            g_convert_file_size = size;
+            g_convert_bytes_done = 0;
+            post(WM_CONVERT_PROGRESS, kConvertFileSize, size / 1024);
+            if (convert_file(file))
+                post_convert_info("OK , bytes written : %lld", static_cast<long long>(g_convert_bytes_done.load()));
+            post_convert_info("%s", kFileDashes.c_str());
+            post(WM_CONVERT_PROGRESS, kConvertFileDone, 0);
+        }
+    } catch (...) {
+    }
+    post(WM_CONVERT_DONE, 0, 0);
+}
+
+bool THalvoraRecastThread::convert_file(const TConvertFile& file)
+{
+    try {
+        switch (file.kind) {
+        case kConvertBackupSet: return convert_backup_set_file(file.path);
+        case kConvertPlain: return convert_plain_file(file.path);
+        case kConvertGzip: return convert_gzip_file(file.path);
+        case kConvert7z: return convert_archive_file(file.path, false);
+        case kConvertZip: return convert_archive_file(file.path, true);
+        default: return true;
+        }
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to convert backup , error=%s", e.what());
+    } catch (...) {
+        post_convert_error("Failed to convert backup , error=%s", "unknown error");
+    }
+    return false;
+}
+
+std::string THalvoraRecastThread::target_for(const std::string& source, int32_t kind)
+{
+    std::string target = convert_target_name(outputFolder_, source, kind, targetKind_);
+    post_convert_info("Target : %s ", target.c_str());
+    if (!convert_same_file(source, target)) return target;
+    // Creating the target would empty the very backup it is to be made from.
+    post_convert_error("Failed to create target file %s , error=%s", target.c_str(),
+                       "the target is the backup being converted");
+    return {};
+}
+
+std::unique_ptr<TConvertTarget> THalvoraRecastThread::create_target(const std::string& source,
+                                                                    const std::string& target)
+{
+    try {
+        return std::make_unique<TConvertTarget>(target, targetKind_ == kConvertToGzip, convert_file_name(source));
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to create target file %s , error=%s", target.c_str(), e.what());
+        return nullptr;
+    }
+}
+
+bool THalvoraRecastThread::convert_blocks(const std::function<int64_t(void*, int64_t)>& read,
+                                          TConvertTarget& target)
+{
+    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    try {
+        while (!terminated()) {
+            const int64_t n = read(buffer.get(), kBlockSize);
+            if (n <= 0) break;
+            const int64_t written = target.Write(buffer.get(), n);
+            if (written != n) {
+                post_convert_error("Failed to convert backup , read : %d , but written : %lld", static_cast<int>(n),
+                                   static_cast<long long>(written));
+                return false;
+            }
+            g_convert_bytes_done += n;
+        }
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to convert backup , error=%s", e.what());
+        return false;
+    }
+    return true;
+}
+
+bool THalvoraRecastThread::finish_target(TConvertTarget& target)
+{
+    try {
+        target.Close();
+        return true;
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to convert backup , error=%s", e.what());
+        return false;
+    }
+}
+
+bool THalvoraRecastThread::convert_backup_set_file(const std::string& source)
+{
+    TBackupSet set;
+    std::string error;
+    bool opened = false;
+    try {
+        opened = set.Open(source, passwords_, error) && set.BeginRead();
+        if (!opened && error.empty()) error = "the backup holds no dump";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!opened) {
+        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), error.c_str());
+        return false;
+    }
+    const std::string targetPath = target_for(source, kConvertBackupSet);
+    if (targetPath.empty()) return false;
+    std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
+    if (!target) return false;
+    const bool ok = convert_blocks(
+        [&set](void* buffer, int64_t count) -> int64_t {
+            const int n = set.ReadEntry(buffer, static_cast<int>(count));
+            if (n < 0) throw std::runtime_error("Damaged data in backup");
+            return n;
+        },
+        *target);
+    set.EndRead();
+    return ok && finish_target(*target);
+}
+
+bool THalvoraRecastThread::copy_file(const std::string& source, int32_t kind, const char* note)
+{
+    const std::string target = target_for(source, kind);
+    if (target.empty()) return false;
+    post_convert_info("%s", note);
+    const int error = convert_copy_file(source, target, terminated_);
+    if (error == 0) return true;
+    post_convert_info("Error occurs while copying backup , error=(%d)%s", error, system_error_text(error).c_str());
+    return false;
+}
+
+bool THalvoraRecastThread::convert_plain_file(const std::string& source)
+{
+    if (targetKind_ == kConvertToPlain)
+        return copy_file(source, kConvertPlain, "Raw data => Raw  data , just copy it.");
+    const std::string targetPath = target_for(source, kConvertPlain);
+    if (targetPath.empty()) return false;
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(source, fmOpenRead);
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), e.what());
+        return false;
+    }
+    std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
+    if (!target) return false;
+    const bool ok = convert_blocks([&file](void* buffer, int64_t count) { return file->Read(buffer, count); },
+                                   *target);
+    return ok && finish_target(*target);
+}
+
+bool THalvoraRecastThread::convert_gzip_file(const std::string& source)
+{
+    if (targetKind_ == kConvertToGzip) return copy_file(source, kConvertGzip, "GZ data => GZ data , just copy it.");
+    const std::string targetPath = target_for(source, kConvertGzip);
+    if (targetPath.empty()) return false;
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(source, fmOpenRead);
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), e.what());
+        return false;
+    }
+    const std::string name = convert_file_name(source);
+    std::unique_ptr<GZ_STREAM, int (*)(GZ_STREAM*)> gz(gz_stream_open(file.get(), name.c_str(), "rb"),
+                                                       gz_stream_close);
+    if (!gz) {
+        post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), "insufficient memory");
+        return false;
+    }
+    std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
+    if (!target) return false;
+    const bool ok = convert_blocks(
+        [&gz](void* buffer, int64_t count) -> int64_t {
+            const int n = gz_stream_read(gz.get(), buffer, static_cast<unsigned>(count));
+            int code = 0;
+            if (n < 0) throw std::runtime_error(gz_stream_error(gz.get(), &code));
+            return n;
+        },
+        *target);
+    return ok && finish_target(*target);
+}
+
+int32_t THalvoraRecastThread::convert_write_callback(const void* data, int32_t length, void* user)
+{
+    auto* state = static_cast<ArchiveState*>(user);
+    THalvoraRecastThread* thread = state->thread;
+    if (thread->terminated() || !state->succeeded) return 0;
+    try {
+        const int64_t written = state->target->Write(data, length);
+        if (written != length) {
+            thread->post_convert_error("Failed to convert backup , read : %d , but written : %lld", length,
+                                       static_cast<long long>(written));
+            state->succeeded = false;
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        thread->post_convert_error("Failed to convert backup , error=%s", e.what());
+        state->succeeded = false;
+        return 0;
+    }
+    g_convert_bytes_done += length;
+    state->written += length;
+    return length;
+}
+
+bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool zip)
+{
+    const std::string targetPath = target_for(source, zip ? kConvertZip : kConvert7z);
+    if (targetPath.empty()) return false;
+    std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
+    if (!target) return false;
+    ArchiveState state{this, target.get()};
+    std::vector<std::string> candidates = passwordLines_;
+    if (passwords_.empty()) candidates.assign(1, "");
+    bool extracted = false;
+    std::string failure;   // the last attempt's reason; empty when only the password was refused
+    for (const std::string& password : candidates) {
+        if (state.written > 0) {
+            // A wrong password can decode into some bytes before the archive sees the damage.
+            g_convert_bytes_done -= state.written;
+            state.written = 0;
+            target->Restart();
+        }
+        T7ZipIOStream stream;
+        stream.OnWrite = convert_write_callback;
+        stream.user = &state;
+        bool openFailed = false;
+        try {
+            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed);
+            failure.clear();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        // Our own refusal of a block ends the extraction with the library's error.
+        if (extracted || terminated() || !state.succeeded) break;
+    }
+    if (!state.succeeded) return false;
+    if (!extracted && !terminated()) {
+        const std::string name = convert_file_name(source);
+        if (failure.empty())
+            post_convert_error("Failed to open backup : %s", name.c_str());
+        else if (state.written == 0)
+            post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), failure.c_str());
+        else
+            post_convert_error("Failed to convert backup , error=%s", failure.c_str());
+        return false;
+    }
+    return finish_target(*target);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Where a conversion writes: the target's name, taken from the source's, and the
+// target file, with a gzip member over it when converting to gzip.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "backupset/stream.h"
+
+struct GZ_STREAM;
+
+// The name after the last "/", as the lines and the gzip layer name a source.
+std::string convert_file_name(const std::string& path);
+
+// Output folder + "/" + the source's file name with the extension its kind and the
+// target kind give (x.bak -> x.sql, x.sql.gz -> x.sql, x.sql.7z -> x.sql, x.sql.zip -> x.gz).
+std::string convert_target_name(std::string outputFolder, const std::string& source, int32_t sourceKind,
+                                int32_t targetKind);
+
+// Whether target is the source file itself, under this name or another link.
+bool convert_same_file(const std::string& source, const std::string& target);
+
+// Copies source to a new file target with the system's in-kernel copy; fails when
+// target exists. 0, or the system's error number. `stop` is asked between pieces;
+// a stopped copy leaves what it has.
+int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop);
+
+class TConvertTarget {
+public:
+    // Creates or empties the file; raises with the system's reason, or when the gzip
+    // layer cannot start.
+    TConvertTarget(const std::string& path, bool gzip, std::string layerName);
+    // Closes quietly; Close reports.
+    ~TConvertTarget();
+    TConvertTarget(const TConvertTarget&) = delete;
+    TConvertTarget& operator=(const TConvertTarget&) = delete;
+
+    // Bytes taken; fewer when the file refused the rest.
+    int64_t Write(const void* data, int64_t count);
+    // Empties the file again, for another attempt at the same source.
+    void Restart();
+    // Ends the gzip member and closes the file; raises when either failed, as a
+    // target without its trailer or last blocks is not a conversion.
+    void Close();
+
+private:
+    void open_layer();
+
+    TFileStream file_;
+    bool gzip_;
+    std::string layerName_;
+    GZ_STREAM* gz_ = nullptr;
+};

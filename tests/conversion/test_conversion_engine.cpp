@@ -1,0 +1,306 @@
+// The conversion engine on backups written by the library's own writers: target
+// names, the message sequence, passwords, damaged sources, cancelling, refusing the
+// source as target, and a target that runs out of space. gzip targets are checked
+// with `gzip -dc`, archives are written and read with the real 7z.so.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "conversion/convert_target.h"
+#include "conversion_test_support.h"
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ConversionTargetName, ExtensionByKindAndTarget)
+{
+    struct Case { const char* source; int32_t kind; int32_t target; const char* expected; } cases[] = {
+        {"/in/x.bak", kConvertBackupSet, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.xml.bak", kConvertBackupSet, kConvertToPlain, "/out/x.xml.sql"},
+        {"/in/x.bak", kConvertBackupSet, kConvertToGzip, "/out/x.gz"},
+        {"/in/x.sql", kConvertPlain, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.sql", kConvertPlain, kConvertToGzip, "/out/x.gz"},
+        {"/in/x.sql.gz", kConvertGzip, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.SQL.GZ", kConvertGzip, kConvertToPlain, "/out/x.SQL"},
+        {"/in/x.gz", kConvertGzip, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.sql.gz", kConvertGzip, kConvertToGzip, "/out/x.sql.gz"},
+        {"/in/x.sql.7z", kConvert7z, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.7z", kConvert7z, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.sql.zip", kConvertZip, kConvertToGzip, "/out/x.gz"},
+        {"/in/x.xml.zip", kConvertZip, kConvertToPlain, "/out/x.sql"},
+        {"/in/dump", kConvertPlain, kConvertToGzip, "/out/dump.gz"},
+        {"/in.d/dump", kConvertPlain, kConvertToPlain, "/out/dump.sql"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(convert_target_name("/out", c.source, c.kind, c.target), c.expected) << c.source;
+        EXPECT_EQ(convert_target_name("/out/", c.source, c.kind, c.target), c.expected) << c.source;
+    }
+}
+
+class Conversion : public ::testing::Test {
+protected:
+    TempDir in, out;
+    const std::string dump = sample_dump(300000);
+
+    std::string plain(const std::string& name, const std::string& data)
+    {
+        writeFile(in.file(name), data);
+        return in.file(name);
+    }
+    std::string target(const std::string& name) const { return out.file(name); }
+};
+
+TEST_F(Conversion, ThreeFilesTheSecondFailingGiveEveryMessageInOrder)
+{
+    const std::string a = plain("a.sql", dump);
+    const std::string c = in.file("c.sql.gz");
+    write_gzip(c, dump.substr(0, 70000));
+    const std::string missing = in.file("missing.bak");
+    ConversionRun run = convert(out.path(), kConvertToPlain,
+                                {{a, kConvertPlain}, {missing, kConvertBackupSet}, {c, kConvertGzip}});
+    const std::string dashes(65, '-');
+    const std::vector<std::string> expected = {
+        "P0 3",
+        "0 Converting " + a + " ...", "P2 " + a, "P1 " + std::to_string(dump.size() / 1024),
+        "0 Target : " + target("a.sql") + " ", "0 Raw data => Raw  data , just copy it.",
+        "0 OK , bytes written : 0", "0 " + dashes, "P3 0",
+        "0 Converting " + missing + " ...", "P2 " + missing, "P1 0",
+        "2 Failed to open backup : missing.bak , error=Cannot open file \"" + missing +
+            "\". No such file or directory",
+        "0 " + dashes, "P3 0",
+        "0 Converting " + c + " ...", "P2 " + c, "P1 " + std::to_string(fs::file_size(c) / 1024),
+        "0 Target : " + target("c.sql") + " ", "0 OK , bytes written : 70000", "0 " + dashes, "P3 0",
+        "DONE"};
+    EXPECT_EQ(run.messages, expected) << run.all();
+    EXPECT_EQ(readFile(target("a.sql")), dump);
+    EXPECT_EQ(readFile(target("c.sql")), dump.substr(0, 70000));
+}
+
+TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
+{
+    write_set(in.file("s.bak"), dump, true, "right");
+    write_archive(in.file("s.7z"), dump, false, "right");
+    struct Case { const char* file; int32_t kind; std::vector<std::string> passwords; const char* failure; } cases[] = {
+        {"s.bak", kConvertBackupSet, {"wrong", "right"}, nullptr},
+        {"s.7z", kConvert7z, {"wrong", "right"}, nullptr},
+        {"s.bak", kConvertBackupSet, {"wrong"}, "2 Failed to open backup : s.bak , error=Incorrect password"},
+        {"s.bak", kConvertBackupSet, {}, "2 Failed to open backup : s.bak , error=Incorrect password"},
+        {"s.7z", kConvert7z, {"wrong"}, "2 Failed to open backup : s.7z"},
+        {"s.7z", kConvert7z, {}, "2 Failed to open backup : s.7z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.passwords.size()));
+        for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
+            fs::remove_all(out.path() + "/s.sql");
+            ConversionRun run = convert(out.path(), targetKind, {{in.file(c.file), c.kind}}, c.passwords);
+            EXPECT_EQ(run.messages.back(), "DONE");
+            const std::string result = target(targetKind == kConvertToPlain ? "s.sql" : "s.gz");
+            if (!c.failure) {
+                EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(dump.size()))) << run.all();
+                EXPECT_EQ(run.count("2 "), 0) << run.all();
+                EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), dump);
+            } else {
+                EXPECT_EQ(run.count(c.failure), 1) << run.all();
+                EXPECT_EQ(run.count("2 "), 1) << run.all();
+                EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+            }
+        }
+    }
+}
+
+// Each damaged source ends its own file with one error line; the good file after it
+// still converts and the run ends with its end message.
+TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
+{
+    const std::string good = plain("good.sql", dump);
+    int damages = 0;
+    auto damaged = [&](const std::string& name, const std::function<void(std::string&)>& change) {
+        std::string bytes = readFile(in.file(name));
+        change(bytes);
+        const std::string file = in.file("bad" + std::to_string(++damages) + "-" + name);
+        writeFile(file, bytes);
+        return file;
+    };
+    write_set(in.file("z.bak"), dump, true, "");
+    write_set(in.file("e.bak"), dump, false, "key");
+    write_gzip(in.file("g.sql.gz"), dump);
+    write_archive(in.file("a.7z"), dump, false);
+    write_archive(in.file("p.7z"), dump, false, "key");
+    write_archive(in.file("z.zip"), dump, true);
+    {
+        TBackupSet empty;   // "backup.conf" and no dump
+        empty.CreateForWrite(in.file("nodump.bak"), false, 6, "", 0, 0);
+        empty.Close();
+    }
+    auto cut = [](size_t keep) { return [keep](std::string& b) { b.resize(keep); }; };
+    auto flip = [](size_t from_end) { return [from_end](std::string& b) { b[b.size() - from_end] ^= 0x55; }; };
+    struct Case { std::string file; int32_t kind; std::vector<std::string> passwords; std::string failure; } cases[] = {
+        {damaged("z.bak", cut(20000)), kConvertBackupSet, {}, "2 Failed to convert backup , error=Damaged data"},
+        {damaged("e.bak", cut(150000)), kConvertBackupSet, {"key"}, "2 Failed to convert backup , error="},
+        {damaged("z.bak", flip(3000)), kConvertBackupSet, {}, "2 Failed to convert backup , error=Damaged data"},
+        {in.file("nodump.bak"), kConvertBackupSet, {}, "2 Failed to open backup : nodump.bak , error=the backup holds"},
+        {damaged("g.sql.gz", flip(5000)), kConvertGzip, {}, "2 Failed to convert backup , error=bad"},
+        {damaged("g.sql.gz", cut(9000)), kConvertGzip, {}, "2 Failed to convert backup , error=bad"},
+        {damaged("g.sql.gz", flip(6)), kConvertGzip, {}, "2 Failed to convert backup , error=bad"},
+        {in.file("p.7z"), kConvert7z, {"wrong", "also wrong"}, "2 Failed to open backup : p.7z"},
+        {damaged("a.7z", cut(5000)), kConvert7z, {}, "2 Failed to "},
+        {damaged("z.zip", flip(20000)), kConvertZip, {}, "2 Failed to "},
+        {in.file("absent.sql"), kConvertPlain, {}, "2 Failed to open backup : absent.sql , error="},
+        {in.file("absent.gz"), kConvertGzip, {}, "2 Failed to open backup : absent.gz , error="},
+    };
+    for (const auto& c : cases) {
+        for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
+            const bool copy = (c.kind == kConvertPlain && targetKind == kConvertToPlain) ||
+                              (c.kind == kConvertGzip && targetKind == kConvertToGzip);
+            if (copy) continue;   // the file as it is: its failure is the copy's note
+            SCOPED_TRACE(c.file + " to " + std::to_string(targetKind));
+            fs::remove(target("good.sql"));
+            ConversionRun run =
+                convert(out.path(), targetKind, {{c.file, c.kind}, {good, kConvertPlain}}, c.passwords);
+            EXPECT_EQ(run.count(c.failure), 1) << run.all();
+            EXPECT_EQ(run.count("2 "), 1) << run.all();
+            EXPECT_EQ(run.count("0 OK"), 1) << run.all();   // the good file's
+            EXPECT_EQ(run.count("P3 "), 2);
+            EXPECT_EQ(run.messages.back(), "DONE");
+            if (c.file.find("absent") != std::string::npos) {
+                EXPECT_FALSE(fs::exists(target(targetKind == kConvertToPlain ? "absent.sql" : "absent.gz")));
+            }
+        }
+    }
+}
+
+TEST_F(Conversion, CancelMidFileKeepsWhatWasWrittenAndStartsNoFurtherFile)
+{
+    const std::string big = sample_dump(2000000);
+    write_set(in.file("c.bak"), big, true, "key");
+    write_gzip(in.file("c.sql.gz"), big);
+    write_archive(in.file("c.sql.7z"), big, false, "key");
+    write_archive(in.file("c.sql.zip"), big, true);
+    const std::string source = plain("c.sql", big);
+    struct Case { const char* file; int32_t kind; int32_t target; const char* result; } cases[] = {
+        {"c.bak", kConvertBackupSet, kConvertToPlain, "c.sql"}, {"c.bak", kConvertBackupSet, kConvertToGzip, "c.gz"},
+        {"c.sql", kConvertPlain, kConvertToGzip, "c.gz"},      {"c.sql.gz", kConvertGzip, kConvertToPlain, "c.sql"},
+        {"c.sql.7z", kConvert7z, kConvertToPlain, "c.sql"},    {"c.sql.zip", kConvertZip, kConvertToGzip, "c.gz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " to " + c.result);
+        fs::remove_all(out.path() + "/" + c.result);
+        g_convert_bytes_done = 0;
+        ConversionRun run =
+            convert(out.path(), c.target, {{in.file(c.file), c.kind}, {source, kConvertPlain}}, {"key"},
+                    [] { return g_convert_bytes_done > 300000; });
+        EXPECT_EQ(run.count("0 Converting "), 1) << run.all();
+        EXPECT_EQ(run.count("2 "), 0) << run.all();
+        ASSERT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
+        const int64_t written = g_convert_bytes_done;
+        EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(written)));
+        EXPECT_GT(written, 300000);
+        EXPECT_LT(written, static_cast<int64_t>(big.size()));
+        const std::string file = target(c.result);
+        EXPECT_EQ(c.target == kConvertToPlain ? readFile(file) : gunzip(file), big.substr(0, written));
+        EXPECT_EQ(run.messages.back(), "DONE");
+    }
+}
+
+TEST_F(Conversion, ATargetThatIsTheSourceIsRefusedAndTheSourceKept)
+{
+    const std::string gz = in.file("x.sql.gz");
+    write_gzip(gz, dump);
+    const std::string plainNamedGz = plain("y.gz", dump);
+    const std::string setNamedSql = in.file("z.sql");
+    write_set(setNamedSql, dump, false, "");
+    fs::create_symlink(in.path(), out.file("link"));
+    struct Case { std::string file; int32_t kind; int32_t target; std::string folder; } cases[] = {
+        {gz, kConvertGzip, kConvertToGzip, in.path()},
+        {plainNamedGz, kConvertPlain, kConvertToGzip, in.path() + "/"},
+        {setNamedSql, kConvertBackupSet, kConvertToPlain, out.file("link")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = readFile(c.file);
+        ConversionRun run = convert(c.folder, c.target, {{c.file, c.kind}});
+        const std::string name = c.file.substr(c.file.rfind('/') + 1);
+        EXPECT_EQ(run.count("2 Failed to create target file " + (c.folder.back() == '/' ? c.folder : c.folder + "/") +
+                            name + " , error=the target is the backup being converted"),
+                  1)
+            << run.all();
+        EXPECT_EQ(run.count("0 OK"), 0);
+        EXPECT_EQ(readFile(c.file), before);
+    }
+}
+
+TEST_F(Conversion, SameFormCopiesRefuseAnExistingTargetOthersOverwrite)
+{
+    const std::string sql = plain("x.sql", dump);
+    const std::string gz = in.file("x.gz");
+    write_gzip(gz, dump);
+    const std::string set = in.file("x.bak");
+    write_set(set, dump, false, "");
+    writeFile(target("x.sql"), "old");
+    writeFile(target("x.gz"), "old");
+    ConversionRun copies = convert(out.path(), kConvertToPlain, {{sql, kConvertPlain}});
+    EXPECT_TRUE(copies.has("0 Error occurs while copying backup , error=(17)File exists")) << copies.all();
+    copies = convert(out.path(), kConvertToGzip, {{gz, kConvertGzip}});
+    EXPECT_TRUE(copies.has("0 Error occurs while copying backup , error=(17)File exists")) << copies.all();
+    EXPECT_EQ(copies.count("0 OK"), 0);
+    EXPECT_EQ(readFile(target("x.sql")), "old");
+    EXPECT_EQ(readFile(target("x.gz")), "old");
+
+    ConversionRun converted = convert(out.path(), kConvertToPlain, {{set, kConvertBackupSet}});
+    EXPECT_EQ(readFile(target("x.sql")), dump) << converted.all();
+    converted = convert(out.path(), kConvertToGzip, {{set, kConvertBackupSet}});
+    EXPECT_EQ(gunzip(target("x.gz")), dump) << converted.all();
+
+    fs::remove(target("x.sql"));
+    copies = convert(out.path(), kConvertToPlain, {{sql, kConvertPlain}});
+    EXPECT_TRUE(copies.has("0 OK , bytes written : 0")) << copies.all();
+    EXPECT_EQ(readFile(target("x.sql")), dump);
+}
+
+// A target folder with one free page: every writer says so and none reports OK, also
+// when all that was refused is the gzip member's last blocks and trailer.
+TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)
+{
+    write_set(in.file("s.bak"), dump, true, "");
+    write_archive(in.file("s.sql.7z"), dump, false);
+    const std::string sql = plain("s.sql", dump);
+    std::string noise(8000, ' ');   // deflates to about 7 KB, all of it held until the close
+    uint32_t x = 1;
+    for (char& c : noise) c = static_cast<char>(' ' + (x = x * 1103515245 + 12345) % 95);
+    const std::string small = plain("tiny.sql", noise);
+    const std::string full = "2 Failed to convert backup , read : ";
+    struct Case { std::string file; int32_t kind; int32_t target; std::string failure; } cases[] = {
+        {in.file("s.bak"), kConvertBackupSet, kConvertToPlain, full + "65536 , but written : 4096"},
+        {in.file("s.bak"), kConvertBackupSet, kConvertToGzip, full},
+        {sql, kConvertPlain, kConvertToGzip, full},
+        {in.file("s.sql.7z"), kConvert7z, kConvertToPlain, full},
+        {small, kConvertPlain, kConvertToGzip, "2 Failed to convert backup , error=tiny.sql: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " to " + std::to_string(c.target));
+        const std::string folder = out.file("disk");
+        SmallDisk disk(folder, "64k");
+        if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.error();
+        writeFile(folder + "/filler", std::string(15 * 4096, 'f'));
+        ConversionRun run = convert(folder, c.target, {{c.file, c.kind}});
+        EXPECT_EQ(run.count(c.failure), 1) << run.all();
+        EXPECT_EQ(run.count("2 "), 1) << run.all();
+        EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+        EXPECT_EQ(run.messages.back(), "DONE");
+    }
+}
+
+TEST_F(Conversion, AnUnknownKindConvertsNothingAndCountsAsDone)
+{
+    const std::string sql = plain("u.sql", dump);
+    ConversionRun run = convert(out.path(), kConvertToGzip, {{sql, 9}});
+    EXPECT_TRUE(run.has("0 OK , bytes written : 0")) << run.all();
+    EXPECT_EQ(run.count("0 Target"), 0);
+    EXPECT_FALSE(fs::exists(target("u.gz")));
+}
+
+}  // namespace
