@@ -1,0 +1,293 @@
+// The converter's window offscreen, with real conversions on their thread: adding
+// files, converting, closing, removing and starting again while a conversion runs,
+// the masked passwords, "Test Backup" and "Copy Header (64K)".
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <filesystem>
+
+#include "../conversion/conversion_test_support.h"
+#include "paced_source.h"
+#include "converter/converter_window.h"
+#include "platform/qt/password_lines.h"
+#include "support/window_fixture.h"
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConverterWindow : public ::testing::Test {
+protected:
+    QApplication& app = window_app();
+    ScriptedDialogs dialogs;
+    TempDir in, out;
+    Tfmain window;
+
+    ConverterWindow()
+    {
+        g_convert_bytes_done = 0;
+        window.show();
+    }
+
+    QListWidget* list() { return child<QListWidget>(&window, "lstbackups"); }
+    QPushButton* button(const char* name) { return child<QPushButton>(&window, name); }
+    std::string log() { return child<QTextEdit>(&window, "mmmsg")->toPlainText().toStdString(); }
+    bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
+    int logCount(const std::string& text)
+    {
+        const std::string all = log();
+        int n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+    // Converts with the toolbar button into `folder` and waits for the end.
+    void convertInto(const char* button_name, const std::string& folder)
+    {
+        dialogs.choose(QString::fromStdString(folder));
+        QTest::mouseClick(button(button_name), Qt::LeftButton);
+        ASSERT_TRUE(window.Converting());
+        ASSERT_TRUE(wait_until([&] { return !window.Converting(); }, 60000));
+    }
+    // A plain backup that takes about a second to arrive.
+    std::string slow(const std::string& name)
+    {
+        sources.push_back(std::make_unique<PacedSource>(in.file(name), slowData));
+        return in.file(name);
+    }
+    const std::string slowData = sample_dump(6000000);
+    std::vector<std::unique_ptr<PacedSource>> sources;
+};
+
+TEST_F(ConverterWindow, KindByLowerCasedExtensionAndOthersRefused)
+{
+    window.AddBackupFile("/b/data.SQL");
+    window.AddBackupFile("/b/x.Bak");
+    window.AddBackupFile("/b/x.sql.gz");
+    window.AddBackupFile("/b/x.7Z");
+    window.AddBackupFile("/b/x.zip");
+    window.AddBackupFile("/b/data.SQL");   // twice is allowed
+    window.AddBackupFile("/b/data.tar");
+    window.AddBackupFile("/b/noextension");
+    ASSERT_EQ(list()->count(), 6);
+    const int kinds[] = {kConvertPlain, kConvertBackupSet, kConvertGzip, kConvert7z, kConvertZip, kConvertPlain};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(list()->item(i)->data(Qt::UserRole).toInt(), kinds[i]) << i;
+    const std::string refused =
+        "Converter accepts *.bak *.sql *.gz  *.zip *.7z files  ,but dose not support this file type:";
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{refused + ".tar", refused}));
+
+    list()->item(1)->setSelected(true);
+    list()->item(3)->setSelected(true);
+    QTest::mouseClick(button("btnremove"), Qt::LeftButton);
+    ASSERT_EQ(list()->count(), 4);
+    EXPECT_EQ(list()->item(1)->text(), "/b/x.sql.gz");
+}
+
+TEST_F(ConverterWindow, ConvertsWithTheMaskedPasswordsAndShowsTheLog)
+{
+    const std::string dump = sample_dump(300000);
+    write_set(in.file("s.bak"), dump, true, "right");
+    window.AddBackupFile(in.file("s.bak"));
+    window.AddBackupFile(in.file("missing.sql"));
+    auto* passwords = child<TPasswordLines>(&window, "mmpwd");
+    for (const char* typed : {"wrong", "right"}) {
+        QLineEdit* line = passwords->LineEdits().back();
+        EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    EXPECT_EQ(passwords->Lines(), (std::vector<std::string>{"wrong", "right"}));
+
+    convertInto("sButton4", out.path());
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Please select ouput directory"});
+    EXPECT_EQ(gunzip(out.file("s.gz")), dump);
+    EXPECT_TRUE(logHas("] : OK , bytes written : " + std::to_string(dump.size()))) << log();
+    EXPECT_TRUE(logHas("] : Failed to open backup : missing.sql")) << log();
+    EXPECT_EQ(log().find("0 ["), std::string::npos) << "lines are shown without their level";
+    // The error line in red (0x0000FF in BGR), the others in green.
+    auto* memo = child<QTextEdit>(&window, "mmmsg");
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+        const bool error = b.text().contains("Failed to open backup");
+        EXPECT_EQ(b.begin().fragment().charFormat().foreground().color(), error ? QColor(255, 0, 0) : QColor(0, 128, 0))
+            << b.text().toStdString();
+    }
+    for (const char* bar : {"pbcurrent", "pbtotal"}) {
+        auto* p = child<QProgressBar>(&window, bar);
+        EXPECT_EQ(p->value(), p->maximum()) << bar;
+        EXPECT_GT(p->maximum(), 0) << bar;
+    }
+    EXPECT_FALSE(button("btncancel")->isEnabled());
+    EXPECT_TRUE(button("sButton3")->isEnabled());
+}
+
+TEST_F(ConverterWindow, NothingToConvertOrNoFolderStartsNothing)
+{
+    QTest::mouseClick(button("sButton3"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"No backup added, please add one or more backup at first."});
+    window.AddBackupFile(in.file("a.sql"));
+    dialogs.choose("");
+    QTest::mouseClick(button("sButton3"), Qt::LeftButton);
+    EXPECT_FALSE(window.Converting());
+}
+
+TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
+{
+    window.AddBackupFile(slow("a.sql"));
+    dialogs.choose(QString::fromStdString(out.path()));
+    QTest::mouseClick(button("sButton4"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+
+    dialogs.answer(QMessageBox::No);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.Converting());
+    const int64_t before = g_convert_bytes_done;
+    ASSERT_TRUE(wait_until([&] { return g_convert_bytes_done > before; })) << "still converting after No";
+
+    dialogs.answer(QMessageBox::Yes);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    const int64_t stopped = g_convert_bytes_done;
+    EXPECT_LT(stopped, static_cast<int64_t>(slowData.size()));
+    QTest::qWait(50);   // the stopped run's end message arrives
+    EXPECT_EQ(g_convert_bytes_done, stopped);
+    EXPECT_EQ(gunzip(out.file("a.gz")), slowData.substr(0, static_cast<size_t>(stopped)));
+    EXPECT_EQ(dialogs.texts()[1], "The program is converting backup , do you really want to cancel this job?");
+    EXPECT_EQ(dialogs.count(), 3u);
+}
+
+TEST_F(ConverterWindow, CancelAsksAndStopsTheConversion)
+{
+    window.AddBackupFile(slow("a.sql"));
+    dialogs.choose(QString::fromStdString(out.path()));
+    QTest::mouseClick(button("sButton4"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    dialogs.answer(QMessageBox::No);
+    QTest::mouseClick(button("btncancel"), Qt::LeftButton);
+    EXPECT_TRUE(window.Converting());
+    dialogs.answer(QMessageBox::Yes);
+    QTest::mouseClick(button("btncancel"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return !window.Converting(); }));
+    EXPECT_TRUE(logHas("] : OK , bytes written : " + std::to_string(g_convert_bytes_done.load()))) << log();
+    EXPECT_FALSE(button("btncancel")->isEnabled());
+    EXPECT_TRUE(button("btnadd")->isEnabled());
+}
+
+TEST_F(ConverterWindow, RemoveDuringAConversionLeavesTheListAndTheRunWhole)
+{
+    const std::string file = slow("a.sql");
+    window.AddBackupFile(file);
+    window.AddBackupFile(file);
+    dialogs.choose(QString::fromStdString(out.path()));
+    QTest::mouseClick(button("sButton4"), Qt::LeftButton);
+    list()->selectAll();
+    QTest::mouseClick(button("btnremove"), Qt::LeftButton);
+    QTest::mouseClick(button("btnadd"), Qt::LeftButton);
+    QTest::mouseClick(button("sButton3"), Qt::LeftButton);
+    EXPECT_EQ(list()->count(), 2);
+    ASSERT_TRUE(wait_until([&] { return !window.Converting(); }, 60000));
+    EXPECT_EQ(logCount("] : OK , bytes written : " + std::to_string(slowData.size())), 2) << log();
+    EXPECT_EQ(gunzip(out.file("a.gz")), slowData);
+}
+
+// A second conversion ends the first; the first's late end message must not end
+// the second, which converts its file whole.
+TEST_F(ConverterWindow, ASecondConversionIsNotCutShortByTheFirstsEnd)
+{
+    window.AddBackupFile(slow("a.sql"));
+    TempDir second;
+    dialogs.choose(QString::fromStdString(out.path()));
+    QTest::mouseClick(button("sButton4"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    dialogs.choose(QString::fromStdString(second.path()));
+    window.StartConversion(kConvertToGzip);
+    QTest::qWait(20);   // the first run's end message is handled meanwhile
+    EXPECT_TRUE(window.Converting());
+    EXPECT_TRUE(button("btncancel")->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return !window.Converting(); }, 60000));
+    EXPECT_EQ(gunzip(second.file("a.gz")), slowData);
+    EXPECT_EQ(logCount("] : OK , bytes written : "), 2) << log();
+    EXPECT_EQ(logCount("] : OK , bytes written : " + std::to_string(slowData.size())), 1) << log();
+}
+
+TEST_F(ConverterWindow, TestBackupListsTheMembersAndTheirChecksums)
+{
+    const std::string dump = sample_dump(3000);
+    write_set(in.file("s.bak"), dump, false, "");
+    std::string flipped = readFile(in.file("s.bak"));
+    flipped[5] ^= 0x20;   // inside the first member's name
+    writeFile(in.file("flipped.bak"), flipped);
+    fs::create_directory(in.file("big"));
+    writeFile(in.file("big/backup.conf"), std::string(2000, 'x'));
+    ASSERT_EQ(run({"tar", "cf", in.file("suspect.bak"), "-C", in.file("big"), "backup.conf"}).exitCode, 0);
+
+    window.AddBackupFile(in.file("s.bak"));
+    QTest::mouseClick(button("btntest"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return logCount("file name : ") == 2; }));
+    EXPECT_TRUE(list()->item(0)->isSelected()) << "the only entry is selected";
+    const std::string shown = log();
+    const std::string dashes(37, '-');
+    const size_t conf = shown.find("] : file name : backup.conf\n");
+    const size_t member = shown.find("] : file name : s.bak\n");
+    ASSERT_NE(conf, std::string::npos) << shown;
+    EXPECT_LT(conf, member) << shown;
+    EXPECT_LT(shown.find("] : backup structure as following : \n"), conf);
+    EXPECT_EQ(logCount("] : " + dashes), 3) << shown;
+    EXPECT_EQ(logCount("] : checksum state: OK"), 2) << shown;
+    EXPECT_TRUE(logHas("] : file pos : 0\n")) << shown;
+    EXPECT_TRUE(logHas("] : file size : " + std::to_string(dump.size()) + "\n")) << shown;
+
+    child<QTextEdit>(&window, "mmmsg")->clear();
+    window.AddBackupFile(in.file("flipped.bak"));
+    window.AddBackupFile(in.file("suspect.bak"));
+    list()->clearSelection();
+    QTest::mouseClick(button("btntest"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.last_text(), "Please select a backup at first.") << "three entries, none selected";
+
+    list()->clearSelection();
+    list()->item(1)->setSelected(true);
+    QTest::mouseClick(button("btntest"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return logCount("checksum state: ") == 2; }));
+    EXPECT_EQ(logCount("] : checksum state: Failed"), 1) << log();
+
+    list()->clearSelection();
+    list()->item(2)->setSelected(true);
+    QTest::mouseClick(button("btntest"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return logHas("*suspect*"); })) << log();
+    EXPECT_TRUE(logHas("] : incorrect file size of backup.conf. *suspect*"));
+}
+
+TEST_F(ConverterWindow, CopyHeaderSavesAtMostTheFirst64KiB)
+{
+    const std::string data = sample_dump(100000);
+    writeFile(in.file("small.bak"), data.substr(0, 10000));
+    writeFile(in.file("large.bak"), data);
+    struct Case { const char* file; size_t saved; } cases[] = {{"small.bak", 10000}, {"large.bak", 65536}};
+    for (const auto& c : cases) {
+        list()->clear();
+        window.AddBackupFile(in.file(c.file));
+        const std::string target = out.file(std::string(c.file) + ".hd");
+        writeFile(target, std::string(200000, 'o'));   // replaced, not overwritten in place
+        dialogs.choose(QString::fromStdString(target));
+        QTest::mouseClick(button("btncopy"), Qt::LeftButton);
+        EXPECT_EQ(readFile(target), data.substr(0, c.saved)) << c.file;
+        EXPECT_EQ(dialogs.requests().back().directory, "backup-header.hd");
+    }
+    dialogs.choose("");
+    QTest::mouseClick(button("btncopy"), Qt::LeftButton);
+    list()->clear();
+    window.AddBackupFile(in.file("gone.bak"));
+    dialogs.choose(QString::fromStdString(out.file("gone.hd")));
+    QTest::mouseClick(button("btncopy"), Qt::LeftButton);
+    EXPECT_NE(dialogs.last_text().find("gone.bak"), std::string::npos) << dialogs.last_text();
+    EXPECT_FALSE(fs::exists(out.file("gone.hd")));
+}
+
+}  // namespace
