@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTimer>
@@ -237,6 +238,8 @@ void Tfmain::show_convert_line(const std::string& line)
 {
     try {
         show_job_line(mmmsg, line, kAgentLineColors, false);
+        // The latest line in view, as a log that is being written is read.
+        mmmsg->verticalScrollBar()->setValue(mmmsg->verticalScrollBar()->maximum());
     } catch (const std::exception&) {
     }
 }
