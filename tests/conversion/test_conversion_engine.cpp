@@ -76,8 +76,8 @@ TEST_F(Conversion, ThreeFilesTheSecondFailingGiveEveryMessageInOrder)
         "0 Target : " + target("c.sql") + " ", "0 OK , bytes written : 70000", "0 " + dashes, "P3 0",
         "DONE"};
     EXPECT_EQ(run.messages, expected) << run.all();
-    EXPECT_EQ(readFile(target("a.sql")), dump);
-    EXPECT_EQ(readFile(target("c.sql")), dump.substr(0, 70000));
+    EXPECT_TRUE(readFile(target("a.sql")) == dump);
+    EXPECT_TRUE(readFile(target("c.sql")) == dump.substr(0, 70000));
 }
 
 TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
@@ -102,7 +102,7 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
             if (!c.failure) {
                 EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(dump.size()))) << run.all();
                 EXPECT_EQ(run.count("2 "), 0) << run.all();
-                EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), dump);
+                EXPECT_TRUE((targetKind == kConvertToPlain ? readFile(result) : gunzip(result)) == dump);
             } else {
                 EXPECT_EQ(run.count(c.failure), 1) << run.all();
                 EXPECT_EQ(run.count("2 "), 1) << run.all();
@@ -201,7 +201,7 @@ TEST_F(Conversion, CancelMidFileKeepsWhatWasWrittenAndStartsNoFurtherFile)
         EXPECT_GT(written, 300000);
         EXPECT_LT(written, static_cast<int64_t>(big.size()));
         const std::string file = target(c.result);
-        EXPECT_EQ(c.target == kConvertToPlain ? readFile(file) : gunzip(file), big.substr(0, written));
+        EXPECT_TRUE((c.target == kConvertToPlain ? readFile(file) : gunzip(file)) == big.substr(0, written));
         EXPECT_EQ(run.messages.back(), "DONE");
     }
 }
@@ -251,14 +251,14 @@ TEST_F(Conversion, SameFormCopiesRefuseAnExistingTargetOthersOverwrite)
     EXPECT_EQ(readFile(target("x.gz")), "old");
 
     ConversionRun converted = convert(out.path(), kConvertToPlain, {{set, kConvertBackupSet}});
-    EXPECT_EQ(readFile(target("x.sql")), dump) << converted.all();
+    EXPECT_TRUE(readFile(target("x.sql")) == dump) << converted.all();
     converted = convert(out.path(), kConvertToGzip, {{set, kConvertBackupSet}});
-    EXPECT_EQ(gunzip(target("x.gz")), dump) << converted.all();
+    EXPECT_TRUE(gunzip(target("x.gz")) == dump) << converted.all();
 
     fs::remove(target("x.sql"));
     copies = convert(out.path(), kConvertToPlain, {{sql, kConvertPlain}});
     EXPECT_TRUE(copies.has("0 OK , bytes written : 0")) << copies.all();
-    EXPECT_EQ(readFile(target("x.sql")), dump);
+    EXPECT_TRUE(readFile(target("x.sql")) == dump);
 }
 
 // A target folder with one free page: every writer says so and none reports OK, also

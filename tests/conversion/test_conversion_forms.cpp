@@ -47,7 +47,7 @@ TEST_F(BackupJob, EveryFormTheAgentWritesConvertsToItsDump)
             EXPECT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
             const std::string line = run.lines()[1];
             const std::string result = line.substr(11, line.size() - 12);
-            EXPECT_EQ(target == kConvertToPlain ? readFile(result) : gunzip(result), dump);
+            EXPECT_TRUE((target == kConvertToPlain ? readFile(result) : gunzip(result)) == dump);
         }
     }
     mysqlExec("DROP DATABASE `" + database + "`");

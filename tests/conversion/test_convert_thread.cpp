@@ -86,7 +86,7 @@ TEST(ConvertThread, MessagesArriveQueuedWithValuesAndTheRunNumber)
         }
         EXPECT_EQ(actual, expected);
     }
-    EXPECT_EQ(gunzip(out.file("a.gz")), dump);
+    EXPECT_TRUE(gunzip(out.file("a.gz")) == dump);
 }
 
 TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
@@ -111,7 +111,7 @@ TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
     EXPECT_LT(clock.elapsed(), 10000);
     const int64_t done = g_convert_bytes_done;
     EXPECT_LT(done, static_cast<int64_t>(big.size()));
-    EXPECT_EQ(gunzip(out.file("big.gz")), big.substr(0, static_cast<size_t>(done)));
+    EXPECT_TRUE(gunzip(out.file("big.gz")) == big.substr(0, static_cast<size_t>(done)));
     EXPECT_FALSE(std::filesystem::exists(out.file("next.gz")));
     QCoreApplication::processEvents();
     for (int run : got.runs) EXPECT_EQ(run, 3);

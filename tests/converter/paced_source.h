@@ -46,15 +46,16 @@ private:
                 continue;
             }
             ::fcntl(fd, F_SETFL, 0);
-            for (size_t at = 0; at < data_.size() && !stop_; at += piece_) {
-                const size_t n = std::min(piece_, data_.size() - at);
-                if (!write_all(fd, data_.data() + at, n)) break;
+            bool whole = true;
+            for (size_t at = 0; at < data_.size() && !stop_ && whole; at += piece_) {
+                whole = write_all(fd, data_.data() + at, std::min(piece_, data_.size() - at));
                 std::this_thread::sleep_for(pause_);
             }
             // The reader sees the end only when no writer is left: wait until it took
             // everything, close, and give it time to see that before opening again.
+            // A reader that went away leaves its part in the pipe: close at once.
             int left = 0;
-            while (!stop_ && ::ioctl(fd, FIONREAD, &left) == 0 && left > 0)
+            while (whole && !stop_ && ::ioctl(fd, FIONREAD, &left) == 0 && left > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ::close(fd);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

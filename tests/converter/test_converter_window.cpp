@@ -107,7 +107,7 @@ TEST_F(ConverterWindow, ConvertsWithTheMaskedPasswordsAndShowsTheLog)
 
     convertInto("sButton4", out.path());
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Please select ouput directory"});
-    EXPECT_EQ(gunzip(out.file("s.gz")), dump);
+    EXPECT_TRUE(gunzip(out.file("s.gz")) == dump);
     EXPECT_TRUE(logHas("] : OK , bytes written : " + std::to_string(dump.size()))) << log();
     EXPECT_TRUE(logHas("] : Failed to open backup : missing.sql")) << log();
     EXPECT_EQ(log().find("0 ["), std::string::npos) << "lines are shown without their level";
@@ -158,7 +158,7 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
     EXPECT_LT(stopped, static_cast<int64_t>(slowData.size()));
     QTest::qWait(50);   // the stopped run's end message arrives
     EXPECT_EQ(g_convert_bytes_done, stopped);
-    EXPECT_EQ(gunzip(out.file("a.gz")), slowData.substr(0, static_cast<size_t>(stopped)));
+    EXPECT_TRUE(gunzip(out.file("a.gz")) == slowData.substr(0, static_cast<size_t>(stopped)));
     EXPECT_EQ(dialogs.texts()[1], "The program is converting backup , do you really want to cancel this job?");
     EXPECT_EQ(dialogs.count(), 3u);
 }
@@ -194,14 +194,16 @@ TEST_F(ConverterWindow, RemoveDuringAConversionLeavesTheListAndTheRunWhole)
     EXPECT_EQ(list()->count(), 2);
     ASSERT_TRUE(wait_until([&] { return !window.Converting(); }, 60000));
     EXPECT_EQ(logCount("] : OK , bytes written : " + std::to_string(slowData.size())), 2) << log();
-    EXPECT_EQ(gunzip(out.file("a.gz")), slowData);
+    EXPECT_TRUE(gunzip(out.file("a.gz")) == slowData);
 }
 
 // A second conversion ends the first; the first's late end message must not end
-// the second, which converts its file whole.
+// the second, which goes through its whole list.
 TEST_F(ConverterWindow, ASecondConversionIsNotCutShortByTheFirstsEnd)
 {
     window.AddBackupFile(slow("a.sql"));
+    writeFile(in.file("b.sql"), slowData);
+    window.AddBackupFile(in.file("b.sql"));
     TempDir second;
     dialogs.choose(QString::fromStdString(out.path()));
     QTest::mouseClick(button("sButton4"), Qt::LeftButton);
@@ -212,9 +214,9 @@ TEST_F(ConverterWindow, ASecondConversionIsNotCutShortByTheFirstsEnd)
     EXPECT_TRUE(window.Converting());
     EXPECT_TRUE(button("btncancel")->isEnabled());
     ASSERT_TRUE(wait_until([&] { return !window.Converting(); }, 60000));
-    EXPECT_EQ(gunzip(second.file("a.gz")), slowData);
-    EXPECT_EQ(logCount("] : OK , bytes written : "), 2) << log();
-    EXPECT_EQ(logCount("] : OK , bytes written : " + std::to_string(slowData.size())), 1) << log();
+    EXPECT_EQ(logCount("] : Converting "), 3) << log();
+    EXPECT_FALSE(fs::exists(out.file("b.gz"))) << "the first run never reached its second file";
+    EXPECT_TRUE(gunzip(second.file("b.gz")) == slowData);
 }
 
 TEST_F(ConverterWindow, TestBackupListsTheMembersAndTheirChecksums)
@@ -277,7 +279,7 @@ TEST_F(ConverterWindow, CopyHeaderSavesAtMostTheFirst64KiB)
         writeFile(target, std::string(200000, 'o'));   // replaced, not overwritten in place
         dialogs.choose(QString::fromStdString(target));
         QTest::mouseClick(button("btncopy"), Qt::LeftButton);
-        EXPECT_EQ(readFile(target), data.substr(0, c.saved)) << c.file;
+        EXPECT_TRUE(readFile(target) == data.substr(0, c.saved)) << c.file;
         EXPECT_EQ(dialogs.requests().back().directory, "backup-header.hd");
     }
     dialogs.choose("");
