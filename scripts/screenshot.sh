@@ -2,7 +2,9 @@
 # Starts the manager under Xvfb (1280x800) on a sample data folder (a catalogue
 # with one server and two backup jobs, settings at their defaults) and saves a
 # PNG of its main window. Usage: scripts/screenshot.sh [OUT.png]
-# (default docs/main-window.png). Look at the picture: real text, nothing clipped.
+# (default docs/main-window.png). The converter's window, after a real conversion of
+# sample backups and a "Test Backup", goes beside it as converter-window.png.
+# Look at the pictures: real text, nothing clipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/main-window.png}")
@@ -10,7 +12,7 @@ bash scripts/install-deps.sh
 build=build/shot
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORA_TESTS=ON >/dev/null
 echo "== Building (compiler output in $build/build.log)"
-if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner window_shot >$build/build.log 2>&1; then
+if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner HalvoraRecast window_shot converter_shot >$build/build.log 2>&1; then
   tail -n 40 $build/build.log
   exit 1
 fi
@@ -44,3 +46,6 @@ echo "== Starting the manager on $display"
 pids+=($!)
 mkdir -p "$(dirname "$out")"
 "$PWD/$build/tests/bin/window_shot" "$out" 30
+
+echo "== Drawing the converter"
+"$PWD/$build/tests/bin/converter_shot" "$(dirname "$out")/converter-window.png"

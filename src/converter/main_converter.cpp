@@ -1,17 +1,18 @@
 // The converter: one window that converts backup files of every form into plain SQL
 // or gzip files. It has no catalogue, ini file, data folder, trace log or lock.
-#include <QApplication>
+#include <sys/stat.h>
 
 #include <exception>
 
 #include "converter/converter_texts.h"
 #include "converter/converter_window.h"
-#include "platform/qt/dialog_seam.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ::umask(007);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(ctext::kAppTitle);
     install_object_name_describer(app);
     try {
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
         window.show();
         return app.exec();
     } catch (const std::exception& e) {
-        show_error(nullptr, QString::fromStdString(e.what()));
-        return 1;
+        TGuardedApplication::ShowException(e.what());
+    } catch (...) {
+        TGuardedApplication::ShowException(nullptr);
     }
+    return 1;
 }

@@ -73,4 +73,25 @@ inline constexpr const char* kHelpFileName = "help.chm";
 // Job states of the list pages.
 inline constexpr const char* kJobStates[4] = {"Succeeded", "Partial Succeeded", "Failed", "Canceled"};
 
+// --- Conversion dialog and progress window -----------------------------------
+inline constexpr const char* kConvertToRawCaption = "Convert to raw sql script";
+inline constexpr const char* kConvertToRawLabel = "Following backup(s) will be converted to raw sql script file :";
+inline constexpr const char* kConvertToGzCaption = "Convert to .gz file";
+inline constexpr const char* kConvertToGzLabel = "Following backup(s) will be converted to .gz file :";
+inline constexpr const char* kConvertPasswordsLabel =
+    "Please enter passwords if backup  is  encrypted , one password per line .";
+inline constexpr const char* kConvertOutputLabel = "Output Directory";
+inline constexpr const char* kConvertNoOutput = "Please specify output directory.";
+inline constexpr const char* kConvertOutputMissing = "Target directory dose not exist.";
+inline constexpr const char* kConvertSelectOutput = "Please select the output directory";
+inline constexpr const char* kConvertIniSection = "recently";
+inline constexpr const char* kConvertIniKey = "convert_output";
+inline constexpr const char* kConvertProgressCaption = "Converting Backup ...";
+inline constexpr const char* kConvertMessagePanel = "Message";
+inline constexpr const char* kConvertCancel = "Cancel";
+inline constexpr const char* kConvertClose = "Close";
+inline constexpr const char* kConvertCancelQuestion = "Do you really want to cancel this job?";
+inline constexpr const char* kConvertCloseQuestion =
+    "The program is converting backup , do you really want to cancel this job?";
+
 }  // namespace mtext

@@ -1,0 +1,2 @@
+halvora_gtest(test_conversion_windows SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_conversion_windows.cpp
+  LINK halvora_testsupport_qt halvora_manager_shell NO_SERVICES)
