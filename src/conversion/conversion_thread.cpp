@@ -218,19 +218,24 @@ bool THalvoraRecastThread::copy_file(const std::string& source, int32_t kind, co
     return false;
 }
 
+std::unique_ptr<TFileStream> THalvoraRecastThread::open_source(const std::string& source)
+{
+    try {
+        return std::make_unique<TFileStream>(source, fmOpenRead);
+    } catch (const std::exception& e) {
+        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), e.what());
+        return nullptr;
+    }
+}
+
 bool THalvoraRecastThread::convert_plain_file(const std::string& source)
 {
     if (targetKind_ == kConvertToPlain)
         return copy_file(source, kConvertPlain, "Raw data => Raw  data , just copy it.");
     const std::string targetPath = target_for(source, kConvertPlain);
     if (targetPath.empty()) return false;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(source, fmOpenRead);
-    } catch (const std::exception& e) {
-        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), e.what());
-        return false;
-    }
+    std::unique_ptr<TFileStream> file = open_source(source);
+    if (!file) return false;
     std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
     if (!target) return false;
     const bool ok = convert_blocks([&file](void* buffer, int64_t count) { return file->Read(buffer, count); },
@@ -243,13 +248,8 @@ bool THalvoraRecastThread::convert_gzip_file(const std::string& source)
     if (targetKind_ == kConvertToGzip) return copy_file(source, kConvertGzip, "GZ data => GZ data , just copy it.");
     const std::string targetPath = target_for(source, kConvertGzip);
     if (targetPath.empty()) return false;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(source, fmOpenRead);
-    } catch (const std::exception& e) {
-        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), e.what());
-        return false;
-    }
+    std::unique_ptr<TFileStream> file = open_source(source);
+    if (!file) return false;
     const std::string name = convert_file_name(source);
     std::unique_ptr<GZ_STREAM, int (*)(GZ_STREAM*)> gz(gz_stream_open(file.get(), name.c_str(), "rb"),
                                                        gz_stream_close);

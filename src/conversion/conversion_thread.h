@@ -11,6 +11,7 @@
 #include <vector>
 
 class TConvertTarget;
+class TFileStream;
 
 // Source kinds: the output-form codes of the catalogue.
 enum TConvertSourceKind : int32_t {
@@ -91,6 +92,8 @@ private:
     std::string target_for(const std::string& source, int32_t kind);
     // Null after the failure line.
     std::unique_ptr<TConvertTarget> create_target(const std::string& source, const std::string& target);
+    // Null after the failure line: the plain and gzip sources are opened before any target.
+    std::unique_ptr<TFileStream> open_source(const std::string& source);
     // Same-form conversions copy the file as it is.
     bool copy_file(const std::string& source, int32_t kind, const char* note);
     // Moves blocks from `read` (bytes, 0 at the end; raises on damage) into the target.

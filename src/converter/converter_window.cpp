@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conversion/conversion_thread.h"
+#include "conversion/qt/convert_bars.h"
 #include "conversion/qt/convert_thread.h"
 #include "converter/backup_tools.h"
 #include "converter/converter_texts.h"
@@ -108,6 +109,7 @@ void Tfmain::build()
         bars->addWidget(bar);
     }
     top->addWidget(sPanel2);
+    bars_ = std::make_unique<TConvertBars>(pbtotal, pbcurrent);
 
     mmmsg = new QTextEdit(sSplitter1);
     mmmsg->setObjectName("mmmsg");
@@ -199,10 +201,7 @@ void Tfmain::set_converting(bool converting)
     for (QPushButton* b : {btnadd, btnremove, sButton3, sButton4}) b->setEnabled(!converting);
 }
 
-void Tfmain::refreshtimerTimer()
-{
-    set_progress(pbcurrent, g_convert_bytes_done / 1024, g_convert_file_size / 1024);
-}
+void Tfmain::refreshtimerTimer() { bars_->Refresh(); }
 
 void Tfmain::OnConvertProgress(int run, int code, qint64 value, const QString& text)
 {
@@ -210,17 +209,7 @@ void Tfmain::OnConvertProgress(int run, int code, qint64 value, const QString& t
         show_convert_line(text.toStdString());
         return;
     }
-    if (run != run_) return;   // counts of a conversion stopped meanwhile
-    switch (code) {
-    case kConvertFileCount:
-        totalFiles_ = value;
-        filesDone_ = 0;
-        set_progress(pbtotal, 0, totalFiles_);
-        break;
-    case kConvertFileSize: set_progress(pbcurrent, 0, value); break;
-    case kConvertFileDone: set_progress(pbtotal, ++filesDone_, totalFiles_); break;
-    default: break;
-    }
+    if (run == run_) bars_->OnProgress(code, value);   // not the counts of a conversion stopped meanwhile
 }
 
 void Tfmain::OnConvertDone(int run)
@@ -228,8 +217,7 @@ void Tfmain::OnConvertDone(int run)
     // A stopped conversion's end, arriving after a newer one started, must not end that one.
     if (run != run_) return;
     refreshtimer->stop();
-    fill_progress(pbcurrent);
-    fill_progress(pbtotal);
+    bars_->Fill();
     set_converting(false);
     if (!cancelling_) thread_.reset();   // its last act was this message: the wait is short
 }

@@ -13,6 +13,7 @@ class QPushButton;
 class QSplitter;
 class QTextEdit;
 class QTimer;
+class TConvertBars;
 class TConvertThread;
 class TPasswordLines;
 
@@ -70,6 +71,5 @@ private:
     int run_ = 0;              // the number of the latest conversion started
     int cancelTag_ = 0;        // 1 while a conversion runs
     bool cancelling_ = false;
-    int64_t totalFiles_ = 0;
-    int64_t filesDone_ = 0;
+    std::unique_ptr<TConvertBars> bars_;
 };

@@ -62,6 +62,14 @@ protected:
         sources.push_back(std::make_unique<PacedSource>(in.file(name), slowData));
         return in.file(name);
     }
+    // Converts slow a.sql to gzip into `out` and returns once the first bytes are through.
+    void startSlowConversion()
+    {
+        window.AddBackupFile(slow("a.sql"));
+        dialogs.choose(QString::fromStdString(out.path()));
+        QTest::mouseClick(button("sButton4"), Qt::LeftButton);
+        ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    }
     const std::string slowData = sample_dump(6000000);
     std::vector<std::unique_ptr<PacedSource>> sources;
 };
@@ -139,10 +147,7 @@ TEST_F(ConverterWindow, NothingToConvertOrNoFolderStartsNothing)
 
 TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
 {
-    window.AddBackupFile(slow("a.sql"));
-    dialogs.choose(QString::fromStdString(out.path()));
-    QTest::mouseClick(button("sButton4"), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    ASSERT_NO_FATAL_FAILURE(startSlowConversion());
 
     dialogs.answer(QMessageBox::No);
     EXPECT_FALSE(window.close());
@@ -165,10 +170,7 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
 
 TEST_F(ConverterWindow, CancelAsksAndStopsTheConversion)
 {
-    window.AddBackupFile(slow("a.sql"));
-    dialogs.choose(QString::fromStdString(out.path()));
-    QTest::mouseClick(button("sButton4"), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    ASSERT_NO_FATAL_FAILURE(startSlowConversion());
     dialogs.answer(QMessageBox::No);
     QTest::mouseClick(button("btncancel"), Qt::LeftButton);
     EXPECT_TRUE(window.Converting());

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "conversion/conversion_thread.h"
+#include "conversion/qt/convert_bars.h"
 #include "conversion/qt/convert_thread.h"
 #include "manager/base/manager_texts.h"
 #include "platform/qt/dialog_seam.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kRefreshInterval = 400;
+// The bars' ranges until the conversion gives its own.
+constexpr int64_t kTotalMaximum = 100000;
 constexpr int64_t kCurrentMaximum = 1000000;
 
 QWidget* panel(QWidget* parent, const char* name)
@@ -47,8 +50,9 @@ Tfconvet_msgwidnow::Tfconvet_msgwidnow(QWidget* parent) : QWidget(parent, Qt::Wi
     pbtotal->setObjectName("pbtotal");
     pbcurrent = new QProgressBar(Panel1);
     pbcurrent->setObjectName("pbcurrent");
-    set_progress(pbtotal, 0, totalFiles_);
+    set_progress(pbtotal, 0, kTotalMaximum);
     set_progress(pbcurrent, 0, kCurrentMaximum);
+    bars_ = std::make_unique<TConvertBars>(pbtotal, pbcurrent);
     top->addWidget(lb);
     top->addWidget(pbtotal);
     top->addWidget(pbcurrent);
@@ -92,6 +96,8 @@ Tfconvet_msgwidnow::Tfconvet_msgwidnow(QWidget* parent) : QWidget(parent, Qt::Wi
     refreshtimer->start();
 }
 
+Tfconvet_msgwidnow::~Tfconvet_msgwidnow() = default;
+
 void Tfconvet_msgwidnow::Attach(TConvertThread* thread)
 {
     connect(thread, &TConvertThread::convertProgress, this, &Tfconvet_msgwidnow::OnConvertProgress,
@@ -101,15 +107,9 @@ void Tfconvet_msgwidnow::Attach(TConvertThread* thread)
 
 void Tfconvet_msgwidnow::OnConvertProgress(int, int code, qint64 value, const QString& text)
 {
+    if (bars_->OnProgress(code, value)) return;
     switch (code) {
-    case kConvertFileCount:
-        totalFiles_ = value;
-        filesDone_ = 0;
-        set_progress(pbtotal, 0, totalFiles_);
-        break;
-    case kConvertFileSize: set_progress(pbcurrent, 0, value); break;
     case kConvertFileName: lb->setText(text); break;
-    case kConvertFileDone: set_progress(pbtotal, ++filesDone_, totalFiles_); break;
     case kConvertLogLine:
         try {
             show_job_line(mmmsg, text.toStdString(), kManagerLineColors, false);
@@ -123,17 +123,13 @@ void Tfconvet_msgwidnow::OnConvertProgress(int, int code, qint64 value, const QS
 
 void Tfconvet_msgwidnow::OnConvertDone(int)
 {
-    fill_progress(pbtotal);
     refreshtimer->stop();
-    fill_progress(pbcurrent);
+    bars_->Fill();
     tag_ = 1;
     btncancel->setText(mtext::kConvertClose);
 }
 
-void Tfconvet_msgwidnow::refreshtimerTimer()
-{
-    set_progress(pbcurrent, g_convert_bytes_done / 1024, g_convert_file_size / 1024);
-}
+void Tfconvet_msgwidnow::refreshtimerTimer() { bars_->Refresh(); }
 
 void Tfconvet_msgwidnow::btncancelClick()
 {

@@ -6,18 +6,21 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class TConvertBars;
 class TConvertThread;
 
 class Tfconvet_msgwidnow : public QWidget {
     Q_OBJECT
 public:
     explicit Tfconvet_msgwidnow(QWidget* parent = nullptr);
+    ~Tfconvet_msgwidnow() override;
 
     // The conversion's messages come to this window, queued.
     void Attach(TConvertThread* thread);
@@ -45,8 +48,7 @@ private:
     int tag_ = 0;              // 1 once the conversion is done
     bool cancelAnswered_ = false;
     bool closedSent_ = false;
-    int64_t totalFiles_ = 100000;
-    int64_t filesDone_ = 0;
+    std::unique_ptr<TConvertBars> bars_;
 };
 
 // The new window, shown modeless in front; `closed` runs on the receiver's thread

@@ -1,0 +1,24 @@
+#pragma once
+// The two bars of a conversion window: the files of the run, stepped by the
+// conversion's messages, and the KiB of the current file, read from its counters.
+#include <QtGlobal>
+
+class QProgressBar;
+
+class TConvertBars {
+public:
+    TConvertBars(QProgressBar* total, QProgressBar* current);
+
+    // Takes the counting messages (file count, file size, file done); false for others.
+    bool OnProgress(int code, qint64 value);
+    // The current file's bar from the counters, as a timer reads them.
+    void Refresh();
+    // Both bars full: the conversion has ended.
+    void Fill();
+
+private:
+    QProgressBar* total_;
+    QProgressBar* current_;
+    qint64 files_ = 0;
+    qint64 done_ = 0;
+};
