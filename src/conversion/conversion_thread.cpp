@@ -60,22 +60,26 @@ void THalvoraRecastThread::post(int message, int code, int64_t value, std::strin
     if (post_) post_({message, code, value, std::move(text)});
 }
 
+void THalvoraRecastThread::post_line(int level, const char* format, va_list args)
+{
+    std::string line = format_convert_line(level, format, args);
+    if (!line.empty()) post(WM_CONVERT_PROGRESS, kConvertLogLine, 0, std::move(line));
+}
+
 void THalvoraRecastThread::post_convert_info(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string line = format_convert_line(0, format, args);
+    post_line(0, format, args);
     va_end(args);
-    if (!line.empty()) post(WM_CONVERT_PROGRESS, kConvertLogLine, 0, std::move(line));
 }
 
 void THalvoraRecastThread::post_convert_error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string line = format_convert_line(2, format, args);
+    post_line(2, format, args);
     va_end(args);
-    if (!line.empty()) post(WM_CONVERT_PROGRESS, kConvertLogLine, 0, std::move(line));
 }
 
 void THalvoraRecastThread::Execute()

@@ -4,6 +4,7 @@
 // messages it posts and the two progress counters, so it can run on any thread and
 // knows nothing of windows; the programs run it on a thread of their own.
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,7 @@ private:
 
     bool terminated() const { return terminated_(); }
     void post(int message, int code, int64_t value, std::string text = {});
+    void post_line(int level, const char* format, va_list args);
     void post_convert_info(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void post_convert_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
