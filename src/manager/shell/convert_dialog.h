@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "manager/base/view_settings.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -40,5 +42,6 @@ private:
 };
 
 // True when the user confirmed with OK; then passwords and outputFolder are set.
+// The output folder is remembered in the manager's ini file.
 bool show_convert_dialog(const std::vector<std::string>& files, std::vector<std::string>& passwords,
-                         std::string& outputFolder, int mode, const std::string& iniPath);
+                         std::string& outputFolder, int mode, const std::string& iniPath = view_settings_path());
