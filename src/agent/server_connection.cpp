@@ -5,24 +5,6 @@
 
 #include "agent/job_log.h"
 
-MYSQL_CONNECT_PARAM connect_param_of(const TtblServer& server)
-{
-    MYSQL_CONNECT_PARAM param;
-    param.host = server.dbhost;
-    param.user = server.dbuser;
-    param.password = server.dbpwd;
-    param.port = server.port;
-    param.ssl = server.sslconn == 1;
-    if (param.ssl) {
-        param.key_path = server.key_path;
-        param.cert_path = server.cert_path;
-        param.ca_path = server.ca_path;
-        param.pem_path = server.pem_path;
-        param.cipher = server.cipher;
-    }
-    return param;
-}
-
 bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* thread)
 {
     MYSQL* mysql = connect_mysql(param);

@@ -108,6 +108,25 @@ TEST(SharedHelpers, TextHelpers)
     for (const auto& c : joins) EXPECT_EQ(join_string_list(c.list), c.text);
 }
 
+TEST(SharedHelpers, TextToIntReadsAsStrToIntDid)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"42", true, 42},         {"  -7", true, -7},      {"+8", true, 8},      {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"12 ", false, 0}, {"", false, 0},
+        {"-", false, 0},          {"1.5", false, 0},       {"0x10", false, 0},   {"9999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(text_to_int(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(invalid_integer_text("1.5"), "'1.5' is not a valid integer value");
+}
+
 TEST(SharedHelpers, LastErrorTextTakesErrno)
 {
     errno = ENOENT;

@@ -1,0 +1,86 @@
+#pragma once
+// Every text the manager shows or writes that is the system's own, word for word
+// (typos included). One section per part of the manager; add new texts at the
+// end of your own section, or add a section at the end of the file.
+
+namespace mtext {
+
+// --- Settings panels: dump options, name rule, database selection, schedule ---
+inline constexpr const char* kDumpOptionGroups[4] = {"Backup Data", "Before Backup", "After Backup", "Performance"};
+// By row of the dump options panel.
+inline constexpr const char* kDumpOptionCaptions[21] = {
+    "Add a DROP DATABASE statement before each CREATE DATABASE statement.",
+    "Allow creation of column names that are keywords.",
+    "Add a DROP TABLE statement before each CREATE TABLE statement.",
+    "Write INSERT DELAYED statements rather than INSERT statements.",
+    "Include all MySQL-specific table options in the CREATE TABLE statements.",
+    "For each table, surround the INSERT statements with disable and enable keys statements.",
+    "Use multiple-row INSERT syntax that include several VALUES lists.",
+    "Dump binary columns using hexadecimal notation.",
+    "Write INSERT statements with the IGNORE option.",
+    "Dump stored routines (procedures and functions) from the dumped databases(MySQL v5.1.2 or later).",
+    "Add a DROP TRIGGER statement before each CREATE TRIGGER statement(MySQL v5.1.14 or later).",
+    "Sorts each table's rows by its primary key, or by its first unique index.",
+    "Quote database, table, and column names within backtick characters.",
+    "Flush the MySQL server log files before starting the dump.",
+    "Lock all tables before dumping them.",
+    "Emit a FLUSH PRIVILEGES statement after dumping the mysql database.",
+    "Compress all information sent between the client and the server if both support compression.",
+    "Produce less verbose output.",
+    "Retrieve rows for a table from the server a row at a time.",
+    "Change maximum size of the buffer for client/server communication",
+    "When creating multiple-row-insert statements , backup program  creates rows up to",
+};
+inline constexpr const char* kDumpBufferUnit = " M bytes.";
+
+inline constexpr const char* kNameRuleCaption = "Backup Name Rules";
+inline constexpr const char* kNameRuleDefault = "Default";
+inline constexpr const char* kNameRuleCustom = "Custom";
+inline constexpr const char* kNameRuleDefaultPattern = "[server]_[database]_[table]_[datetime]";
+inline constexpr const char* kNameRuleExample = "[date]\\[server]_[database]_[table]_[datetime]";
+inline constexpr const char* kNameRuleHelp[2] = {
+    "[server],[database],[table],[data],[datetime] can be used ,they will be replaced with",
+    "actual value in run time. You can also insert any text between keywords.",
+};
+
+inline constexpr const char* kSelectionHeaderStart = "Please select";
+inline constexpr const char* kSelectionHeaderLoading = "Loading database selection ... ...";
+inline constexpr const char* kSelectionHeaderDone = "Please Select";
+inline constexpr const char* kNoServerSelected = "No server is selected.";
+inline constexpr const char* kFailedToConnectNode = "Failed to connect to mysql server : ";
+inline constexpr const char* kFailedToConnect = "Failed to connect to mysql server , error=";
+inline constexpr const char* kFailedDatabaseList = "Failed to get database list , error = ";
+inline constexpr const char* kFailedTableList = "Failed to get table list , error=";
+inline constexpr const char* kSelectionDatabase = "Database : ";
+inline constexpr const char* kSelectionTable = "Table : ";
+inline constexpr const char* kDroppedOrRenamed = " has been dropped or renamed!";
+inline constexpr const char* kDeletedOrRenamed = " has been deleted or renamed!";
+inline constexpr const char* kInvalidSelectionFile = "Invaid selection file";
+inline constexpr const char* kNoDatabaseSelected = "No database is selected!";
+
+inline constexpr const char* kScheduleTypes[5] = {"Once", "Daily", "Weekly", "Monthly", "Startup delay"};
+inline constexpr const char* kScheduleType = "Type";
+inline constexpr const char* kScheduleStartDate = "Start Date";
+inline constexpr const char* kScheduleStartTime = "Start Time";
+// Monday to Sunday, as the boxes stand.
+inline constexpr const char* kScheduleWeekdays[7] = {"Monday", "Tuesday",   "Wednesday", "Thursday",
+                                                     "Friday", "Staturday", "Sunday"};
+inline constexpr const char* kScheduleMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+inline constexpr const char* kScheduleDelayBefore = "Run the job after system starts";
+inline constexpr const char* kScheduleMinutes = "minute(s).";
+inline constexpr const char* kScheduleSelectDays = "Please select day(s):";
+inline constexpr const char* kScheduleLastDay = "The last day";
+inline constexpr const char* kScheduleRepeat = "Repeat Task";
+inline constexpr const char* kScheduleEvery = "Run the job every";
+inline constexpr const char* kScheduleUntil = "Until";
+inline constexpr const char* kSchedulePause = "Pause";
+inline constexpr const char* kScheduleBadDate = "Failed to convert string to a date : string=";
+inline constexpr const char* kScheduleBadDateHint = "Please change the system format to yyyy/mm/dd and try it once again.";
+inline constexpr const char* kScheduleNoWeekday = "Please select a weekday.";
+inline constexpr const char* kScheduleNoMonth = "Please select a month.";
+inline constexpr const char* kScheduleNoMonthDay = "Please select a month day.";
+inline constexpr const char* kScheduleBadDelay = "Please input a valid minute number for Startup delay schedule. ";
+inline constexpr const char* kScheduleBadEvery = "Please input a valid minute number for repeat schedule. ";
+
+}  // namespace mtext
