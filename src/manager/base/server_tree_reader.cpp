@@ -2,7 +2,19 @@
 
 #include <vector>
 
+#include "catalog/server_record.h"
 #include "manager/base/manager_texts.h"
+#include "manager/base/tdm.h"
+
+bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT_PARAM& param)
+{
+    const auto q = module.open_query("select * from tblserver where servername=?", {servername});
+    if (!q || q->Eof()) return false;
+    TtblServer server;
+    read_server_row(*q, server);
+    param = connect_param_of(server);
+    return true;
+}
 
 TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param)
 {

@@ -6,6 +6,13 @@
 #include "manager/base/database_selection_form.h"
 #include "mysqlclient/mysql_client.h"
 
+class Tdm;
+
+// The connection settings of the server row named so, read through the manager's
+// catalogue module. False when the query failed (the module has shown why) or
+// when no row has that name.
+bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT_PARAM& param);
+
 struct TServerTreeRead {
     enum Result {
         kRead,            // the tree holds the databases read, maybe cut short by a failed table list

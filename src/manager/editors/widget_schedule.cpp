@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -112,6 +113,7 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     repeat_->setObjectName("ckbrepeat");
     repeat_group_ = new QGroupBox(this);
     repeat_group_->setObjectName("grprepeat");
+    repeat_group_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     every_ = minutes_edit("edtevery", repeat_group_);
     until_ = new QTimeEdit(repeat_group_);
     until_->setObjectName("dtpuntil");
@@ -128,9 +130,17 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     days_label_->setObjectName("lblselectdays");
     monthdays_ = new QListWidget(this);
     monthdays_->setObjectName("lstmonthdays");
-    monthdays_->setFlow(QListView::TopToBottom);   // fills column by column, as three columns did
+    // Cells as wide as the widest day, so the days stand in columns and only
+    // ever scroll up and down.
+    monthdays_->setFlow(QListView::LeftToRight);
     monthdays_->setWrapping(true);
     monthdays_->setResizeMode(QListView::Adjust);
+    monthdays_->setUniformItemSizes(true);
+    const QFontMetrics metrics = monthdays_->fontMetrics();
+    const QSize cell(metrics.horizontalAdvance(mtext::kScheduleLastDay) + 2 * metrics.height(), metrics.height() + 6);
+    monthdays_->setGridSize(cell);
+    monthdays_->setMinimumWidth(3 * cell.width() + monthdays_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                4 * monthdays_->frameWidth());
     for (int day = 1; day <= kMonthDayCount; ++day) {
         auto* item = new QListWidgetItem(day < kMonthDayCount ? QString::number(day) : mtext::kScheduleLastDay, monthdays_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -142,6 +152,7 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     right->addWidget(repeat_group_);
     right->addWidget(days_label_);
     right->addWidget(monthdays_, 1);
+    right->addStretch(0);   // takes the room of the day list while it is hidden
 
     pause_ = new QCheckBox(mtext::kSchedulePause, this);
     pause_->setObjectName("ckbpause");
@@ -150,7 +161,6 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     layout->addWidget(left, 0, 0);
     layout->addLayout(right, 0, 1);
     layout->addWidget(pause_, 1, 0, 1, 2);
-    layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
 
     // The area follows the type however it was chosen, by mouse or by keyboard.
