@@ -76,6 +76,28 @@ TEST(ServerTreeReader, ListsDatabasesAndTablesInTheServersOrder)
     }
 }
 
+TEST(ServerTreeReader, ATableListThatFailsEndsTheReadingThere)
+{
+    mysql_client_library_init();
+    // Allowed to see every database but to enter none: the first table list fails.
+    const std::string user = uniqueName("lister");
+    ASSERT_EQ(mysqlExec("create user '" + user + "'@'%' identified by 'pw'; grant show databases on *.* to '" + user +
+                        "'@'%';")
+                  .exitCode,
+              0);
+    MYSQL_CONNECT_PARAM p = admin_param();
+    p.user = user;
+    p.password = "pw";
+    const TServerTreeRead read = read_server_tree("fixture", p);
+    mysqlExec("drop user '" + user + "'@'%'");
+
+    EXPECT_EQ(read.result, TServerTreeRead::kRead);
+    EXPECT_EQ(read.message.rfind("Failed to get table list , error=MySQL: ", 0), 0u) << read.message;
+    ASSERT_EQ(read.tree.databases.size(), 1u);
+    EXPECT_EQ(read.tree.databases[0].name, lines(mysqlExec("show databases").out).front());
+    EXPECT_TRUE(read.tree.databases[0].tables.empty());
+}
+
 TEST(ServerTreeReader, ConnectionFailuresGiveThePanelsMessage)
 {
     mysql_client_library_init();
