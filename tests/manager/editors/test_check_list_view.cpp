@@ -6,18 +6,9 @@
 #include <QTest>
 
 #include "manager/editors/check_list_view.h"
+#include "support/window_fixture.h"
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_check_list_view";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt cannot tear it down after main has returned.
-    static QApplication* instance = (setenv("QT_QPA_PLATFORM", "offscreen", 1), new QApplication(argc, argv));
-    return *instance;
-}
 
 class CheckList : public ::testing::Test {
 protected:
@@ -40,7 +31,7 @@ protected:
     void click(const QPoint& pos) { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, pos); }
     QTreeWidgetItem* item(int i) { return list.topLevelItem(i); }
 
-    QApplication& app_ = app();   // before any widget
+    QApplication& app_ = halvora::test::window_app();   // before any widget
     TCheckListView list;
     std::vector<std::string> events;
 };

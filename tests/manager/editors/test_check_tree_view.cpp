@@ -6,18 +6,9 @@
 #include <sstream>
 
 #include "manager/editors/check_tree_view.h"
+#include "support/window_fixture.h"
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_check_tree_view";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt cannot tear it down after main has returned.
-    static QApplication* instance = (setenv("QT_QPA_PLATFORM", "offscreen", 1), new QApplication(argc, argv));
-    return *instance;
-}
 
 // A tree written as "name:state" words in display order, one leading "." per
 // level: "r:3 .a:2 .b:1" is a root r with the children a and b.
@@ -67,7 +58,7 @@ public:
         click(box.center());
     }
 
-    QApplication& app_ = app();   // before any widget
+    QApplication& app_ = halvora::test::window_app();   // before any widget
     TCheckTreeView tree;
 };
 
