@@ -17,6 +17,7 @@
 #include "manager/shell/update_page_fetch.h"
 #include "platform/datetime.h"
 #include "platform/ini_file.h"
+#include "platform/qt/desktop_browser.h"
 #include "scheduler/schefunction.h"
 
 namespace {
@@ -48,8 +49,7 @@ TDateTime last_check(const TIniFile& ini)
 QUrl update_request_url(const QString& address, uint64_t ticks)
 {
     QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+    if (!is_web_address(url))
         return {};
     QUrlQuery query(url);
     query.addQueryItem("a", QString::number(ticks));

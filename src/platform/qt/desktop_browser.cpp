@@ -14,10 +14,15 @@ BrowserHandler& handler()
 
 }  // namespace
 
-bool open_in_desktop_browser(const QUrl& url)
+bool is_web_address(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
+bool open_in_desktop_browser(const QUrl& url)
+{
+    if (!is_web_address(url))
         return false;
     if (handler())
         handler()(url);

@@ -5,7 +5,10 @@
 #include <QUrl>
 #include <functional>
 
-// False (and nothing opened) for any other scheme or an address without a host.
+// A valid http or https address with a host.
+bool is_web_address(const QUrl& url);
+
+// False (and nothing opened) for anything but a web address.
 bool open_in_desktop_browser(const QUrl& url);
 
 // Replaces the desktop browser, e.g. so that a test sees what would be opened;
