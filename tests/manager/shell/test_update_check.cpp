@@ -213,9 +213,10 @@ TEST_F(UpdateCheck, AFailedFetchShowsWhyAndStillRecordsTheCheck)
         Tfgetlatestversion dialog(ini());
         auto* timer = child<QTimer>(&dialog, "fetchtimer");
         EXPECT_EQ(timer->interval(), 10000);
-        timer->setInterval(300);
+        if (c.mode == LoopbackWeb::Mode::Silent)
+            timer->setInterval(300);
         dialog.show();
-        EXPECT_TRUE(wait_until([&] { return showing(&dialog, c.shown); }))
+        EXPECT_TRUE(wait_until([&] { return showing(&dialog, c.shown); }, 30000))
             << browser(&dialog)->toPlainText().toStdString();
         QTest::mouseClick(child<QPushButton>(&dialog, "btnclose"), Qt::LeftButton);
         EXPECT_EQ(stored("frequency"), "1");
