@@ -39,14 +39,14 @@ inline constexpr const char* kVersionClose = " )";
 inline constexpr const char* kMemorySuffix = " M Memory";
 inline constexpr const char* kAboutNotice = "MySQL backup, restore and synchronisation.";
 inline constexpr const char* kHomePageButton = "Home Page";
-inline constexpr const char* kOk = "OK";
+inline constexpr const char* kAboutOk = "OK";
 inline constexpr const char* kUpdateCaption = "Get latest version ";
 inline constexpr const char* kCheckLatestVersion = "Check  latest version ";
 inline constexpr const char* kLastCheck = "Last check : ";
 inline constexpr const char* kEveryWeek = "Every week";
 inline constexpr const char* kEveryMonth = "Every Month";
 inline constexpr const char* kNever = "Never";
-inline constexpr const char* kClose = "Close";
+inline constexpr const char* kUpdateClose = "Close";
 // The update page when no address is set: the product with its version (%1)
 // and the ini file (%2).
 inline constexpr const char* kBuiltinUpdatePage =

@@ -63,7 +63,7 @@ Tfabout::Tfabout(const std::string& ini_path, QWidget* parent)
         QApplication::processEvents();   // let the click's own repaint happen first
         open_in_desktop_browser(QUrl(home));
     });
-    auto* btnok = new QPushButton(mtext::kOk, this);
+    auto* btnok = new QPushButton(mtext::kAboutOk, this);
     btnok->setObjectName("btnok");
     btnok->setDefault(true);
     connect(btnok, &QPushButton::clicked, this, &QDialog::accept);

@@ -79,7 +79,7 @@ Tfgetlatestversion::Tfgetlatestversion(const std::string& ini_path, QWidget* par
     rbmonthly_->setObjectName("rbmonthly");
     auto* rbnever = new QRadioButton(mtext::kNever, this);
     rbnever->setObjectName("rbnever");
-    auto* btnclose = new QPushButton(mtext::kClose, this);
+    auto* btnclose = new QPushButton(mtext::kUpdateClose, this);
     btnclose->setObjectName("btnclose");
     btnclose->setDefault(true);
     connect(btnclose, &QPushButton::clicked, this, &QDialog::accept);
