@@ -1,4 +1,3 @@
-# The about box and the update check: Qt classes with signals, and the date
-# parser of the schedule model for the stored last-check date.
-set_target_properties(halvora_manager_shell PROPERTIES AUTOMOC ON)
-target_link_libraries(halvora_manager_shell PUBLIC halvora_scheduler)
+# The update check fetches its page over the network and reads the stored
+# last-check date with the schedule model's date parser.
+target_link_libraries(halvora_manager_shell PUBLIC halvora_scheduler Qt6::Network)
