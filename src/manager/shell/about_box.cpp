@@ -8,9 +8,7 @@
 #include <QVBoxLayout>
 
 #include "manager/base/manager_helpers.h"
-#include "manager/base/manager_ini.h"
 #include "manager/base/manager_texts.h"
-#include "platform/ini_file.h"
 #include "platform/memory_status.h"
 #include "platform/program_path.h"
 #include "platform/qt/desktop_browser.h"
@@ -31,7 +29,7 @@ QString product_version_text()
     return mtext::kAppTitle + version_in_brackets();
 }
 
-Tfabout::Tfabout(const std::string& ini_path, QWidget* parent)
+Tfabout::Tfabout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint)
 {
@@ -57,11 +55,9 @@ Tfabout::Tfabout(const std::string& ini_path, QWidget* parent)
 
     auto* btnhome = new QPushButton(mtext::kHomePageButton, this);
     btnhome->setObjectName("btnhome");
-    const QString home = QString::fromStdString(TIniFile(ini_path).ReadString("upgrade", "home", ""));
-    btnhome->setVisible(!home.isEmpty());
-    connect(btnhome, &QPushButton::clicked, this, [home] {
+    connect(btnhome, &QPushButton::clicked, this, [] {
         QApplication::processEvents();   // let the click's own repaint happen first
-        open_in_desktop_browser(QUrl(home));
+        open_in_desktop_browser(QUrl(mtext::kHomePageUrl));
     });
     auto* btnok = new QPushButton(mtext::kAboutOk, this);
     btnok->setObjectName("btnok");
@@ -97,6 +93,6 @@ void Tfabout::showEvent(QShowEvent* event)
 
 void show_about_box(QWidget* parent)
 {
-    Tfabout about(manager_ini_path(), parent);
+    Tfabout about(parent);
     about.exec();
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The about box: the program's name with its version and the machine's memory.
 #include <QDialog>
-#include <string>
 
 class QLabel;
 
@@ -12,9 +11,7 @@ class Tfabout : public QDialog {
     Q_OBJECT
 
 public:
-    // `ini_path`: the manager's ini file, whose [upgrade] home is the home page
-    // address (no home button without one).
-    explicit Tfabout(const std::string& ini_path, QWidget* parent = nullptr);
+    explicit Tfabout(QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;

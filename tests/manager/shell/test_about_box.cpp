@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "manager/base/manager_helpers.h"
+#include "manager/base/manager_texts.h"
 #include "manager/shell/about_box.h"
-#include "platform/ini_file.h"
 #include "platform/program_path.h"
 #include "platform/qt/desktop_browser.h"
 #include "support/window_fixture.h"
@@ -34,7 +34,6 @@ protected:
     AboutBox() { previous_ = set_browser_handler([this](const QUrl& url) { opened.push_back(url); }); }
     ~AboutBox() override { set_browser_handler(previous_); }
 
-    TempDir dir;
     std::vector<QUrl> opened;
 
 private:
@@ -46,7 +45,7 @@ TEST_F(AboutBox, ShowsTheVersionAndTheMemory)
     const QString version = QString::fromStdString(get_short_version_text(program_file_path()));
     ASSERT_EQ(version.count('.'), 2) << version.toStdString();   // "1.0.0" of "1.0.0.0"
 
-    Tfabout about(dir.file("Halvora.ini"));
+    Tfabout about;
     about.show();
     EXPECT_EQ(about.objectName(), "fabout");
     EXPECT_EQ(about.windowTitle(), "About Halvora ( v" + version + " )");
@@ -54,7 +53,6 @@ TEST_F(AboutBox, ShowsTheVersionAndTheMemory)
     EXPECT_EQ(product_version_text(), "Halvora ( v" + version + " )");
     // Well beyond 4 GiB on any build machine, so a 32-bit count would show here.
     EXPECT_EQ(child<QLabel>(&about, "lbMemory")->text(), QString::number(meminfo_megabytes()) + " M Memory");
-    EXPECT_FALSE(child<QPushButton>(&about, "btnhome")->isVisible()) << "no home page address is set";
 
     QTest::mouseClick(child<QPushButton>(&about, "btnok"), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
@@ -63,15 +61,12 @@ TEST_F(AboutBox, ShowsTheVersionAndTheMemory)
     EXPECT_EQ(dialogs.count(), 0u);
 }
 
-TEST_F(AboutBox, HomeButtonOpensTheSetAddressInTheDesktopBrowser)
+TEST_F(AboutBox, HomeButtonOpensTheHomePageInTheDesktopBrowser)
 {
-    TIniFile(dir.file("Halvora.ini")).WriteString("upgrade", "home", "https://127.0.0.1:1/home");
-    Tfabout about(dir.file("Halvora.ini"));
+    Tfabout about;
     about.show();
-    auto* home = child<QPushButton>(&about, "btnhome");
-    ASSERT_TRUE(home->isVisible());
-    QTest::mouseClick(home, Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://127.0.0.1:1/home")});
+    QTest::mouseClick(child<QPushButton>(&about, "btnhome"), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(mtext::kHomePageUrl)});
     EXPECT_TRUE(about.isVisible());
 }
 
