@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <mutex>
 #include <csignal>
+#include <dirent.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -231,6 +232,17 @@ int closedPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     close(fd);  // bound but never listening, then released: nobody answers there
     return ntohs(addr.sin_port);
+}
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 }  // namespace halvora::test

@@ -81,4 +81,7 @@ bool fileExists(const std::string& path);
 // A loopback TCP port that was free a moment ago and has no listener: connecting is refused.
 int closedPort();
 
+// The threads this process has now, to see that none was left behind.
+int threadCount();
+
 }  // namespace halvora::test
