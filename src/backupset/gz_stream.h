@@ -15,7 +15,8 @@ struct GZ_STREAM;
 GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode);
 // Bytes produced, 0 at the end, -1 on a data or file error, -2 when not open for reading.
 int gz_stream_read(GZ_STREAM* gz, void* buffer, unsigned length);
-// Bytes taken (fewer after an error), -2 when not open for writing.
+// Bytes taken (fewer after an error), -2 when not open for writing. A block the
+// workers could not deflate or write out fails a later write, or the close.
 int gz_stream_write(GZ_STREAM* gz, const void* data, unsigned length);
 // Finishes a written member (deflate end and trailer) and frees the state; the
 // workers are gone when it returns. After an error it only stops them and frees.
