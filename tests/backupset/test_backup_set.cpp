@@ -299,7 +299,9 @@ TEST(BackupSet, FailedWritesRaise)
         set.BeginEntry("dump.sql", dump_time());
         std::string message;
         try {
-            for (size_t pos = 0; pos < dump.size(); pos += 4096) set.WriteEntry(dump.data() + pos, 4096);
+            // With workers deflating behind the writes, the failure may only show at the end.
+            for (size_t pos = 0; pos < dump.size(); pos += 4096)
+                set.WriteEntry(dump.data() + pos, static_cast<int>(std::min<size_t>(4096, dump.size() - pos)));
             set.EndEntry();
             set.Close();
         } catch (const EWriteError& e) {

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <mutex>
 #include <csignal>
+#include <dirent.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -251,6 +252,17 @@ SilentListener::SilentListener()
 SilentListener::~SilentListener()
 {
     if (fd_ >= 0) close(fd_);
+}
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 }  // namespace halvora::test

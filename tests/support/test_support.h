@@ -96,4 +96,7 @@ private:
     int port_ = 0;
 };
 
+// The threads this process has now, to see that none was left behind.
+int threadCount();
+
 }  // namespace halvora::test
