@@ -18,3 +18,8 @@ std::vector<std::string> split_lines(const std::string& text);
 std::string trim_text(const std::string& text);
 // Items joined by "," with no blanks.
 std::string join_string_list(const std::vector<std::string>& list);
+// A 32-bit decimal as the platform's StrToInt read it: leading blanks, an optional
+// sign, digits and nothing after them; false for anything else.
+bool text_to_int(const std::string& text, int32_t& value);
+// The platform's message for a text that is no integer.
+std::string invalid_integer_text(const std::string& text);

@@ -256,4 +256,24 @@ int closedPort()
     return ntohs(addr.sin_port);
 }
 
+// The kernel completes every handshake on a listening socket by itself, so a
+// listener that never calls accept already holds its peers in silence.
+SilentListener::SilentListener()
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 64) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error(std::string("silent listener: ") + std::strerror(errno));
+    port_ = ntohs(addr.sin_port);
+}
+
+SilentListener::~SilentListener()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
 }  // namespace halvora::test

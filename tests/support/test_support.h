@@ -90,4 +90,19 @@ bool fileExists(const std::string& path);
 // A loopback TCP port that was free a moment ago and has no listener: connecting is refused.
 int closedPort();
 
+// A loopback listener that accepts every connection and never says a word: a
+// server that does not answer. Connections are dropped when the object dies.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace halvora::test
