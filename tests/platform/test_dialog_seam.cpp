@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
 #include "support/window_fixture.h"
 
@@ -116,6 +117,31 @@ TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
     later->setObjectName("btnlater");
     later->show();
     EXPECT_EQ(later->accessibleDescription(), "btnlater");
+}
+
+// Throws from its event handler, as a faulty slot would.
+class Throwing : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) throw std::runtime_error("Disk full while saving the job.");
+        if (e->type() == QEvent::User + 1) throw 42;
+        return QObject::event(e);
+    }
+};
+
+TEST(GuardedApplication, AnEscapedExceptionIsShownAndTheProgramGoesOn)
+{
+    QApplication& app = window_app();
+    ASSERT_NE(dynamic_cast<TGuardedApplication*>(&app), nullptr);
+    ScriptedDialogs dialogs;
+    Throwing target;
+    QEvent first(QEvent::User), second(static_cast<QEvent::Type>(QEvent::User + 1));
+    QApplication::sendEvent(&target, &first);
+    QCoreApplication::postEvent(&target, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
+    QCoreApplication::sendPostedEvents(&target);
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Disk full while saving the job.", "Unknown exception."}));
+    EXPECT_EQ(dialogs.requests()[0].kind, DialogKind::Error);
 }
 
 TEST(WindowFixture, AMissingChildFailsTheTest)

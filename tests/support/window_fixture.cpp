@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "catalog/catalog_error_sink.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
 
 namespace halvora::test {
@@ -17,7 +18,7 @@ QApplication& window_app()
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* created = new QApplication(argc, argv);
+        auto* created = new TGuardedApplication(argc, argv);
         QApplication::setApplicationName("Halvora");
         install_object_name_describer(*created);
         return created;
@@ -36,7 +37,7 @@ void fail_missing(const QObject* parent, const QString& name, const char* type)
 QAction* action(const QObject* root, const QString& text)
 {
     for (QAction* a : root->findChildren<QAction*>())
-        if (a->text().remove('&') == text) return a;
+        if (a->text().remove('&').trimmed() == text.trimmed()) return a;
     fail_missing(root, text, "QAction");
 }
 

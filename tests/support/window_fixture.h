@@ -34,7 +34,8 @@ class QObject;
 namespace halvora::test {
 
 // The process's one application, on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise, with the object-name describer installed.
+// QT_QPA_PLATFORM says otherwise: the programs' own TGuardedApplication, with
+// the object-name describer installed.
 QApplication& window_app();
 
 // Thrown (after the test was marked failed) when a control is missing.
@@ -55,8 +56,8 @@ T* child(const QObject* parent, const QString& name)
     return found;
 }
 
-// The action (menu item, toolbar entry) below `root` whose text, without "&",
-// is `text`; fails like child().
+// The action (menu item, toolbar entry) below `root` whose text, without "&"
+// and surrounding blanks, is `text`; fails like child().
 QAction* action(const QObject* root, const QString& text);
 
 // Sets the interval of the QTimer named `name` below `root`; fails like child().
