@@ -1,6 +1,7 @@
 #include "manager/editors/server_editor.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/dialog_controls.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -14,14 +15,6 @@
 
 namespace {
 
-QLineEdit* make_edit(QWidget* parent, const char* name, const char* text, bool masked = false)
-{
-    auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
-    edit->setObjectName(name);
-    if (masked) edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-
 // The red mark of a required input.
 QLabel* required_mark(QWidget* parent)
 {
@@ -34,19 +27,9 @@ QLabel* required_mark(QWidget* parent)
 
 void add_row(QGridLayout* grid, int row, const char* label, QLineEdit* edit, bool required)
 {
-    auto* caption = new QLabel(label, grid->parentWidget());
-    caption->setBuddy(edit);
-    grid->addWidget(caption, row, 0);
+    grid->addWidget(make_caption(grid->parentWidget(), label, edit), row, 0);
     grid->addWidget(edit, row, 1);
     if (required) grid->addWidget(required_mark(grid->parentWidget()), row, 2);
-}
-
-QPushButton* make_button(QWidget* parent, const char* name, const char* text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 }  // namespace
@@ -56,17 +39,17 @@ Tfserveredit::Tfserveredit(int32_t server_id, QWidget* parent) : QDialog(parent)
     setObjectName("fserveredit");
     setWindowTitle(mtext::kServerEditorCaption);
     const TServerForm defaults;
-    edtname_ = make_edit(this, "edtname", defaults.name.c_str());
-    edthost_ = make_edit(this, "edthost", defaults.host.c_str());
-    edtport_ = make_edit(this, "edtport", defaults.port.c_str());
+    edtname_ = make_line_edit(this, "edtname", QString::fromStdString(defaults.name));
+    edthost_ = make_line_edit(this, "edthost", QString::fromStdString(defaults.host));
+    edtport_ = make_line_edit(this, "edtport", QString::fromStdString(defaults.port));
     auto* account = new QGroupBox(mtext::kServerAccountGroup, this);
     account->setObjectName("gbaccount");
-    edtuser_ = make_edit(account, "edtuser", defaults.user.c_str());
-    edtpwd_ = make_edit(account, "edtpwd", "", true);
-    edtconfirm_ = make_edit(account, "edtconfirm", "", true);
-    btntest_ = make_button(this, "btntest", mtext::kServerTest);
-    btnok_ = make_button(this, "btnok", mtext::kServerOk);
-    btncancel_ = make_button(this, "btncancel", mtext::kServerCancel);
+    edtuser_ = make_line_edit(account, "edtuser", QString::fromStdString(defaults.user));
+    edtpwd_ = make_line_edit(account, "edtpwd", {}, true);
+    edtconfirm_ = make_line_edit(account, "edtconfirm", {}, true);
+    btntest_ = make_dialog_button(this, "btntest", mtext::kServerTest);
+    btnok_ = make_dialog_button(this, "btnok", mtext::kServerOk);
+    btncancel_ = make_dialog_button(this, "btncancel", mtext::kServerCancel);
     btnok_->setDefault(true);
 
     auto* server = new QGridLayout;
