@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "agent/server_connection.h"
-
 namespace {
 
 const char* const kLoggedUser = "USER";
@@ -20,38 +18,6 @@ TToolCommand make_base_command(const char* tool, const std::string& host, const 
     if (!password.empty()) command.logged += std::string(" -p") + kLoggedPassword;
     command.logged += " -P" + std::to_string(port);
     return command;
-}
-
-// The tools take the settings the agent's own connection takes (connect_param_of),
-// so both reach the server the same way.
-TToolTls tool_tls_of(const MYSQL_CONNECT_PARAM& param)
-{
-    TToolTls tls;
-    tls.on = param.ssl;
-    tls.ca = param.ca_path;
-    tls.ca_folder = param.pem_path;
-    tls.cert = param.cert_path;
-    tls.key = param.key_path;
-    tls.cipher = param.cipher;
-    return tls;
-}
-
-void add_option_value(std::string& text, const char* name, const std::string& value)
-{
-    if (value.empty()) return;
-    text += name;
-    text += "=\"";
-    for (char c : value) {
-        switch (c) {
-        case '\\': text += "\\\\"; break;
-        case '"': text += "\\\""; break;
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        case '\t': text += "\\t"; break;
-        default: text += c;
-        }
-    }
-    text += "\"\n";
 }
 
 std::string lower_prefix(const std::string& text, size_t n)
@@ -96,6 +62,42 @@ TToolCommand make_dump_command(const std::string& host, const std::string& user,
 {
     return make_base_command("mysqldump", host, user, password, port);
 }
+
+namespace {
+
+// The tools take the settings the agent's own connection takes (connect_param_of),
+// so both reach the server the same way.
+TToolTls tool_tls_of(const MYSQL_CONNECT_PARAM& param)
+{
+    TToolTls tls;
+    tls.on = param.ssl;
+    tls.ca = param.ca_path;
+    tls.ca_folder = param.pem_path;
+    tls.cert = param.cert_path;
+    tls.key = param.key_path;
+    tls.cipher = param.cipher;
+    return tls;
+}
+
+void add_option_value(std::string& text, const char* name, const std::string& value)
+{
+    if (value.empty()) return;
+    text += name;
+    text += "=\"";
+    for (char c : value) {
+        switch (c) {
+        case '\\': text += "\\\\"; break;
+        case '"': text += "\\\""; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default: text += c;
+        }
+    }
+    text += "\"\n";
+}
+
+}  // namespace
 
 TToolCommand make_dump_command(const TtblServer& server)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/records.h"
+#include "agent/server_connection.h"
 
 struct TToolCommand {
     std::vector<std::string> args;   // args[0] is the tool's name in its folder
