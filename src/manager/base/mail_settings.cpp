@@ -1,10 +1,18 @@
 #include "manager/base/mail_settings.h"
 
 #include "backupset/mail_password.h"
-#include "mail/text_case.h"
 #include "manager/base/tdm.h"
 #include "manager/base/text_crc.h"
 #include "platform/text_utils.h"
+
+#include <QByteArray>
+
+namespace {
+
+// ASCII letters only, byte by byte, as the ids have always been made.
+std::string lower_alias(const std::string& alias) { return QByteArray::fromStdString(alias).toLower().toStdString(); }
+
+}  // namespace
 
 std::optional<std::string> check_mail_form(const TMailForm& form, bool for_test)
 {
@@ -42,15 +50,15 @@ bool load_mail_servers(std::vector<mailsever_setting>& servers)
 
 bool mail_alias_used(const std::vector<mailsever_setting>& servers, const std::string& alias, int except)
 {
-    const std::string wanted = lower_text(alias);
+    const std::string wanted = lower_alias(alias);
     for (size_t i = 0; i < servers.size(); ++i)
-        if (static_cast<int>(i) != except && lower_text(servers[i].setting_alias) == wanted) return true;
+        if (static_cast<int>(i) != except && lower_alias(servers[i].setting_alias) == wanted) return true;
     return false;
 }
 
 std::optional<int32_t> free_mail_server_id(const std::string& alias)
 {
-    uint32_t id = static_cast<uint32_t>(text_crc32(lower_text(alias)));
+    uint32_t id = static_cast<uint32_t>(text_crc32(lower_alias(alias)));
     // Every id taken would need four thousand million rows; the loop ends long before.
     for (;;) {
         auto q = dm->open_query("select count(*) as n from mailsettings where id=?", {static_cast<int32_t>(id)});
