@@ -185,7 +185,7 @@ bool prepare_backup_job(TBackupRun& run)
     }
     const TtblServer& server = *job.server;
     run.param = connect_param_of(server);
-    run.base = make_dump_command(server.dbhost, server.dbuser, server.dbpwd, server.port);
+    run.base = make_dump_command(server);
 
     if (job.backuppath.empty()) {
         write_error_line(thread, "Backup path is empty.");

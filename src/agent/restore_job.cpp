@@ -125,6 +125,7 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
     TToolCommand command;
     command.args = item.command_args;
     command.password = item.command_password;
+    command.tls = item.command_tls;
     command.logged = item.command;
     TCOMMAND_HANDLE* tool = start_mysql_tool(command, item.target_version, thread);
     if (tool == nullptr) return false;
@@ -251,8 +252,7 @@ TToolCommand build_restore_command(TJobContext* thread, DB_RESTORE_DATA& item)
     check_restore_privileges(thread, server);
     if (!prepare_restore_target(thread, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
     item.target_version = server.version;
-    return make_mysql_command(server.dbhost, server.dbuser, server.dbpwd, server.port,
-                              charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
 }
 
 bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
@@ -295,6 +295,7 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
             if (!command.args.empty()) {
                 item->command_args = std::move(command.args);
                 item->command_password = std::move(command.password);
+                item->command_tls = std::move(command.tls);
                 item->command = std::move(command.logged);
             }
         }

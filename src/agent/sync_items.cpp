@@ -223,8 +223,7 @@ TToolCommand build_sync_command(TJobContext* thread, TSyncTargets& targets, DB_S
     if (!prepare_sync_target(thread, *target, item.target_dbname, item.overwrite, item.level)) return {};
     item.target_version = target->server.version;
     const TtblServer& server = target->server;
-    return make_mysql_command(server.dbhost, server.dbuser, server.dbpwd, server.port,
-                              charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
 }
 
 namespace {

@@ -206,7 +206,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
         write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
         return false;
     }
-    TToolCommand base = make_dump_command(source.dbhost, source.dbuser, source.dbpwd, source.port);
+    TToolCommand base = make_dump_command(source);
     if (!job.namerule.empty()) job.namerule.erase(0, 1);
 
     if (job.syncmode != 0) {

@@ -79,12 +79,12 @@ bool write_all(int fd, const char* data, size_t size)
 
 // The option file goes into its pipe before the start; it is far smaller than a
 // pipe's buffer, so the write never waits for the child.
-bool fill_option_pipe(Pipe& options, const std::string& password)
+bool fill_option_pipe(Pipe& options, const TToolCommand& command)
 {
     if (!options.open()) return false;
     struct stat st {};
     std::string include = ::stat(kSystemDefaults, &st) == 0 ? kSystemDefaults : "";
-    std::string text = tool_option_file_text(password, include);
+    std::string text = tool_option_file_text(command.password, include, command.tls);
     if (text.size() >= 60000) {
         errno = E2BIG;
         return false;
@@ -207,7 +207,7 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
     // A file, not a pipe: nobody reads it while the dump runs, and a full pipe
     // would stop the tool.
     int error_file = -1;
-    if (!output.open() || (!command.password.empty() && !fill_option_pipe(options, command.password)) ||
+    if (!output.open() || (command.needs_option_file() && !fill_option_pipe(options, command)) ||
         (errors_apart &&
          ((error_file = ::open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) < 0 || !raise_fd(error_file)))) {
         int code = errno;
@@ -298,7 +298,7 @@ TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_versio
 {
     Pipe input, errors, options;
     if (!input.open() || !errors.open() ||
-        (!command.password.empty() && !fill_option_pipe(options, command.password))) {
+        (command.needs_option_file() && !fill_option_pipe(options, command))) {
         int code = errno;
         write_error_line(context, "Error : (%d) %s", code, std::strerror(code));
         return nullptr;

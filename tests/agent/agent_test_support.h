@@ -27,10 +27,13 @@ inline std::string quoted(const std::string& name)
     return q + "`";
 }
 
+using SqlRunner = RunResult (*)(const std::string& sql, const std::string& database);
+
 // The checksum column of CHECKSUM TABLE, one value a table.
-inline std::string checksums(const std::string& database, const std::string& tables = kShopTables)
+inline std::string checksums(const std::string& database, const std::string& tables = kShopTables,
+                             SqlRunner exec = mysqlExec)
 {
-    RunResult r = mysqlExec("CHECKSUM TABLE " + tables, database);
+    RunResult r = exec("CHECKSUM TABLE " + tables, database);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string values;
     size_t at = 0;
