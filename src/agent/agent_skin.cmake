@@ -1,1 +1,1 @@
-target_link_libraries(halvora_agent PUBLIC halvora_skin)
+target_link_libraries(halvora_agent PUBLIC halvora_platform_qt)

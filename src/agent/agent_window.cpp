@@ -15,7 +15,7 @@
 
 #include "agent/job_bytes.h"
 #include "agent/job_log.h"
-#include "agent/job_log_view.h"
+#include "platform/qt/job_log_view.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "platform/data_folder.h"
@@ -238,14 +238,14 @@ void Tfmain::OnJobIdentified(int id, QByteArray name)
 void Tfmain::sync_job_line(QByteArray line)
 {
     std::string text = line.toStdString();
-    show_job_line(mmlog_, text, true);
+    show_job_line(mmlog_, text, kAgentLineColors, true);
     if (!text.empty()) TRACE_LOG("%s", job_line_shown_text(text).c_str());
 }
 
 void Tfmain::write_window_line(int level, const std::string& text)
 {
     std::string line = job_line_text(level, Now(), text);
-    show_job_line(mmlog_, line, false);
+    show_job_line(mmlog_, line, kAgentLineColors, false);
     TRACE_LOG("%s", job_line_shown_text(line).c_str());
 }
 

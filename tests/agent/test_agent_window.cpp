@@ -12,7 +12,7 @@
 #include "agent/agent_window.h"
 #include "agent/job_bytes.h"
 #include "agent/job_log.h"
-#include "agent/job_log_view.h"
+#include "platform/qt/job_log_view.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
