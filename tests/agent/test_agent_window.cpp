@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "agent/agent_window.h"
+#include "agent/window/agent_window.h"
 #include "agent/job_bytes.h"
 #include "agent/job_log.h"
 #include "platform/qt/job_log_view.h"

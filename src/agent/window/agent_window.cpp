@@ -1,4 +1,4 @@
-#include "agent/agent_window.h"
+#include "agent/window/agent_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
