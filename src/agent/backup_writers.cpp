@@ -338,24 +338,14 @@ bool record_backup(TtblJob& job, TJobContext* thread)
 void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
                           TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
 {
-    TCOMMAND_HANDLE* tool = start_dump_tool(command, job.server_version, thread);
-    if (tool == nullptr) return;
     // An exception from the archive library or a set that cannot be created leaves
-    // the engine: the tool must not outlive it.
-    struct ToolGuard {
-        TCOMMAND_HANDLE*& tool;
+    // the engine: the handle ends the tool, and the item lets go of the job's buffer.
+    TToolHandle tool = start_dump_tool(command, job.server_version, thread);
+    if (!tool) return;
+    struct BufferRelease {
         char*& buffer;
-        ~ToolGuard()
-        {
-            if (tool != nullptr) close_dump_tool(tool, true);
-            buffer = nullptr;
-        }
-    } guard{tool, item.buffer};
-    auto close_tool = [&tool](bool kill) {
-        TCOMMAND_HANDLE* handle = tool;
-        tool = nullptr;
-        return close_dump_tool(handle, kill);
-    };
+        ~BufferRelease() { buffer = nullptr; }
+    } release{item.buffer};
 
     write_info_line(thread, "%s", kJobLogDashes);
     write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
@@ -369,11 +359,12 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
-    int64_t first_length = read_dump_head(tool, buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
+    int64_t first_length =
+        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
     if (first_length < 0) {
         item.succeeded = false;
         any_failed = true;
-        close_tool(true);
+        close_dump_tool(tool, true);
         return;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
@@ -381,7 +372,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item_bytes += first_length;
     job_total += first_length;
 
-    TBackupTransfer t{job, item, tool, thread, buf, first_length, 0, job_total, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), thread, buf, first_length, 0, job_total, item_bytes};
     bool ok;
     switch (item.backup_format) {
     case 0: ok = write_backup_set(t); break;
@@ -393,7 +384,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;
-    int exit_code = close_tool(kill);
+    int exit_code = close_dump_tool(tool, kill);
     if (ok && t.stopped) {
         // Cut short by Cancel: the file is a valid container but not the whole dump.
         write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");

@@ -61,11 +61,11 @@ const TPrivilegeCheck kRestorePrivileges{
 
 }  // namespace
 
-int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors)
+int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors)
 {
     if (tool->input_fd >= 0 && !thread->stop_requested()) {
         static const char kExit[] = "exit\r\n";
-        write_tool_input(tool, kExit, sizeof kExit - 1);
+        write_tool_input(tool.get(), kExit, sizeof kExit - 1);
         // An unterminated statement would swallow "exit": end of input ends the tool.
         ::close(tool->input_fd);
         tool->input_fd = -1;
@@ -126,20 +126,15 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
     command.args = item.command_args;
     command.password = item.command_password;
     command.logged = item.command;
-    TCOMMAND_HANDLE* tool = start_mysql_tool(command, item.target_version, thread);
-    if (tool == nullptr) return false;
+    // An exception from a reader leaves with the handle, which ends the tool.
+    TToolHandle tool = start_mysql_tool(command, item.target_version, thread);
+    if (!tool) return false;
     // A larger pipe lets the tool read as it would from a file, in long runs; the
     // default size is kept when the system refuses.
     ::fcntl(tool->input_fd, F_SETPIPE_SZ, kToolPipeSize);
 
     int64_t written = 0;
-    bool ok = false;
-    try {
-        ok = run_reader(item, tool, job, thread, written);
-    } catch (...) {
-        close_mysql_tool(tool, true);
-        throw;
-    }
+    bool ok = run_reader(item, tool.get(), job, thread, written);
     write_info_line(thread, "Closing restore procedure... ...");
     const bool read_whole = ok;
     std::string errors;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "agent/mysql_tools.h"
+#include "agent/tool_runner.h"
 
 class TtblJob;
 class TtblServer;
 class DB_RESTORE_DATA;
 class TJobContext;
-struct TCOMMAND_HANDLE;
 
 using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
 
@@ -42,8 +42,8 @@ bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::
 
 // Ends the mysql tool's input, then reads its error output until the tool closes it,
 // so a tool with much to say is never blocked on it; keeps the first bytes in
-// `errors`. Returns the tool's exit code. The synchronisation engine ends its
-// target tool the same way.
-int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors);
+// `errors`. Empties the handle and returns the tool's exit code. The
+// synchronisation engine ends its target tool the same way.
+int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors);
 
 int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);
