@@ -10,7 +10,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -26,12 +25,6 @@
 #include "mysqlclient/mysql_client.h"
 
 namespace {
-
-std::string parent_folder(const std::string& file_path)
-{
-    size_t cut = file_path.rfind('/');
-    return cut == std::string::npos ? std::string() : file_path.substr(0, cut + 1);
-}
 
 bool create_folder_logged(const std::string& folder, TJobContext* thread)
 {
@@ -264,7 +257,7 @@ void run_items(TBackupRun& run)
 
 bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
 {
-    std::string folder = parent_folder(file_path);
+    std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
     return create_folder_logged(folder, thread);
 }

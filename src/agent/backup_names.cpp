@@ -7,6 +7,7 @@
 
 #include "agent/text_case.h"
 #include "backupset/stream.h"
+#include "platform/data_folder.h"
 
 namespace {
 
@@ -98,9 +99,8 @@ std::string backup_file_name(const std::string& rule, const std::string& server,
     std::string full = rule + ".tmp";
     for (auto& c : full)
         if (c == '\\') c = '/';
-    size_t cut = full.rfind('/');
-    std::string folder = cut == std::string::npos ? "" : full.substr(0, cut + 1);
-    std::string file = cut == std::string::npos ? full : full.substr(cut + 1);
+    std::string folder = folder_part(full);
+    std::string file = file_part(full);
     std::string db = path_safe_name(database);
     std::string tbl = path_safe_name(table);
     std::string name = fill_rule(false, true, folder, server, db, tbl, start_time) +

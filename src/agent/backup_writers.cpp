@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "agent/backup_names.h"
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"

@@ -217,7 +217,7 @@ void TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     insert.AddInteger("jobtype", job.jobtype);
     insert.AddInteger("jobstate", job.status);
     insert.AddString("jobname", job.jobname);
-    insert.AddString("filename", report_path.substr(report_path.rfind('/') + 1));
+    insert.AddString("filename", file_part(report_path));
     insert.AddDateTime("creation_time", job.start_time);
     exec_sql(insert.GetSql());
 }

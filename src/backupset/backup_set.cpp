@@ -1,6 +1,7 @@
 #include "backupset/backup_set.h"
 
 #include "backupset/md5.h"
+#include "platform/data_folder.h"
 #include "platform/text_utils.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ const char* const kDiskFullHint =
 constexpr size_t kMaxPadding = 15;
 
 bool is_conf(const std::string& name) { return ::strcasecmp(name.c_str(), kConfName) == 0; }
-
-std::string file_name_part(const std::string& name)
-{
-    const size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -59,7 +54,7 @@ bool TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int3
 bool TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
 {
     if (!writer_) throw EWriteError("The backup set is not open for writing");
-    entryName_ = file_name_part(name);
+    entryName_ = file_part(name);
     writer_->BeginEntry(entryName_, dateTime);
     cipher_ = std::make_unique<TEncryptStream>(encryptMode_, password_, keyLenCode_);
     TMyTarWriter* writer = writer_.get();

@@ -88,6 +88,21 @@ TEST(SharedHelpers, TextHelpers)
     }
 
     struct {
+        const char* path;
+        const char* folder;
+        const char* file;
+    } parts[] = {{"/var/lib/x/catalog.dat", "/var/lib/x/", "catalog.dat"},
+                 {"catalog.dat", "", "catalog.dat"},
+                 {"/", "/", ""},
+                 {"a/", "a/", ""},
+                 {"", "", ""},
+                 {"a\\b/c", "a\\b/", "c"}};
+    for (const auto& c : parts) {
+        EXPECT_EQ(folder_part(c.path), c.folder) << c.path;
+        EXPECT_EQ(file_part(c.path), c.file) << c.path;
+    }
+
+    struct {
         int64_t value;
         const char* text;
     } numbers[] = {{0, "0"},
