@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "agent/text_case.h"
 #include "backupset/stream.h"
 #include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 namespace {
 

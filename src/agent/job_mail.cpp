@@ -6,7 +6,6 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
-#include "agent/text_case.h"
 #include "backupset/mail_password.h"
 #include "backupset/trace_log.h"
 #include "catalog/records.h"

@@ -14,7 +14,6 @@
 #include "agent/report_purge.h"
 #include "agent/restore_readers.h"
 #include "agent/server_connection.h"
-#include "agent/text_case.h"
 #include "agent/tool_runner.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -25,8 +24,6 @@
 namespace {
 
 constexpr int kToolPipeSize = 1 << 20;
-
-bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower_text(a) == lower_text(b); }
 
 // The path and form of the first row, or empty.
 std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, int32_t& format)
@@ -108,11 +105,11 @@ void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
         write_info_line(thread, "Restoring [%s] ....", item.target_dbname.c_str());
     write_info_line(thread, "Backup : %s", item.backup_file.c_str());
     write_info_line(thread, table ? "Level : Table" : "Level : Database");
-    if (!same_text_ignoring_case(item.target_server, item.servername))
+    if (!same_text_nocase(item.target_server, item.servername))
         write_info_line(thread, "Target Server : %s => %s", item.servername.c_str(), item.target_server.c_str());
     else
         write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
-    if (!same_text_ignoring_case(item.target_dbname, item.dbname))
+    if (!same_text_nocase(item.target_dbname, item.dbname))
         write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
     else
         write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());

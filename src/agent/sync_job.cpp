@@ -1,7 +1,6 @@
 #include "agent/sync_job.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,11 +102,11 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
                                         item.dump_command, thread);
     if (item_bytes < 0) return TItemResult::kFailed;
 
-    if (strcasecmp(item.target_server.c_str(), item.source_server.c_str()) != 0)
+    if (!same_text_nocase(item.target_server, item.source_server))
         write_info_line(thread, "Target Server : %s => %s", item.source_server.c_str(), item.target_server.c_str());
     else
         write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
-    if (strcasecmp(item.dbname.c_str(), item.target_dbname.c_str()) != 0)
+    if (!same_text_nocase(item.dbname, item.target_dbname))
         write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
     else
         write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());

@@ -1,9 +1,9 @@
 #include "mail/mail_report.h"
 
 #include "mail/postrider_api.h"
-#include "mail/text_case.h"
 #include "platform/data_folder.h"
 #include "platform/fd_io.h"
+#include "platform/text_utils.h"
 
 #include <cerrno>
 #include <cstdlib>

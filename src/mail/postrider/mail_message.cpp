@@ -1,7 +1,7 @@
 #include "mail/postrider/mail_message.h"
 
-#include "mail/text_case.h"
 #include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 #include <algorithm>
 #include <cerrno>
