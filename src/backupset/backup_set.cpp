@@ -31,7 +31,7 @@ TBackupSet::~TBackupSet()
     }
 }
 
-bool TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level,
+void TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level,
                                 const std::string& password, int32_t encryptMode, int32_t keyLenCode)
 {
     writer_ = std::make_unique<TMyTarWriter>(fileName, fmCreate);
@@ -48,10 +48,9 @@ bool TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int3
     password_ = password;
     encryptMode_ = encryptMode;
     keyLenCode_ = keyLenCode;
-    return true;
 }
 
-bool TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
+void TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
 {
     if (!writer_) throw EWriteError("The backup set is not open for writing");
     entryName_ = file_part(name);
@@ -66,7 +65,6 @@ bool TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
         gz_ = gz_stream_open(cipher_.get(), entryName_.c_str(), "wb");
         if (!gz_) raise_write_error("GZip lib cannot start the backup data");
     }
-    return true;
 }
 
 void TBackupSet::raise_write_error(const char* what)
