@@ -193,7 +193,7 @@ bool prepare_backup_job(TBackupRun& run)
 
     run.base.add_switches(content_switch_text(job.contenttype));
     run.base.add_switches(charset_switch_text(job.defcharset));
-    if (job.outputfiletype == 1) {
+    if (job.outputfiletype == OUTPUT_FILE_XML) {
         write_notice_line(thread, "XML output type , please note XML data can not be used to restored a database or "
                                   "table.");
         run.base.add("--xml");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "backupset/stream.h"
+#include "catalog/records.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
 
@@ -53,7 +54,7 @@ std::string fill_rule(bool bracketed, bool with_date, const std::string& pattern
 
 const char* placeholder_extension(int32_t outputfiletype)
 {
-    return outputfiletype != 0 ? ".xml" : ".dat";
+    return outputfiletype != OUTPUT_FILE_SQL ? ".xml" : ".dat";
 }
 
 }  // namespace

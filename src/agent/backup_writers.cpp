@@ -122,7 +122,7 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 
 bool write_plain_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
     if (!file) return false;
     try {
@@ -142,7 +142,7 @@ bool write_plain_backup(TBackupTransfer& t)
 
 bool write_gzip_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
     if (!file) return false;
     std::string name = file_part(t.item.backup_file);
@@ -198,7 +198,7 @@ bool write_gzip_backup(TBackupTransfer& t)
 
 bool write_backup_set(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
     std::string name = file_part(t.item.backup_file);
     write_info_line(t.thread, "Name of backup : %s ", name.c_str());
@@ -285,7 +285,7 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
 
 bool write_archive_backup(TBackupTransfer& t, bool zip)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     const std::string member_ext = xml ? ".xml" : ".sql";
     const std::string archive_ext = zip ? ".zip" : ".7z";
     if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
@@ -374,10 +374,10 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     TBackupTransfer t{job, item, tool.get(), thread, buf, first_length, 0, job_total, item_bytes};
     bool ok;
     switch (item.backup_format) {
-    case 0: ok = write_backup_set(t); break;
-    case 1: ok = write_plain_backup(t); break;
-    case 2: ok = write_gzip_backup(t); break;
-    case 4: ok = write_archive_backup(t, true); break;
+    case BACKUP_FORMAT_SET: ok = write_backup_set(t); break;
+    case BACKUP_FORMAT_PLAIN: ok = write_plain_backup(t); break;
+    case BACKUP_FORMAT_GZIP: ok = write_gzip_backup(t); break;
+    case BACKUP_FORMAT_ZIP: ok = write_archive_backup(t, true); break;
     default: ok = write_archive_backup(t, false); break;
     }
     // A dump read to its end is waited for even after a late Cancel, so that its exit
@@ -397,7 +397,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item.succeeded = ok;
     if (ok) {
         write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
-        if (item_bytes > 0 && (item.backup_format == 2 || (item.backup_format == 0 && job.iscompress != 0))) {
+        if (item_bytes > 0 && (item.backup_format == BACKUP_FORMAT_GZIP ||
+                               (item.backup_format == BACKUP_FORMAT_SET && job.iscompress != 0))) {
             int64_t size = get_file_size(item.backup_file);
             int percent = static_cast<int>(static_cast<double>(item_bytes - size) * 100.0 /
                                            static_cast<double>(item_bytes));
