@@ -75,6 +75,29 @@ struct Connection {
     }
 };
 
+// A database whose one table our own connection holds locked: a dump of it waits
+// until the lock goes, which is at the end of the test.
+struct LockedDatabase {
+    std::string name;
+    Connection holder;
+    explicit LockedDatabase(const char* prefix) : name(uniqueName(prefix))
+    {
+        EXPECT_EQ(mysqlExec("CREATE DATABASE `" + name + "`; CREATE TABLE `" + name + "`.t (a int);").exitCode, 0);
+        holder.exec("LOCK TABLES `" + name + "`.t WRITE");
+    }
+    ~LockedDatabase()
+    {
+        holder.exec("UNLOCK TABLES");
+        mysqlExec("DROP DATABASE `" + name + "`");
+    }
+    TToolCommand dump() const
+    {
+        TToolCommand command = hostile_dump();
+        add_backup_item(command, name, "");
+        return command;
+    }
+};
+
 }  // namespace
 
 TEST(ToolCommands, FolderByServerVersion)
@@ -230,37 +253,26 @@ TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
 
 TEST_F(ToolRunner, KillEndsABlockedDump)
 {
-    std::string db = uniqueName("toolkill");
-    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`; CREATE TABLE `" + db + "`.t (a int);").exitCode, 0);
-    Connection holder;
-    holder.exec("LOCK TABLES `" + db + "`.t WRITE");
-    TToolCommand command = hostile_dump();
-    add_backup_item(command, db, "");
-    TToolHandle handle = start_dump_tool(command, kServerVersion, &log);
+    LockedDatabase db("toolkill");
+    TToolHandle handle = start_dump_tool(db.dump(), kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     pid_t pid = handle->pid;
     EXPECT_EQ(close_dump_tool(handle, true), -1);
     EXPECT_NE(::kill(pid, 0), 0) << "the tool is gone and reaped";
-    holder.exec("UNLOCK TABLES");
-    mysqlExec("DROP DATABASE `" + db + "`");
 }
 
 TEST_F(ToolRunner, AHandleNobodyClosedEndsAndReapsItsTool)
 {
-    std::string db = uniqueName("toolleft");
-    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`; CREATE TABLE `" + db + "`.t (a int);").exitCode, 0);
-    Connection holder;
-    holder.exec("LOCK TABLES `" + db + "`.t WRITE");
-    TToolCommand command = hostile_dump();
-    add_backup_item(command, db, "");
+    LockedDatabase db("toolleft");
     const Services& s = services();
     pid_t dump_pid = -1, mysql_pid = -1;
     {
         // A dump waiting for the locked table and a mysql tool waiting for input:
         // neither would end by itself.
-        TToolHandle dump = start_dump_tool(command, kServerVersion, &log);
+        TToolHandle dump = start_dump_tool(db.dump(), kServerVersion, &log);
         TToolHandle mysql = start_mysql_tool(
-            make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db), kServerVersion, &log);
+            make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db.name), kServerVersion,
+            &log);
         ASSERT_NE(dump, nullptr);
         ASSERT_NE(mysql, nullptr);
         dump_pid = dump->pid;
@@ -271,8 +283,6 @@ TEST_F(ToolRunner, AHandleNobodyClosedEndsAndReapsItsTool)
     TToolHandle closed;
     EXPECT_EQ(close_dump_tool(closed, false), -1);
     EXPECT_EQ(close_mysql_tool(closed, false), -1);
-    holder.exec("UNLOCK TABLES");
-    mysqlExec("DROP DATABASE `" + db + "`");
 }
 
 TEST_F(ToolRunner, MissingToolGivesTheErrorLine)
