@@ -58,6 +58,20 @@ const TPrivilegeCheck kRestorePrivileges{
 
 }  // namespace
 
+void write_target_lines(TJobContext* thread, const std::string& source_server, const std::string& target_server,
+                        const std::string& source_db, const std::string& target_db, const std::string& table)
+{
+    if (!same_text_nocase(target_server, source_server))
+        write_info_line(thread, "Target Server : %s => %s", source_server.c_str(), target_server.c_str());
+    else
+        write_info_line(thread, "Target Server : %s ", target_server.c_str());
+    if (!same_text_nocase(target_db, source_db))
+        write_info_line(thread, "Target Database : %s => %s", source_db.c_str(), target_db.c_str());
+    else
+        write_info_line(thread, "Target Database : %s ", target_db.c_str());
+    if (!table.empty()) write_info_line(thread, "Target Table : %s ", table.c_str());
+}
+
 int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors)
 {
     if (tool->input_fd >= 0 && !thread->stop_requested()) {
@@ -105,15 +119,8 @@ void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
         write_info_line(thread, "Restoring [%s] ....", item.target_dbname.c_str());
     write_info_line(thread, "Backup : %s", item.backup_file.c_str());
     write_info_line(thread, table ? "Level : Table" : "Level : Database");
-    if (!same_text_nocase(item.target_server, item.servername))
-        write_info_line(thread, "Target Server : %s => %s", item.servername.c_str(), item.target_server.c_str());
-    else
-        write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
-    if (!same_text_nocase(item.target_dbname, item.dbname))
-        write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
-    else
-        write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());
-    if (table && !item.tablename.empty()) write_info_line(thread, "Target Table : %s ", item.tablename.c_str());
+    write_target_lines(thread, item.servername, item.target_server, item.dbname, item.target_dbname,
+                       table ? item.tablename : std::string());
 }
 
 // One item from tool start to tool end; true when it was restored whole.

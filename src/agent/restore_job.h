@@ -40,6 +40,12 @@ bool check_restore_privileges(TJobContext* thread, const TtblServer& server);
 bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
                             int32_t overwrite, int32_t backuplevel);
 
+// The item heading's "Target Server" and "Target Database" lines, each with the
+// source name when the target differs other than in case, and "Target Table" for a
+// non-empty table. The synchronisation engine heads its items the same way.
+void write_target_lines(TJobContext* thread, const std::string& source_server, const std::string& target_server,
+                        const std::string& source_db, const std::string& target_db, const std::string& table);
+
 // Ends the mysql tool's input, then reads its error output until the tool closes it,
 // so a tool with much to say is never blocked on it; keeps the first bytes in
 // `errors`. Empties the handle and returns the tool's exit code. The

@@ -102,15 +102,8 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
                                         item.dump_command, thread);
     if (item_bytes < 0) return TItemResult::kFailed;
 
-    if (!same_text_nocase(item.target_server, item.source_server))
-        write_info_line(thread, "Target Server : %s => %s", item.source_server.c_str(), item.target_server.c_str());
-    else
-        write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
-    if (!same_text_nocase(item.dbname, item.target_dbname))
-        write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
-    else
-        write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());
-    if (item.level != 0 && !item.tablename.empty()) write_info_line(thread, "Target Table : %s ", item.tablename.c_str());
+    write_target_lines(thread, item.source_server, item.target_server, item.dbname, item.target_dbname,
+                       item.level != 0 ? item.tablename : std::string());
 
     TToolHandle target;
     if (target_command.args.empty())
