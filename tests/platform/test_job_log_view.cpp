@@ -1,38 +1,26 @@
 // Coloured job log lines in a rich edit, as the agent window and the report viewers show them.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTextBlock>
 #include <QTextEdit>
 
 #include "platform/qt/job_log_view.h"
+#include "support/window_fixture.h"
 
-namespace {
-
-int argc_ = 1;
-char name_[] = "test_job_log_view";
-char* argv_[] = {name_, nullptr};
-
-QColor block_color(QTextEdit* memo, int block)
-{
-    QTextBlock b = memo->document()->findBlockByNumber(block);
-    return b.begin().fragment().charFormat().foreground().color();
-}
-
-}  // namespace
+using halvora::test::line_color;
+using halvora::test::window_app;
 
 TEST(JobLogView, ColoursAndTheLineLimit)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc_, argv_);
+    window_app();
     QTextEdit memo;
     show_job_line(&memo, "2 [2020-04-04 10:00:00] : Failed", kAgentLineColors, true);
     show_job_line(&memo, "x continued", kAgentLineColors, true);
     show_job_line(&memo, "", kAgentLineColors, true);
     EXPECT_EQ(memo.document()->blockCount(), 2);
     EXPECT_EQ(memo.document()->firstBlock().text(), "[2020-04-04 10:00:00] : Failed");
-    EXPECT_EQ(block_color(&memo, 0), QColor(255, 0, 0));
-    EXPECT_EQ(block_color(&memo, 1), QColor(255, 0, 0)) << "an unknown level keeps the colour before";
+    EXPECT_EQ(line_color(&memo, 0), QColor(255, 0, 0));
+    EXPECT_EQ(line_color(&memo, 1), QColor(255, 0, 0)) << "an unknown level keeps the colour before";
     show_job_line(&memo, "0 [t] : <b>not markup</b>", kAgentLineColors, true);
     EXPECT_EQ(memo.document()->lastBlock().text(), "[t] : <b>not markup</b>");
 
@@ -47,8 +35,7 @@ TEST(JobLogView, ColoursAndTheLineLimit)
 
 TEST(JobLogView, EachViewerShowsTheLevelsInItsOwnColours)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc_, argv_);
+    window_app();
     const struct {
         const char* viewer;
         const TJobLineColors& colors;
@@ -64,9 +51,9 @@ TEST(JobLogView, EachViewerShowsTheLevelsInItsOwnColours)
         show_job_line(&memo, "1 [t] : notice", c.colors, false);
         show_job_line(&memo, "2 [t] : error", c.colors, false);
         show_job_line(&memo, "- [t] : keeps the error colour", c.colors, false);
-        EXPECT_EQ(block_color(&memo, 0), c.info) << c.viewer;
-        EXPECT_EQ(block_color(&memo, 1), c.notice) << c.viewer;
-        EXPECT_EQ(block_color(&memo, 2), c.error) << c.viewer;
-        EXPECT_EQ(block_color(&memo, 3), c.error) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 0), c.info) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 1), c.notice) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 2), c.error) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 3), c.error) << c.viewer;
     }
 }

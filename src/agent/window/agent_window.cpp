@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -15,12 +14,13 @@
 
 #include "agent/job_bytes.h"
 #include "agent/job_log.h"
-#include "platform/qt/job_log_view.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "platform/data_folder.h"
-#include "platform/text_utils.h"
 #include "platform/ini_file.h"
+#include "platform/qt/dialog_seam.h"
+#include "platform/qt/job_log_view.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -42,10 +42,6 @@ Tfmain::Tfmain(const std::string& argument, bool show_requested, QWidget* parent
     : QWidget(parent), show_requested_(show_requested)
 {
     build();
-    confirm_cancel = [this] {
-        return QMessageBox::question(this, windowTitle(), "Do you really want to stop the job?",
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
     QCoreApplication::setApplicationName("Halvora Agent");
     ApplySkin();
     StartJob(argument);
@@ -252,7 +248,9 @@ void Tfmain::write_window_line(int level, const std::string& text)
 void Tfmain::btncancelClick()
 {
     if (job_thread_ == nullptr) return;
-    if (!confirm_cancel || !confirm_cancel()) return;
+    if (ask_question(this, "Do you really want to stop the job?", QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::NoButton, windowTitle()) != QMessageBox::Yes)
+        return;
     StopJob();
     btncancel_->setText("Canceled");
     closetimer_->start();
