@@ -10,7 +10,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -26,12 +25,6 @@
 #include "mysqlclient/mysql_client.h"
 
 namespace {
-
-std::string parent_folder(const std::string& file_path)
-{
-    size_t cut = file_path.rfind('/');
-    return cut == std::string::npos ? std::string() : file_path.substr(0, cut + 1);
-}
 
 bool create_folder_logged(const std::string& folder, TJobContext* thread)
 {
@@ -200,7 +193,7 @@ bool prepare_backup_job(TBackupRun& run)
 
     run.base.add_switches(content_switch_text(job.contenttype));
     run.base.add_switches(charset_switch_text(job.defcharset));
-    if (job.outputfiletype == 1) {
+    if (job.outputfiletype == OUTPUT_FILE_XML) {
         write_notice_line(thread, "XML output type , please note XML data can not be used to restored a database or "
                                   "table.");
         run.base.add("--xml");
@@ -264,7 +257,7 @@ void run_items(TBackupRun& run)
 
 bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
 {
-    std::string folder = parent_folder(file_path);
+    std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
     return create_folder_logged(folder, thread);
 }

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "agent/text_case.h"
 #include "backupset/stream.h"
+#include "catalog/records.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ std::string fill_rule(bool bracketed, bool with_date, const std::string& pattern
 
 const char* placeholder_extension(int32_t outputfiletype)
 {
-    return outputfiletype != 0 ? ".xml" : ".dat";
+    return outputfiletype != OUTPUT_FILE_SQL ? ".xml" : ".dat";
 }
 
 }  // namespace
@@ -98,9 +100,8 @@ std::string backup_file_name(const std::string& rule, const std::string& server,
     std::string full = rule + ".tmp";
     for (auto& c : full)
         if (c == '\\') c = '/';
-    size_t cut = full.rfind('/');
-    std::string folder = cut == std::string::npos ? "" : full.substr(0, cut + 1);
-    std::string file = cut == std::string::npos ? full : full.substr(cut + 1);
+    std::string folder = folder_part(full);
+    std::string file = file_part(full);
     std::string db = path_safe_name(database);
     std::string tbl = path_safe_name(table);
     std::string name = fill_rule(false, true, folder, server, db, tbl, start_time) +

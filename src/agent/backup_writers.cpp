@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "agent/backup_names.h"
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -123,7 +122,7 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 
 bool write_plain_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
     if (!file) return false;
     try {
@@ -143,7 +142,7 @@ bool write_plain_backup(TBackupTransfer& t)
 
 bool write_gzip_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
     if (!file) return false;
     std::string name = file_part(t.item.backup_file);
@@ -199,7 +198,7 @@ bool write_gzip_backup(TBackupTransfer& t)
 
 bool write_backup_set(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
     std::string name = file_part(t.item.backup_file);
     write_info_line(t.thread, "Name of backup : %s ", name.c_str());
@@ -286,7 +285,7 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
 
 bool write_archive_backup(TBackupTransfer& t, bool zip)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     const std::string member_ext = xml ? ".xml" : ".sql";
     const std::string archive_ext = zip ? ".zip" : ".7z";
     if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
@@ -338,24 +337,14 @@ bool record_backup(TtblJob& job, TJobContext* thread)
 void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
                           TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
 {
-    TCOMMAND_HANDLE* tool = start_dump_tool(command, job.server_version, thread);
-    if (tool == nullptr) return;
     // An exception from the archive library or a set that cannot be created leaves
-    // the engine: the tool must not outlive it.
-    struct ToolGuard {
-        TCOMMAND_HANDLE*& tool;
+    // the engine: the handle ends the tool, and the item lets go of the job's buffer.
+    TToolHandle tool = start_dump_tool(command, job.server_version, thread);
+    if (!tool) return;
+    struct BufferRelease {
         char*& buffer;
-        ~ToolGuard()
-        {
-            if (tool != nullptr) close_dump_tool(tool, true);
-            buffer = nullptr;
-        }
-    } guard{tool, item.buffer};
-    auto close_tool = [&tool](bool kill) {
-        TCOMMAND_HANDLE* handle = tool;
-        tool = nullptr;
-        return close_dump_tool(handle, kill);
-    };
+        ~BufferRelease() { buffer = nullptr; }
+    } release{item.buffer};
 
     write_info_line(thread, "%s", kJobLogDashes);
     write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
@@ -369,11 +358,12 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
-    int64_t first_length = read_dump_head(tool, buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
+    int64_t first_length =
+        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
     if (first_length < 0) {
         item.succeeded = false;
         any_failed = true;
-        close_tool(true);
+        close_dump_tool(tool, true);
         return;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
@@ -381,19 +371,19 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item_bytes += first_length;
     job_total += first_length;
 
-    TBackupTransfer t{job, item, tool, thread, buf, first_length, 0, job_total, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), thread, buf, first_length, 0, job_total, item_bytes};
     bool ok;
     switch (item.backup_format) {
-    case 0: ok = write_backup_set(t); break;
-    case 1: ok = write_plain_backup(t); break;
-    case 2: ok = write_gzip_backup(t); break;
-    case 4: ok = write_archive_backup(t, true); break;
+    case BACKUP_FORMAT_SET: ok = write_backup_set(t); break;
+    case BACKUP_FORMAT_PLAIN: ok = write_plain_backup(t); break;
+    case BACKUP_FORMAT_GZIP: ok = write_gzip_backup(t); break;
+    case BACKUP_FORMAT_ZIP: ok = write_archive_backup(t, true); break;
     default: ok = write_archive_backup(t, false); break;
     }
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;
-    int exit_code = close_tool(kill);
+    int exit_code = close_dump_tool(tool, kill);
     if (ok && t.stopped) {
         // Cut short by Cancel: the file is a valid container but not the whole dump.
         write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");
@@ -407,7 +397,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item.succeeded = ok;
     if (ok) {
         write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
-        if (item_bytes > 0 && (item.backup_format == 2 || (item.backup_format == 0 && job.iscompress != 0))) {
+        if (item_bytes > 0 && (item.backup_format == BACKUP_FORMAT_GZIP ||
+                               (item.backup_format == BACKUP_FORMAT_SET && job.iscompress != 0))) {
             int64_t size = get_file_size(item.backup_file);
             int percent = static_cast<int>(static_cast<double>(item_bytes - size) * 100.0 /
                                            static_cast<double>(item_bytes));

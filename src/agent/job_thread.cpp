@@ -44,6 +44,18 @@ std::string file_name_part(const std::string& name)
     return safe;
 }
 
+// The text of the exception being handled, for a trace line.
+std::string current_exception_text()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
 bool save_lines(const std::vector<std::string>& lines, const std::string& path)
 {
     FILE* file = std::fopen(path.c_str(), "wbe");
@@ -146,9 +158,13 @@ void TJobThread::Execute()
             SendJobMail(this, job, report_path);
         } catch (...) {
             // A mail that could not be sent never costs the run its result.
+            TRACE_LOG("Failed to send the job mail : %s", current_exception_text().c_str());
         }
         WriteRunResult(job, report_path);
     } catch (...) {
+        // The window must still hear that the job ended; the trace tells why the
+        // report file or the run's rows may be missing.
+        TRACE_LOG("Failed to close the job run : %s", current_exception_text().c_str());
     }
     emit jobFinished();
 }
@@ -217,7 +233,7 @@ void TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     insert.AddInteger("jobtype", job.jobtype);
     insert.AddInteger("jobstate", job.status);
     insert.AddString("jobname", job.jobname);
-    insert.AddString("filename", report_path.substr(report_path.rfind('/') + 1));
+    insert.AddString("filename", file_part(report_path));
     insert.AddDateTime("creation_time", job.start_time);
     exec_sql(insert.GetSql());
 }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "agent/agent_startup.h"
-#include "agent/agent_window.h"
+#include "agent/window/agent_window.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"

@@ -1,7 +1,8 @@
 #include "agent/mysql_tools.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -20,13 +21,7 @@ TToolCommand make_base_command(const char* tool, const std::string& host, const 
     return command;
 }
 
-std::string lower_prefix(const std::string& text, size_t n)
-{
-    std::string prefix = text.substr(0, n);
-    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return prefix;
-}
+std::string lower_prefix(const std::string& text, size_t n) { return lower_text(text.substr(0, n)); }
 
 }  // namespace
 

@@ -133,9 +133,9 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     return error == 0 ? pid : -1;
 }
 
-TCOMMAND_HANDLE* handle_for(pid_t pid)
+TToolHandle handle_for(pid_t pid)
 {
-    auto* handle = new TCOMMAND_HANDLE;
+    TToolHandle handle(new TCOMMAND_HANDLE);
     handle->pid = pid;
     handle->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (handle->pidfd >= 0) ::fcntl(handle->pidfd, F_SETFD, FD_CLOEXEC);
@@ -190,6 +190,11 @@ std::string& tool_base_folder()
 
 }  // namespace
 
+void TToolStopper::operator()(TCOMMAND_HANDLE* handle) const
+{
+    if (handle != nullptr) finish_tool(handle, true);
+}
+
 void set_tool_base_folder(const std::string& folder)
 {
     tool_base_folder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -200,8 +205,8 @@ std::string tool_folder_path(int server_version)
     return tool_base_folder() + tool_folder_name(server_version) + "/";
 }
 
-TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
-                                 bool errors_apart)
+TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
+                            bool errors_apart)
 {
     Pipe output, options;
     // A file, not a pipe: nobody reads it while the dump runs, and a full pipe
@@ -227,7 +232,7 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
         write_error_line(context, "Failed to create backup process.");
         return nullptr;
     }
-    TCOMMAND_HANDLE* handle = handle_for(pid);
+    TToolHandle handle = handle_for(pid);
     handle->output_fd = output.read_end;
     output.read_end = -1;
     handle->error_fd = error_file;
@@ -294,7 +299,7 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
     return n + 3;
 }
 
-TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
+TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
 {
     Pipe input, errors, options;
     if (!input.open() || !errors.open() ||
@@ -310,7 +315,7 @@ TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_versio
         write_error_line(context, "Failed to create restore process.");
         return nullptr;
     }
-    TCOMMAND_HANDLE* handle = handle_for(pid);
+    TToolHandle handle = handle_for(pid);
     handle->input_fd = input.write_end;
     input.write_end = -1;
     handle->error_fd = errors.read_end;
@@ -318,16 +323,18 @@ TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_versio
     return handle;
 }
 
-int close_dump_tool(TCOMMAND_HANDLE* handle, bool kill)
+int close_dump_tool(TToolHandle& tool, bool kill)
 {
+    TCOMMAND_HANDLE* handle = tool.release();
     if (handle == nullptr) return -1;
     // A reader that stopped early must not leave the tool blocked on a full pipe.
     close_fd(handle->output_fd);
     return finish_tool(handle, kill);
 }
 
-int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill)
+int close_mysql_tool(TToolHandle& tool, bool kill)
 {
+    TCOMMAND_HANDLE* handle = tool.release();
     if (handle == nullptr) return -1;
     if (handle->input_fd >= 0) {
         static const char kExit[] = "exit\r\n";

@@ -1,8 +1,27 @@
 #pragma once
 // Small text helpers shared by every program.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Lowered byte by byte as the C locale does: names, server replies, addresses.
+// Inline, as is the next, so the separately loaded mail library can use them
+// without linking this layer.
+inline std::string lower_text(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+// Equal but for case, byte by byte as lower_text sees them.
+inline bool same_text_nocase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
 
 // 1-based position of the last `c` in `text`, 0 when absent.
 int last_char_pos(const std::string& text, char c);

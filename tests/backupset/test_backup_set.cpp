@@ -67,8 +67,8 @@ void write_set(const std::string& file, const std::string& data, bool compress, 
 {
     TBackupSet set;
     const bool encrypt = !password.empty();
-    ASSERT_TRUE(set.CreateForWrite(file, compress, 6, password, encrypt ? 1 : 0, encrypt ? 256 : 0));
-    ASSERT_TRUE(set.BeginEntry("/some/folder/dump.sql", dump_time()));
+    ASSERT_NO_THROW(set.CreateForWrite(file, compress, 6, password, encrypt ? 1 : 0, encrypt ? 256 : 0));
+    ASSERT_NO_THROW(set.BeginEntry("/some/folder/dump.sql", dump_time()));
     // Uneven pieces, so chunk and record boundaries fall inside writes.
     for (size_t pos = 0; pos < data.size();) {
         const size_t n = std::min<size_t>(data.size() - pos, 7777);

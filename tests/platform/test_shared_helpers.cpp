@@ -88,6 +88,30 @@ TEST(SharedHelpers, TextHelpers)
     }
 
     struct {
+        const char* path;
+        const char* folder;
+        const char* file;
+    } parts[] = {{"/var/lib/x/catalog.dat", "/var/lib/x/", "catalog.dat"},
+                 {"catalog.dat", "", "catalog.dat"},
+                 {"/", "/", ""},
+                 {"a/", "a/", ""},
+                 {"", "", ""},
+                 {"a\\b/c", "a\\b/", "c"}};
+    for (const auto& c : parts) {
+        EXPECT_EQ(folder_part(c.path), c.folder) << c.path;
+        EXPECT_EQ(file_part(c.path), c.file) << c.path;
+    }
+
+    EXPECT_EQ(lower_text("MySQLDump: Got ERROR 1045"), "mysqldump: got error 1045");
+    struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {{"Shop", "shop", true},  {"SHOP", "shop", true}, {"", "", true},
+                 {"shop", "shops", false}, {"shop", "sh0p", false}, {"\xC4", "\xE4", false}};
+    for (const auto& c : cases) EXPECT_EQ(same_text_nocase(c.a, c.b), c.same) << c.a << " / " << c.b;
+
+    struct {
         int64_t value;
         const char* text;
     } numbers[] = {{0, "0"},

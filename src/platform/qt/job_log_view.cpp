@@ -1,37 +1,32 @@
-#include "agent/job_log_view.h"
+#include "platform/qt/job_log_view.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "agent/job_log.h"
+#include "platform/job_line.h"
 
 namespace {
 
 const char* const kColorProperty = "jobLineColor";
 
-QColor from_bgr(unsigned value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 }  // namespace
 
-QColor job_line_color(int level)
+QColor job_line_color(const TJobLineColors& colors, int level)
 {
     switch (level) {
-    case kInfoLine: return from_bgr(0x008000);
-    case kNoticeLine: return from_bgr(0xFF0000);
-    case kErrorLine: return from_bgr(0x0000FF);
+    case kInfoLine: return QColor(colors.info);
+    case kNoticeLine: return QColor(colors.notice);
+    case kErrorLine: return QColor(colors.error);
     default: return QColor(Qt::black);
     }
 }
 
-void show_job_line(QTextEdit* memo, const std::string& line, bool clear_past_limit)
+void show_job_line(QTextEdit* memo, const std::string& line, const TJobLineColors& colors, bool clear_past_limit)
 {
     if (memo == nullptr || line.empty()) return;
     int level = job_line_level(line);
-    QColor color = level >= 0 ? job_line_color(level) : memo->property(kColorProperty).value<QColor>();
+    QColor color = level >= 0 ? job_line_color(colors, level) : memo->property(kColorProperty).value<QColor>();
     if (!color.isValid()) color = QColor(Qt::black);
     memo->setProperty(kColorProperty, color);
 

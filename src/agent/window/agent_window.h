@@ -4,7 +4,6 @@
 // the job is over. Hidden unless the agent was started with a second argument.
 #include <QByteArray>
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "platform/datetime.h"
@@ -24,9 +23,6 @@ public:
     // `argument`: the job selector; `show_requested`: a second argument was given.
     Tfmain(const std::string& argument, bool show_requested, QWidget* parent = nullptr);
     ~Tfmain() override;
-
-    // Asked before Cancel stops the job; a message box unless a caller replaces it.
-    std::function<bool()> confirm_cancel;
 
     TJobThread* job_thread() const { return job_thread_; }
     QString status_panel_text(int panel) const;

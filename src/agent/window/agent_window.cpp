@@ -1,10 +1,9 @@
-#include "agent/agent_window.h"
+#include "agent/window/agent_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -15,12 +14,13 @@
 
 #include "agent/job_bytes.h"
 #include "agent/job_log.h"
-#include "agent/job_log_view.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "platform/data_folder.h"
-#include "platform/text_utils.h"
 #include "platform/ini_file.h"
+#include "platform/qt/dialog_seam.h"
+#include "platform/qt/job_log_view.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -42,10 +42,6 @@ Tfmain::Tfmain(const std::string& argument, bool show_requested, QWidget* parent
     : QWidget(parent), show_requested_(show_requested)
 {
     build();
-    confirm_cancel = [this] {
-        return QMessageBox::question(this, windowTitle(), "Do you really want to stop the job?",
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
     QCoreApplication::setApplicationName("Halvora Agent");
     ApplySkin();
     StartJob(argument);
@@ -238,21 +234,23 @@ void Tfmain::OnJobIdentified(int id, QByteArray name)
 void Tfmain::sync_job_line(QByteArray line)
 {
     std::string text = line.toStdString();
-    show_job_line(mmlog_, text, true);
+    show_job_line(mmlog_, text, kAgentLineColors, true);
     if (!text.empty()) TRACE_LOG("%s", job_line_shown_text(text).c_str());
 }
 
 void Tfmain::write_window_line(int level, const std::string& text)
 {
     std::string line = job_line_text(level, Now(), text);
-    show_job_line(mmlog_, line, false);
+    show_job_line(mmlog_, line, kAgentLineColors, false);
     TRACE_LOG("%s", job_line_shown_text(line).c_str());
 }
 
 void Tfmain::btncancelClick()
 {
     if (job_thread_ == nullptr) return;
-    if (!confirm_cancel || !confirm_cancel()) return;
+    if (ask_question(this, "Do you really want to stop the job?", QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::NoButton, windowTitle()) != QMessageBox::Yes)
+        return;
     StopJob();
     btncancel_->setText("Canceled");
     closetimer_->start();
