@@ -62,6 +62,25 @@ TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
     }
 }
 
+TEST_F(BackupJob, QuotedExtraOptionsReachTheToolWhole)
+{
+    TtblJob job;
+    setUpJob(job, "shop[orders]\r\n", 1);
+    job.extra_options = " --where=\"id > 1\" --skip-comments";
+    ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+    EXPECT_TRUE(logHas(" --skip-lock-tables --routines --add-drop-table --quote-names --where=\"id > 1\" "
+                       "--skip-comments --databases shop --tables orders"))
+        << log();
+    std::vector<Row> recorded = rows();
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string target = uniqueName("where");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + target + "`").exitCode, 0);
+    RunResult restore = mysqlExec(readFile(recorded[0].backupname), target);
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(mysqlExec("SELECT id FROM orders ORDER BY id", target).out, "2\n3\n");
+    mysqlExec("DROP DATABASE `" + target + "`");
+}
+
 TEST_F(BackupJob, RowsCarryTheRunAndTheLogHidesTheLogin)
 {
     TtblJob job;

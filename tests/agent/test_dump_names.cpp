@@ -4,6 +4,7 @@
 
 #include "agent/backup_names.h"
 #include "agent/dump_options.h"
+#include "agent/mysql_tools.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -42,6 +43,28 @@ TEST(DumpOptions, ContentAndSwitchText)
               " --no-create-db --skip-lock-tables --routines --add-drop-table --quote-names");
     EXPECT_EQ(dump_switch_text(0xC0000, 1024, 1048576),
               " --no-create-db --skip-lock-tables --max_allowed_packet=1024M --net_buffer_length=1048576");
+}
+
+TEST(DumpOptions, ExtraOptionsSplitAsACommandLine)
+{
+    using Words = std::vector<std::string>;
+    struct Case { std::string text; Words args; std::string logged; } cases[] = {
+        {" --opt  --quick", {"--opt", "--quick"}, " --opt --quick"},
+        {" --where=\"id > 1\"", {"--where=id > 1"}, " --where=\"id > 1\""},
+        {" \"--where=name='a b'\" --skip-comments", {"--where=name='a b'", "--skip-comments"},
+         " \"--where=name='a b'\" --skip-comments"},
+        {" --where=\"note = \\\"x y\\\"\"", {"--where=note = \"x y\""}, " --where=\"note = \\\"x y\\\"\""},
+        {" --fields-terminated-by=\\t", {"--fields-terminated-by=\\t"}, " --fields-terminated-by=\\t"},
+        {" --where=\"id > 1\r\n --quick", {"--where=id > 1\r\n --quick"}, " --where=\"id > 1\r\n --quick"},
+        {" \"\" --quick", {"--quick"}, " --quick"},
+        {"", {}, ""},
+    };
+    for (const Case& c : cases) {
+        TToolCommand command;
+        command.add_switches(c.text);
+        EXPECT_EQ(command.args, c.args) << c.text;
+        EXPECT_EQ(command.logged, c.logged) << c.text;
+    }
 }
 
 TEST(BackupNames, RuleAndFileNames)

@@ -130,6 +130,16 @@ TEST_F(SyncJob, TableItemsAndTheOlderLayoutReachEachItemsOwnTarget)
     EXPECT_NE(mysqlExec("SELECT 1", t2).exitCode, 0);
 }
 
+TEST_F(SyncJob, QuotedExtraOptionsReachTheDumpToolWhole)
+{
+    const std::string tdb = target("sync_where");
+    TtblJob job;
+    setUpJob(job, syncSettingsText({{1, "shop", "orders", tdb, "", ""}}, false), 1);
+    job.extra_options = " --where=\"id > 1\"";
+    ASSERT_EQ(run_sync_job(job, &context), JOB_STATE_SUCCEEDED) << log();
+    EXPECT_EQ(mysqlExec("SELECT id FROM orders ORDER BY id", tdb).out, "2\n3\n");
+}
+
 TEST_F(SyncJob, SourceLoginFailureShowsTheToolsMessage)
 {
     addServer("badsrc", services().mysqlUser, "wrong-password");
