@@ -38,10 +38,8 @@ bool create_folder_logged(const std::string& folder, TJobContext* thread)
         write_info_line(thread, "OK");
         return true;
     }
-    std::string text;
-    uint32_t code = 0;
-    last_error_text(text, code);
-    write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
+    // A creation that fails without an exception has no reason to give.
+    write_error_line(thread, "Failed to create backup path : %s", folder.c_str());
     return false;
 }
 
@@ -185,6 +183,9 @@ bool prepare_backup_job(TBackupRun& run)
     const TtblServer& server = *job.server;
     run.param = connect_param_of(server);
     run.base = make_dump_command(server.dbhost, server.dbuser, server.dbpwd, server.port);
+    // Without a password the logged command has always ended in a blank, before the
+    // blank of the first switch.
+    if (server.dbpwd.empty()) run.base.logged += " ";
 
     if (job.backuppath.empty()) {
         write_error_line(thread, "Backup path is empty.");

@@ -135,7 +135,8 @@ bool write_plain_backup(TBackupTransfer& t)
         file->Close();
         return ok;
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to save raw backup data , error=%s", e.what());
+        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save raw backup data , error=%s",
+                         e.what());
         return false;
     }
 }
@@ -166,7 +167,8 @@ bool write_gzip_backup(TBackupTransfer& t)
             return false;
         });
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+                         e.what());
         ok = false;
     }
     // The trailer is what makes the file whole: a close that fails fails the item.
@@ -190,7 +192,9 @@ bool write_gzip_backup(TBackupTransfer& t)
     try {
         file->Close();
     } catch (const std::exception& e) {
-        if (ok) write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        if (ok)
+            write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+                             e.what());
         ok = false;
     }
     return ok;
@@ -368,8 +372,13 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
-    int64_t first_length = read_dump_head(tool, buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
+    int64_t head_length = 0;
+    int64_t first_length =
+        read_dump_head(tool, buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread, &head_length);
     if (first_length < 0) {
+        // The tool's own error was read from the dump like data, and the job's total
+        // counts every byte read.
+        job_total += head_length;
         item.succeeded = false;
         any_failed = true;
         close_tool(true);

@@ -35,6 +35,9 @@ struct TBackupTransfer {
     // on to the target there. False (after its own error line) fails the item.
     std::function<bool(const char*, int64_t)> forward{};
     int read_error = 0;        // a failed read, reported after the bytes before it
+    // The plain and gzip writers' line for an unexpected failure in their loop;
+    // null for the backup engine's own ("Failed to save raw backup data , error=%s").
+    const char* loop_failure = nullptr;
 };
 
 void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,

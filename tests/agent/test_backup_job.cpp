@@ -282,6 +282,38 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
     }
 }
 
+TEST_F(BackupJob, LogTextsOfAServerWithoutPasswordAndAFolderThatCannotBeMade)
+{
+    // Without a password the logged command keeps its old form: a blank at its end,
+    // then the first switch with its own.
+    const std::string user = uniqueName("nopw");
+    ASSERT_EQ(mysqlExec("CREATE USER '" + user + "'@'%'; GRANT SELECT, LOCK TABLES, SHOW VIEW ON *.* TO '" + user +
+                        "'@'%'")
+                  .exitCode,
+              0);
+    addServer("open", user, "");
+    TtblJob job;
+    setUpJob(job, "shop[orders]\r\n", 1);
+    job.servername = "open";
+    EXPECT_EQ(run_backup_job(job, &context), 0) << log();
+    EXPECT_TRUE(logHas("] : Backup cmd : mysqldump -h" + services().mysqlHost + " -uUSER -P" +
+                       std::to_string(services().mysqlPort) + "  --no-create-db --skip-lock-tables"))
+        << log();
+    mysqlExec("DROP USER '" + user + "'@'%'");
+
+    // A folder that cannot be made: the line has no reason to give.
+    context.lines.clear();
+    writeFile(backups.file("plain file"), "x");
+    TtblJob blocked;
+    setUpJob(blocked, "shop\r\n", 1);
+    blocked.backuppath = backups.file("plain file") + "/below";
+    EXPECT_EQ(run_backup_job(blocked, &context), 2);
+    const std::string expected = "] : Failed to create backup path : " + backups.file("plain file") + "/below/";
+    EXPECT_TRUE(std::any_of(context.lines.begin(), context.lines.end(), [&](const std::string& l) {
+        return l.size() >= expected.size() && l.compare(l.size() - expected.size(), expected.size(), expected) == 0;
+    })) << log();
+}
+
 TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
 {
     // The SELECT-only user connects but may not LOCK TABLES: the tool fails at its start.
@@ -303,6 +335,12 @@ TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
     }
     EXPECT_EQ(commands, 3) << log();
     EXPECT_EQ(messages, 3);
+    // The tool's error lines were read from the dump like data: the total counts them.
+    const std::string total = "] : Job bytes total : ";
+    auto line = std::find_if(context.lines.begin(), context.lines.end(),
+                             [&](const std::string& l) { return l.find(total) != std::string::npos; });
+    ASSERT_NE(line, context.lines.end()) << log();
+    EXPECT_NE(line->substr(line->find(total) + total.size(), 1), "0") << *line;
     EXPECT_TRUE(logHas("] :    mysqldump: ")) << log();
     EXPECT_FALSE(logHas(services().readerPassword));
 }
