@@ -250,6 +250,7 @@ void run_items(TBackupRun& run)
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;
+            settle_backup_file(job, item, false, thread);
             job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
             post_transfer_end(thread);
             throw;
@@ -276,6 +277,9 @@ int run_backup_job(TtblJob& job, TJobContext* thread)
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
+    std::vector<std::string> paths;
+    for (const auto& item : job.commands) paths.push_back(item->backup_file);
+    clear_unfinished_backups(job, paths, thread);
     run_items(run);
     if (job.status == JOB_STATE_SUCCEEDED) {
         purge_expired_backups(job, thread);

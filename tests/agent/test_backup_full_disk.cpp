@@ -1,5 +1,6 @@
 // A backup folder on a small tmpfs that fills up during the backup: each writer
-// reports its own error line, the partial file stays and is recorded as failed.
+// reports its own error line, the item is recorded as failed and the part written
+// is removed, never left under the name of a whole backup.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -51,7 +52,7 @@ std::string digestRows(const std::string& table, int count)
            std::to_string(count) + ") SELECT n, SHA2(n, 512) FROM s) AS d;";
 }
 
-TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
+TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
 {
     const std::string database = uniqueName("full_disk");
     RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE `" + database + "`; USE `" +
@@ -94,8 +95,8 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
         EXPECT_EQ(recorded[0].isok, 0);
         const std::string file = recorded[0].backupname;
         EXPECT_EQ(fs::path(file).parent_path(), fs::path(folder));
-        ASSERT_TRUE(fileExists(file)) << file;
-        EXPECT_GT(fs::file_size(file), 0u) << "the part written stays";
+        EXPECT_FALSE(fileExists(file)) << file;
+        EXPECT_TRUE(fs::is_empty(folder)) << "the part written is removed";
         EXPECT_FALSE(logHas("OK , bytes read : "));
         // The dump tool that was still writing was ended and waited for.
         errno = 0;

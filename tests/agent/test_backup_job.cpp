@@ -238,14 +238,16 @@ TEST_F(BackupJob, HostileNamesStayUnderTheBackupPathAndNeverCollide)
 
 TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
 {
-    {   // The dump fails half-way: the partial file stays, recorded as failed.
+    {   // The dump fails half-way: recorded as failed, and the part written never
+        // takes the name of a whole backup.
         TtblJob job;
         setUpJob(job, "broken_view\r\n", 1);
         EXPECT_EQ(run_backup_job(job, &context), 2) << log();
         std::vector<Row> recorded = rows();
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0].isok, 0);
-        EXPECT_TRUE(fileExists(recorded[0].backupname));
+        EXPECT_FALSE(fileExists(recorded[0].backupname));
+        EXPECT_TRUE(fs::is_empty(backups.path())) << log();
         EXPECT_TRUE(logHas("Backup command failed , exit code=2")) << log();
     }
     {   // A login the server refuses: the tool's own error line, no file, no row.
@@ -375,8 +377,10 @@ TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
     ASSERT_EQ(recorded.size(), 2u) << log();   // the third item is never started
     EXPECT_EQ(recorded[0].isok, 1);
     EXPECT_EQ(recorded[1].isok, 0);
-    RunResult check = run({"gzip", "-t", recorded[1].backupname});
-    EXPECT_EQ(check.exitCode, 0) << "a cancelled file is still a whole container";
+    // What the cancelled item wrote is no whole backup: it does not stay under a backup's name.
+    EXPECT_TRUE(fileExists(recorded[0].backupname));
+    EXPECT_FALSE(fileExists(recorded[1].backupname));
+    EXPECT_EQ(std::distance(fs::directory_iterator(backups.path()), fs::directory_iterator()), 1);
 }
 
 TEST(BackupExpiry, Limits)

@@ -319,7 +319,9 @@ TEST_F(SyncJob, ACancelledCopyIsRecordedAsFailed)
     std::vector<Row> recorded = rows();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].isok, 0);
-    EXPECT_TRUE(fileExists(recorded[0].backupname));
+    // The part copied before the cancel never takes the name of a whole backup.
+    EXPECT_FALSE(fileExists(recorded[0].backupname));
+    EXPECT_TRUE(fs::is_empty(backups.path())) << log();
 }
 
 }  // namespace
