@@ -3,15 +3,14 @@
 // is removed, never left under the name of a whole backup.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "agent/backup_job.h"
 #include "backup_job_fixture.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -21,36 +20,6 @@ namespace {
 
 const char* const kHint =
     "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
-
-// A tmpfs of the given size over a new folder, unmounted however the test ends.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& folder, const std::string& size) : folder_(folder)
-    {
-        fs::create_directories(folder);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_ && ::umount(folder_.c_str()) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    std::string error() const { return std::strerror(error_); }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
-// Rows of hex digests: a dump that gzip shrinks only to about half.
-std::string digestRows(const std::string& table, int count)
-{
-    return "CREATE TABLE " + table + " (n int primary key, h varchar(128)); INSERT INTO " + table +
-           " SELECT * FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
-           std::to_string(count) + ") SELECT n, SHA2(n, 512) FROM s) AS d;";
-}
 
 TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
 {
