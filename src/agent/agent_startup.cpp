@@ -12,7 +12,7 @@
 
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 #include "platform/program_path.h"
 
 namespace {

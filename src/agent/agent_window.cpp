@@ -18,7 +18,8 @@
 #include "agent/job_log_view.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 #include "platform/ini_file.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "backupset/stream.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
-#include "mysqlclient/lgmysql.h"
 
 namespace {
 

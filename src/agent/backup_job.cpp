@@ -21,7 +21,8 @@
 #include "backupset/stream.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 #include "mysqlclient/mysql_client.h"
 
 namespace {

@@ -21,7 +21,8 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 namespace {
 

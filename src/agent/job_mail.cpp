@@ -12,7 +12,7 @@
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "mail/mail_report.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 
 namespace {
 

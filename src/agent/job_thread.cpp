@@ -13,7 +13,8 @@
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "catalog/sqlmaker.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 namespace {
 

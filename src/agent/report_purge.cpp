@@ -7,7 +7,8 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "catalog/fdm.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 #include "platform/program_path.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/settings_xml.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 #include "mysqlclient/mysql_client.h"
 
 namespace {

@@ -27,7 +27,8 @@
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
 #include "catalog/records.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 #include "mysqlclient/mysql_client.h"
 
 namespace {

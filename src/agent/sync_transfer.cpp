@@ -9,7 +9,7 @@
 #include "agent/tool_runner.h"
 #include "backupset/stream.h"
 #include "catalog/records.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 
 bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length)
 {

@@ -15,7 +15,7 @@
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 #include "platform/program_path.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 #include "backupset/backup_set.h"
 
 #include "backupset/md5.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 
 #include <algorithm>
 #include <cerrno>

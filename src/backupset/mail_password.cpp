@@ -3,7 +3,7 @@
 #include "backupset/aes.h"
 #include "backupset/byte_order.h"
 #include "backupset/stream.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 #include "platform/fd_io.h"
 
 #include <algorithm>
@@ -116,8 +116,10 @@ std::array<uint8_t, 32> load_mail_key(const std::string& dataFolder)
 std::string encode_password(const std::string& password, const std::string& dataFolder)
 {
     if (password.empty()) return "";
-    uint8_t block[32] = {};
-    std::memcpy(block, password.data(), std::min<size_t>(password.size(), sizeof block));
+    if (password.size() > kMaxMailPasswordBytes)
+        throw std::length_error("The password is longer than " + std::to_string(kMaxMailPasswordBytes) + " bytes.");
+    uint8_t block[kMaxMailPasswordBytes] = {};
+    std::memcpy(block, password.data(), password.size());
     std::array<uint8_t, 32> key = load_mail_key(dataFolder);
     KeyGuard guard{key};
     aes_context ctx;

@@ -5,6 +5,7 @@
 // The key is a random 32-byte file in the data folder, made on first use and
 // shared by every program on the machine.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,11 @@ std::array<uint8_t, 32> load_mail_key(const std::string& dataFolder);
 std::string encode_password(const std::string& password);
 std::string decode_password(const std::string& text);
 
-// "" for ""; a password of more than 32 bytes is cut to 32.
+// The most a stored password holds; editors refuse longer ones before saving.
+inline constexpr size_t kMaxMailPasswordBytes = 32;
+
+// "" for "". A password of more than 32 bytes throws std::length_error: cut
+// short, it would no longer log in and nobody would know why.
 std::string encode_password(const std::string& password, const std::string& dataFolder);
 // "" for anything but exactly eight unsigned 32-bit decimal numbers.
 std::string decode_password(const std::string& text, const std::string& dataFolder);

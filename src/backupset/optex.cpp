@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 
 // One per lock file and process: an flock belongs to an open file description, so
 // the threads of a process must share one descriptor and take turns on it here.

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 #include "platform/datetime.h"
 #include "platform/fd_io.h"
 #include "platform/program_path.h"

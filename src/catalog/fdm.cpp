@@ -3,9 +3,8 @@
 #include "backupset/optex.h"
 #include "backupset/trace_log.h"
 #include "catalog/catalog_error_sink.h"
+#include "catalog/catalog_location.h"
 #include "catalog/catalog_schema.h"
-#include "mysqlclient/lgmysql.h"
-#include "platform/program_path.h"
 
 #include <mutex>
 
@@ -35,14 +34,6 @@ std::string last_catalog_error()
 {
     std::lock_guard<std::mutex> lock(g_error_mutex);
     return g_last_error;
-}
-
-std::string catalog_path() { return get_shared_data_path(kDataSubPath) + "catalog.dat"; }
-
-void move_old_catalog()
-{
-    const std::string folder = program_folder();
-    if (!folder.empty()) move_file_if_missing(folder + "catalog.dat", catalog_path());
 }
 
 Tfdm::Tfdm()

@@ -3,6 +3,8 @@
 // work inside the cross-process lock "halvora_agent" and closes it right after:
 //   lock_and_open_catalog(); open_query / exec_sql ...; close_and_unlock_catalog();
 // Statements carry outside values as bound "?" parameters, never pasted in.
+// The free functions below are the agent's; other programs keep their own
+// catalogue functions as methods of their module object, so both link together.
 #include "platform/sqlite_db.h"
 
 #include <memory>
@@ -36,10 +38,6 @@ private:
 
 extern Tfdm* fdm;
 extern COptex* g_catalog_lock;
-
-// "<data folder>/catalog.dat".
-std::string catalog_path();
-void move_old_catalog();
 
 // On true the caller holds the lock and an open catalogue. False when the lock
 // is missing or unusable (never runs unlocked) or the open failed; the lock is

@@ -1,6 +1,7 @@
 #include "catalog/filter_mask.h"
 
 #include "catalog/settings_texts.h"
+#include "platform/text_utils.h"
 
 #include <cctype>
 #include <utility>

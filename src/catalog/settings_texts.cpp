@@ -1,4 +1,5 @@
 #include "catalog/settings_texts.h"
+#include "platform/text_utils.h"
 
 #include <cstdio>
 

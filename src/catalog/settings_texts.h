@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "mysqlclient/lgmysql.h"
-
 // Every line ended by CR LF, the last one too.
 std::string join_lines(const std::vector<std::string>& lines);
 

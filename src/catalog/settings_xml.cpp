@@ -1,7 +1,8 @@
 #include "catalog/settings_xml.h"
 
 #include "catalog/settings_texts.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
+#include "platform/xml_utils.h"
 
 #include <pugixml.hpp>
 #include <strings.h>

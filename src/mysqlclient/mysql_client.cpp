@@ -1,6 +1,6 @@
 #include "mysqlclient/mysql_client.h"
 
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 
 #include <algorithm>
 #include <charconv>

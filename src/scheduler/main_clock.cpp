@@ -11,8 +11,8 @@
 #include <strings.h>
 
 #include "backupset/optex.h"
-#include "mysqlclient/lgmysql.h"
 #include "platform/agent_slots.h"
+#include "platform/data_folder.h"
 #include "platform/program_path.h"
 #include "scheduler/agent_spawn.h"
 #include "scheduler/dir_watch.h"

@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "mysqlclient/lgmysql.h"
+#include "platform/xml_utils.h"
 #include "platform/program_path.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "agent/backup_expiry.h"
 #include "agent/backup_job.h"
 #include "backupset/sevenzip_library.h"
-#include "mysqlclient/lgmysql.h"
+#include "platform/text_utils.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;

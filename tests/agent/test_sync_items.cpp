@@ -7,7 +7,6 @@
 
 #include "agent_test_support.h"
 #include "agent/sync_items.h"
-#include "mysqlclient/lgmysql.h"
 
 using namespace halvora::test;
 

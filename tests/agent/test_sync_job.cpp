@@ -10,7 +10,6 @@
 #include "agent_test_support.h"
 #include "agent/sync_items.h"
 #include "agent/sync_job.h"
-#include "mysqlclient/lgmysql.h"
 
 using namespace halvora::test;
 namespace fs = std::filesystem;

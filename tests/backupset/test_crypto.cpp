@@ -163,7 +163,8 @@ TEST(MailPassword, RoundTripsAndKeyFile)
         }
         EXPECT_EQ(decode_password(stored, dir.path()), password) << length;
     }
-    EXPECT_EQ(decode_password(encode_password(std::string(40, 'x'), dir.path()), dir.path()), std::string(32, 'x'));
+    // Cut short it would no longer log in: refused instead.
+    for (size_t length : {33, 40}) EXPECT_THROW(encode_password(std::string(length, 'x'), dir.path()), std::length_error);
 
     struct stat st;
     ASSERT_EQ(stat(dir.file(kMailKeyFileName).c_str(), &st), 0);

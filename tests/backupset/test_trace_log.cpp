@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 #include "platform/program_path.h"
 #include "support/test_support.h"
 

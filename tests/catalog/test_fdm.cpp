@@ -1,6 +1,7 @@
 #include "backupset/optex.h"
 #include "catalog/catalog_error_sink.h"
 #include "catalog/catalog_schema.h"
+#include "catalog/catalog_location.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"

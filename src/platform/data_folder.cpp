@@ -1,17 +1,15 @@
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fd_io.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -20,7 +18,6 @@ bool exists(const std::string& path)
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
-
 
 // Copies source into a new, exclusively created file beside target; returns its name.
 std::string copyToTemporary(const std::string& source, const std::string& target)
@@ -71,16 +68,6 @@ bool placeWithoutReplacing(const std::string& temp, const std::string& target)
     return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-void appendText(const pugi::xml_node& node, std::string& text)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
-        else if (child.type() == pugi::node_element)
-            appendText(child, text);
-    }
-}
-
 }  // namespace
 
 std::string get_shared_data_path(const std::string& sub_path)
@@ -110,23 +97,9 @@ bool create_dir_tree(const std::string& path)
     return chmod(dir.c_str(), kSharedFolderMode) == 0;
 }
 
-int last_char_pos(const std::string& text, char c)
-{
-    const auto pos = text.rfind(c);
-    return pos == std::string::npos ? 0 : static_cast<int>(pos) + 1;
-}
-
 void add_trailing_backslash(std::string& text)
 {
     if (!text.empty() && text.back() != '/') text += '/';
-}
-
-void last_error_text(std::string& text, uint32_t& code)
-{
-    const int err = errno;
-    code = static_cast<uint32_t>(err);
-    char buf[1024] = {};
-    text = strerror_r(err, buf, sizeof buf);
 }
 
 int64_t get_file_size(const std::string& file_name)
@@ -134,33 +107,6 @@ int64_t get_file_size(const std::string& file_name)
     struct stat st;
     if (stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<int64_t>(st.st_size);
-}
-
-std::string format_thousands(int64_t value)
-{
-    const bool negative = value < 0;
-    // Negate in unsigned arithmetic so the smallest value survives.
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    const std::string digits = std::to_string(magnitude);
-    std::string text = negative ? "-" : "";
-    const size_t n = digits.size();
-    for (size_t i = 0; i < n; ++i) {
-        text += digits[i];
-        if (i + 1 < n && (n - i - 1) % 3 == 0) text += ',';
-    }
-    return text;
-}
-
-std::string xml_child_text(const pugi::xml_node& node, const char* name, const std::string& default_text)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0) {
-            std::string text;
-            appendText(child, text);
-            return text;
-        }
-    }
-    return default_text;
 }
 
 void move_file_if_missing(const std::string& source, const std::string& target)
@@ -172,51 +118,4 @@ void move_file_if_missing(const std::string& source, const std::string& target)
         unlink(source.c_str());
     else
         unlink(temp.c_str());
-}
-
-std::string new_guid_text()
-{
-    unsigned char b[16];
-    if (getrandom(b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) return {};
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4 (random)
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // variant 1
-    char text[39];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
-                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return text;
-}
-
-std::string join_string_list(const std::vector<std::string>& list)
-{
-    std::string text;
-    for (const auto& item : list) {
-        if (text.empty())
-            text = item;
-        else
-            text += "," + item;
-    }
-    return text;
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
-std::string trim_text(const std::string& text)
-{
-    // As the platform trimmed: every control character and blank counts.
-    size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
 }

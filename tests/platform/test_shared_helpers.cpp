@@ -1,4 +1,6 @@
-#include "mysqlclient/lgmysql.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
+#include "platform/xml_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ mode_t modeOf(const std::string& path)
 
 }  // namespace
 
-TEST(Lgmysql, SharedDataPathCreatesEveryLevelClosedToOthers)
+TEST(SharedHelpers, SharedDataPathCreatesEveryLevelClosedToOthers)
 {
     ScopedDataFolder data;
     const std::string path = get_shared_data_path(kDataSubPath);
@@ -37,7 +39,7 @@ TEST(Lgmysql, SharedDataPathCreatesEveryLevelClosedToOthers)
     EXPECT_EQ(get_shared_data_path("Velmar/Halvora/"), path);
 }
 
-TEST(Lgmysql, SharedDataPathDefaultsToVarLib)
+TEST(SharedHelpers, SharedDataPathDefaultsToVarLib)
 {
     const char* saved = getenv("ALLUSERSPROFILE");
     const std::string keep = saved ? saved : "";
@@ -49,7 +51,7 @@ TEST(Lgmysql, SharedDataPathDefaultsToVarLib)
     EXPECT_TRUE(std::filesystem::is_directory(tmp.path() + "/x"));
 }
 
-TEST(Lgmysql, CreateDirTreeCases)
+TEST(SharedHelpers, CreateDirTreeCases)
 {
     TempDir tmp;
     writeFile(tmp.file("plain"), "x");
@@ -70,7 +72,7 @@ TEST(Lgmysql, CreateDirTreeCases)
     EXPECT_EQ(modeOf(tmp.file("a/b")), 02770u);
 }
 
-TEST(Lgmysql, TextHelpers)
+TEST(SharedHelpers, TextHelpers)
 {
     EXPECT_EQ(last_char_pos("a/b/c", '/'), 4);
     EXPECT_EQ(last_char_pos("abc", '/'), 0);
@@ -106,7 +108,7 @@ TEST(Lgmysql, TextHelpers)
     for (const auto& c : joins) EXPECT_EQ(join_string_list(c.list), c.text);
 }
 
-TEST(Lgmysql, LastErrorTextTakesErrno)
+TEST(SharedHelpers, LastErrorTextTakesErrno)
 {
     errno = ENOENT;
     std::string text;
@@ -116,7 +118,7 @@ TEST(Lgmysql, LastErrorTextTakesErrno)
     EXPECT_EQ(text, "No such file or directory");
 }
 
-TEST(Lgmysql, FileSizeIsTheReal64BitSize)
+TEST(SharedHelpers, FileSizeIsTheReal64BitSize)
 {
     TempDir tmp;
     writeFile(tmp.file("small"), "12345");
@@ -133,7 +135,7 @@ TEST(Lgmysql, FileSizeIsTheReal64BitSize)
     EXPECT_EQ(get_file_size(tmp.path()), 0);
 }
 
-TEST(Lgmysql, XmlChildText)
+TEST(SharedHelpers, XmlChildText)
 {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string("<job><name>first</name><name>second</name><Path>p</Path>"
@@ -148,7 +150,7 @@ TEST(Lgmysql, XmlChildText)
     EXPECT_EQ(xml_child_text(pugi::xml_node(), "name", "def"), "def");
 }
 
-TEST(Lgmysql, MoveFileIfMissing)
+TEST(SharedHelpers, MoveFileIfMissing)
 {
     TempDir tmp;
     auto leftovers = [&] {
@@ -181,7 +183,7 @@ TEST(Lgmysql, MoveFileIfMissing)
     EXPECT_EQ(leftovers(), (std::set<std::string>{"src", "dst", "dir"}));
 }
 
-TEST(Lgmysql, GuidText)
+TEST(SharedHelpers, GuidText)
 {
     const std::regex form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
     std::set<std::string> seen;

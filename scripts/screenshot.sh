@@ -1,0 +1,46 @@
+#!/bin/bash
+# Starts the manager under Xvfb (1280x800) on a sample data folder (a catalogue
+# with one server and two backup jobs, settings at their defaults) and saves a
+# PNG of its main window. Usage: scripts/screenshot.sh [OUT.png]
+# (default docs/main-window.png). Look at the picture: real text, nothing clipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/main-window.png}")
+bash scripts/install-deps.sh
+build=build/shot
+cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORA_TESTS=ON >/dev/null
+echo "== Building (compiler output in $build/build.log)"
+if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner window_shot >$build/build.log 2>&1; then
+  tail -n 40 $build/build.log
+  exit 1
+fi
+source scripts/sandbox.sh
+MYSQL_PORT=3306   # rows only: no server is started for a picture
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$SANDBOX"
+}
+trap cleanup EXIT
+
+echo "== Sample data folder in $DATA_FOLDER"
+sandbox_catalog "$PWD/$build/bin/HalvoraRunner"
+sandbox_server "Local MariaDB" >/dev/null
+sandbox_job "Nightly shop" "Local MariaDB" "$SANDBOX/backups" shop 2 0 0 "" >/dev/null
+sandbox_job "Weekly archive" "Local MariaDB" "$SANDBOX/backups" shop,crm 0 1 1 "sample-key" >/dev/null
+export XDG_RUNTIME_DIR=$SANDBOX/run
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1280x800x24 -br -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+
+echo "== Starting the manager on $display"
+"$PWD/$build/bin/Halvora" &
+pids+=($!)
+mkdir -p "$(dirname "$out")"
+"$PWD/$build/tests/bin/window_shot" "$out" 30

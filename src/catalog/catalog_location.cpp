@@ -1,0 +1,12 @@
+#include "catalog/catalog_location.h"
+
+#include "platform/data_folder.h"
+#include "platform/program_path.h"
+
+std::string catalog_path() { return get_shared_data_path(kDataSubPath) + "catalog.dat"; }
+
+void move_old_catalog()
+{
+    const std::string folder = program_folder();
+    if (!folder.empty()) move_file_if_missing(folder + "catalog.dat", catalog_path());
+}

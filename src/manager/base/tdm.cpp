@@ -1,0 +1,103 @@
+#include "manager/base/tdm.h"
+
+#include "backupset/stream.h"
+#include "catalog/catalog_error_sink.h"
+#include "catalog/catalog_location.h"
+#include "catalog/catalog_schema.h"
+#include "platform/data_folder.h"
+#include "platform/datetime.h"
+#include "platform/fd_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+Tdm* dm = nullptr;
+
+Tdm::Tdm()
+{
+    if (!dm) dm = this;
+    move_old_catalog();
+    OpenCatalog();
+}
+
+Tdm::~Tdm()
+{
+    CloseCatalog();
+    if (dm == this) dm = nullptr;
+}
+
+bool Tdm::OpenCatalog()
+{
+    conn.Close();
+    CatalogOpenError error;
+    if (open_catalog_file(conn, catalog_path(), error)) return true;
+    report_catalog_error(error.text());
+    return false;
+}
+
+void Tdm::CloseCatalog() { conn.Close(); }
+
+std::unique_ptr<TSqliteQuery> Tdm::open_query(const std::string& sql, const SqlValues& values)
+{
+    if (sql.empty()) return nullptr;
+    try {
+        return conn.Query(sql, values);
+    } catch (const TSqliteError& e) {
+        report_catalog_error(e.what());
+        return nullptr;
+    }
+}
+
+bool Tdm::exec_sql(const std::string& sql, const SqlValues& values)
+{
+    if (sql.empty()) return false;
+    try {
+        conn.Execute(sql, values);
+        return true;
+    } catch (const TSqliteError& e) {
+        report_catalog_error(e.what());
+        return false;
+    }
+}
+
+int Tdm::field_as_int(const TSqliteQuery& query, const std::string& name)
+{
+    return query.FieldByName(name).AsInteger();
+}
+
+std::string Tdm::field_as_string(const TSqliteQuery& query, const std::string& name)
+{
+    std::string text = query.FieldByName(name).AsString();
+    std::replace(text.begin(), text.end(), '\x01', '\'');
+    return text;
+}
+
+bool Tdm::reopen_catalog()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(reopen_delay_ms));
+    return OpenCatalog();
+}
+
+bool Tdm::notify_schedule_changed()
+{
+    const std::string path = get_shared_data_path(std::string(kDataSubPath) + "/Schedule") + "schedule.ntf";
+    const std::string line = "Schedule changed on: " + DateTimeText(Now()) + "\r\n";
+    // Rewritten in place, not renamed over: the service watches for a closed write.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0660);
+    bool ok = fd >= 0 && write_all(fd, line.data(), line.size());
+    const int error = errno;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) report_catalog_error("Cannot create file \"" + path + "\". " + system_error_text(error));
+    return ok;
+}
+
+bool Tdm::job_saved()
+{
+    close_catalog();
+    const bool noticed = notify_schedule_changed();
+    return reopen_catalog() && noticed;
+}

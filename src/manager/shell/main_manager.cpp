@@ -1,0 +1,43 @@
+// Halvora: the manager. One instance per user; a second start ends at once,
+// with no window and no message.
+#include <sys/stat.h>
+
+#include <csignal>
+#include <exception>
+
+#include "catalog/catalog_error_sink.h"
+#include "manager/base/manager_texts.h"
+#include "manager/base/tdm.h"
+#include "manager/shell/fmain.h"
+#include "manager/shell/manager_pages.h"
+#include "platform/qt/dialog_seam.h"
+#include "platform/qt/guarded_application.h"
+#include "platform/qt/object_name_describer.h"
+#include "platform/single_instance.h"
+
+int main(int argc, char** argv)
+{
+    ::umask(007);
+    // Held until the process ends; never inherited by the agents it starts.
+    const TSingleInstance instance(mtext::kAppTitle);
+    if (instance.state() == TSingleInstance::State::HeldElsewhere) return 0;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    TGuardedApplication app(argc, argv);
+    QApplication::setApplicationName(mtext::kAppTitle);
+    install_object_name_describer(app);
+    set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
+    register_manager_pages();
+    try {
+        Tdm module;
+        Tfmain window;
+        window.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        TGuardedApplication::ShowException(e.what());
+    } catch (...) {
+        TGuardedApplication::ShowException(nullptr);
+    }
+    set_catalog_error_sink({});
+    return 0;
+}

@@ -1,0 +1,41 @@
+#include "manager/shell/manager_pages.h"
+
+#include "manager/base/manager_texts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// Holds the place of a page that does not exist yet.
+class TEmptyPage : public TManagerPage {
+public:
+    TEmptyPage(int index, QWidget* parent) : TManagerPage(parent), title_(mtext::kPageTitles[index])
+    {
+        setObjectName(QString("emptypage%1").arg(index));
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(title_, this);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    QString PageTitle() const override { return title_; }
+    void AttachToolbar(TToolbarSlots&) override {}
+
+private:
+    QString title_;
+};
+
+}  // namespace
+
+void register_manager_pages()
+{
+    // One line per page, e.g.:
+    // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
+}
+
+TManagerPage* make_manager_page(int index, QWidget* host)
+{
+    if (const TPageFactory factory = page_factory(index))
+        if (TManagerPage* page = factory(host)) return page;
+    return new TEmptyPage(index, host);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The page table of the main window: which page each index shows.
+#include "manager/editors/manager_page.h"
+
+// Registers the factory of every page that exists (set_page_factory). The
+// program calls it once at start-up; add your page's line in the .cpp.
+void register_manager_pages();
+
+// The registered page of an index in `host`, or an empty page with the
+// index's title while none is registered.
+TManagerPage* make_manager_page(int index, QWidget* host);

@@ -1,0 +1,168 @@
+#include "platform/qt/dialog_seam.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+namespace {
+
+// Dialogs belong to the window thread, so the handler needs no lock.
+DialogHandler& handler()
+{
+    static DialogHandler current;
+    return current;
+}
+
+QMessageBox::Icon icon_of(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Information: return QMessageBox::Information;
+    case DialogKind::Warning: return QMessageBox::Warning;
+    case DialogKind::Error: return QMessageBox::Critical;
+    case DialogKind::Question: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QString title_of(const DialogRequest& request)
+{
+    return request.title.isEmpty() ? QGuiApplication::applicationDisplayName() : request.title;
+}
+
+DialogAnswer run_real(const DialogRequest& request)
+{
+    DialogAnswer answer;
+    const QString title = title_of(request);
+    switch (request.kind) {
+    case DialogKind::OpenFile: {
+        const QString path = QFileDialog::getOpenFileName(request.parent, request.text, request.directory,
+                                                          request.filter);
+        if (!path.isEmpty()) answer.paths << path;
+        return answer;
+    }
+    case DialogKind::OpenFiles:
+        answer.paths = QFileDialog::getOpenFileNames(request.parent, request.text, request.directory, request.filter);
+        return answer;
+    case DialogKind::SaveFile: {
+        const QString path = QFileDialog::getSaveFileName(request.parent, request.text, request.directory,
+                                                          request.filter);
+        if (!path.isEmpty()) answer.paths << path;
+        return answer;
+    }
+    case DialogKind::ExistingFolder: {
+        const QString path = QFileDialog::getExistingDirectory(request.parent, request.text, request.directory);
+        if (!path.isEmpty()) answer.paths << path;
+        return answer;
+    }
+    default: {
+        QMessageBox box(icon_of(request.kind), title, request.text, request.buttons, request.parent);
+        if (request.default_button != QMessageBox::NoButton) box.setDefaultButton(request.default_button);
+        box.setObjectName("messagebox");
+        box.exec();
+        answer.button = box.standardButton(box.clickedButton());
+        // Closed by the window's close button or Escape: the box's escape answer.
+        if (answer.button == QMessageBox::NoButton && box.escapeButton())
+            answer.button = box.standardButton(box.escapeButton());
+        return answer;
+    }
+    }
+}
+
+DialogAnswer run(const DialogRequest& request)
+{
+    const DialogHandler current = handler();
+    return current ? current(request) : run_real(request);
+}
+
+DialogRequest file_request(DialogKind kind, QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter)
+{
+    DialogRequest request;
+    request.kind = kind;
+    request.parent = parent;
+    request.text = caption;
+    request.directory = directory;
+    request.filter = filter;
+    request.buttons = QMessageBox::NoButton;
+    return request;
+}
+
+QString first_path(const DialogAnswer& answer) { return answer.paths.isEmpty() ? QString() : answer.paths.first(); }
+
+}  // namespace
+
+DialogHandler set_dialog_handler(DialogHandler next)
+{
+    DialogHandler previous = std::move(handler());
+    handler() = std::move(next);
+    return previous;
+}
+
+QMessageBox::StandardButton message_box(DialogKind kind, QWidget* parent, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button, const QString& title)
+{
+    DialogRequest request;
+    request.kind = kind;
+    request.parent = parent;
+    request.title = title;
+    request.text = text;
+    request.buttons = buttons;
+    request.default_button = default_button;
+    return run(request).button;
+}
+
+void show_message(const QString& text, QWidget* parent)
+{
+    message_box(DialogKind::Message, parent ? parent : QApplication::activeWindow(), text);
+}
+
+void show_information(QWidget* parent, const QString& text, const QString& title)
+{
+    message_box(DialogKind::Information, parent, text, QMessageBox::Ok, QMessageBox::NoButton, title);
+}
+
+void show_warning(QWidget* parent, const QString& text, const QString& title)
+{
+    message_box(DialogKind::Warning, parent, text, QMessageBox::Ok, QMessageBox::NoButton, title);
+}
+
+void show_error(QWidget* parent, const QString& text, const QString& title)
+{
+    message_box(DialogKind::Error, parent, text, QMessageBox::Ok, QMessageBox::NoButton, title);
+}
+
+QMessageBox::StandardButton ask_question(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button, const QString& title)
+{
+    return message_box(DialogKind::Question, parent, text, buttons, default_button, title);
+}
+
+QString choose_open_file(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
+{
+    return first_path(run(file_request(DialogKind::OpenFile, parent, caption, directory, filter)));
+}
+
+QStringList choose_open_files(QWidget* parent, const QString& caption, const QString& directory,
+                              const QString& filter)
+{
+    return run(file_request(DialogKind::OpenFiles, parent, caption, directory, filter)).paths;
+}
+
+QString choose_save_file(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
+{
+    return first_path(run(file_request(DialogKind::SaveFile, parent, caption, directory, filter)));
+}
+
+QString choose_existing_folder(QWidget* parent, const QString& caption, const QString& directory)
+{
+    return first_path(run(file_request(DialogKind::ExistingFolder, parent, caption, directory, {})));
+}
+
+bool browse_for_folder(QWidget* owner, const std::string& title, std::string& path)
+{
+    const QString chosen = choose_existing_folder(owner, QString::fromStdString(title));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+    return true;
+}

@@ -1,0 +1,58 @@
+#include "platform/single_instance.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder of our own that nobody else can write to or replace.
+bool private_folder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+std::string lock_folder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (runtime && *runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+    const std::string fallback = "/tmp/halvora-" + std::to_string(getuid());
+    return private_folder(fallback) ? fallback : std::string();
+}
+
+}  // namespace
+
+std::string TSingleInstance::LockPath(const std::string& name)
+{
+    const std::string folder = lock_folder();
+    if (folder.empty()) return {};
+    return folder + (folder.back() == '/' ? "" : "/") + name + ".lock";
+}
+
+TSingleInstance::TSingleInstance(const std::string& name) : path_(LockPath(name))
+{
+    if (path_.empty()) return;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = flock(fd_, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        state_ = State::Held;
+        return;
+    }
+    state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (fd_ >= 0) ::close(fd_);
+}

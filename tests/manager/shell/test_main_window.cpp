@@ -1,0 +1,307 @@
+// The main window on the offscreen platform over a temporary data folder:
+// page switching and the toolbar, the skin and view settings across restarts,
+// the server check, the status bar and the menu's messages.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <regex>
+
+#include "manager/base/manager_texts.h"
+#include "manager/shell/fmain.h"
+#include "platform/ini_file.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using namespace halvora::test;
+
+// A page that records what reaches it.
+class RecordingPage : public TManagerPage {
+public:
+    RecordingPage(QString title, std::vector<QString>& clicks, QWidget* parent)
+        : TManagerPage(parent), title_(std::move(title)), clicks_(clicks)
+    {
+        ++made;
+    }
+    QString PageTitle() const override { return title_; }
+    void AttachToolbar(TToolbarSlots& bar) override
+    {
+        ++attached;
+        bar.set_button(0, title_ + " new", QIcon(), [this] { clicks_.push_back(title_); }, title_ + " hint");
+        bar.set_divider_visible(0, true);
+    }
+    static inline int made = 0;
+    int attached = 0;
+
+private:
+    QString title_;
+    std::vector<QString>& clicks_;
+};
+
+class MainWindowTest : public WindowTest {
+protected:
+    std::string ini() const { return data.dataFolder() + "Halvora.ini"; }
+
+    // The skin items that carry a tick, by caption.
+    static std::vector<std::string> ticked_skins(Tfmain& window)
+    {
+        std::vector<std::string> ticked;
+        QMenu* menu = action(&window, "Skin")->menu();
+        for (QAction* item : menu->actions())
+            if (item->isChecked() && item->text() != "Disable Skin") ticked.push_back(item->text().toStdString());
+        return ticked;
+    }
+};
+
+TEST_F(MainWindowTest, AToolbarClickRunsOnlyTheCurrentPagesCommand)
+{
+    std::vector<QString> clicks;
+    set_page_factory(kBackupPage, [&](QWidget* host) { return new RecordingPage("Backup", clicks, host); });
+    set_page_factory(kRestorePage, [&](QWidget* host) { return new RecordingPage("Restore", clicks, host); });
+    Tfmain window;
+    EXPECT_EQ(fmain, &window);
+    window.show();   // the first display shows the backup page
+    ASSERT_EQ(window.CurrentPage(), kBackupPage);
+    QToolButton* sb0 = child<QToolButton>(&window, "sb0");
+    EXPECT_EQ(sb0->text(), "Backup new");
+    QTest::mouseClick(sb0, Qt::LeftButton);
+
+    window.ShowPage(kRestorePage);
+    EXPECT_EQ(sb0->text(), "Restore new");
+    QTest::mouseClick(sb0, Qt::LeftButton);
+    window.ShowPage(kBackupPage);
+    QTest::mouseClick(sb0, Qt::LeftButton);
+    EXPECT_EQ(clicks, (std::vector<QString>{"Backup", "Restore", "Backup"}));
+    EXPECT_EQ(RecordingPage::made, 2);   // each page made once
+    EXPECT_EQ(static_cast<RecordingPage*>(window.Page(kBackupPage))->attached, 2);
+
+    // A page that does not exist yet: its title, no commands, no dividers.
+    window.ShowPage(kSyncPage);
+    EXPECT_EQ(window.Page(kSyncPage)->PageTitle(), "Synchronize");
+    EXPECT_FALSE(sb0->isVisible());
+    EXPECT_FALSE(child<QWidget>(&window, "sbd0")->isVisible());
+    sb0->click();
+    EXPECT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(window.StatusPanelText(1), "Synchronize");
+    auto* ribbon = child<QTabWidget>(&window, "pctoolbar");
+    EXPECT_EQ(ribbon->tabText(ribbon->currentIndex()), "Synchronize");
+    EXPECT_TRUE(child<QToolButton>(&window, "lnksync")->font().bold());
+    EXPECT_FALSE(child<QToolButton>(&window, "lnkbackup")->font().bold());
+}
+
+TEST_F(MainWindowTest, PagesOpenFromTheNavigationAndTheActionsMenu)
+{
+    Tfmain window;
+    window.show();
+    const std::pair<const char*, int> links[] = {{"lnkserver", kServerPage}, {"lnkbackup", kBackupPage},
+                                                 {"lnkrestore", kRestorePage}, {"lnksync", kSyncPage},
+                                                 {"lnkreport", kJobReportPage}, {"lnkmanage", kManageBackupPage},
+                                                 {"lnkimport", kImportBackupPage}};
+    for (const auto& [name, page] : links) {
+        QTest::mouseClick(child<QToolButton>(&window, name), Qt::LeftButton);
+        EXPECT_EQ(window.CurrentPage(), page) << name;
+        EXPECT_EQ(window.StatusPanelText(1).toStdString(), mtext::kPageTitles[page]) << name;
+    }
+    const std::pair<const char*, int> items[] = {{"Configure MySQL Server", kServerPage}, {"Backup", kBackupPage},
+                                                 {"Restore", kRestorePage}, {"Synchronize", kSyncPage},
+                                                 {"Job Report", kJobReportPage}, {"Manage Backup", kManageBackupPage},
+                                                 {"Import Backup", kImportBackupPage}};
+    QMenu* actions = action(&window, "Actions")->menu();
+    for (const auto& [text, page] : items) {
+        window.ShowPage(page == kBackupPage ? kRestorePage : kBackupPage);
+        action(actions, text)->trigger();
+        EXPECT_EQ(window.CurrentPage(), page) << text;
+    }
+}
+
+TEST_F(MainWindowTest, TheImportPageShowsTheInstructionsInPlaceOfTheButtons)
+{
+    Tfmain window;
+    window.show();
+    QWidget* instructions = child<QWidget>(&window, "plinstruction");
+    EXPECT_FALSE(instructions->isVisible());
+    window.ShowImportBackupPage();
+    EXPECT_TRUE(instructions->isVisible());
+    const QString text = [&] {
+        QString all;
+        for (QLabel* l : instructions->findChildren<QLabel*>()) all += l->text() + "\n";
+        return all;
+    }();
+    for (const char* line : mtext::kImportInstructions) EXPECT_TRUE(text.contains(line)) << line;
+    window.ShowServerPage();
+    EXPECT_FALSE(instructions->isVisible());
+}
+
+TEST_F(MainWindowTest, ChangeHueFiveTimesIsSavedAndRestored)
+{
+    {
+        Tfmain window;
+        window.show();
+        for (int i = 0; i < 5; ++i) QTest::mouseClick(child<QToolButton>(&window, "btnchangehue"), Qt::LeftButton);
+        EXPECT_EQ(window.SkinManager().HueOffset(), 200);
+    }
+    EXPECT_EQ(TIniFile(ini()).ReadInteger("Skin", "hue", -1), 200);
+    {
+        Tfmain window;
+        EXPECT_EQ(window.SkinManager().HueOffset(), 200);
+        QTest::mouseClick(child<QToolButton>(&window, "btnresethue"), Qt::LeftButton);
+        EXPECT_EQ(window.SkinManager().HueOffset(), 0);
+    }
+    EXPECT_EQ(TIniFile(ini()).ReadInteger("Skin", "hue", -1), 0);
+}
+
+TEST_F(MainWindowTest, TheSkinMenuListsTheBuiltInSkins)
+{
+    Tfmain window;
+    std::vector<std::string> captions;
+    for (QAction* item : action(&window, "Skin")->menu()->actions())
+        captions.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Disable Skin", "-", "AlterMetro ", "Aluminium ", "Android OS ",
+                                                  "BlueGauze ", "iOS4 ", "Notes Wood ", "Office2010 Blue ", "Topaz ",
+                                                  "Winter2003 "}));
+    EXPECT_EQ(skin_menu_caption("Topaz (internal)"), "Topaz ");
+    EXPECT_EQ(skin_menu_caption("Custom.asz"), "Custom");
+    EXPECT_EQ(skin_menu_caption("Plain"), "Plain");
+    // A fresh data folder: the skin is off, as "disable" defaults to on.
+    EXPECT_TRUE(window.SkinDisabled());
+    EXPECT_FALSE(window.SkinManager().Active());
+    EXPECT_TRUE(ticked_skins(window).empty());
+}
+
+TEST_F(MainWindowTest, TheSkinTickAndTheViewSettingsSurviveARestart)
+{
+    {
+        Tfmain window;
+        window.show();
+        action(&window, "Winter2003")->trigger();
+        EXPECT_EQ(ticked_skins(window), std::vector<std::string>{"Winter2003 "});
+        EXPECT_FALSE(window.SkinDisabled());
+        EXPECT_TRUE(window.SkinManager().Active());
+        EXPECT_EQ(window.SkinManager().SkinName(), "Winter2003 (internal)");
+        for (const char* item : {"Toolbar", "Navigation", "Status Bar"}) action(&window, item)->trigger();
+        EXPECT_FALSE(child<QWidget>(&window, "pctoolbar")->isVisible());
+        EXPECT_FALSE(child<QWidget>(&window, "fbnav")->isVisible());
+        EXPECT_FALSE(child<QStatusBar>(&window, "sb")->isVisible());
+    }
+    const TIniFile saved(ini());
+    EXPECT_FALSE(saved.ValueExists("view", "toolbar"));   // only the status bar is remembered
+    EXPECT_FALSE(saved.ValueExists("view", "navigation"));
+    EXPECT_EQ(saved.ReadString("view", "statusbar", ""), "0");
+    EXPECT_EQ(saved.ReadString("Skin", "skin", ""), "Winter2003 (internal)");
+    EXPECT_EQ(saved.ReadString("Skin", "disable", ""), "0");
+    {
+        Tfmain window;
+        window.show();
+        EXPECT_EQ(ticked_skins(window), std::vector<std::string>{"Winter2003 "});
+        EXPECT_TRUE(window.SkinManager().Active());
+        EXPECT_TRUE(child<QWidget>(&window, "pctoolbar")->isVisible());
+        EXPECT_TRUE(child<QWidget>(&window, "fbnav")->isVisible());
+        EXPECT_FALSE(child<QStatusBar>(&window, "sb")->isVisible());
+        EXPECT_FALSE(action(&window, "Status Bar")->isChecked());
+        EXPECT_TRUE(action(&window, "Toolbar")->isChecked());
+
+        action(&window, "Disable Skin")->trigger();
+        EXPECT_TRUE(window.SkinDisabled());
+        EXPECT_FALSE(window.SkinManager().Active());
+        EXPECT_TRUE(ticked_skins(window).empty());
+        action(&window, "Disable Skin")->trigger();   // already off: stays ticked
+        EXPECT_TRUE(window.SkinDisabled());
+        action(&window, "Status Bar")->trigger();
+    }
+    {
+        Tfmain window;
+        EXPECT_TRUE(window.SkinDisabled());
+        EXPECT_FALSE(window.SkinManager().Active());
+        EXPECT_TRUE(ticked_skins(window).empty());
+        EXPECT_FALSE(child<QStatusBar>(&window, "sb")->isHidden());
+        action(&window, "Topaz")->trigger();
+        EXPECT_EQ(ticked_skins(window), std::vector<std::string>{"Topaz "});
+        EXPECT_FALSE(window.SkinDisabled());
+    }
+}
+
+TEST_F(MainWindowTest, NoConfiguredServerShowsTheServerPageAndSaysSo)
+{
+    Tfmain window;
+    window.show();
+    EXPECT_FALSE(window.CheckServerConfigured());
+    EXPECT_EQ(window.CurrentPage(), kServerPage);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{mtext::kNoServerConfigured});
+
+    window.ShowBackupPage();
+    ASSERT_TRUE(dm->exec_sql("insert into tblserver (servername) values (?)", {"local"}));
+    EXPECT_TRUE(window.CheckServerConfigured());
+    EXPECT_EQ(window.CurrentPage(), kBackupPage);
+    EXPECT_EQ(dialogs.count(), 1u);
+
+    // The catalogue cannot answer: its own message only.
+    dm->close_catalog();
+    EXPECT_FALSE(window.CheckServerConfigured());
+    EXPECT_EQ(dialogs.count(), 2u);
+    EXPECT_EQ(window.CurrentPage(), kBackupPage);
+}
+
+TEST_F(MainWindowTest, CaptionStatusBarAndClock)
+{
+    Tfmain window;
+    window.show();
+    EXPECT_EQ(window.objectName(), "fmain");
+    EXPECT_TRUE(std::regex_match(window.windowTitle().toStdString(), std::regex(R"(Halvora \( v\d+\.\d+\.\d+ \))")))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(child<QLabel>(&window, "lbtitle")->text(), window.windowTitle());
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    EXPECT_EQ(window.StatusPanelText(0), "Ready");
+    EXPECT_EQ(window.StatusPanelText(1), "Backup");
+    EXPECT_TRUE(std::regex_match(window.StatusPanelText(2).toStdString(),
+                                 std::regex(R"([A-Z][a-z]+day, [A-Z][a-z]+ \d{1,2}, \d{4} \d\d:\d\d (AM|PM))")))
+        << window.StatusPanelText(2).toStdString();
+
+    // A control's hint reaches panel 0 from wherever the control sits; none gives "Ready".
+    QStatusTipEvent hint("Create a new backup job");
+    QApplication::sendEvent(child<QToolButton>(&window, "sb3"), &hint);
+    EXPECT_EQ(window.StatusPanelText(0), "Create a new backup job");
+    QStatusTipEvent none("");
+    QApplication::sendEvent(child<QWidget>(&window, "plmain"), &none);
+    EXPECT_EQ(window.StatusPanelText(0), "Ready");
+
+    shorten_timer(&window, "timetimer", 1);
+    child<QLabel>(&window, "sbpanel2")->clear();
+    EXPECT_TRUE(wait_until([&] { return !window.StatusPanelText(2).isEmpty(); }));
+}
+
+TEST_F(MainWindowTest, TheHelpMenusMessagesAndExit)
+{
+    Tfmain window;
+    window.show();
+    action(&window, "Content")->trigger();   // no help file beside the program
+    EXPECT_EQ(dialogs.last_text(), mtext::kNoHelpFile);
+
+    dialogs.answer(QMessageBox::No);
+    action(&window, "Check latest version")->trigger();
+    ASSERT_EQ(dialogs.count(), 2u);
+    EXPECT_EQ(dialogs.last_text(), mtext::kCheckLatestVersionQuestion);
+    EXPECT_EQ(dialogs.requests().back().kind, DialogKind::Information);
+    EXPECT_EQ(dialogs.requests().back().buttons, QMessageBox::Yes | QMessageBox::No);
+
+    // The Help sheet's buttons do the same.
+    dialogs.answer(QMessageBox::No);
+    QTest::mouseClick(child<QWidget>(&window, "btnhelp2"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.last_text(), mtext::kCheckLatestVersionQuestion);
+
+    std::vector<std::string> top;
+    for (QAction* item : child<QMenu>(&window, "pmm")->actions())
+        top.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    EXPECT_EQ(top, (std::vector<std::string>{"Open configuration directory ...", "View", "Actions", "Skin", "Help", "-",
+                                             "About Halvora... ...", "-", "Exit"}));
+    action(&window, "Exit")->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+halvora_gtest(test_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_single_instance.cpp LINK halvora_platform NO_SERVICES)

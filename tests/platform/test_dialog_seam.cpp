@@ -1,0 +1,165 @@
+// The dialog seam with the scripted handler of the window fixture, and the
+// object-name describer on real offscreen widgets.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/qt/dialog_seam.h"
+#include "platform/qt/guarded_application.h"
+#include "platform/qt/object_name_describer.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using namespace halvora::test;
+
+TEST(DialogSeam, ScriptedAnswersAreRecordedAndPopped)
+{
+    window_app();
+    ScriptedDialogs dialogs;
+    dialogs.answer(QMessageBox::No).choose("/tmp/a.sql").answer(QMessageBox::Yes).choose(QString());
+    show_message("plain");   // needs no answer
+    EXPECT_EQ(ask_question(nullptr, "Delete it?"), QMessageBox::No);
+    EXPECT_EQ(choose_open_file(nullptr, "Open", "/tmp", "SQL (*.sql)"), "/tmp/a.sql");
+    EXPECT_EQ(message_box(DialogKind::Information, nullptr, "Connect now?", QMessageBox::Yes | QMessageBox::No),
+              QMessageBox::Yes);
+    std::string folder = "unchanged";
+    EXPECT_FALSE(browse_for_folder(nullptr, "Choose", folder));   // cancelled
+    EXPECT_EQ(folder, "unchanged");
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"plain", "Delete it?", "Open", "Connect now?", "Choose"}));
+    EXPECT_EQ(dialogs.requests()[0].kind, DialogKind::Message);
+    EXPECT_EQ(dialogs.requests()[2].filter, "SQL (*.sql)");
+    EXPECT_EQ(dialogs.requests()[3].kind, DialogKind::Information);
+    EXPECT_EQ(dialogs.requests()[4].kind, DialogKind::ExistingFolder);
+    EXPECT_EQ(dialogs.pending_answers(), 0u);
+
+    dialogs.choose("/srv/backups");
+    EXPECT_TRUE(browse_for_folder(nullptr, "Choose", folder));
+    EXPECT_EQ(folder, "/srv/backups");
+}
+
+TEST(DialogSeam, AnUnscriptedPromptFailsTheTestAndIsCancelled)
+{
+    window_app();
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs dialogs;
+            EXPECT_EQ(ask_question(nullptr, "Overwrite?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
+                      QMessageBox::Cancel);
+        },
+        "unscripted prompt: Overwrite?");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs dialogs;
+            EXPECT_EQ(choose_save_file(nullptr, "Save as"), "");
+        },
+        "unscripted prompt: Save as");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(QMessageBox::Yes);
+            EXPECT_EQ(ask_question(nullptr, "Retry?", QMessageBox::Retry | QMessageBox::Cancel), QMessageBox::Yes);
+        },
+        "scripted button is not offered by: Retry?");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(QMessageBox::Yes);
+        },
+        "never asked for");
+}
+
+TEST(DialogSeam, TheHandlerIsRestoredAfterTheScript)
+{
+    window_app();
+    int outer_calls = 0;
+    const DialogHandler before = set_dialog_handler([&](const DialogRequest&) {
+        ++outer_calls;
+        return DialogAnswer{QMessageBox::Ok, {}};
+    });
+    {
+        ScriptedDialogs dialogs;
+        show_error(nullptr, "inner");
+        EXPECT_EQ(dialogs.count(), 1u);
+    }
+    show_error(nullptr, "outer");
+    EXPECT_EQ(outer_calls, 1);
+    set_dialog_handler(before);
+}
+
+TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
+{
+    window_app();   // installs the describer, as every program does
+    QWidget window;
+    window.setObjectName("fmain");
+    auto* layout = new QVBoxLayout(&window);
+    auto* ok = new QPushButton("OK", &window);
+    ok->setObjectName("btnok");
+    auto* label = new QLabel("Name", &window);
+    label->setObjectName("lbname");
+    label->setAccessibleDescription("already described");
+    auto* unnamed = new QLabel("x", &window);
+    layout->addWidget(ok);
+    layout->addWidget(label);
+    layout->addWidget(unnamed);
+    window.show();
+    EXPECT_EQ(window.accessibleDescription(), "fmain");
+    EXPECT_EQ(ok->accessibleDescription(), "btnok");
+    EXPECT_EQ(ok->accessibleName(), "");   // the spoken label stays the button's text
+    EXPECT_EQ(label->accessibleDescription(), "already described");
+    EXPECT_EQ(unnamed->accessibleDescription(), "");
+
+    // A control added later is described when it is shown.
+    auto* later = new QPushButton("Later", &window);
+    later->setObjectName("btnlater");
+    later->show();
+    EXPECT_EQ(later->accessibleDescription(), "btnlater");
+}
+
+// Throws from its event handler, as a faulty slot would.
+class Throwing : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) throw std::runtime_error("Disk full while saving the job.");
+        if (e->type() == QEvent::User + 1) throw 42;
+        return QObject::event(e);
+    }
+};
+
+TEST(GuardedApplication, AnEscapedExceptionIsShownAndTheProgramGoesOn)
+{
+    QApplication& app = window_app();
+    ASSERT_NE(dynamic_cast<TGuardedApplication*>(&app), nullptr);
+    ScriptedDialogs dialogs;
+    Throwing target;
+    QEvent first(QEvent::User), second(static_cast<QEvent::Type>(QEvent::User + 1));
+    QApplication::sendEvent(&target, &first);
+    QCoreApplication::postEvent(&target, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
+    QCoreApplication::sendPostedEvents(&target);
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Disk full while saving the job.", "Unknown exception."}));
+    EXPECT_EQ(dialogs.requests()[0].kind, DialogKind::Error);
+}
+
+TEST(WindowFixture, AMissingChildFailsTheTest)
+{
+    window_app();
+    QWidget window;
+    window.setObjectName("fmain");
+    bool thrown = false;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            try {
+                child<QPushButton>(&window, "btnmissing");
+            } catch (const MissingChild&) {
+                thrown = true;
+            }
+        },
+        "no QPushButton named 'btnmissing' below 'fmain'");
+    EXPECT_TRUE(thrown);
+}
+
+}  // namespace

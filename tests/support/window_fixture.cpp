@@ -1,0 +1,150 @@
+#include "support/window_fixture.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "catalog/catalog_error_sink.h"
+#include "platform/qt/guarded_application.h"
+#include "platform/qt/object_name_describer.h"
+
+namespace halvora::test {
+
+QApplication& window_app()
+{
+    static int argc = 1;
+    static char name[] = "halvora-window-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        auto* created = new TGuardedApplication(argc, argv);
+        QApplication::setApplicationName("Halvora");
+        install_object_name_describer(*created);
+        return created;
+    }();
+    return *app;
+}
+
+void fail_missing(const QObject* parent, const QString& name, const char* type)
+{
+    const std::string text = "no " + std::string(type) + " named '" + name.toStdString() + "' below '" +
+                             parent->objectName().toStdString() + "'";
+    ADD_FAILURE() << text;
+    throw MissingChild(text);
+}
+
+QAction* action(const QObject* root, const QString& text)
+{
+    for (QAction* a : root->findChildren<QAction*>())
+        if (a->text().remove('&').trimmed() == text.trimmed()) return a;
+    fail_missing(root, text, "QAction");
+}
+
+void shorten_timer(QObject* root, const QString& name, int interval_ms)
+{
+    child<QTimer>(root, name)->setInterval(interval_ms);
+}
+
+bool wait_until(const std::function<bool()>& condition, int limit_ms)
+{
+    return QTest::qWaitFor(condition, limit_ms);
+}
+
+// --- ScriptedDialogs -----------------------------------------------------------
+
+namespace {
+
+// The answer of a cancelled prompt: what Escape would give.
+QMessageBox::StandardButton cancel_button(QMessageBox::StandardButtons offered)
+{
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Ok})
+        if (offered.testFlag(b)) return b;
+    return QMessageBox::NoButton;
+}
+
+}  // namespace
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    previous_ = set_dialog_handler([this](const DialogRequest& request) { return respond(request); });
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    set_dialog_handler(std::move(previous_));
+    if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " scripted dialog answer(s) never asked for";
+}
+
+ScriptedDialogs& ScriptedDialogs::answer(QMessageBox::StandardButton button)
+{
+    Scripted s;
+    s.answer.button = button;
+    answers_.push_back(s);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::choose(const QString& path)
+{
+    return choose(path.isEmpty() ? QStringList() : QStringList{path});
+}
+
+ScriptedDialogs& ScriptedDialogs::choose(const QStringList& paths)
+{
+    Scripted s;
+    s.for_file_dialog = true;
+    s.answer.paths = paths;
+    answers_.push_back(s);
+    return *this;
+}
+
+std::vector<std::string> ScriptedDialogs::texts() const
+{
+    std::vector<std::string> list;
+    for (const DialogRequest& r : requests_) list.push_back(r.text.toStdString());
+    return list;
+}
+
+std::string ScriptedDialogs::last_text() const { return requests_.empty() ? "" : requests_.back().text.toStdString(); }
+
+DialogAnswer ScriptedDialogs::respond(const DialogRequest& request)
+{
+    requests_.push_back(request);
+    const bool message = request.is_message_box();
+    // A box with nothing to choose is no prompt: it takes no scripted answer.
+    if (message && (request.buttons == QMessageBox::Ok || request.buttons == QMessageBox::NoButton)) {
+        DialogAnswer ok;
+        ok.button = QMessageBox::Ok;
+        return ok;
+    }
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unscripted prompt: " << request.text.toStdString();
+        DialogAnswer cancelled;
+        cancelled.button = message ? cancel_button(request.buttons) : QMessageBox::NoButton;
+        return cancelled;
+    }
+    Scripted next = answers_.front();
+    answers_.pop_front();
+    if (next.for_file_dialog == message)
+        ADD_FAILURE() << "scripted " << (next.for_file_dialog ? "file choice" : "button")
+                      << " met a different dialog: " << request.text.toStdString();
+    else if (message && !request.buttons.testFlag(next.answer.button))
+        ADD_FAILURE() << "scripted button is not offered by: " << request.text.toStdString();
+    return next.answer;
+}
+
+// --- WindowTest ----------------------------------------------------------------
+
+WindowTest::WindowTest() : app(window_app())
+{
+    set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
+    module = std::make_unique<Tdm>();
+}
+
+WindowTest::~WindowTest()
+{
+    module.reset();
+    set_catalog_error_sink({});
+}
+
+}  // namespace halvora::test
