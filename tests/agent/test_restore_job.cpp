@@ -229,6 +229,22 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
     }
 }
 
+// A wrong 7z password now and then decrypts into what the decoder takes for stored
+// data. This archive (7z a -pkey) does so with "wrong59": its output must never
+// reach the tool, and the right password after it restores.
+TEST_F(RestoreJob, AWrongArchivePasswordNeverFeedsTheTool)
+{
+    const std::string path = dir_.file("restore_key.sql.7z");
+    writeFile(path, readFile(std::string(HALVORA_SOURCE_DIR) + "/tests/fixtures/restore_key.sql.7z"));
+    const int id = add_backup("kept", path, BACKUP_FORMAT_7ZIP, "2024-01-01 00:00:00");
+    for (int overwrite : {0, 1}) {
+        const std::string target = targets_.add("keyed");
+        EXPECT_EQ(run_job({item_for("kept", target, id, overwrite)}, "wrong59\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
+            << all_lines();
+        EXPECT_EQ(mysqlExec("SELECT id FROM kept ORDER BY id", target).out, "1\n2\n") << overwrite;
+    }
+}
+
 TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
 {
     auto backup_with = [&](const std::string& name, int value) {
