@@ -32,10 +32,8 @@ bool create_folder_logged(const std::string& folder, TJobContext* thread)
         write_info_line(thread, "OK");
         return true;
     }
-    std::string text;
-    uint32_t code = 0;
-    last_error_text(text, code);
-    write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
+    // A creation that fails without an exception has no reason to give.
+    write_error_line(thread, "Failed to create backup path : %s", folder.c_str());
     return false;
 }
 
@@ -179,6 +177,9 @@ bool prepare_backup_job(TBackupRun& run)
     const TtblServer& server = *job.server;
     run.param = connect_param_of(server);
     run.base = make_dump_command(server);
+    // Without a password the logged command has always ended in a blank, before the
+    // blank of the first switch.
+    if (server.dbpwd.empty()) run.base.logged += " ";
 
     if (job.backuppath.empty()) {
         write_error_line(thread, "Backup path is empty.");
@@ -243,6 +244,7 @@ void run_items(TBackupRun& run)
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;
+            settle_backup_file(job, item, false, thread);
             job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
             post_transfer_end(thread);
             throw;
@@ -269,6 +271,9 @@ int run_backup_job(TtblJob& job, TJobContext* thread)
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
+    std::vector<std::string> paths;
+    for (const auto& item : job.commands) paths.push_back(item->backup_file);
+    clear_unfinished_backups(job, paths, thread);
     run_items(run);
     if (job.status == JOB_STATE_SUCCEEDED) {
         purge_expired_backups(job, thread);

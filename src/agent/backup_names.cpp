@@ -1,9 +1,6 @@
 #include "agent/backup_names.h"
 
 #include <cctype>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "backupset/stream.h"
 #include "catalog/records.h"
@@ -117,22 +114,4 @@ std::string sync_copy_file_name(const std::string& rule, const std::string& serv
     std::string name = fill_rule(true, false, rule, server, path_safe_name(database), path_safe_name(table),
                                  start_time);
     return confine_relative_path(name) + placeholder_extension(outputfiletype);
-}
-
-std::string reserve_backup_file(const std::string& stem, const std::string& extension, std::string& error)
-{
-    for (int n = 1; n < 10000; ++n) {
-        std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            error = system_error_text(errno);
-            return "";
-        }
-    }
-    error = system_error_text(EEXIST);
-    return "";
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "agent/backup_names.h"
+#include "agent/backup_parts.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -33,14 +34,14 @@ std::string stem_of(const std::string& path)
     return path.substr(0, dot);
 }
 
-// Creates the item's final file without replacing any file, and makes it the
-// item's name; false after the form's own error line. The writers then open the new
-// empty file without truncating it: a truncating open makes the file system flush
-// the whole backup when it is closed.
+// Picks the item's final name, which replaces no file, and creates the temporary
+// file the writer fills; false after the form's own error line. The writers open
+// the new empty file without truncating it: a truncating open makes the file system
+// flush the whole backup when it is closed.
 bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const char* error_format)
 {
     std::string error;
-    std::string name = reserve_backup_file(stem_of(t.item.backup_file), extension, error);
+    std::string name = reserve_backup_part(stem_of(t.item.backup_file), extension, t.job.id, error);
     if (name.empty()) {
         write_error_line(t.thread, error_format, error.c_str());
         return false;
@@ -49,13 +50,15 @@ bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const 
     return true;
 }
 
-// The plain and gzip writers' file under its final name; null after an error line.
+std::string part_path(const TBackupTransfer& t) { return backup_part_path(t.item.backup_file, t.job.id); }
+
+// The plain and gzip writers' file under its temporary name; null after an error line.
 std::unique_ptr<TFileStream> create_raw_backup(TBackupTransfer& t, const std::string& extension)
 {
     if (!reserve_final_name(t, extension, "Failed to create raw backup , error=%s")) return nullptr;
     write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
     try {
-        return std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
+        return std::make_unique<TFileStream>(part_path(t), fmOpenWrite);
     } catch (const std::exception& e) {
         write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
         return nullptr;
@@ -135,7 +138,8 @@ bool write_plain_backup(TBackupTransfer& t)
         file->Close();
         return ok;
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to save raw backup data , error=%s", e.what());
+        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save raw backup data , error=%s",
+                         e.what());
         return false;
     }
 }
@@ -166,7 +170,8 @@ bool write_gzip_backup(TBackupTransfer& t)
             return false;
         });
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+                         e.what());
         ok = false;
     }
     // The trailer is what makes the file whole: a close that fails fails the item.
@@ -190,7 +195,9 @@ bool write_gzip_backup(TBackupTransfer& t)
     try {
         file->Close();
     } catch (const std::exception& e) {
-        if (ok) write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        if (ok)
+            write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+                             e.what());
         ok = false;
     }
     return ok;
@@ -206,7 +213,7 @@ bool write_backup_set(TBackupTransfer& t)
     TBackupSet set;
     // Failures to create the set or begin its member leave the engine (the job
     // thread reports them); only block writes are this item's failure.
-    set.CreateForWrite(t.item.backup_file, t.job.iscompress == 1, t.job.compresslevel,
+    set.CreateForWrite(part_path(t), t.job.iscompress == 1, t.job.compresslevel,
                        encrypt ? t.job.encrytionkey : std::string(), encrypt ? 1 : 0, encrypt ? t.job.keylength : 0);
     set.BeginEntry(name, t.job.start_time);
     try {
@@ -306,8 +313,33 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     item.FileName = archive_wide_text(member);
     std::string password = t.job.encryptbackup != 0 ? t.job.encrytionkey : std::string();
     // Failures inside the archive library leave the engine (the job thread reports them).
-    zip_resources(archive, password, {item}, zip);
+    zip_resources(part_path(t), password, {item}, zip);
     return state.succeeded;
+}
+
+bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* thread)
+{
+    if (!succeeded) {
+        discard_backup_part(item.backup_file, job.id);
+        return false;
+    }
+    std::string error;
+    if (publish_backup_part(item.backup_file, job.id, error)) return true;
+    write_error_line(thread, "Failed to rename backup to %s , error=%s", file_part(item.backup_file).c_str(),
+                     error.c_str());
+    return false;
+}
+
+void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* thread)
+{
+    int depth = 0;
+    for (const std::string& path : item_paths) {
+        if (path.compare(0, job.backuppath.size(), job.backuppath) != 0) continue;
+        const std::string relative = path.substr(job.backuppath.size());
+        depth = std::max(depth, static_cast<int>(std::count(relative.begin(), relative.end(), '/')));
+    }
+    for (const std::string& removed : remove_leftover_parts(job.backuppath, job.id, depth))
+        write_info_line(thread, "Removed unfinished backup : %s", removed.c_str());
 }
 
 bool record_backup(TtblJob& job, TJobContext* thread)
@@ -358,9 +390,13 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
+    int64_t head_length = 0;
     int64_t first_length =
-        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
+        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread, &head_length);
     if (first_length < 0) {
+        // The tool's own error was read from the dump like data, and the job's total
+        // counts every byte read.
+        job_total += head_length;
         item.succeeded = false;
         any_failed = true;
         close_dump_tool(tool, true);
@@ -394,6 +430,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         if (!line.empty()) write_error_line(thread, "Message : %s", line.c_str());
         ok = false;
     }
+    if (!settle_backup_file(job, item, ok, thread)) ok = false;
     item.succeeded = ok;
     if (ok) {
         write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());

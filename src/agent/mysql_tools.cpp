@@ -25,6 +25,31 @@ std::string lower_prefix(const std::string& text, size_t n) { return lower_text(
 
 }  // namespace
 
+std::vector<TCommandWord> split_command_words(const std::string& text)
+{
+    std::vector<TCommandWord> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        const size_t start = i;
+        std::string value;
+        bool quoted = false;
+        for (; i < text.size() && (quoted || !std::isspace(static_cast<unsigned char>(text[i]))); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+                value += '"';
+                ++i;
+            } else if (text[i] == '"') {
+                quoted = !quoted;
+            } else {
+                value += text[i];
+            }
+        }
+        // A word of quotes alone ("") would be an empty argument, which the tools misread.
+        if (i > start && !value.empty()) words.push_back({value, text.substr(start, i - start)});
+    }
+    return words;
+}
+
 void TToolCommand::add(const std::string& option)
 {
     if (option.empty()) return;
@@ -34,12 +59,9 @@ void TToolCommand::add(const std::string& option)
 
 void TToolCommand::add_switches(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > start) add(text.substr(start, i - start));
+    for (const TCommandWord& word : split_command_words(text)) {
+        args.push_back(word.value);
+        logged += " " + word.typed;
     }
 }
 

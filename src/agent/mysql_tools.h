@@ -17,11 +17,22 @@ struct TToolCommand {
 
     // One switch, in both forms; an empty text adds nothing.
     void add(const std::string& option);
-    // Switches typed as one text ("--opt --quick"), split at blanks.
+    // Switches typed as one text ("--opt --where=\"id > 1\""), split as a command
+    // line is (split_command_words); the log shows each word as it was typed.
     void add_switches(const std::string& text);
     // Names after "--", so a database called "-e" stays a name.
     void add_names(const std::vector<std::string>& names);
 };
+
+struct TCommandWord {
+    std::string value;   // the argument the tool receives
+    std::string typed;   // the word as it stood in the text
+};
+
+// Words of a command line: blanks separate them, double quotes group blanks into a
+// word and are removed, and \" is a quote of its own. An unclosed quote runs to
+// the end of the text.
+std::vector<TCommandWord> split_command_words(const std::string& text);
 
 // "mysqldump -h%s -u%s [-p%s] -P%d"
 TToolCommand make_dump_command(const std::string& host, const std::string& user,

@@ -155,7 +155,9 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
             log_restore_hints(item, thread);
         }
     }
-    if (ok)
+    // A reader that stopped for Cancel took everything it was given: its line says OK,
+    // while the item does not count as restored.
+    if (ok || (read_whole && thread->stop_requested()))
         write_info_line(thread, "OK, bytes written : %s", format_thousands(written).c_str());
     else
         write_info_line(thread, "Bytes written : %s", format_thousands(written).c_str());
@@ -254,7 +256,7 @@ TToolCommand build_restore_command(TJobContext* thread, DB_RESTORE_DATA& item)
     return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
 }
 
-bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
+bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int* without_backup)
 {
     if (job.resbackups.empty()) return false;
     std::vector<TRestoreXmlItem> xml_items;
@@ -286,6 +288,7 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
             else
                 write_error_line(thread, "No backup found , database : %s->%s", item->servername.c_str(),
                                  item->dbname.c_str());
+            if (without_backup != nullptr) ++*without_backup;
             continue;
         }
         // Nothing is dropped for a backup that cannot be read back.
@@ -303,12 +306,13 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
     return true;
 }
 
-int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
+int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup)
 {
     post_transfer_begin(thread);
     g_job_bytes = 0;
     bool some_succeeded = false;
-    bool some_failed = false;
+    // An item that found no backup restored nothing: a job of only such items failed.
+    bool some_failed = without_backup > 0;
     try {
         for (auto& item : items) {
             if (thread->stop_requested()) break;
@@ -331,12 +335,13 @@ int run_restore_job(TtblJob& job, TJobContext* thread)
 {
     write_info_line(thread, "Preparing ... ...");
     job.restore_items.clear();
-    if (!load_restore_items(job, thread, job.restore_items)) {
+    int without_backup = 0;
+    if (!load_restore_items(job, thread, job.restore_items, &without_backup)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
     write_info_line(thread, "OK");
-    run_restore_items(job, thread, job.restore_items);
+    run_restore_items(job, thread, job.restore_items, without_backup);
     purge_old_reports(job, thread);
     return job.status;
 }

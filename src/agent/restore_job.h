@@ -21,8 +21,9 @@ using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
 // The job status code, also stored in the job.
 int run_restore_job(TtblJob& job, TJobContext* thread);
 
-// False when the restore XML is empty or cannot be read.
-bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);
+// False when the restore XML is empty or cannot be read. Items whose backup is not
+// found are left out and counted in `without_backup`.
+bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int* without_backup = nullptr);
 
 // The newest successful SQL backup of the item's level, server, database (and table)
 // by creation time; empty when there is none.
@@ -52,4 +53,5 @@ void write_target_lines(TJobContext* thread, const std::string& source_server, c
 // synchronisation engine ends its target tool the same way.
 int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors);
 
-int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);
+// Items left out for want of a backup count as failed.
+int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup = 0);

@@ -137,6 +137,7 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
     }
     // A copy cut short by Cancel holds only part of the data.
     if (cancelled) ok = false;
+    if (keep && !settle_backup_file(job, data, ok, thread)) ok = false;
     data.succeeded = ok;
     if (keep) record_backup(job, thread);
     if (!ok) return TItemResult::kFailed;
@@ -291,6 +292,11 @@ int run_sync_job(TtblJob& job, TJobContext* thread)
     if (!prepare_sync_job(job, thread, plan)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
+    }
+    if (job.syncmode == 0) {
+        std::vector<std::string> paths;
+        for (const auto& item : job.sync_items) paths.push_back(item->backup_file);
+        clear_unfinished_backups(job, paths, thread);
     }
     run_sync_items(job, thread, plan);
     purge_expired_backups(job, thread);

@@ -122,6 +122,7 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGCHLD);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigmask(&attr, &empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -255,7 +256,7 @@ std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
 }
 
 int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const std::string& dbname,
-                       const std::string& logged_command, TJobContext* context)
+                       const std::string& logged_command, TJobContext* context, int64_t* head_length)
 {
     std::memset(buffer, ' ', 3);
     ssize_t n = read_tool_output(dump, buffer + 3, probe);
@@ -283,6 +284,7 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
         }
         return -1;
     }
+    if (head_length != nullptr) *head_length = n + 3;
     std::string head(buffer + 3, static_cast<size_t>(n));
     if (is_dump_tool_error(head)) {
         write_error_line(context, "Failed to execute backup command : %s ", logged_command.c_str());

@@ -71,8 +71,9 @@ bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size);
 std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);
 // The dump's first piece, read after three blanks into `buffer`: its length with the
 // blanks, or -1 once the failure or the tool's own error is logged. A warning turns
-// the blanks into "--" so that the piece stays a comment.
+// the blanks into "--" so that the piece stays a comment. `head_length` gets the
+// length of a piece that was read, the tool's own error included.
 int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const std::string& dbname,
-                       const std::string& logged_command, TJobContext* context);
+                       const std::string& logged_command, TJobContext* context, int64_t* head_length = nullptr);
 // Up to `max` bytes of what the mysql tool wrote to its error output.
 std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);

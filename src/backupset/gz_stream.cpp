@@ -405,10 +405,11 @@ int gz_stream_read(GZ_STREAM* s, void* buffer, unsigned length)
         if (s->err == Z_STREAM_END) {
             s->crc = crc32(s->crc, start, static_cast<uInt>(s->z.next_out - start));
             start = s->z.next_out;
-            if (get_long(s) != s->crc) {
+            // The trailer's CRC and length (modulo 2^32) both have to match: either
+            // alone misses some damage.
+            if (get_long(s) != s->crc || get_long(s) != (s->z.total_out & 0xFFFFFFFFul)) {
                 s->err = Z_DATA_ERROR;
             } else {
-                get_long(s);   // the length is not compared
                 check_header(s);
                 if (s->err == Z_OK) {
                     inflateReset(&s->z);

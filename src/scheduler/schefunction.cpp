@@ -93,6 +93,26 @@ bool parse_date_time(const std::string& text, TDateTime& value)
     return true;
 }
 
+namespace {
+
+// Walking day by day from a start date years back costs a step per day (and per
+// repeat); every run up to yesterday lies behind `now` whatever the lists say, so
+// the walk may as well begin yesterday at the start time. The start day itself is
+// never tested against the lists, and the days after yesterday are the same either
+// way, so the result does not change. A schedule that allows no day at all keeps
+// its start as the (past) result, as the full walk would.
+TDateTime skip_past_days(TDateTime start, const SCHE_ITEM& item, TDateTime now)
+{
+    const TDateTime yesterday = DateOf(now) - 1;
+    if (DateOf(start) >= yesterday) return start;
+    TDateTime probe = start;
+    if (!next_schedule_day(probe, item)) return start;
+    if (DateOf(probe) >= yesterday) return start;
+    return yesterday + TimeOf(start);
+}
+
+}  // namespace
+
 SCHE_ITEM::SCHE_ITEM() : date(Now()), time(date), until(EncodeTime(23, 59, 59)) {}
 
 std::string get_running_module_path() { return program_file_path(); }
@@ -160,6 +180,8 @@ bool calc_next_run_time(const SCHE_ITEM& item, TDateTime base, TDateTime now, TD
     TDateTime candidate = DateOf(item.date) + TimeOf(item.time);
     if (item.type == kScheduleStartupDelay)
         candidate = addSeconds(base, static_cast<int64_t>(item.delay) * (item.delay_unit == 1 ? 3600 : 60));
+    else
+        candidate = skip_past_days(candidate, item, now);
     for (;;) {
         if (signed_seconds_between(candidate, now) > 0) break;
         if (item.repeat) {
