@@ -245,22 +245,22 @@ TEST_F(ToolTlsJob, BothToolsCheckTheServerCertificate)
 
         TToolCommand dump_command = make_dump_command(server);
         add_backup_item(dump_command, "shop", "orders");
-        TCOMMAND_HANDLE* dump = start_dump_tool(dump_command, version, &context);
+        TToolHandle dump = start_dump_tool(dump_command, version, &context);
         ASSERT_NE(dump, nullptr);
         std::string output;
         char buffer[65536];
-        for (ssize_t n; (n = read_tool_output(dump, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+        for (ssize_t n; (n = read_tool_output(dump.get(), buffer, sizeof buffer)) > 0;) output.append(buffer, n);
         EXPECT_EQ(close_dump_tool(dump, false), c.refused ? 2 : 0);
         EXPECT_EQ(is_dump_tool_error(output), c.refused) << output.substr(0, 200);
         EXPECT_EQ(output.find("TLS/SSL error") != std::string::npos, c.refused) << output.substr(0, 200);
 
-        TCOMMAND_HANDLE* mysql = start_mysql_tool(make_mysql_command(server, "", ""), version, &context);
+        TToolHandle mysql = start_mysql_tool(make_mysql_command(server, "", ""), version, &context);
         ASSERT_NE(mysql, nullptr);
         const std::string sql = "SELECT 1;\n";
-        write_tool_input(mysql, sql.data(), sql.size());
+        write_tool_input(mysql.get(), sql.data(), sql.size());
         // A refused tool has ended, so its error output is complete.
         if (c.refused) {
-            std::string errors = read_tool_errors(mysql);
+            std::string errors = read_tool_errors(mysql.get());
             EXPECT_NE(errors.find("TLS/SSL error"), std::string::npos) << errors;
         }
         EXPECT_EQ(close_mysql_tool(mysql, false), c.refused ? 1 : 0);
