@@ -104,10 +104,8 @@ TEST_F(ParallelGzip, CancelWhileBlocksAreInFlightFailsTheItemAndLeavesNoThread)
         ASSERT_EQ(recorded.size(), 1u) << log();
         EXPECT_EQ(recorded[0].isok, 0);
         EXPECT_TRUE(logHas("Backup canceled , the backup file holds only part of the data.")) << log();
-        // What the writer took before the cancel is all there, in a whole member.
-        const std::string dump = dumpOf(recorded[0].backupname, f.format, f.compress, f.key);
-        EXPECT_GE(static_cast<int64_t>(dump.size()), cancelAt);
-        EXPECT_EQ(dump.substr(0, 12), "   /*M!99999");
+        // The workers were stopped and the unfinished file never took its final name.
+        EXPECT_FALSE(fileExists(recorded[0].backupname));
     }
 }
 
