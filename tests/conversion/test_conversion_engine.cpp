@@ -10,6 +10,7 @@
 
 #include "conversion/convert_target.h"
 #include "conversion_test_support.h"
+#include "support/small_disk.h"
 
 using namespace halvora::test;
 namespace fs = std::filesystem;

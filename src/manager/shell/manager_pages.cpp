@@ -1,6 +1,9 @@
 #include "manager/shell/manager_pages.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/server_page.h"
+#include "manager/shell/mail_server_list.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,6 +34,9 @@ void register_manager_pages()
 {
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
+    set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
+    // The job editors' mail server button opens the shell's list through this hook.
+    set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });
 }
 
 TManagerPage* make_manager_page(int index, QWidget* host)
