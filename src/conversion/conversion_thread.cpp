@@ -12,6 +12,7 @@
 #include "conversion/convert_line.h"
 #include "conversion/convert_target.h"
 #include "platform/data_folder.h"
+#include "platform/job_line.h"
 #include "platform/text_utils.h"
 
 std::atomic<int64_t> g_convert_file_size{0};
@@ -70,7 +71,7 @@ void THalvoraRecastThread::post_convert_info(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    post_line(0, format, args);
+    post_line(kInfoLine, format, args);
     va_end(args);
 }
 
@@ -78,7 +79,7 @@ void THalvoraRecastThread::post_convert_error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    post_line(2, format, args);
+    post_line(kErrorLine, format, args);
     va_end(args);
 }
 
@@ -140,7 +141,7 @@ std::unique_ptr<TConvertTarget> THalvoraRecastThread::create_target(const std::s
                                                                     const std::string& target)
 {
     try {
-        return std::make_unique<TConvertTarget>(target, targetKind_ == kConvertToGzip, convert_file_name(source));
+        return std::make_unique<TConvertTarget>(target, targetKind_ == kConvertToGzip, file_part(source));
     } catch (const std::exception& e) {
         post_convert_error("Failed to create target file %s , error=%s", target.c_str(), e.what());
         return nullptr;
@@ -193,7 +194,7 @@ bool THalvoraRecastThread::convert_backup_set_file(const std::string& source)
         error = e.what();
     }
     if (!opened) {
-        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), error.c_str());
+        post_convert_error("Failed to open backup : %s , error=%s", file_part(source).c_str(), error.c_str());
         return false;
     }
     const std::string targetPath = target_for(source, kConvertBackupSet);
@@ -227,7 +228,7 @@ std::unique_ptr<TFileStream> THalvoraRecastThread::open_source(const std::string
     try {
         return std::make_unique<TFileStream>(source, fmOpenRead);
     } catch (const std::exception& e) {
-        post_convert_error("Failed to open backup : %s , error=%s", convert_file_name(source).c_str(), e.what());
+        post_convert_error("Failed to open backup : %s , error=%s", file_part(source).c_str(), e.what());
         return nullptr;
     }
 }
@@ -254,7 +255,7 @@ bool THalvoraRecastThread::convert_gzip_file(const std::string& source)
     if (targetPath.empty()) return false;
     std::unique_ptr<TFileStream> file = open_source(source);
     if (!file) return false;
-    const std::string name = convert_file_name(source);
+    const std::string name = file_part(source);
     std::unique_ptr<GZ_STREAM, int (*)(GZ_STREAM*)> gz(gz_stream_open(file.get(), name.c_str(), "rb"),
                                                        gz_stream_close);
     if (!gz) {
@@ -330,7 +331,7 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
     }
     if (!state.succeeded) return false;
     if (!extracted && !terminated()) {
-        const std::string name = convert_file_name(source);
+        const std::string name = file_part(source);
         if (failure.empty())
             post_convert_error("Failed to open backup : %s", name.c_str());
         else if (state.written == 0)

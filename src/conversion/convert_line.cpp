@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/datetime.h"
+#include "platform/job_line.h"
 
 std::string format_convert_line(int level, const char* format, va_list args)
 {
@@ -13,7 +14,7 @@ std::string format_convert_line(int level, const char* format, va_list args)
     // A long path cut in the middle of a character would show as a broken glyph.
     if (static_cast<size_t>(n) > length)
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    return std::to_string(level) + " [" + DateTimeText(Now()) + "] : " + std::string(text, length);
+    return job_line_text(level, Now(), std::string(text, length));
 }
 
 std::string convert_line(int level, const char* format, ...)

@@ -7,6 +7,7 @@
 // At most this many bytes of one formatted text are used (cut at a character's start).
 inline constexpr size_t kConvertLineTextMax = 1023;
 
-// The line of a level 0 or 2 text formatted printf-style; empty when the text is empty.
+// The line of a text formatted printf-style at a level of platform/job_line.h;
+// empty when the text is empty.
 std::string format_convert_line(int level, const char* format, va_list args);
 std::string convert_line(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -26,13 +26,6 @@ std::string change_file_ext(const std::string& name, const std::string& ext)
     return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
 }
 
-std::string lower_ascii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // Pieces of a copy: small enough to notice a cancel soon, large enough to cost nothing.
 constexpr size_t kCopyPiece = 8 << 20;
 
@@ -66,20 +59,14 @@ int copy_descriptors(int in, int out, const std::function<bool()>& stop)
 
 }  // namespace
 
-std::string convert_file_name(const std::string& path)
-{
-    const size_t cut = path.rfind('/');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string convert_target_name(std::string outputFolder, const std::string& source, int32_t sourceKind,
                                 int32_t targetKind)
 {
     add_trailing_backslash(outputFolder);
-    std::string name = convert_file_name(source);
+    std::string name = file_part(source);
     const std::string ext = targetKind == kConvertToPlain ? ".sql" : ".gz";
     if (sourceKind == kConvertGzip && targetKind == kConvertToPlain &&
-        lower_ascii(name).find(".sql.gz") != std::string::npos)
+        lower_text(name).find(".sql.gz") != std::string::npos)
         name = change_file_ext(name, "");
     else if (sourceKind == kConvert7z || sourceKind == kConvertZip)
         name = change_file_ext(change_file_ext(name, ""), ext);

@@ -9,9 +9,6 @@
 
 struct GZ_STREAM;
 
-// The name after the last "/", as the lines and the gzip layer name a source.
-std::string convert_file_name(const std::string& path);
-
 // Output folder + "/" + the source's file name with the extension its kind and the
 // target kind give (x.bak -> x.sql, x.sql.gz -> x.sql, x.sql.7z -> x.sql, x.sql.zip -> x.gz).
 std::string convert_target_name(std::string outputFolder, const std::string& source, int32_t sourceKind,

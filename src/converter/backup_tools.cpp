@@ -6,7 +6,9 @@
 #include "backupset/tar_archive.h"
 #include "conversion/conversion_thread.h"
 #include "conversion/convert_line.h"
-#include "conversion/convert_target.h"
+#include "platform/data_folder.h"
+#include "platform/job_line.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -19,12 +21,10 @@ constexpr int64_t kSettingsSizeLimit = 1024;
 
 int32_t recast_file_kind(const std::string& path, std::string& extension)
 {
-    const std::string name = convert_file_name(path);
+    const std::string name = file_part(path);
     const size_t dot = name.rfind('.');
     extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::string lower = extension;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = lower_text(extension);
     if (lower == ".7z") return kConvert7z;
     if (lower == ".zip") return kConvertZip;
     if (lower == ".bak") return kConvertBackupSet;
@@ -36,20 +36,20 @@ int32_t recast_file_kind(const std::string& path, std::string& extension)
 std::vector<std::string> backup_structure_lines(const std::string& path)
 {
     TMyTarArchive archive(path, fmOpenRead);
-    std::vector<std::string> lines = {convert_line(0, "backup structure as following : "),
-                                      convert_line(0, "%s", kMemberDashes.c_str())};
+    std::vector<std::string> lines = {convert_line(kInfoLine, "backup structure as following : "),
+                                      convert_line(kInfoLine, "%s", kMemberDashes.c_str())};
     TTarDirRec rec;
     // A damaged archive ends the listing where it can no longer be followed.
     try {
         while (archive.FindNext(rec)) {
             if (rec.Size < 0 || rec.FilePos < 0) break;
-            lines.push_back(convert_line(0, "file name : %s", rec.Name.c_str()));
-            lines.push_back(convert_line(0, "file size : %lld", static_cast<long long>(rec.Size)));
-            lines.push_back(convert_line(0, "file pos : %lld", static_cast<long long>(rec.FilePos)));
-            lines.push_back(convert_line(0, "checksum state: %s", rec.ChecksumOK ? "OK" : "Failed"));
-            lines.push_back(convert_line(0, "%s", kMemberDashes.c_str()));
+            lines.push_back(convert_line(kInfoLine, "file name : %s", rec.Name.c_str()));
+            lines.push_back(convert_line(kInfoLine, "file size : %lld", static_cast<long long>(rec.Size)));
+            lines.push_back(convert_line(kInfoLine, "file pos : %lld", static_cast<long long>(rec.FilePos)));
+            lines.push_back(convert_line(kInfoLine, "checksum state: %s", rec.ChecksumOK ? "OK" : "Failed"));
+            lines.push_back(convert_line(kInfoLine, "%s", kMemberDashes.c_str()));
             if (rec.Name == "backup.conf" && rec.Size > kSettingsSizeLimit)
-                lines.push_back(convert_line(2, "incorrect file size of backup.conf. *suspect*"));
+                lines.push_back(convert_line(kErrorLine, "incorrect file size of backup.conf. *suspect*"));
         }
     } catch (const EStreamError&) {
     }

@@ -115,6 +115,24 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
 
 // Each damaged source ends its own file with one error line; the good file after it
 // still converts and the run ends with its end message.
+// A wrong 7z password now and then decrypts into what the decoder takes for data
+// before the checksum fails. This archive (7z a -pkey) does so with "wrong59": what
+// it wrote must not stay in front of the right password's output.
+TEST_F(Conversion, AWrongArchivePasswordThatDecodesLeavesNothingBehind)
+{
+    const std::string archive = in.file("restore_key.sql.7z");
+    writeFile(archive, readFile(sourceDir() + "/tests/fixtures/restore_key.sql.7z"));
+    RunResult expected = run({"7z", "x", "-so", "-pkey", archive});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
+        ConversionRun run = convert(out.path(), targetKind, {{archive, kConvert7z}}, {"wrong59", "key"});
+        EXPECT_EQ(run.count("2 "), 0) << run.all();
+        EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(expected.out.size()))) << run.all();
+        const std::string result = target(targetKind == kConvertToPlain ? "restore_key.sql" : "restore_key.gz");
+        EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), expected.out);
+    }
+}
+
 TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
 {
     const std::string good = plain("good.sql", dump);
@@ -274,10 +292,12 @@ TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)
     for (char& c : noise) c = static_cast<char>(' ' + (x = x * 1103515245 + 12345) % 95);
     const std::string small = plain("tiny.sql", noise);
     const std::string full = "2 Failed to convert backup , read : ";
+    // The gzip writer may hold blocks back and learn of the full disk only at the end.
+    const std::string any = "2 Failed to convert backup , ";
     struct Case { std::string file; int32_t kind; int32_t target; std::string failure; } cases[] = {
         {in.file("s.bak"), kConvertBackupSet, kConvertToPlain, full + "65536 , but written : 4096"},
-        {in.file("s.bak"), kConvertBackupSet, kConvertToGzip, full},
-        {sql, kConvertPlain, kConvertToGzip, full},
+        {in.file("s.bak"), kConvertBackupSet, kConvertToGzip, any},
+        {sql, kConvertPlain, kConvertToGzip, any},
         {in.file("s.sql.7z"), kConvert7z, kConvertToPlain, full},
         {small, kConvertPlain, kConvertToGzip, "2 Failed to convert backup , error=tiny.sql: No space left on device"},
     };
