@@ -73,6 +73,33 @@ inline constexpr const char* kHelpFileName = "help.chm";
 // Job states of the list pages.
 inline constexpr const char* kJobStates[4] = {"Succeeded", "Partial Succeeded", "Failed", "Canceled"};
 
+// --- About box and update check ----------------------------------------------
+inline constexpr const char* kAboutCaption = "About Halvora";
+inline constexpr const char* kVersionOpen = " ( v";
+inline constexpr const char* kVersionClose = " )";
+inline constexpr const char* kMemorySuffix = " M Memory";
+inline constexpr const char* kAboutNotice = "MySQL backup, restore and synchronisation.";
+inline constexpr const char* kHomePageButton = "Home Page";
+inline constexpr const char* kAboutOk = "OK";
+inline constexpr const char* kUpdateCaption = "Get latest version ";
+inline constexpr const char* kCheckLatestVersion = "Check  latest version ";
+inline constexpr const char* kLastCheck = "Last check : ";
+inline constexpr const char* kEveryWeek = "Every week";
+inline constexpr const char* kEveryMonth = "Every Month";
+inline constexpr const char* kNever = "Never";
+inline constexpr const char* kUpdateClose = "Close";
+// The update page when no address is set: the product with its version (%1)
+// and the ini file (%2).
+inline constexpr const char* kBuiltinUpdatePage =
+    "<h2>%1</h2><p>This is the version installed on this computer.</p>"
+    "<p>No update page is set. To check for a newer version on the web, set its address as "
+    "<tt>url</tt> in the section <tt>[upgrade]</tt> of the file %2.</p>";
+inline constexpr const char* kUpdatePageLoading = "Loading %1 ...";
+inline constexpr const char* kUpdatePageFailed = "The update page could not be loaded from %1 :\n%2";
+inline constexpr const char* kUpdatePageNotWeb = "The address is not an http or https address.";
+inline constexpr const char* kUpdatePageTooLarge = "The page is larger than 1 MB.";
+inline constexpr const char* kUpdatePageTimedOut = "No answer within 10 seconds.";
+
 // --- Job list pages -----------------------------------------------------------
 inline constexpr const char* kJobColumnId = "ID";
 inline constexpr const char* kJobColumnName = "Job Name";

@@ -3,11 +3,13 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/base/view_settings.h"
-#include "manager/shell/about_stub.h"
+#include "manager/shell/about_box.h"
+#include "manager/shell/get_latest_version.h"
 #include "manager/shell/nav_bar.h"
 #include "manager/shell/ribbon_toolbar.h"
 #include "platform/data_folder.h"
 #include "platform/program_path.h"
+#include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QAction>
@@ -20,7 +22,7 @@
 
 namespace {
 
-void open_url(const char* url) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(url))); }
+void open_url(const char* url) { open_in_desktop_browser(QUrl(QString::fromUtf8(url))); }
 
 }  // namespace
 
@@ -78,7 +80,7 @@ void Tfmain::build_menu()
     help->addAction(mtext::kMenuCheckLatest, this, [this] { RunHelpCommand(TRibbonToolbar::HelpCheckVersion); });
 
     pmm_->addSeparator();
-    pmm_->addAction(mtext::kMenuAbout, this, [this] { about_box_stub(this); });
+    pmm_->addAction(mtext::kMenuAbout, this, [this] { show_about_box(this); });
     pmm_->addSeparator();
     pmm_->addAction(mtext::kMenuExit, this, &QWidget::close);
 }
@@ -184,5 +186,5 @@ void Tfmain::CheckLatestVersion()
 {
     if (message_box(DialogKind::Information, this, mtext::kCheckLatestVersionQuestion,
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        update_check_stub(this, true);
+        check_for_update(true, this);
 }

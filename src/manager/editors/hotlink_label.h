@@ -1,0 +1,34 @@
+#pragma once
+// A label that acts as a command link: it takes the hot colour and an underline
+// while the mouse is over it, and reports clicks. A disabled label keeps its look.
+#include <QColor>
+#include <QLabel>
+
+class THotlinkLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit THotlinkLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    QColor HotColor{0, 0, 255};
+    QColor NormalColor() const { return normal_color_; }
+    // Shown at once, even while the mouse is over the label.
+    void SetNormalColor(const QColor& color);
+
+    QColor FontColor() const;
+
+signals:
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetLook(const QColor& color, bool underline);
+
+    QColor normal_color_;
+    bool pressed_ = false;
+};

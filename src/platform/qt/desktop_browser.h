@@ -1,0 +1,17 @@
+#pragma once
+// Opening a web address in the desktop's browser. Only http and https addresses
+// are handed on: a page shown inside a program must not make it open local
+// files or start other programs through other schemes.
+#include <QUrl>
+#include <functional>
+
+// A valid http or https address with a host.
+bool is_web_address(const QUrl& url);
+
+// False (and nothing opened) for anything but a web address.
+bool open_in_desktop_browser(const QUrl& url);
+
+// Replaces the desktop browser, e.g. so that a test sees what would be opened;
+// an empty handler restores the real one. Returns the previous handler.
+using BrowserHandler = std::function<void(const QUrl&)>;
+BrowserHandler set_browser_handler(BrowserHandler handler);
