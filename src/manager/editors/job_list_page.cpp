@@ -40,7 +40,7 @@ QIcon job_tool_image(int index)
 }
 
 TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
-    : TManagerPage(parent), setup_(std::move(setup)), agent_folder(program_folder())
+    : TManagerPage(parent), agent_folder(program_folder()), setup_(std::move(setup))
 {
     for (int level = 0; level < 3; ++level) colors_[level] = platform_color(text_to_color(mtext::kJobReportColors[level]));
     line_color_ = colors_[0];
