@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "manager/base/job_list_model.h"
 #include "manager/base/manager_helpers.h"
@@ -23,6 +25,8 @@ namespace {
 
 // The list's height above the splitter.
 constexpr int kListHeight = 167;
+// A column that gives no width of its own.
+constexpr int kDefaultColumnWidth = 50;
 
 QColor platform_color(uint32_t value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
@@ -60,8 +64,7 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lv_->horizontalHeader()->setSectionsClickable(true);
     lv_->horizontalHeader()->setHighlightSections(false);
-    for (size_t i = 0; i < setup_.columns.size(); ++i)
-        if (setup_.columns[i].width > 0) lv_->setColumnWidth(static_cast<int>(i), setup_.columns[i].width);
+    for (size_t i = 0; i < setup_.columns.size(); ++i) lv_->setColumnWidth(static_cast<int>(i), ColumnWidth(setup_.columns[i]));
 
     auto* panel1 = new QWidget;
     panel1->setObjectName("Panel1");
@@ -124,6 +127,18 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
 }
 
 TJobListPage::~TJobListPage() = default;
+
+int TJobListPage::ColumnWidth(const TJobColumn& column) const
+{
+    // The widths are those of the Part's font; a larger font must not clip a
+    // caption or a date.
+    const QFontMetrics metrics = lv_->fontMetrics();
+    int width = std::max(column.width > 0 ? column.width : kDefaultColumnWidth,
+                         metrics.horizontalAdvance(QString::fromUtf8(column.caption)) + 24);
+    if (column.field == TJobField::LastRunTime || column.field == TJobField::NextRunTime)
+        width = std::max(width, metrics.horizontalAdvance("0000-00-00 00:00:00") + 16);
+    return width;
+}
 
 QString TJobListPage::PageTitle() const { return QString::fromUtf8(setup_.title); }
 

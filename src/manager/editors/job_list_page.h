@@ -99,6 +99,7 @@ public:
     qint64 LastAgentPid() const { return last_agent_pid_; }
 
 private:
+    int ColumnWidth(const TJobColumn& column) const;
     void OpenEditor(int32_t jobid, bool copy);
     void SelectRow(int row);
     void CurrentRowChanged(const QModelIndex& current);
