@@ -53,10 +53,45 @@ std::string job_column_text(const TSqliteQuery& row, TJobField field)
     return {};
 }
 
+namespace {
+
+// The tbljob columns a field is made of.
+std::vector<const char*> field_columns(TJobField field)
+{
+    switch (field) {
+    case TJobField::Id: return {"id"};
+    case TJobField::JobName: return {"jobname"};
+    case TJobField::Server: return {"servername"};
+    case TJobField::Database: return {"isexclude", "usefilter", "filters", "databases"};
+    case TJobField::StoredDatabases: return {"databases"};
+    case TJobField::BackupPath: return {"backuppath"};
+    case TJobField::LastRunTime: return {"lastruntime"};
+    case TJobField::NextRunTime: return {"nextruntime"};
+    case TJobField::Status: return {"lastrunstate"};
+    }
+    return {};
+}
+
+// Only what the columns show: a job's schedule and restore texts can be long,
+// and a list of thousands of jobs should not read them.
+std::string selected_columns(const std::vector<TJobColumn>& columns)
+{
+    std::vector<std::string> names = {"id"};
+    for (const TJobColumn& column : columns)
+        for (const char* name : field_columns(column.field))
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
 bool load_job_rows(int32_t jobtype, const std::vector<TJobColumn>& columns, std::vector<TJobListRow>& rows)
 {
     rows.clear();
-    auto q = dm->open_query("select * from tbljob where jobtype=? order by id desc", {jobtype});
+    auto q = dm->open_query("select " + selected_columns(columns) + " from tbljob where jobtype=? order by id desc",
+                            {jobtype});
     if (!q) return false;
     rows.reserve(q->RecordCount());
     for (; !q->Eof(); q->Next()) {
