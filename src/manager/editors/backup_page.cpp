@@ -1,6 +1,7 @@
 #include "manager/editors/backup_page.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/backup_editor.h"
 
 TJobListSetup backup_page_setup()
 {
@@ -23,4 +24,5 @@ TJobListSetup backup_page_setup()
 Tfbackupman::Tfbackupman(QWidget* parent) : TJobListPage(backup_page_setup(), parent)
 {
     setObjectName("fbackupman");
+    edit_job = [this](int32_t jobid, bool copy) { return show_backup_editor(jobid, copy, this); };
 }

@@ -15,11 +15,11 @@
 #include <algorithm>
 
 #include "manager/base/job_list_model.h"
-#include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/job_log_view.h"
 
 namespace {
 
@@ -27,8 +27,6 @@ namespace {
 constexpr int kListHeight = 167;
 // A column that gives no width of its own.
 constexpr int kDefaultColumnWidth = 50;
-
-QColor platform_color(uint32_t value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
 }  // namespace
 
@@ -46,9 +44,6 @@ QIcon job_tool_image(int index)
 TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     : TManagerPage(parent), agent_folder(program_folder()), setup_(std::move(setup))
 {
-    for (int level = 0; level < 3; ++level) colors_[level] = platform_color(text_to_color(mtext::kJobReportColors[level]));
-    line_color_ = colors_[0];
-
     model_ = new TJobListModel(setup_.columns, this);
     lv_ = new QTableView;
     lv_->setObjectName("lv");
@@ -186,18 +181,7 @@ void TJobListPage::ShowLastJobReport(int32_t jobid)
     mmmsg_->setUpdatesEnabled(true);
 }
 
-void TJobListPage::AddReportLine(const std::string& line)
-{
-    if (line.empty()) return;
-    if (line[0] >= '0' && line[0] <= '2') line_color_ = colors_[line[0] - '0'];
-    QTextCursor cursor(mmmsg_->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!mmmsg_->document()->isEmpty()) cursor.insertBlock();
-    QTextCharFormat format;
-    format.setForeground(line_color_);
-    // Plain text: a server's error message must not be read as markup.
-    cursor.insertText(QString::fromUtf8(line.size() > 2 ? line.substr(2) : std::string()), format);
-}
+void TJobListPage::AddReportLine(const std::string& line) { show_job_line(mmmsg_, line, kManagerLineColors, false); }
 
 void TJobListPage::SelectJobById(int32_t jobid)
 {

@@ -111,8 +111,6 @@ private:
     QMenu* pmmsg_;
     QAction* select_all_;
     QAction* copy_;
-    std::array<QColor, 3> colors_;
-    QColor line_color_;
     std::string last_report_;
     TJobListSort sort_;
     qint64 last_agent_pid_ = 0;
