@@ -49,3 +49,30 @@ mkdir -p "$(dirname "$out")"
 
 echo "== Drawing the converter"
 "$PWD/$build/tests/bin/converter_shot" "$(dirname "$out")/converter-window.png"
+
+# The backup page and each tab of the backup job editor, with a throwaway server
+# behind "Local MariaDB" so the editor's database tree is real, and a report of
+# the first job in the page's message pane.
+echo "== Drawing the backup page and the backup job editor"
+cmake --build $build --parallel "$(nproc)" --target backup_editor_shot >>$build/build.log 2>&1
+sandbox_start
+trap 'sandbox_stop; cleanup' EXIT
+sandbox_sql "create database if not exists shop; create table if not exists shop.orders (id int primary key);
+             create table if not exists shop.customers (id int primary key);
+             create database if not exists crm; create table if not exists crm.contacts (id int primary key);"
+$PY - "$CATALOG" "$MYSQL_PORT" "$DATA_FOLDER" <<'PY'
+import sqlite3, sys, os
+db = sqlite3.connect(sys.argv[1])
+db.execute("update tblserver set port=?", (int(sys.argv[2]),))
+db.execute("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate)"
+           " values (2, 'Weekly archive', 'Backup_sample.log', 0, '2024-05-06 07:08:09', 0)")
+db.execute("update tbljob set lastruntime='2024-05-06 07:08:09', lastrunstate=0 where id=2")
+db.commit()
+os.makedirs(os.path.join(sys.argv[3], "Reports"), exist_ok=True)
+with open(os.path.join(sys.argv[3], "Reports", "Backup_sample.log"), "w", newline="") as f:
+    f.write("0 [2024-05-06 07:08:09] : Job [Weekly archive] started.\r\n"
+            "1 [2024-05-06 07:08:10] : Backing up database `shop` ...\r\n"
+            "2 [2024-05-06 07:08:11] : mysqldump: Got error: 1045 (sample of an error line)\r\n"
+            "0 [2024-05-06 07:08:12] : Job Status : [Succeeded]\r\n")
+PY
+"$PWD/$build/tests/bin/backup_editor_shot" "$(dirname "$out")" 2

@@ -1,6 +1,8 @@
 #include "manager/shell/manager_pages.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/backup_page.h"
+#include "manager/shell/fmain.h"
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/server_page.h"
 #include "manager/shell/mail_server_list.h"
@@ -34,6 +36,11 @@ void register_manager_pages()
 {
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
+    set_page_factory(kBackupPage, [](QWidget* host) {
+        auto* page = new Tfbackupman(host);
+        page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
+        return page;
+    });
     set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
     // The job editors' mail server button opens the shell's list through this hook.
     set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });

@@ -1,0 +1,144 @@
+#pragma once
+// The backup job editor "Backup Job Edit": creates, edits or copies one backup
+// job on eight tabs. Its controls are read into a TBackupJobForm; the checks, the
+// row and the statement are backup_job_form's.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+#include "manager/base/backup_job_form.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class TWdigetBackupOptions;
+class TWidgetMySQLDB;
+class TWidgetNameRule;
+class TWidgetScheduler;
+
+class Tfbackupedit : public QDialog {
+    Q_OBJECT
+
+public:
+    // Job id 0: a new job. Otherwise the job is loaded when `loadtimer` fires
+    // (1500 ms; tests shorten it) and saved over its row, or as a new row when
+    // `copy`. OK stays disabled until the job is loaded, while the server's
+    // databases are read, and for good when the job could not be loaded.
+    Tfbackupedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
+    // Keeps the backup path and the recipients in their histories, after OK and
+    // Cancel alike.
+    ~Tfbackupedit() override;
+
+    // The job is in the dialog (always true for a new job).
+    bool JobLoaded() const { return loaded_; }
+
+private:
+    // Building the tabs (backup_editor_tabs.cpp).
+    QWidget* BuildGeneralTab();
+    QWidget* BuildDatabasesTab();
+    QWidget* BuildBackupSettingsTab();
+    QWidget* BuildAdvancedTab();
+    QWidget* BuildCompressTab();
+    QWidget* BuildScheduleTab();
+    QWidget* BuildNotifyTab();
+    QWidget* BuildOtherTab();
+    QWidget* BuildButtons();
+
+    void SetUpEditor();
+    void LoadServerCombo();
+    bool SelectServerByName(const std::string& name);
+    void LoadJob();
+    void ShowForm(const TBackupJobForm& form);
+    TBackupJobForm ReadForm() const;
+    void LoadMailServerCombo();
+    void SelectMailServer(int32_t id);
+    void UpdateOk();
+
+    void loadtimerTimer();
+    void btnokClick();
+    void Button1Click();
+    void btnbrowseClick();
+    void btnmailserverClick();
+    void cmbserverCloseUp(int index);
+    void rbtreeClick();
+    void rbfilterClick();
+    void rbemailnotifyneverClick();
+    void Label4Click();
+
+    TJobIdentity identity_;
+    bool loaded_ = true;
+    bool load_failed_ = false;
+
+    QTabWidget* pc_ = nullptr;
+    QTimer* loadtimer_ = nullptr;
+    // General
+    QLineEdit* edtjobname_ = nullptr;
+    QPlainTextEdit* edtdesc_ = nullptr;
+    TWidgetNameRule* namerule_ = nullptr;
+    // Databases
+    QComboBox* cmbserver_ = nullptr;
+    QComboBox* cmbselection_ = nullptr;
+    QStackedWidget* selection_area_ = nullptr;
+    TWidgetMySQLDB* databases_ = nullptr;
+    QWidget* plfilter_ = nullptr;
+    QPlainTextEdit* mmfilter_ = nullptr;
+    QRadioButton* rbtree_ = nullptr;
+    QRadioButton* rbfilter_ = nullptr;
+    // Backup Settings
+    QComboBox* edtbackuppath_ = nullptr;
+    QComboBox* cmbbackuptype_ = nullptr;
+    QComboBox* cmbcharset_ = nullptr;
+    QRadioButton* rboutput1_ = nullptr;
+    QRadioButton* rboutput2_ = nullptr;
+    QRadioButton* rb7z_ = nullptr;
+    QRadioButton* rbzip_ = nullptr;
+    QRadioButton* rbbackupformat1_ = nullptr;
+    QRadioButton* rbbackupformat2_ = nullptr;
+    QRadioButton* rbbackupformat3_ = nullptr;
+    QCheckBox* ckbtablelevel_ = nullptr;
+    // Advanced Options
+    TWdigetBackupOptions* options_ = nullptr;
+    // Compress / Encrypt
+    QCheckBox* ckbcompress_ = nullptr;
+    QRadioButton* rblow_ = nullptr;
+    QRadioButton* rbmedium_ = nullptr;
+    QRadioButton* rbhigh_ = nullptr;
+    QCheckBox* ckbencrypt_ = nullptr;
+    QLineEdit* edtpwd_ = nullptr;
+    QLineEdit* edtconfirm_ = nullptr;
+    // Schedule
+    QCheckBox* ckbuseschedule_ = nullptr;
+    TWidgetScheduler* scheduler_ = nullptr;
+    // Notify
+    QRadioButton* rbemailnotifynever_ = nullptr;
+    QRadioButton* rbemailnotifyalways_ = nullptr;
+    QRadioButton* rbemailnotifyfails_ = nullptr;
+    QLabel* lbmailserver_ = nullptr;
+    QComboBox* cmbmail_ = nullptr;
+    QPushButton* btnmailserver_ = nullptr;
+    QGroupBox* gbmailsettings_ = nullptr;
+    QComboBox* edtmailto_ = nullptr;
+    QComboBox* edtmailcc_ = nullptr;
+    QLineEdit* edtmailsubject_ = nullptr;
+    QCheckBox* ckbattachedlog_ = nullptr;
+    // Other
+    QPlainTextEdit* mmextra_ = nullptr;
+    QCheckBox* ckbdeleteold_ = nullptr;
+    QSpinBox* udexpiredperiod_ = nullptr;
+    QComboBox* cmbexpireunit_ = nullptr;
+    // Bottom
+    QPushButton* btnok_ = nullptr;
+    QPushButton* btncancel_ = nullptr;
+};
+
+// Shows the editor modally; true when it closed with OK (the job is saved).
+bool show_backup_editor(int32_t jobid, bool copy, QWidget* parent = nullptr);

@@ -1,0 +1,342 @@
+// The controls of the backup job editor's eight tabs and of its button row, in
+// the order, with the captions and defaults, that the user knows.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "manager/base/manager_texts.h"
+#include "manager/editors/backup_editor.h"
+#include "manager/editors/hotlink_label.h"
+#include "manager/editors/widget_backupoptions.h"
+#include "manager/editors/widget_mysqldbs.h"
+#include "manager/editors/widget_namerule.h"
+#include "manager/editors/widget_schedule.h"
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* note(const QString& text, const char* name)
+{
+    auto* label = named(new QLabel(text), name);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A radio button with its note beside it, in one row of `layout`.
+QRadioButton* radio_row(QGridLayout* layout, int row, const char* caption, const char* name, const char* text,
+                        const char* note_name)
+{
+    auto* button = named(new QRadioButton(caption), name);
+    layout->addWidget(button, row, 0);
+    if (text) layout->addWidget(note(text, note_name), row, 1);
+    return button;
+}
+
+QComboBox* list_combo(const char* name, std::initializer_list<const char*> items, int selected)
+{
+    auto* combo = named(new QComboBox, name);
+    for (const char* item : items) combo->addItem(item);
+    combo->setCurrentIndex(selected);
+    return combo;
+}
+
+QComboBox* typing_combo(const char* name)
+{
+    auto* combo = named(new QComboBox, name);
+    combo->setEditable(true);
+    // Entries go into the list through the history only.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+}  // namespace
+
+QWidget* Tfbackupedit::BuildGeneralTab()
+{
+    auto* tab = named(new QWidget, "tsgeneral");
+    auto* form = new QFormLayout;
+    edtjobname_ = named(new QLineEdit(mtext::kDefaultBackupJobName), "edtjobname");
+    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    edtdesc_->setTabChangesFocus(true);
+    edtdesc_->setMinimumHeight(90);
+    form->addRow(mtext::kJobNameLabel, edtjobname_);
+    form->addRow(mtext::kDescriptionLabel, edtdesc_);
+    namerule_ = new TWidgetNameRule(tab);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(form);
+    layout->addWidget(namerule_);
+    layout->addStretch();
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildDatabasesTab()
+{
+    auto* tab = named(new QWidget, "tsdb");
+    auto* top = new QGridLayout;
+    cmbserver_ = named(new QComboBox, "cmbserver");
+    cmbserver_->setPlaceholderText(mtext::kPleaseSelectServer);
+    cmbserver_->setMinimumContentsLength(24);
+    auto* button1 = named(new QPushButton(mtext::kAddEditServer), "Button1");
+    cmbselection_ = list_combo("cmbselection", {mtext::kDbSelectionItems[0], mtext::kDbSelectionItems[1]}, 0);
+    top->addWidget(new QLabel(mtext::kMySqlServerLabel), 0, 0);
+    top->addWidget(cmbserver_, 0, 1);
+    top->addWidget(button1, 0, 2);
+    top->addWidget(new QLabel(mtext::kDbSelectionLabel), 1, 0);
+    top->addWidget(cmbselection_, 1, 1, 1, 2);
+    top->setColumnStretch(1, 1);
+
+    const QStyle* style = QApplication::style();
+    databases_ = new TWidgetMySQLDB(tab, {style->standardIcon(QStyle::SP_ComputerIcon),
+                                          style->standardIcon(QStyle::SP_DriveHDIcon),
+                                          style->standardIcon(QStyle::SP_FileIcon)});
+    plfilter_ = named(new QWidget, "plfilter");
+    mmfilter_ = named(new QPlainTextEdit(QString(mtext::kDefaultFilters).replace("\r\n", "\n")), "mmfilter");
+    auto* filter_layout = new QVBoxLayout(plfilter_);
+    filter_layout->setContentsMargins(0, 0, 0, 0);
+    filter_layout->addWidget(note(mtext::kFilterHeader, "lblfilter"));
+    filter_layout->addWidget(mmfilter_);
+    selection_area_ = named(new QStackedWidget, "plselection");
+    selection_area_->addWidget(databases_);
+    selection_area_->addWidget(plfilter_);
+
+    auto* bottom = new QHBoxLayout;
+    rbtree_ = named(new QRadioButton(mtext::kSelectByTree), "rbtree");
+    rbfilter_ = named(new QRadioButton(mtext::kSelectByFilter), "rbfilter");
+    rbtree_->setChecked(true);
+    bottom->addWidget(rbtree_);
+    bottom->addWidget(rbfilter_);
+    bottom->addStretch();
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(top);
+    layout->addWidget(selection_area_, 1);
+    layout->addLayout(bottom);
+
+    connect(button1, &QPushButton::clicked, this, &Tfbackupedit::Button1Click);
+    connect(cmbserver_, &QComboBox::activated, this, &Tfbackupedit::cmbserverCloseUp);
+    connect(rbtree_, &QRadioButton::clicked, this, &Tfbackupedit::rbtreeClick);
+    connect(rbfilter_, &QRadioButton::clicked, this, &Tfbackupedit::rbfilterClick);
+    connect(databases_, &TWidgetMySQLDB::BusyChanged, this, &Tfbackupedit::UpdateOk);
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildBackupSettingsTab()
+{
+    auto* tab = named(new QWidget, "TabSheet3");
+    edtbackuppath_ = typing_combo("edtbackuppath");
+    edtbackuppath_->setMinimumContentsLength(30);
+    auto* browse = named(new QPushButton(mtext::kBrowseButton), "btnbrowse");
+    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("....") + 24);
+    auto* path_row = new QHBoxLayout;
+    path_row->addWidget(edtbackuppath_, 1);
+    path_row->addWidget(browse);
+    cmbbackuptype_ =
+        list_combo("cmbbackuptype", {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
+    cmbcharset_ = typing_combo("cmbcharset");
+    cmbcharset_->addItem(mtext::kDefaultCharset);
+    for (const std::string& item : backup_charset_items()) cmbcharset_->addItem(QString::fromStdString(item));
+    cmbcharset_->setCurrentIndex(0);
+    auto* form = new QFormLayout;
+    form->addRow(mtext::kSaveBackupTo, path_row);
+    form->addRow(mtext::kBackupTypeLabel, cmbbackuptype_);
+    form->addRow(mtext::kCharsetLabel, cmbcharset_);
+
+    auto* output = named(new QGroupBox(mtext::kOutputGroup), "gboutput");
+    auto* output_layout = new QGridLayout(output);
+    rboutput1_ = radio_row(output_layout, 0, mtext::kOutputSql, "rboutput1", mtext::kOutputSqlNote, "lbloutput1");
+    rboutput2_ = radio_row(output_layout, 1, mtext::kOutputXml, "rboutput2", mtext::kOutputXmlNote, "lbloutput2");
+    output_layout->setColumnStretch(1, 1);
+    rboutput1_->setChecked(true);
+
+    auto* format = named(new QGroupBox(mtext::kBackupFormatGroup), "gbbackupformat");
+    auto* format_layout = new QGridLayout(format);
+    rb7z_ = radio_row(format_layout, 0, mtext::kFormat7z, "rb7z", mtext::kFormat7zNote, "lbl7z");
+    rbzip_ = radio_row(format_layout, 1, mtext::kFormatZip, "rbzip", mtext::kFormatZipNote, "lblzip");
+    rbbackupformat2_ =
+        radio_row(format_layout, 2, mtext::kFormatSql, "rbbackupformat2", mtext::kFormatSqlNote, "lblbackupformat2");
+    rbbackupformat3_ =
+        radio_row(format_layout, 3, mtext::kFormatGz, "rbbackupformat3", mtext::kFormatGzNote, "lblbackupformat3");
+    // The backup set is no choice any more; the button stays, hidden.
+    rbbackupformat1_ = radio_row(format_layout, 4, mtext::kFormatBak, "rbbackupformat1", nullptr, nullptr);
+    rbbackupformat1_->hide();
+    format_layout->setColumnStretch(1, 1);
+    rb7z_->setChecked(true);
+
+    ckbtablelevel_ = named(new QCheckBox(mtext::kTableLevel), "ckbtablelevel");
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(form);
+    layout->addWidget(output);
+    layout->addWidget(format);
+    layout->addWidget(ckbtablelevel_);
+    layout->addStretch();
+    connect(browse, &QPushButton::clicked, this, &Tfbackupedit::btnbrowseClick);
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildAdvancedTab()
+{
+    auto* tab = named(new QWidget, "tsbackupoptions");
+    auto* scoptions = named(new QScrollArea, "scoptions");
+    options_ = new TWdigetBackupOptions(scoptions);
+    scoptions->setWidget(options_);
+    scoptions->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(scoptions);
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildCompressTab()
+{
+    auto* tab = named(new QWidget, "TabSheet5");
+    ckbcompress_ = named(new QCheckBox(mtext::kCompressBackup), "ckbcompress");
+    rblow_ = named(new QRadioButton(mtext::kCompressLevels[0]), "rblow");
+    rbmedium_ = named(new QRadioButton(mtext::kCompressLevels[1]), "rbmedium");
+    rbhigh_ = named(new QRadioButton(mtext::kCompressLevels[2]), "rbhigh");
+    rbmedium_->setChecked(true);
+    auto* levels = new QHBoxLayout;
+    for (QRadioButton* b : {rblow_, rbmedium_, rbhigh_}) levels->addWidget(b);
+    levels->addStretch();
+    ckbencrypt_ = named(new QCheckBox(mtext::kEncryptBackup), "ckbencrypt");
+    edtpwd_ = named(new QLineEdit, "edtpwd");
+    edtconfirm_ = named(new QLineEdit, "edtconfirm");
+    for (QLineEdit* e : {edtpwd_, edtconfirm_}) e->setEchoMode(QLineEdit::Password);
+    auto* keys = new QFormLayout;
+    keys->addRow(mtext::kPasswordLabel, edtpwd_);
+    keys->addRow(mtext::kConfirmLabel, edtconfirm_);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(note(mtext::kCompressNote, "lblcompressnote"));
+    layout->addWidget(ckbcompress_);
+    layout->addLayout(levels);
+    layout->addSpacing(12);
+    layout->addWidget(ckbencrypt_);
+    layout->addLayout(keys);
+    layout->addStretch();
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildScheduleTab()
+{
+    auto* tab = named(new QWidget, "tssche");
+    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
+    auto* header = new QVBoxLayout;
+    header->addWidget(ckbuseschedule_);
+    header->addWidget(note(mtext::kScheduleNotes[0], "lblschedulenote1"));
+    header->addWidget(note(mtext::kScheduleNotes[1], "lblschedulenote2"));
+    scheduler_ = new TWidgetScheduler(tab);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(header);
+    layout->addWidget(scheduler_, 1);
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildNotifyTab()
+{
+    auto* tab = named(new QWidget, "tsnotify");
+    auto* notify = named(new QGroupBox(mtext::kEmailNotifyGroup), "gbemailnotify");
+    rbemailnotifynever_ = named(new QRadioButton(mtext::kNotifyChoices[0]), "rbemailnotifynever");
+    rbemailnotifyalways_ = named(new QRadioButton(mtext::kNotifyChoices[1]), "rbemailnotifyalways");
+    rbemailnotifyfails_ = named(new QRadioButton(mtext::kNotifyChoices[2]), "rbemailnotifyfails");
+    rbemailnotifyfails_->setChecked(true);
+    lbmailserver_ = named(new QLabel(mtext::kSelectMailServerLabel), "lbmailserver");
+    cmbmail_ = named(new QComboBox, "cmbmail");
+    cmbmail_->setMinimumContentsLength(24);
+    btnmailserver_ = named(new QPushButton(mtext::kNewEditMailServer), "btnmailserver");
+    auto* server_row = new QHBoxLayout;
+    server_row->addWidget(lbmailserver_);
+    server_row->addWidget(cmbmail_, 1);
+    server_row->addWidget(btnmailserver_);
+    auto* notify_layout = new QVBoxLayout(notify);
+    for (QRadioButton* b : {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_}) {
+        notify_layout->addWidget(b);
+        connect(b, &QRadioButton::toggled, this, &Tfbackupedit::rbemailnotifyneverClick);
+    }
+    notify_layout->addLayout(server_row);
+
+    gbmailsettings_ = named(new QGroupBox(mtext::kEmailSettingsGroup), "gbmailsettings");
+    edtmailto_ = typing_combo("edtmailto");
+    edtmailcc_ = typing_combo("edtmailcc");
+    edtmailsubject_ = named(new QLineEdit(mtext::kDefaultSubject), "edtmailsubject");
+    ckbattachedlog_ = named(new QCheckBox(mtext::kAttachLog), "ckbattachedlog");
+    auto* settings = new QFormLayout(gbmailsettings_);
+    settings->addRow(mtext::kSendToLabel, edtmailto_);
+    settings->addRow(mtext::kCcLabel, edtmailcc_);
+    settings->addRow(mtext::kSubjectLabel, edtmailsubject_);
+    settings->addRow(QString(), ckbattachedlog_);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(notify);
+    layout->addWidget(gbmailsettings_);
+    layout->addStretch();
+    connect(btnmailserver_, &QPushButton::clicked, this, &Tfbackupedit::btnmailserverClick);
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildOtherTab()
+{
+    auto* tab = named(new QWidget, "TabSheet7");
+    mmextra_ = named(new QPlainTextEdit, "mmextra");
+    auto* label4 = named(new THotlinkLabel(mtext::kMoreOptionsLink), "Label4");
+    label4->setCursor(Qt::PointingHandCursor);
+
+    auto* expiry = named(new QGroupBox(mtext::kExpirationGroup), "gbexpiration");
+    ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
+    udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
+    udexpiredperiod_->setRange(1, 1000);
+    udexpiredperiod_->setValue(60);
+    cmbexpireunit_ = list_combo("cmbexpireunit", {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
+                                                  mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
+                                2);
+    auto* period = new QHBoxLayout;
+    period->addWidget(ckbdeleteold_);
+    period->addWidget(udexpiredperiod_);
+    period->addWidget(cmbexpireunit_);
+    period->addStretch();
+    auto* expiry_layout = new QVBoxLayout(expiry);
+    expiry_layout->addLayout(period);
+    expiry_layout->addWidget(note(mtext::kExpirationNotes[0], "lblexpirenote1"));
+    expiry_layout->addWidget(note(mtext::kExpirationNotes[1], "lblexpirenote2"));
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(note(mtext::kExtraOptionsLabel, "lblextra"));
+    layout->addWidget(mmextra_, 1);
+    layout->addWidget(label4);
+    layout->addWidget(expiry);
+    connect(label4, &THotlinkLabel::clicked, this, &Tfbackupedit::Label4Click);
+    return tab;
+}
+
+QWidget* Tfbackupedit::BuildButtons()
+{
+    auto* plbottom = named(new QWidget, "plbottom");
+    btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
+    btncancel_ = named(new QPushButton(mtext::kCancelButton), "btncancel");
+    btnok_->setDefault(true);
+    auto* layout = new QHBoxLayout(plbottom);
+    layout->addStretch();
+    layout->addWidget(btnok_);
+    layout->addWidget(btncancel_);
+    connect(btnok_, &QPushButton::clicked, this, &Tfbackupedit::btnokClick);
+    connect(btncancel_, &QPushButton::clicked, this, &Tfbackupedit::reject);
+    return plbottom;
+}
