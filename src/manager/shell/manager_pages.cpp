@@ -1,6 +1,7 @@
 #include "manager/shell/manager_pages.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_page.h"
 
 #include <QLabel>
@@ -33,6 +34,7 @@ void register_manager_pages()
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
     set_page_factory(kJobReportPage, [](QWidget* host) { return new Tfjobreport(host); });
+    set_page_factory(kImportBackupPage, [](QWidget* host) { return new Tfimportbackup(host); });
 }
 
 TManagerPage* make_manager_page(int index, QWidget* host)
