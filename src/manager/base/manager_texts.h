@@ -195,4 +195,51 @@ inline constexpr const char* kTableNameEmpty = "Table name cann't be empty.";
 inline constexpr const char* kSpecifyBackupFormat = "Please specify backup format.";
 inline constexpr const char* kCorrectedPrefix = "Corrected ! ";
 
+// --- Manage Backup page --------------------------------------------------------
+inline constexpr const char* kAllBackups = "All Backups";
+inline constexpr const char* kDatabaseLevel = "Database Level";
+inline constexpr const char* kTableLevel = "Table Level";
+inline constexpr const char* kManageColumns[4] = {"Backup", "Size ( Bytes )", "Date", "Status"};
+inline constexpr const char* kBackupOk = "OK";
+inline constexpr const char* kBackupOfFailedJob = "Created by failed job";
+inline constexpr const char* kToggleAll = "Toggle All";
+inline constexpr const char* kToggleAllHint = "Toggle selection";
+inline constexpr const char* kRenameBackup = "Rename";
+inline constexpr const char* kRenameBackupHint = "Rename a backup";
+inline constexpr const char* kDeleteBackup = "Delete";
+inline constexpr const char* kDeleteBackupHint = "Delete selected backup(s)";
+inline constexpr const char* kRefreshBackups = "Refresh";
+inline constexpr const char* kRefreshBackupsHint = "Reload backups";
+inline constexpr const char* kConvertToRaw = "Convert to Raw";
+inline constexpr const char* kConvertToRawHint = "Convert bk file to sql format backup file";
+inline constexpr const char* kConvertToGz = "Convert to GZ file";
+inline constexpr const char* kConvertToGzHint = "Convert .bk or .sql file to .gz file.";
+inline constexpr const char* kNoBackupSelected = "No backup is selected";
+inline constexpr const char* kBackupRenamed = "Backup renamed.";
+inline constexpr const char* kRenameCatalogFailed = "Failed to update catalog , sql=";
+inline constexpr const char* kDeleteCatalogFailed = "Failed to delete information in catalog. sql=";
+inline constexpr const char* kDeleteBackupFailed = "Failed to delete backup : ";
+inline constexpr const char* kTickBackupToConvert = "Please click on checkbox to select one backup at lease.";
+// The rename dialog.
+inline constexpr const char* kRenameCaption = "Rename Backup";
+inline constexpr const char* kOldName = "Old Name";
+inline constexpr const char* kNewName = "New Name";
+inline constexpr const char* kKeepExtension = "Please don't change file's extension .";
+inline constexpr const char* kBrowse = "...";
+inline constexpr const char* kNewNameEmpty = "New name is empty.";
+inline constexpr const char* kNamesMustDiffer = "The two names must be different.";
+// The delete dialog, one label line each.
+inline constexpr const char* kDeleteCaption = "Delete Backup";
+inline constexpr const char* kDeleteLines[7] = {
+    "Following backup(s) will be deleted. ",
+    "Please note that",
+    "Do you really want to delete  selected backup(s) ?",
+    "1 . The deletion is not necessary if your backup job has  \"Auto",
+    "delete old backup ...\" option.",
+    "2 . Backup file and it's information in catalog will be deleted ,",
+    "and this operation is unrecoverable.",
+};
+inline constexpr const char* kDeleteYes = "Yes";
+inline constexpr const char* kDeleteNo = "No";
+
 }  // namespace mtext

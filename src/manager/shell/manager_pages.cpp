@@ -3,6 +3,7 @@
 #include "manager/base/manager_texts.h"
 #include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_page.h"
+#include "manager/shell/managebackup_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@ void register_manager_pages()
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
     set_page_factory(kJobReportPage, [](QWidget* host) { return new Tfjobreport(host); });
+    set_page_factory(kManageBackupPage, [](QWidget* host) { return new Tfmanagebackup(host); });
     set_page_factory(kImportBackupPage, [](QWidget* host) { return new Tfimportbackup(host); });
 }
 

@@ -2,12 +2,16 @@
 // Tests of one page without the main window: seven toolbar buttons and three
 // dividers of their own, as the main window hands them to a page, and clicks on
 // the items of a page's trees and lists.
+#include <QApplication>
+#include <QDialog>
 #include <QFrame>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 #include <QToolButton>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "manager/editors/manager_page.h"
@@ -57,7 +61,25 @@ inline void click_item(QTreeWidget* view, QTreeWidgetItem* item, Qt::KeyboardMod
 inline void double_click_item(QTreeWidget* view, QTreeWidgetItem* item)
 {
     view->scrollToItem(item);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+    const QPoint at = view->visualItemRect(item).center();
+    // A double click reaches the item as such only after a press on the same cell.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// For a command that runs a modal dialog of our own: once the dialog is up, the
+// script works its controls (and closes it). Call right before the command.
+inline void on_next_modal(std::function<void(QDialog*)> script)
+{
+    QTimer::singleShot(0, [script = std::move(script)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog is up";
+            return;
+        }
+        script(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
 }
 
 }  // namespace halvora::test

@@ -376,9 +376,8 @@ TEST_F(ImportPage, CorrectingAListedFileClearsItsError)
     EXPECT_EQ(dialogs.last_text(), "Please click on a backup at first.");
 
     click_item(lvbackup, page->Item(0));
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<Tfchangebackupinfo*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    on_next_modal([](QDialog* dialog) {
+        ASSERT_NE(qobject_cast<Tfchangebackupinfo*>(dialog), nullptr);
         child<QLineEdit>(dialog, "edtserver")->setText("srv");
         child<QLineEdit>(dialog, "edtdb")->setText(" shop ");
         child<QComboBox>(dialog, "cmblevel")->setCurrentIndex(0);
