@@ -1,14 +1,13 @@
 #include "manager/shell/change_backup_info.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/shell/dialog_buttons.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 Tfchangebackupinfo::Tfchangebackupinfo(const TBackupInfo& info, QWidget* parent)
@@ -42,14 +41,7 @@ Tfchangebackupinfo::Tfchangebackupinfo(const TBackupInfo& info, QWidget* parent)
     form->addRow(mtext::kCorrectLevel, cmblevel_);
     form->addRow(mtext::kCorrectFormat, cmbformat_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(mtext::kOkButton, QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnok");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(mtext::kCancelButton, QDialogButtonBox::RejectRole);
-    cancel->setObjectName("btncancel");
-    connect(ok, &QPushButton::clicked, this, &Tfchangebackupinfo::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = ok_cancel_buttons(this, [this] { Confirm(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -4,13 +4,14 @@
 #include "manager/base/tdm.h"
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/change_backup_info.h"
+#include "manager/shell/view_columns.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,9 +131,7 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     lvbackup_->setSelectionBehavior(QAbstractItemView::SelectRows);
     QStringList columns;
     for (const char* column : mtext::kImportColumns) columns << column;
-    lvbackup_->setHeaderLabels(columns);
-    lvbackup_->header()->resizeSection(kColBackup, 350);
-    for (int c = kColLevel; c <= kColMessage; ++c) lvbackup_->header()->resizeSection(c, c == kColLevel ? 80 : 100);
+    set_columns(lvbackup_, columns, {350, 80, 100, 100, 100, 100, 100, 100});
     connect(lvbackup_, &QTreeWidget::itemSelectionChanged, this, &Tfimportbackup::ItemClick);
     connect(lvbackup_, &QTreeWidget::itemDoubleClicked, this, &Tfimportbackup::CorrectSelected);
 
@@ -168,14 +167,15 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     cmbserver_->setCurrentIndex(-1);
     connect(cmbserver_, &QComboBox::activated, this,
             [this](int index) { LoadTargetDatabases(cmbserver_->itemText(index).toStdString()); });
-    auto* group_layout = new QHBoxLayout(gbnew_);
-    group_layout->addWidget(new QLabel(mtext::kImportServer, gbnew_));
-    group_layout->addWidget(cmbserver_);
-    group_layout->addWidget(new QLabel(mtext::kImportDatabase, gbnew_));
-    group_layout->addWidget(cmbdatabase_);
+    auto* group_layout = new QGridLayout(gbnew_);
+    group_layout->addWidget(new QLabel(mtext::kImportServer, gbnew_), 0, 0);
+    group_layout->addWidget(cmbserver_, 0, 1);
+    group_layout->addWidget(new QLabel(mtext::kImportDatabase, gbnew_), 0, 2);
+    group_layout->addWidget(cmbdatabase_, 0, 3);
+    group_layout->setColumnStretch(4, 1);
     auto* note = new QLabel(mtext::kImportKeepNote, gbnew_);
     note->setObjectName("lbnote");
-    group_layout->addWidget(note, 1);
+    group_layout->addWidget(note, 1, 3, 1, 2);
 
     btnimport_->setObjectName("btnimport");
     btnimport_->setToolTip(mtext::kImportButtonHint);

@@ -5,10 +5,10 @@
 #include "manager/base/manager_texts.h"
 #include "manager/shell/jobreport_settings.h"
 #include "manager/shell/toolbar_images.h"
+#include "manager/shell/view_columns.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -90,10 +90,10 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     lvdata_->setUniformRowHeights(true);
     lvdata_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvdata_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvdata_->setHeaderLabels({mtext::kReportColumns[0], mtext::kReportColumns[1], mtext::kReportColumns[2],
-                              mtext::kReportColumns[3]});
-    const int widths[4] = {120, 200, 100, 80};
-    for (int c = 0; c < 4; ++c) lvdata_->header()->resizeSection(c, widths[c]);
+    // The dates want more room than the 120 pixels of the original layout.
+    set_columns(lvdata_, {mtext::kReportColumns[0], mtext::kReportColumns[1], mtext::kReportColumns[2],
+                          mtext::kReportColumns[3]},
+                {160, 200, 120, 110});
     connect(lvdata_, &QTreeWidget::itemSelectionChanged, this, &Tfjobreport::ShowReport);
 
     auto* caption = new QLabel(mtext::kReportMessage, this);

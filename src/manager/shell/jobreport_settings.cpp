@@ -2,16 +2,15 @@
 
 #include "manager/base/manager_ini.h"
 #include "manager/base/manager_texts.h"
+#include "manager/shell/dialog_buttons.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/report_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -49,14 +48,7 @@ Tfjobreportsettings::Tfjobreportsettings(const std::string& ini_path, QWidget* p
     group_layout->addWidget(note);
     group_layout->addLayout(row);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(mtext::kOkButton, QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnok");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(mtext::kCancelButton, QDialogButtonBox::RejectRole);
-    cancel->setObjectName("btncancel");
-    connect(ok, &QPushButton::clicked, this, &Tfjobreportsettings::Save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = ok_cancel_buttons(this, [this] { Save(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

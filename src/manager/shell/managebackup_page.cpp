@@ -6,11 +6,11 @@
 #include "manager/shell/delete_backup.h"
 #include "manager/shell/rename_backup.h"
 #include "manager/shell/toolbar_images.h"
+#include "manager/shell/view_columns.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QSplitter>
 #include <QStyle>
 
@@ -83,10 +83,9 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->SetStateImages(true);
-    lv_->setHeaderLabels({mtext::kManageColumns[0], mtext::kManageColumns[1], mtext::kManageColumns[2],
-                          mtext::kManageColumns[3]});
-    const int widths[4] = {400, 100, 120, 150};
-    for (int c = 0; c < 4; ++c) lv_->header()->resizeSection(c, widths[c]);
+    set_columns(lv_, {mtext::kManageColumns[0], mtext::kManageColumns[1], mtext::kManageColumns[2],
+                      mtext::kManageColumns[3]},
+                {400, 100, 150, 150});
     lv_->OnStateClick = [this](QTreeWidgetItem* item) {
         lv_->setCurrentItem(item);
         TCheckListView::ChangeCheckState(item);

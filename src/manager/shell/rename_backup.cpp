@@ -1,9 +1,9 @@
 #include "manager/shell/rename_backup.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/shell/dialog_buttons.h"
 #include "platform/qt/dialog_seam.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,14 +32,7 @@ Tfrename_backup::Tfrename_backup(const QString& old_name, QWidget* parent)
     auto* note = new QLabel(mtext::kKeepExtension, this);
     note->setObjectName("lbnote");
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(mtext::kOkButton, QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnok");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(mtext::kCancelButton, QDialogButtonBox::RejectRole);
-    cancel->setObjectName("btncancel");
-    connect(ok, &QPushButton::clicked, this, &Tfrename_backup::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = ok_cancel_buttons(this, [this] { Confirm(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

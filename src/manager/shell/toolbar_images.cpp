@@ -13,7 +13,7 @@ QIcon toolbar_image(int index)
     case kImageSettings: pixmap = QStyle::SP_FileDialogDetailedView; break;
     case kImageToggle: pixmap = QStyle::SP_DialogApplyButton; break;
     case kImageRename: pixmap = QStyle::SP_FileLinkIcon; break;
-    case kImageToGzip: pixmap = QStyle::SP_DriveFDIcon; break;
+    case kImageToGzip: pixmap = QStyle::SP_DialogSaveButton; break;
     case kImageToSql: pixmap = QStyle::SP_FileDialogContentsView; break;
     default: break;
     }
