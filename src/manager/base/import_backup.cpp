@@ -2,6 +2,7 @@
 
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
+#include "manager/base/server_tree_reader.h"
 #include "manager/base/tdm.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
@@ -169,16 +170,19 @@ int import_backup(const TBackupInfo& info, const TImportTarget& target)
 TDatabaseListing read_database_list(MYSQL_CONNECT_PARAM param)
 {
     TDatabaseListing listing;
+    // A server that never answers is given up within 10 s.
+    param.connect_timeout = kServerTreeConnectTimeout;
+    param.read_timeout = kServerTreeReadTimeout;
     MYSQL* mysql = connect_mysql(param);
     if (!mysql) {
-        listing.message = mtext::kConnectFailed + param.error;
+        listing.message = mtext::kFailedToConnect + param.error;
         return listing;
     }
     listing.connected = true;
     std::string error;
     if (!list_databases(mysql, listing.names, error)) {
         listing.names.clear();
-        listing.message = mtext::kDatabaseListFailed + error;
+        listing.message = mtext::kFailedDatabaseList + error;
     }
     close_mysql(mysql);
     return listing;

@@ -2,6 +2,7 @@
 
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
+#include "platform/job_line.h"
 
 #include <fstream>
 
@@ -11,8 +12,8 @@ std::vector<TReportRun> report_runs(const std::vector<std::string>& lines)
     int level = kNoLevel;
     for (const std::string& line : lines) {
         if (line.empty()) continue;
-        if (line[0] >= '0' && line[0] <= '2') level = line[0] - '0';
-        runs.push_back({level, line.size() > 2 ? line.substr(2) : std::string()});
+        if (const int line_level = job_line_level(line); line_level >= 0) level = line_level;
+        runs.push_back({level, job_line_shown_text(line)});
     }
     return runs;
 }

@@ -5,6 +5,8 @@
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/change_backup_info.h"
 #include "manager/shell/view_columns.h"
+#include "manager/base/server_tree_reader.h"
+#include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QApplication>
@@ -16,9 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QVBoxLayout>
-#include <memory>
 
 Tfimportbackup* fimportbackup = nullptr;
 
@@ -27,26 +27,6 @@ namespace {
 enum TImportColumn { kColBackup, kColLevel, kColServer, kColDatabase, kColTable, kColSize, kColInCatalog, kColMessage };
 
 const QColor kErrorColor(0xFF, 0x00, 0x00);
-
-// The connection settings of the server row of that name; false without one.
-bool server_param(const std::string& servername, MYSQL_CONNECT_PARAM& param)
-{
-    auto q = dm->open_query("select * from tblserver where servername=?", {servername});
-    if (!q || q->Eof()) return false;
-    param.host = Tdm::field_as_string(*q, "dbhost");
-    param.port = Tdm::field_as_int(*q, "port");
-    param.user = Tdm::field_as_string(*q, "dbuser");
-    param.password = Tdm::field_as_string(*q, "dbpwd");
-    param.ssl = Tdm::field_as_int(*q, "sslconn") == 1;
-    if (param.ssl) {
-        param.key_path = Tdm::field_as_string(*q, "key_path");
-        param.cert_path = Tdm::field_as_string(*q, "cert_path");
-        param.ca_path = Tdm::field_as_string(*q, "ca_path");
-        param.pem_path = Tdm::field_as_string(*q, "pem_path");
-        param.cipher = Tdm::field_as_string(*q, "cipher");
-    }
-    return true;
-}
 
 THotlinkLabel* make_link(QWidget* parent, const char* name, const char* text, const char* hint)
 {
@@ -285,19 +265,18 @@ void Tfimportbackup::TargetChanged()
 void Tfimportbackup::LoadTargetDatabases(const std::string& server)
 {
     MYSQL_CONNECT_PARAM param;
-    if (!server_param(server, param)) return;
+    if (!find_server_param(*dm, server, param)) return;
     const int request = ++request_;
     ++loading_;
     btnimport_->setEnabled(false);
-    auto listing = std::make_shared<TDatabaseListing>();
-    QThread* thread = QThread::create([param, listing] { *listing = read_database_list(param); });
     // A page gone by the time the server answers never hears of it.
-    connect(thread, &QThread::finished, this, [this, request, listing] {
-        if (--loading_ == 0) btnimport_->setEnabled(true);
-        if (request == request_) DatabasesRead(request, listing->names, listing->message);
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    run_in_background<TDatabaseListing>(
+        this, [param] { return read_database_list(param); },
+        [this, request](const TDatabaseListing& listing) {
+            if (--loading_ == 0) btnimport_->setEnabled(true);
+            if (request == request_) DatabasesRead(request, listing.names, listing.message);
+        },
+        [](const std::string& error) { return TDatabaseListing{false, {}, error}; });
 }
 
 void Tfimportbackup::DatabasesRead(int, const std::vector<std::string>& names, const std::string& message)
