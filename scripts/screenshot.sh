@@ -5,14 +5,21 @@
 # (default docs/main-window.png). The converter's window, after a real conversion of
 # sample backups and a "Test Backup", goes beside it as converter-window.png.
 # Look at the pictures: real text, nothing clipped.
+# PNG of its main window; then, on sample job reports and backups, PNGs of the
+# Job Report, Manage Backup and Import Backup pages and their dialogs.
+# Usage: scripts/screenshot.sh [OUT.png] [PAGES_DIR]
+# (defaults docs/main-window.png and build/shot/pages). Look at the pictures:
+# real text, nothing clipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/main-window.png}")
+pages=$(realpath -m "${2:-build/shot/pages}")
 bash scripts/install-deps.sh
-build=build/shot
+build=${HALVORA_SHOT_BUILD:-build/shot}
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORA_TESTS=ON >/dev/null
 echo "== Building (compiler output in $build/build.log)"
 if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner HalvoraRecast window_shot converter_shot >$build/build.log 2>&1; then
+if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner window_shot page_shots >$build/build.log 2>&1; then
   tail -n 40 $build/build.log
   exit 1
 fi
@@ -76,3 +83,44 @@ with open(os.path.join(sys.argv[3], "Reports", "Backup_sample.log"), "w", newlin
             "0 [2024-05-06 07:08:12] : Job Status : [Succeeded]\r\n")
 PY
 "$PWD/$build/tests/bin/backup_editor_shot" "$(dirname "$out")" 2
+kill "${pids[-1]}" 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+
+echo "== Sample reports and backups for the pages"
+mkdir -p "$DATA_FOLDER/Reports" "$SANDBOX/backups" "$SANDBOX/import"
+$PY - "$CATALOG" "$DATA_FOLDER/Reports" "$SANDBOX/backups" <<'PY'
+import sqlite3, sys, os
+catalog, reports, backups = sys.argv[1:4]
+db = sqlite3.connect(catalog)
+runs = [("Nightly shop", 0, "2026-12-01 02:00:05", 0), ("Weekly archive", 0, "2026-12-06 03:00:00", 1),
+        ("Restore shop", 1, "2026-12-07 10:15:00", 2), ("Mirror crm", 2, "2026-12-08 22:30:00", 3)]
+for name, jobtype, created, state in runs:
+    file = name.replace(" ", "_") + "_[" + created.replace("-", "_").replace(" ", "_").replace(":", "_") + "].log"
+    with open(os.path.join(reports, file), "w") as f:
+        f.write("0 [%s] : ============================= Job Begin ===========================\r\n" % created)
+        f.write("0 [%s] : Job Name : %s\r\n" % (created, name))
+        f.write("1 [%s] : MySQL Server : 10.11.19-MariaDB-0+deb12u1\r\n" % created)
+        f.write("2 [%s] : mysqldump: Got error: 1045: <b>Access denied</b> for user 'backup'\r\n" % created)
+        f.write("0 [%s] : ============================= Job End =============================\r\n" % created)
+    db.execute("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate) "
+               "values (1, ?, ?, ?, ?, ?)", (name, file, jobtype, created, state))
+rows = [(0, "Local MariaDB", "shop", "", 1), (0, "Local MariaDB", "shop", "", 1), (0, "Local MariaDB", "shop", "", 0),
+        (0, "Local MariaDB", "crm", "", 1), (1, "Local MariaDB", "shop", "orders", 1),
+        (1, "Local MariaDB", "shop", "customers", 1)]
+for i, (level, server, dbname, table, ok) in enumerate(rows):
+    path = os.path.join(backups, "%s_%s%s_[2026_12_0%d_02_00_00].sql" % (server.replace(" ", "_"), dbname,
+                                                                      "_" + table if table else "", i + 1))
+    with open(path, "w") as f:
+        f.write("-- dump\n" * (1000 * (i + 1)))
+    db.execute("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, tablename, "
+               "backupname, creationtime, backup_format, isok) values (1, 'Nightly shop', ?, 0, ?, ?, ?, ?, ?, 1, ?)",
+               (level, server, dbname, table, path, "2026-12-0%d 02:00:00" % (i + 1), ok))
+db.commit()
+PY
+imports=("$SANDBOX/import/[Local MariaDB][shop][2026_12_01_02_00_00].sql.7z"
+         "$SANDBOX/import/[Local MariaDB][shop][orders][2026_12_01].sql.gz"
+         "$SANDBOX/import/shop-monday.zip")
+for f in "${imports[@]}"; do head -c 4096 /dev/urandom > "$f"; done
+
+echo "== Pages and dialogs into $pages"
+"$PWD/$build/tests/bin/page_shots" "$pages" "${imports[@]}"

@@ -1,7 +1,5 @@
 #include "agent/report_retention.h"
 
-#include "platform/ini_file.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,16 +7,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-TReportSettings read_report_settings(const std::string& ini_path)
-{
-    TIniFile ini(ini_path);
-    TReportSettings s;
-    s.pure = ini.ReadBool("report", "pure", s.pure);
-    s.period = ini.ReadInteger("report", "period", s.period);
-    s.unit = ini.ReadInteger("report", "unit", s.unit);
-    return s;
-}
 
 bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::string& unit_text)
 {

@@ -1,22 +1,11 @@
 #pragma once
-// The rules of deleting old job reports that need no catalogue: the settings,
-// the cutoff of a period and unit, and the sweep of the report folder.
+// The rules of deleting old job reports that need no catalogue: the cutoff of
+// a period and unit, and the sweep of the report folder.
 #include "platform/datetime.h"
+#include "platform/report_settings.h"
 
 #include <functional>
 #include <string>
-
-// Section `report` of "Halvora.ini" beside the programs, which the manager's
-// report settings dialog writes.
-struct TReportSettings {
-    bool pure = true;   // false: old reports are kept
-    int period = 60;
-    int unit = 2;       // 0 minutes, 1 hours, 2 days, 3 weeks, 4 months
-};
-
-inline constexpr const char* kReportSettingsFile = "Halvora.ini";
-
-TReportSettings read_report_settings(const std::string& ini_path);
 
 // now minus the period in the unit (months keep the day, clamped to the month's
 // end). False, with the cutoff at `now` and an empty unit text, for a unit outside

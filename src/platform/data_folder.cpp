@@ -109,6 +109,26 @@ int64_t get_file_size(const std::string& file_name)
     return static_cast<int64_t>(st.st_size);
 }
 
+bool move_file_no_replace(const std::string& source, const std::string& target)
+{
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EXDEV) return false;
+    // Another file system: a copy placed beside the target, then the source goes.
+    if (path_exists(target)) {
+        errno = EEXIST;
+        return false;
+    }
+    const std::string temp = copyToTemporary(source, target);
+    if (temp.empty()) return false;
+    if (!placeWithoutReplacing(temp, target)) {
+        const int error = errno;
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    return unlink(source.c_str()) == 0;
+}
+
 void move_file_if_missing(const std::string& source, const std::string& target)
 {
     if (path_exists(target) || !path_exists(source)) return;

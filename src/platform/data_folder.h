@@ -34,6 +34,9 @@ bool path_exists(const std::string& path);
 void add_trailing_backslash(std::string& text);
 // Size of a regular file in bytes; 0 on any failure.
 int64_t get_file_size(const std::string& file_name);
+// Renames or moves a file (also to another file system) but never over an
+// existing file; false with errno set (EEXIST when the target is there).
+bool move_file_no_replace(const std::string& source, const std::string& target);
 // Moves source to target unless target exists; never replaces a file that
 // appears at the target meanwhile. Failures are silent.
 void move_file_if_missing(const std::string& source, const std::string& target);

@@ -226,6 +226,38 @@ TEST(SharedHelpers, MoveFileIfMissing)
     EXPECT_EQ(leftovers(), (std::set<std::string>{"src", "dst", "dir"}));
 }
 
+TEST(SharedHelpers, MoveFileNoReplace)
+{
+    TempDir tmp;
+    writeFile(tmp.file("a"), "a data");
+    writeFile(tmp.file("b"), "b data");
+    EXPECT_FALSE(move_file_no_replace(tmp.file("a"), tmp.file("b")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(tmp.file("a")), "a data");
+    EXPECT_EQ(readFile(tmp.file("b")), "b data");
+    EXPECT_TRUE(move_file_no_replace(tmp.file("a"), tmp.file("c")));
+    EXPECT_FALSE(fileExists(tmp.file("a")));
+    EXPECT_EQ(readFile(tmp.file("c")), "a data");
+    EXPECT_FALSE(move_file_no_replace(tmp.file("missing"), tmp.file("d")));
+    EXPECT_EQ(errno, ENOENT);
+
+    // Across file systems (tmpfs to the temporary folder) when the machine has two.
+    struct stat here {}, shm {};
+    if (stat(tmp.path().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const std::string away = "/dev/shm/" + uniqueName("move");
+    writeFile(away, "far data");
+    EXPECT_FALSE(move_file_no_replace(away, tmp.file("c")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(tmp.file("c")), "a data");
+    EXPECT_TRUE(move_file_no_replace(away, tmp.file("far")));
+    EXPECT_EQ(readFile(tmp.file("far")), "far data");
+    EXPECT_FALSE(fileExists(away));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) names.insert(e.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"b", "c", "far"}));
+}
+
 TEST(SharedHelpers, GuidText)
 {
     const std::regex form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");

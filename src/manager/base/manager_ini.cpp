@@ -1,6 +1,7 @@
 #include "manager/base/manager_ini.h"
 
 #include "platform/program_path.h"
+#include "platform/report_settings.h"
 
 std::string manager_ini_path()
 {
@@ -11,3 +12,5 @@ std::string manager_ini_path()
         path.erase(dot);
     return path + ".ini";
 }
+
+std::string report_settings_path() { return program_folder() + kReportSettingsFile; }

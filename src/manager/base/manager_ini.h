@@ -4,3 +4,7 @@
 #include <string>
 
 std::string manager_ini_path();
+
+// The report settings: "Halvora.ini" beside the programs, the very file the
+// agents read (for the manager program, the same file as manager_ini_path()).
+std::string report_settings_path();

@@ -6,6 +6,9 @@
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/server_page.h"
 #include "manager/shell/mail_server_list.h"
+#include "manager/shell/import_page.h"
+#include "manager/shell/jobreport_page.h"
+#include "manager/shell/managebackup_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,6 +47,9 @@ void register_manager_pages()
     set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
     // The job editors' mail server button opens the shell's list through this hook.
     set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });
+    set_page_factory(kJobReportPage, [](QWidget* host) { return new Tfjobreport(host); });
+    set_page_factory(kManageBackupPage, [](QWidget* host) { return new Tfmanagebackup(host); });
+    set_page_factory(kImportBackupPage, [](QWidget* host) { return new Tfimportbackup(host); });
 }
 
 TManagerPage* make_manager_page(int index, QWidget* host)

@@ -1,0 +1,58 @@
+#pragma once
+// What the Manage Backup page shows of tblbackups: the successful backups as a
+// tree by level, server, database and table, the files of one database or table,
+// and renaming and deleting a backup (file and row together).
+#include <optional>
+#include <string>
+#include <vector>
+
+// The data of a node that lists backups: a database under "Database Level" or a
+// table under "Table Level".
+struct TBackupNodeData {
+    int level = 0;            // 0 database backups, 1 table backups
+    std::string servername;
+    std::string dbname;
+    std::string tablename;    // empty for level 0
+
+    bool operator==(const TBackupNodeData&) const = default;
+};
+
+struct TBackupTreeDatabase {
+    std::string name;
+    std::vector<std::string> tables;   // level 1 only
+};
+struct TBackupTreeServer {
+    std::string name;
+    std::vector<TBackupTreeDatabase> databases;
+};
+// Rows with isok 1 only, servers by name (without case), then databases and tables.
+struct TBackupTree {
+    std::vector<TBackupTreeServer> database_level;
+    std::vector<TBackupTreeServer> table_level;
+};
+// Nothing when a query failed (the catalogue module has shown why).
+std::optional<TBackupTree> load_backup_tree();
+
+// One listed backup file, failed ones too.
+struct TBackupFileRow {
+    int id = 0;
+    int backup_format = 0;
+    std::string backupname;
+    std::string creationtime;
+    int isok = 0;
+};
+// The backups of a node, newest first; nothing when the query failed.
+std::optional<std::vector<TBackupFileRow>> list_node_backups(const TBackupNodeData& node);
+// "OK" for isok 1, "Created by failed job" otherwise.
+std::string backup_status_text(int isok);
+// The file's size with thousands separators; 0 for a missing file.
+std::string backup_size_text(const std::string& path);
+
+// Renames the file (never over an existing one), then its row. The message to
+// show when something failed: the system's error text when the file stayed, or
+// the catalogue's when only the row did.
+std::optional<std::string> rename_backup(int id, const std::string& old_name, const std::string& new_name);
+
+enum class TDeleteBackup { Deleted, RowFailed, FileFailed };
+// Deletes the row first, then the file when it exists; `message` says what failed.
+TDeleteBackup delete_backup(int id, const std::string& path, std::string& message);

@@ -1,0 +1,189 @@
+#include "manager/base/import_backup.h"
+
+#include "manager/base/manager_helpers.h"
+#include "manager/base/manager_texts.h"
+#include "manager/base/server_tree_reader.h"
+#include "manager/base/tdm.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int kNoNameRule = 1;
+constexpr int kNoKnownExtension = 2;
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> bracket_groups(const std::string& name)
+{
+    std::vector<std::string> groups;
+    size_t open = name.find('[');
+    while (open != std::string::npos) {
+        const size_t close = name.find(']', open + 1);
+        if (close == std::string::npos) {
+            groups.push_back(name.substr(open + 1));
+            break;
+        }
+        groups.push_back(name.substr(open + 1, close - open - 1));
+        open = name.find('[', close + 1);
+    }
+    return groups;
+}
+
+int ParseBackupFileName(TBackupInfo& info)
+{
+    const std::vector<std::string> groups = bracket_groups(info.file_name);
+    info.server.clear();
+    info.database.clear();
+    info.table.clear();
+    info.message.clear();
+    info.name_check = 0;
+    if (groups.size() == 3 || groups.size() == 4) {
+        info.server = groups[0];
+        info.database = trim_text(groups[1]);
+        info.level = groups.size() == 4 ? kLevelTable : kLevelDatabase;
+        if (groups.size() == 4) info.table = groups[2];
+    } else {
+        info.level = kLevelUnknown;
+        info.message = mtext::kImportNoNameRule;
+        info.name_check = kNoNameRule;
+    }
+    info.kind = BackupKindFromExtension(info.file_name);
+    if (info.kind < 0) {
+        info.message += mtext::kImportUnknownFormat;
+        info.name_check += kNoKnownExtension;
+    }
+    return info.name_check;
+}
+
+int BackupKindFromExtension(const std::string& file_name)
+{
+    static const std::pair<const char*, int> kinds[] = {{".bak", 0}, {".7z", 3}, {".zip", 4}, {".gz", 2}, {".sql", 1}};
+    const std::string name = lower(file_name);
+    for (const auto& [extension, kind] : kinds)
+        if (name.find(extension) != std::string::npos) return kind;
+    return -1;
+}
+
+int FindCatalogBackupId(const std::string& full_name)
+{
+    auto q = dm->open_query("select id from tblbackups where backupname=?", {full_name});
+    return q && !q->Eof() ? Tdm::field_as_int(*q, "id") : 0;
+}
+
+TBackupInfo make_backup_info(const std::string& path)
+{
+    TBackupInfo info;
+    const size_t slash = path.rfind('/');
+    info.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    info.file_name = slash == std::string::npos ? path : path.substr(slash + 1);
+    info.file_date = get_file_date(path);
+    info.size = get_file_size(path);
+    info.catalog_id = FindCatalogBackupId(path);
+    ParseBackupFileName(info);
+    return info;
+}
+
+std::string backup_level_text(int level)
+{
+    return level == kLevelDatabase ? mtext::kImportLevels[0]
+           : level == kLevelTable  ? mtext::kImportLevels[1]
+                                   : mtext::kImportLevelUnknown;
+}
+
+std::optional<std::string> check_correction(const TBackupCorrection& c)
+{
+    if (trim_text(c.server).empty()) return mtext::kServerNameEmpty;
+    if (trim_text(c.database).empty()) return mtext::kDatabaseNameEmpty;
+    if (c.level < 0) return mtext::kSpecifyBackupLevel;
+    if (c.level == kLevelTable && trim_text(c.table).empty()) return mtext::kTableNameEmpty;
+    if (c.kind < 0) return mtext::kSpecifyBackupFormat;
+    return std::nullopt;
+}
+
+void apply_correction(TBackupInfo& info, const TBackupCorrection& c)
+{
+    info.server = trim_text(c.server);
+    info.database = trim_text(c.database);
+    info.table = trim_text(c.table);
+    info.level = c.level;
+    info.kind = c.kind;
+    info.name_check = 0;
+    info.message = mtext::kCorrectedPrefix + info.message;
+}
+
+TImportCheck check_import(const std::vector<const TBackupInfo*>& ticked, const TImportTarget& target)
+{
+    if (std::any_of(ticked.begin(), ticked.end(), [](const TBackupInfo* info) { return info->name_check != 0; }))
+        return {mtext::kCorrectBackupErrors, TImportFocus::None};
+    if (ticked.empty()) return {mtext::kTickBackupToImport, TImportFocus::List};
+    if (!target.new_target || target.database_selected) return {};
+    if (target.server.empty()) return {mtext::kSelectServer, TImportFocus::Server};
+    if (lower(target.database_text).find("...") != std::string::npos)
+        return {mtext::kSelectTargetDatabase, TImportFocus::Database};
+    return {};
+}
+
+int import_backup(const TBackupInfo& info, const TImportTarget& target)
+{
+    const std::string full_name = info.full_name();
+    std::string server = info.server;
+    std::string database = info.database;
+    if (target.new_target) {
+        server = target.server;
+        const std::string typed = trim_text(target.database_text);
+        if (!typed.empty()) database = typed;
+    }
+    const SqlValues values = {-1,       "import",   info.level,
+                              0,        server,     database,
+                              full_name, info.kind, SqlValue::DateTime(get_file_date(full_name)),
+                              info.table};
+    // Looked up again now: the file may have been imported since it was listed.
+    const int existing = FindCatalogBackupId(full_name);
+    if (existing > 0) {
+        SqlValues update = values;
+        update.push_back(existing);
+        return dm->exec_sql("update tblbackups set jobid=?, jobname=?, backuplevel=?, jobtype=?, servername=?, "
+                            "dbname=?, backupname=?, backup_format=?, creationtime=?, tablename=?, isok=1 "
+                            "where id=?",
+                            update)
+                   ? existing
+                   : 0;
+    }
+    if (!dm->exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, backupname, "
+                      "backup_format, creationtime, tablename, isok) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                      values))
+        return 0;
+    return static_cast<int>(dm->LastInsertId());
+}
+
+TDatabaseListing read_database_list(MYSQL_CONNECT_PARAM param)
+{
+    TDatabaseListing listing;
+    // A server that never answers is given up within 10 s.
+    param.connect_timeout = kServerTreeConnectTimeout;
+    param.read_timeout = kServerTreeReadTimeout;
+    MYSQL* mysql = connect_mysql(param);
+    if (!mysql) {
+        listing.message = mtext::kFailedToConnect + param.error;
+        return listing;
+    }
+    listing.connected = true;
+    std::string error;
+    if (!list_databases(mysql, listing.names, error)) {
+        listing.names.clear();
+        listing.message = mtext::kFailedDatabaseList + error;
+    }
+    close_mysql(mysql);
+    return listing;
+}

@@ -1,0 +1,81 @@
+#include "manager/base/job_reports.h"
+
+#include "manager/base/tdm.h"
+#include "platform/data_folder.h"
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool is_folder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool has_log_extension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.compare(dot, std::string::npos, ".log") == 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<TJobReportRow>> load_job_reports(int jobtype)
+{
+    std::unique_ptr<TSqliteQuery> q =
+        jobtype == kAllJobTypes
+            ? dm->open_query("select * from tbljobreport order by creation_time desc")
+            : dm->open_query("select * from tbljobreport where jobtype=? order by creation_time desc", {jobtype});
+    if (!q) return std::nullopt;
+    std::vector<TJobReportRow> rows;
+    for (; !q->Eof(); q->Next()) {
+        TJobReportRow row;
+        row.id = Tdm::field_as_int(*q, "id");
+        row.creation_time = Tdm::field_as_string(*q, "creation_time");
+        row.jobname = Tdm::field_as_string(*q, "jobname");
+        row.jobstate = Tdm::field_as_int(*q, "jobstate");
+        row.jobtype = Tdm::field_as_int(*q, "jobtype");
+        row.filename = Tdm::field_as_string(*q, "filename");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string reports_folder()
+{
+    return get_shared_data_path(kDataSubPath) + "Reports/";
+}
+
+std::string report_file_path(const std::string& filename)
+{
+    const size_t slash = filename.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? filename : filename.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return {};
+    return reports_folder() + base;
+}
+
+bool delete_job_report(int id, const std::string& filename)
+{
+    const std::string path = report_file_path(filename);
+    if (!path.empty() && !is_folder(path)) unlink(path.c_str());
+    return dm->exec_sql("delete from tbljobreport where id=?", {id});
+}
+
+TClearReports clear_job_reports()
+{
+    const std::string folder = reports_folder();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return TClearReports::NoFolder;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || !has_log_extension(name)) continue;
+        const std::string path = folder + name;
+        if (!is_folder(path)) unlink(path.c_str());
+    }
+    closedir(dir);
+    return dm->exec_sql("delete from tbljobreport") ? TClearReports::Cleared : TClearReports::RowsKept;
+}

@@ -1,0 +1,237 @@
+#include "manager/shell/jobreport_page.h"
+
+#include "manager/base/job_reports.h"
+#include "manager/base/manager_helpers.h"
+#include "manager/base/manager_texts.h"
+#include "manager/shell/jobreport_settings.h"
+#include "manager/shell/toolbar_images.h"
+#include "manager/shell/view_columns.h"
+#include "platform/qt/dialog_seam.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+Tfjobreport* fjobreport = nullptr;
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole;
+constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kFileRole = Qt::UserRole + 2;
+
+int job_type_of(const QTreeWidgetItem* node)
+{
+    switch (node->data(0, kImageRole).toInt()) {
+    case kBackupImage: return 0;
+    case kRestoreImage: return 1;
+    case kSyncImage: return 2;
+    default: return kAllJobTypes;
+    }
+}
+
+QColor color_of(uint32_t value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+QIcon state_image(int state)
+{
+    return QApplication::style()->standardIcon(state == 0 ? QStyle::SP_DialogApplyButton
+                                                          : QStyle::SP_MessageBoxWarning);
+}
+
+}  // namespace
+
+void show_report_runs(QTextEdit* pane, const std::vector<TReportRun>& runs)
+{
+    pane->setUpdatesEnabled(false);
+    pane->clear();
+    QTextCursor cursor(pane->document());
+    cursor.beginEditBlock();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0) cursor.insertBlock();
+        QTextCharFormat format;
+        if (runs[i].level != kNoLevel) format.setForeground(color_of(report_level_color(runs[i].level)));
+        cursor.insertText(QString::fromStdString(runs[i].text), format);
+    }
+    cursor.endEditBlock();
+    pane->setUpdatesEnabled(true);
+}
+
+Tfjobreport::Tfjobreport(QWidget* parent)
+    : TManagerPage(parent), tvlog_(new QTreeWidget(this)), lvdata_(new QTreeWidget(this)), mmlog_(new QTextEdit(this))
+{
+    if (!fjobreport) fjobreport = this;
+    setObjectName("fjobreport");
+
+    tvlog_->setObjectName("tvlog");
+    tvlog_->setHeaderHidden(true);
+    tvlog_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* all = new QTreeWidgetItem(tvlog_, {mtext::kReportAllJobs});
+    all->setData(0, kImageRole, kAllJobsImage);
+    all->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    const TReportNodeImage images[3] = {kBackupImage, kRestoreImage, kSyncImage};
+    for (int type = 0; type < 3; ++type) {
+        auto* node = new QTreeWidgetItem(all, {mtext::kReportJobTypes[type]});
+        node->setData(0, kImageRole, images[type]);
+        node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    }
+    tvlog_->expandAll();
+    connect(tvlog_, &QTreeWidget::itemSelectionChanged, this, &Tfjobreport::TreeClick);
+
+    lvdata_->setObjectName("lvdata");
+    lvdata_->setRootIsDecorated(false);
+    lvdata_->setUniformRowHeights(true);
+    lvdata_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvdata_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The dates want more room than the 120 pixels of the original layout.
+    set_columns(lvdata_, {mtext::kReportColumns[0], mtext::kReportColumns[1], mtext::kReportColumns[2],
+                          mtext::kReportColumns[3]},
+                {160, 200, 120, 110});
+    connect(lvdata_, &QTreeWidget::itemSelectionChanged, this, &Tfjobreport::ShowReport);
+
+    auto* caption = new QLabel(mtext::kReportMessage, this);
+    caption->setObjectName("lbmessage");
+    caption->setFrameShape(QFrame::StyledPanel);
+    mmlog_->setObjectName("mmlog");
+    mmlog_->setReadOnly(true);
+    mmlog_->setAcceptRichText(false);
+    mmlog_->setLineWrapMode(QTextEdit::NoWrap);
+    mmlog_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mmlog_, &QWidget::customContextMenuRequested, this, &Tfjobreport::ShowMessageMenu);
+
+    auto* message = new QWidget(this);
+    auto* message_layout = new QVBoxLayout(message);
+    message_layout->setContentsMargins(0, 0, 0, 0);
+    message_layout->setSpacing(0);
+    message_layout->addWidget(caption);
+    message_layout->addWidget(mmlog_);
+
+    auto* right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(lvdata_);
+    right->addWidget(message);
+    right->setStretchFactor(1, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(tvlog_);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({170, 600});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+}
+
+Tfjobreport::~Tfjobreport()
+{
+    if (fjobreport == this) fjobreport = nullptr;
+}
+
+QString Tfjobreport::PageTitle() const { return mtext::kPageTitles[kJobReportPage]; }
+
+void Tfjobreport::AttachToolbar(TToolbarSlots& toolbar)
+{
+    toolbar.set_button(0, mtext::kReportRefresh, toolbar_image(kImageRefresh), [this] { LoadReportList(); },
+                       mtext::kReportRefreshHint);
+    toolbar.set_button(1, mtext::kReportDelete, toolbar_image(kImageDelete), [this] { DeleteReport(); },
+                       mtext::kReportDeleteHint);
+    toolbar.set_button(2, mtext::kReportClear, toolbar_image(kImageClear), [this] { ClearReports(); },
+                       mtext::kReportClearHint);
+    toolbar.set_button(3, mtext::kReportSettings, toolbar_image(kImageSettings), [this] { ShowSettings(); },
+                       mtext::kReportSettingsHint);
+    toolbar.set_divider_visible(0, true);
+    toolbar.set_divider_visible(1, true);
+    toolbar.set_divider_visible(2, false);
+    for (int i = 4; i < TToolbarSlots::kButtons; ++i) toolbar.set_button_visible(i, false);
+}
+
+void Tfjobreport::TreeClick()
+{
+    const QList<QTreeWidgetItem*> selected = tvlog_->selectedItems();
+    if (selected.isEmpty() || selected.first() == last_node_) return;
+    last_node_ = selected.first();
+    LoadReportList();
+}
+
+void Tfjobreport::LoadReportList()
+{
+    const QList<QTreeWidgetItem*> selected = tvlog_->selectedItems();
+    if (selected.isEmpty()) return;
+    lvdata_->clear();
+    const auto rows = load_job_reports(job_type_of(selected.first()));
+    if (!rows) return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<int>(rows->size()));
+    for (const TJobReportRow& row : *rows) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(row.creation_time),
+                                          QString::fromStdString(row.jobname),
+                                          QString::fromStdString(report_state_text(row.jobstate)),
+                                          QString::fromStdString(report_type_text(row.jobtype))});
+        item->setIcon(0, state_image(row.jobstate));
+        item->setData(0, kIdRole, row.id);
+        item->setData(0, kFileRole, QString::fromStdString(row.filename));
+        items.append(item);
+    }
+    lvdata_->addTopLevelItems(items);
+}
+
+void Tfjobreport::ShowReport()
+{
+    const QList<QTreeWidgetItem*> selected = lvdata_->selectedItems();
+    if (selected.isEmpty()) return;
+    const std::string path = report_file_path(selected.first()->data(0, kFileRole).toString().toStdString());
+    std::vector<std::string> lines;
+    if (path.empty() || !read_text_lines(path, lines)) return;
+    show_report_runs(mmlog_, report_runs(lines));
+}
+
+void Tfjobreport::DeleteReport()
+{
+    const QList<QTreeWidgetItem*> selected = lvdata_->selectedItems();
+    if (selected.isEmpty()) {
+        show_message(mtext::kSelectLogItem, this);
+        return;
+    }
+    if (message_box(DialogKind::Information, this, mtext::kDeleteLogQuestion, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    QTreeWidgetItem* item = selected.first();
+    const bool deleted =
+        delete_job_report(item->data(0, kIdRole).toInt(), item->data(0, kFileRole).toString().toStdString());
+    mmlog_->clear();
+    if (!deleted) show_message(mtext::kDeleteLogFailed, this);
+    delete item;
+    if (lvdata_->topLevelItemCount() > 0) {
+        lvdata_->clearSelection();
+        lvdata_->topLevelItem(0)->setSelected(true);
+        lvdata_->setCurrentItem(lvdata_->topLevelItem(0));
+    }
+}
+
+void Tfjobreport::ClearReports()
+{
+    if (message_box(DialogKind::Information, this, mtext::kClearReportsQuestion, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    const TClearReports result = clear_job_reports();
+    if (result == TClearReports::NoFolder) return;
+    mmlog_->clear();
+    if (result == TClearReports::RowsKept) show_message(mtext::kClearReportsFailed, this);
+    LoadReportList();
+}
+
+void Tfjobreport::ShowSettings() { show_report_settings(this); }
+
+void Tfjobreport::ShowMessageMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    menu.addAction(mtext::kSelectAll, mmlog_, &QTextEdit::selectAll);
+    QAction* copy = menu.addAction(mtext::kCopy, mmlog_, &QTextEdit::copy);
+    copy->setEnabled(mmlog_->textCursor().hasSelection());
+    menu.exec(mmlog_->viewport()->mapToGlobal(pos));
+}

@@ -1,0 +1,3 @@
+halvora_gtest(test_import_backup SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import_backup.cpp
+  LINK halvora_testsupport_qt halvora_manager_shell halvora_agent)
+add_dependencies(test_import_backup HalvoraRunner)
