@@ -1,7 +1,5 @@
 #include "manager/base/restore_selection.h"
 
-#include <strings.h>
-
 #include <QString>
 
 #include "catalog/settings_texts.h"
@@ -21,6 +19,7 @@ constexpr const char* kTableRows =
     "select distinct servername, dbname, tablename from tblbackups where isok=1 and outputfiletype=0 "
     "and backuplevel=1 order by servername, dbname, tablename";
 
+// Without case for any letter, not only for ASCII ones: MySQL names may be in any script.
 bool same_nocase(const std::string& a, const std::string& b)
 {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
@@ -44,7 +43,7 @@ void add_level(TRestoreTreeNode& root, TSqliteQuery& rows, int32_t level, std::v
         if (!branch)
             branch = &add_child(root, level == 0 ? mtext::kRestoreDatabaseLevel : mtext::kRestoreTableLevel,
                                 level == 0 ? kImageDatabaseLevel : kImageTableLevel);
-        if (!server || strcasecmp(server->caption.c_str(), servername.c_str()) != 0) {
+        if (!server || !same_text_nocase(server->caption, servername)) {
             server = &add_child(*branch, servername, kImageServer);
             database = nullptr;
         }

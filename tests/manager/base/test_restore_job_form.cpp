@@ -6,48 +6,17 @@
 #include <filesystem>
 #include <map>
 
-#include "catalog/catalog_error_sink.h"
 #include "manager/base/restore_job_form.h"
 #include "manager/base/tdm.h"
-#include "support/test_support.h"
+#include "support/job_rows.h"
 
 namespace {
 
 using namespace halvora::test;
 
-class RestoreJobFormTest : public ::testing::Test {
+class RestoreJobFormTest : public ManagerCatalogTest {
 protected:
-    RestoreJobFormTest()
-    {
-        set_catalog_error_sink([this](const std::string& text) { errors.push_back(text); });
-        module = std::make_unique<Tdm>();
-        module->reopen_delay_ms = 0;
-    }
-    ~RestoreJobFormTest() override
-    {
-        module.reset();
-        set_catalog_error_sink({});
-    }
-
-    int add_job(const std::string& name, int jobtype = 1)
-    {
-        EXPECT_TRUE(dm->exec_sql("insert into tbljob (jobname, jobtype) values (?, ?)", {name, jobtype}));
-        return static_cast<int>(dm->LastInsertId());
-    }
-    std::map<std::string, std::string> row(int id)
-    {
-        std::map<std::string, std::string> values;
-        auto q = dm->open_query("select * from tbljob where id=?", {id});
-        if (!q || q->Eof()) return values;
-        for (int i = 0; i < q->FieldCount(); ++i) values[q->FieldName(i)] = q->Field(i).AsString();
-        return values;
-    }
-    int count_jobs()
-    {
-        auto q = dm->open_query("select count(*) from tbljob");
-        return q ? q->Field(0).AsInteger() : -1;
-    }
-    std::string notice() const { return data.dataFolder() + "Schedule/schedule.ntf"; }
+    int add_job(const std::string& name, int jobtype = 1) { return ManagerCatalogTest::add_job(name, jobtype); }
 
     // A form that passes every check.
     static TRestoreJobForm valid_form()
@@ -58,10 +27,6 @@ protected:
         form.schedule = "<schedule/>";
         return form;
     }
-
-    ScopedDataFolder data;
-    std::vector<std::string> errors;
-    std::unique_ptr<Tdm> module;
 };
 
 TEST_F(RestoreJobFormTest, TheChecksComeInTheirOrder)
@@ -170,7 +135,7 @@ TEST_F(RestoreJobFormTest, ANewJobWritesItsColumnsAndTheNotice)
         {"lastruntime", ""}, {"lastrunstate", ""}, {"keepsyncbackup", ""}, {"communicationbuffer", ""},
         {"maxrows", ""}, {"syncmode", ""},
     };
-    std::map<std::string, std::string> stored = row(1);
+    std::map<std::string, std::string> stored = job_row(1);
     stored.erase("id");
     for (const auto& [column, value] : stored) EXPECT_EQ(value, expected.count(column) ? expected.at(column) : "?") << column;
     EXPECT_EQ(stored.size(), expected.size());
@@ -195,8 +160,8 @@ TEST_F(RestoreJobFormTest, LoadingKeepsThePasswordsInOrderWithEmptyLines)
 
     form.notify.mail_server_chosen = true;
     ASSERT_EQ(save_restore_job(form, {id, false, "r"}), std::nullopt);
-    EXPECT_EQ(row(id)["descryptpwdlist"], "one\r\n\r\ntwo\r\n");
-    EXPECT_EQ(row(id)["mailserverid"], "5");
+    EXPECT_EQ(job_row(id)["descryptpwdlist"], "one\r\n\r\ntwo\r\n");
+    EXPECT_EQ(job_row(id)["mailserverid"], "5");
 
     TRestoreJobForm untouched;
     EXPECT_EQ(load_restore_job(9999, untouched), TJobLoad::Missing);
@@ -213,15 +178,15 @@ TEST_F(RestoreJobFormTest, AnUpdateKeepsOtherColumnsAndADeletedJobIsNotSavedAsSu
     TRestoreJobForm form = valid_form();
     form.jobname = "new";
     ASSERT_EQ(save_restore_job(form, {id, false, "old"}), std::nullopt);
-    EXPECT_EQ(count_jobs(), 1);
-    EXPECT_EQ(row(id)["jobname"], "new");
-    EXPECT_EQ(row(id)["lastruntime"], "2024-01-02 03:04:05");
-    EXPECT_EQ(row(id)["lastrunstate"], "2");
+    EXPECT_EQ(job_count(), 1);
+    EXPECT_EQ(job_row(id)["jobname"], "new");
+    EXPECT_EQ(job_row(id)["lastruntime"], "2024-01-02 03:04:05");
+    EXPECT_EQ(job_row(id)["lastrunstate"], "2");
     ASSERT_TRUE(std::filesystem::remove(notice()));
 
     ASSERT_TRUE(dm->exec_sql("delete from tbljob where id=?", {id}));
     EXPECT_EQ(save_restore_job(form, {id, false, "new"}), std::optional<std::string>("Job has been deleted."));
-    EXPECT_EQ(count_jobs(), 0);
+    EXPECT_EQ(job_count(), 0);
     EXPECT_FALSE(fileExists(notice()));
 
     // A failing statement is shown with its marks, never with the passwords.

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
-#include "catalog/catalog_error_sink.h"
 #include "catalog/settings_xml.h"
 #include "manager/base/restore_selection.h"
 #include "manager/base/tdm.h"
-#include "support/test_support.h"
+#include "support/job_rows.h"
 
 namespace {
 
@@ -21,19 +20,8 @@ struct Backup {
     int isok = 1, outputfiletype = 0;
 };
 
-class RestoreSelectionTest : public ::testing::Test {
+class RestoreSelectionTest : public ManagerCatalogTest {
 protected:
-    RestoreSelectionTest()
-    {
-        set_catalog_error_sink([this](const std::string& text) { errors.push_back(text); });
-        module = std::make_unique<Tdm>();
-    }
-    ~RestoreSelectionTest() override
-    {
-        module.reset();
-        set_catalog_error_sink({});
-    }
-
     int add(const Backup& b)
     {
         EXPECT_TRUE(dm->exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
@@ -58,9 +46,6 @@ protected:
         return lines;
     }
 
-    ScopedDataFolder data;
-    std::vector<std::string> errors;
-    std::unique_ptr<Tdm> module;
     std::vector<resnode_data> records;
 };
 
