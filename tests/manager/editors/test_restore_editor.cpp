@@ -164,8 +164,11 @@ TEST_F(RestoreEditorTest, ThePageMakesEditsCopiesAndDeletesJobs)
     ASSERT_NE(copy, nightly);
     Row copied = job_row(copy), source = job_row(nightly);
     EXPECT_EQ(copied["jobname"], "Copy_of_Nightly");
-    for (const char* column : {"jobtype", "resbackups", "databases", "descryptpwdlist", "schedule", "useemail"})
+    for (const char* column : {"jobtype", "databases", "descryptpwdlist", "schedule", "useemail"})
         EXPECT_EQ(copied[column], source[column]) << column;
+    // The node shown at loading is stored at OK: its charset is the list's "<Default>" now.
+    EXPECT_NE(copied["resbackups"].find("<target_dbname>shop</target_dbname>"), std::string::npos);
+    EXPECT_NE(copied["resbackups"].find("<target_dbname>crm</target_dbname>"), std::string::npos);
 
     // A second copy keeping the name is refused; so is a rename in case onto another job.
     fill = [](Tfrestoreedit&) {};
