@@ -19,6 +19,7 @@
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/restore_editor.h"
 #include "manager/editors/restore_page.h"
+#include "support/job_rows.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -78,7 +79,7 @@ protected:
         form.encryptbackup = !key.empty();
         form.password = form.confirm = key;
         EXPECT_EQ(save_backup_job(form, {}), std::nullopt);
-        const int64_t jobid = dm->LastInsertId();
+        const int jobid = last_job_id();   // the save reopened the catalogue
         const RunResult run_result = run({binDir() + "/HalvoraRunner", "jobid=" + std::to_string(jobid)});
         EXPECT_EQ(run_result.exitCode, 0) << run_result.err;
         auto q = dm->open_query("select id, isok from tblbackups where jobid=?", {jobid});
