@@ -13,9 +13,6 @@
 
 class TSqlMaker;
 
-// Notification codes (`useemail`).
-enum TMailNotify { kNotifyNever = 0, kNotifyAlways = 1, kNotifyOnFailure = 2 };
-
 // The editor's inputs as they stand; the defaults are those of a new job.
 struct TBackupJobForm {
     // "General"
@@ -69,7 +66,6 @@ struct TBackupJobForm {
 // characters, the last to 26, as the agent's charset table knows them.
 std::vector<std::string> backup_charset_items();
 
-enum class TJobLoad { Failed, Missing, Loaded };
 // Fills the form from the row of `id`. Failed (the query failed and the module
 // has shown why) and Missing leave the form as it was.
 TJobLoad load_backup_job(int32_t id, TBackupJobForm& form);

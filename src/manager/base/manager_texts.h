@@ -382,6 +382,64 @@ inline constexpr const char* kDeleteLines[7] = {
 };
 inline constexpr const char* kDeleteYes = "Yes";
 inline constexpr const char* kDeleteNo = "No";
+// --- Restore job page, editor and selection panel -------------------------------
+inline constexpr const char* kRestoreNewJob = "New Restore";
+inline constexpr const char* kRestoreHintNew = "Create new restore job";
+inline constexpr const char* kRestoreHintEdit = "Edit selected job";
+inline constexpr const char* kRestoreHintCopy = "Create new job from existing job";
+inline constexpr const char* kRestoreEditCaption = "Restore Job Edit";
+inline constexpr const char* kRestoreEditTabs[5] = {"General", "Backups", "Descrypt", "Schedule", "Notify"};
+inline constexpr const char* kDefaultRestoreJobName = "New Restore";
+inline constexpr const char* kPasswordListLabel = "Add all possible passwords here : ";
+inline constexpr const char* kAddPassword = "Add";
+inline constexpr const char* kDeletePassword = "Delete";
+// A password in the list shows its first character and this.
+inline constexpr const char* kPasswordMask = "**********";
+inline constexpr const char* kNoPasswordEntered = "No password entered.";
+inline constexpr const char* kNoPasswordSelected = "No Password selected";
+// The schedule tab's note; the middle words are drawn red over the first line.
+inline constexpr const char* kRestoreScheduleNote =
+    "( Scheduled job runs in background quielty, to check the job history, please use";
+inline constexpr const char* kRestoreScheduleNoteRed = "runs in background";
+inline constexpr const char* kRestoreScheduleNoteEnd = "\"Job Report\" window )";
+// The selection panel.
+inline constexpr const char* kRestoreAllBackups = "All Backups";
+inline constexpr const char* kRestoreDatabaseLevel = "Database Level";
+inline constexpr const char* kRestoreTableLevel = "Table Level";
+inline constexpr const char* kRestorePleaseSelect = "Please select";
+inline constexpr const char* kRestoreLatestBackup = "Select the latest backups to restore.";
+inline constexpr const char* kRestoreChosenBackup = "Select following backup to restore: ";
+inline constexpr const char* kRestoreBackupColumns[3] = {"Creation Date", "Backup", "Size (Bytes)"};
+// The restore panel's charset list, item 0 first, as the agent's table knows them.
+inline constexpr const char* kRestoreCharsets[37] = {
+    "<Default>", "UTF-8 Unicode", "GBK Simplified Chinese", "GB2312 Simplified Chinese",
+    "Big5 Traditional Chinese", "DEC West European", "DOS West European", "HP West European",
+    "KOI8-R Relcom Russian", "cp1252 West European", "ISO 8859-2 Central European", "7bit Swedish", "US ASCII",
+    "EUC-JP Japanese", "Shift-JIS Japanese", "ISO 8859-8 Hebrew", "TIS620 Thai", "EUC-KR Korean",
+    "KOI8-U Ukrainian", "ISO 8859-7 Greek", "Windows Central European", "ISO 8859-9 Turkish",
+    "ARMSCII-8 Armenian", "UCS-2 Unicode", "DOS Russian", "DOS Kamenicky Czech-Slovak", "Mac Central European",
+    "Mac West European", "DOS Central European", "ISO 8859-13 Baltic", "Windows Cyrillic", "Windows Arabic",
+    "Windows Baltic", "Binary pseudo charset", "GEOSTD8 Georgian", "SJIS for Windows Japanese",
+    "UJIS for Windows Japanese"};
+inline constexpr const char* kRestoreToGroup = "Restore to";
+inline constexpr const char* kTargetServerLabel = "Target Server";
+inline constexpr const char* kTargetDatabaseLabel = "Target Database";
+inline constexpr const char* kTargetDatabaseHint = "Enter a new name if you want to create new database.";
+inline constexpr const char* kOverwriteTarget = "Overwrite existing target database.";
+inline constexpr const char* kApplyToAllSelected = "Use same settings for all selected databases/tables";
+inline constexpr const char* kResetTarget = "Reset";
+inline constexpr const char* kNoRestoreBackupSelected = "No backup selected!";
+inline constexpr const char* kSelectTargetServer = "Please select a target server!";
+inline constexpr const char* kNoDatabaseSpecified = "No database specified.";
+inline constexpr const char* kTargetServerRenamedBefore = "MySQL Server : ";
+inline constexpr const char* kBackupRenamedBefore = "Backup : ";
+inline constexpr const char* kNothingToRestore = "No database or table is selected for restoring.";
+// A stored item whose backups are gone: "... (Server : s , Database : d" and,
+// for a table, " , Table : t".
+inline constexpr const char* kRestoreItemGone = "Backup of the job dose not exist any more . (Server : ";
+inline constexpr const char* kRestoreItemGoneDatabase = " , Database : ";
+inline constexpr const char* kRestoreItemGoneTable = " , Table : ";
+
 // --- Settings panels: dump options, name rule, database selection, schedule ---
 inline constexpr const char* kDumpOptionGroups[4] = {"Backup Data", "Before Backup", "After Backup", "Performance"};
 // By row of the dump options panel.

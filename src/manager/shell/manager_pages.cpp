@@ -2,9 +2,10 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/backup_page.h"
-#include "manager/shell/fmain.h"
 #include "manager/editors/mail_server_hook.h"
+#include "manager/editors/restore_page.h"
 #include "manager/editors/server_page.h"
+#include "manager/shell/fmain.h"
 #include "manager/shell/mail_server_list.h"
 #include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_page.h"
@@ -44,6 +45,8 @@ void register_manager_pages()
         page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
         return page;
     });
+    // A restore needs no configured server to be set up: New opens the editor at once.
+    set_page_factory(kRestorePage, [](QWidget* host) { return new Tfrestoreman(host); });
     set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
     // The job editors' mail server button opens the shell's list through this hook.
     set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });

@@ -5,49 +5,18 @@
 
 #include <map>
 
-#include "catalog/catalog_error_sink.h"
 #include "catalog/sqlmaker.h"
 #include "manager/base/backup_job_form.h"
 #include "manager/base/tdm.h"
-#include "support/test_support.h"
+#include "support/job_rows.h"
 
 namespace {
 
 using namespace halvora::test;
 
-class BackupJobFormTest : public ::testing::Test {
+class BackupJobFormTest : public ManagerCatalogTest {
 protected:
-    BackupJobFormTest()
-    {
-        set_catalog_error_sink([this](const std::string& text) { errors.push_back(text); });
-        module = std::make_unique<Tdm>();
-        module->reopen_delay_ms = 0;
-    }
-    ~BackupJobFormTest() override
-    {
-        module.reset();
-        set_catalog_error_sink({});
-    }
-
-    int add_job(const std::string& name, int jobtype = 0)
-    {
-        EXPECT_TRUE(dm->exec_sql("insert into tbljob (jobname, jobtype) values (?, ?)", {name, jobtype}));
-        return static_cast<int>(dm->LastInsertId());
-    }
-    std::map<std::string, std::string> row(int id)
-    {
-        std::map<std::string, std::string> values;
-        auto q = dm->open_query("select * from tbljob where id=?", {id});
-        if (!q || q->Eof()) return values;
-        for (int i = 0; i < q->FieldCount(); ++i) values[q->FieldName(i)] = q->Field(i).AsString();
-        return values;
-    }
-    int count_jobs()
-    {
-        auto q = dm->open_query("select count(*) from tbljob");
-        return q ? q->Field(0).AsInteger() : -1;
-    }
-    std::string notice() const { return data.dataFolder() + "Schedule/schedule.ntf"; }
+    int add_job(const std::string& name, int jobtype = 0) { return ManagerCatalogTest::add_job(name, jobtype); }
 
     // A form that passes every check.
     static TBackupJobForm valid_form()
@@ -63,10 +32,6 @@ protected:
         form.schedule = "<schedule/>";
         return form;
     }
-
-    ScopedDataFolder data;
-    std::vector<std::string> errors;
-    std::unique_ptr<Tdm> module;
 };
 
 TEST(BackupCharsets, PaddedAsTheAgentKnowsThem)
@@ -178,7 +143,7 @@ TEST_F(BackupJobFormTest, ANewJobWritesEveryColumnAndTheNotice)
     form.mailserverid = 1234;
     ASSERT_EQ(validate_backup_job(form, {}), std::nullopt);
     ASSERT_EQ(save_backup_job(form, {}), std::nullopt);
-    ASSERT_EQ(count_jobs(), 1);
+    ASSERT_EQ(job_count(), 1);
     const std::map<std::string, std::string> expected = {
         {"jobtype", "0"}, {"jobname", "O'Neil; drop table tbljob; --"}, {"description", "first line\r\nsecond"},
         {"namerule", "0[server]_[database]_[table]_[datetime]"}, {"servername", "db01"}, {"isexclude", "0"},
@@ -193,7 +158,7 @@ TEST_F(BackupJobFormTest, ANewJobWritesEveryColumnAndTheNotice)
         {"lastruntime", ""}, {"lastrunstate", ""}, {"keepsyncbackup", ""}, {"communicationbuffer", ""},
         {"maxrows", ""}, {"descryptpwdlist", ""}, {"resbackups", ""}, {"syncmode", ""},
     };
-    std::map<std::string, std::string> stored = row(1);
+    std::map<std::string, std::string> stored = job_row(1);
     stored.erase("id");
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(readFile(notice()).rfind("Schedule changed on: ", 0), 0u);
@@ -215,8 +180,8 @@ TEST_F(BackupJobFormTest, AnUpdateKeepsTheColumnsTheEditorDoesNotWrite)
     form.isexclude = 1;
     form.usefilter = true;
     ASSERT_EQ(save_backup_job(form, {id, false, "old name"}), std::nullopt);
-    EXPECT_EQ(count_jobs(), 1);
-    std::map<std::string, std::string> stored = row(id);
+    EXPECT_EQ(job_count(), 1);
+    std::map<std::string, std::string> stored = job_row(id);
     EXPECT_EQ(stored["jobname"], "nightly");
     EXPECT_EQ(stored["useemail"], "2");
     EXPECT_EQ(stored["mailserverid"], "-1469916384");
@@ -231,8 +196,8 @@ TEST_F(BackupJobFormTest, AnUpdateKeepsTheColumnsTheEditorDoesNotWrite)
     // A copy makes a new row and leaves the loaded one alone.
     form.jobname = "Copy_of_nightly";
     ASSERT_EQ(save_backup_job(form, {id, true, "nightly"}), std::nullopt);
-    EXPECT_EQ(count_jobs(), 2);
-    EXPECT_EQ(row(id)["jobname"], "nightly");
+    EXPECT_EQ(job_count(), 2);
+    EXPECT_EQ(job_row(id)["jobname"], "nightly");
 }
 
 TEST_F(BackupJobFormTest, AnUpdateOfADeletedJobFailsAndWritesNoNotice)
@@ -240,7 +205,7 @@ TEST_F(BackupJobFormTest, AnUpdateOfADeletedJobFailsAndWritesNoNotice)
     const int id = add_job("gone soon");
     ASSERT_TRUE(dm->exec_sql("delete from tbljob where id=?", {id}));
     EXPECT_EQ(save_backup_job(valid_form(), {id, false, "gone soon"}), std::optional<std::string>("Job has been deleted."));
-    EXPECT_EQ(count_jobs(), 0);
+    EXPECT_EQ(job_count(), 0);
     EXPECT_FALSE(fileExists(notice()));
 }
 
@@ -255,7 +220,7 @@ TEST_F(BackupJobFormTest, AFailedStatementShowsItWithoutTheKey)
     EXPECT_NE(message->find("values (?,?,?,"), std::string::npos);
     EXPECT_EQ(message->find("secret key"), std::string::npos);
     EXPECT_EQ(errors.size(), 1u) << "the catalogue's own message first";
-    EXPECT_EQ(count_jobs(), 0);
+    EXPECT_EQ(job_count(), 0);
     EXPECT_FALSE(fileExists(notice()));
     EXPECT_TRUE(dm->Connected()) << "the catalogue is not closed";
 }

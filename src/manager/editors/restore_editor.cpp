@@ -1,0 +1,261 @@
+#include "manager/editors/restore_editor.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <exception>
+
+#include "manager/base/manager_texts.h"
+#include "manager/editors/job_notify_tab.h"
+#include "manager/editors/widget_resbackup.h"
+#include "manager/editors/widget_schedule.h"
+#include "platform/qt/dialog_seam.h"
+
+namespace {
+
+// Each password item keeps its whole password, bytes as stored.
+constexpr int kPasswordRole = Qt::UserRole;
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QPushButton* button(const char* caption, const char* name)
+{
+    auto* b = named(new QPushButton(caption), name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void add_password_item(QListWidget* list, const std::string& password)
+{
+    auto* item = new QListWidgetItem(QString::fromStdString(password_item_text(password)), list);
+    item->setData(kPasswordRole, QByteArray::fromStdString(password));
+}
+
+QLabel* coloured(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// Memos show LF; the catalogue keeps CR LF.
+std::string stored_text(const QPlainTextEdit* memo) { return memo->toPlainText().replace("\n", "\r\n").toStdString(); }
+QString shown_text(const std::string& text) { return QString::fromStdString(text).replace("\r\n", "\n"); }
+
+}  // namespace
+
+Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("frestoreedit");
+    setWindowTitle(mtext::kRestoreEditCaption);
+    identity_.id = jobid;
+    identity_.copy = jobid != 0 && copy;
+
+    pc_ = named(new QTabWidget, "pc");
+    notify_ = new TJobNotifyTab;
+    const std::array<QWidget*, 5> tabs = {BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(),
+                                          BuildScheduleTab(), notify_};
+    for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kRestoreEditTabs[i]);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pc_, 1);
+    layout->addWidget(BuildButtons());
+    resize(820, 560);
+
+    LoadJob();
+    btnok_->setEnabled(!load_failed_);
+}
+
+QWidget* Tfrestoreedit::BuildGeneralTab()
+{
+    auto* tab = named(new QWidget, "tsgeneral");
+    edtjobname_ = named(new QLineEdit(mtext::kDefaultRestoreJobName), "edtjobname");
+    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    auto* form = new QFormLayout(tab);
+    form->addRow(named(new QLabel(mtext::kJobNameLabel), "Label1"), edtjobname_);
+    form->addRow(named(new QLabel(mtext::kDescriptionLabel), "Label2"), edtdesc_);
+    return tab;
+}
+
+QWidget* Tfrestoreedit::BuildBackupsTab()
+{
+    auto* tab = named(new QWidget, "tsbackup");
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    selection_ = new TWidgetResBackup(tab);
+    layout->addWidget(selection_);
+    return tab;
+}
+
+QWidget* Tfrestoreedit::BuildPasswordTab()
+{
+    auto* tab = named(new QWidget, "TabSheet3");
+    edtpwd_ = named(new QLineEdit, "edtpwd");
+    edtpwd_->setEchoMode(QLineEdit::Password);
+    auto* add = button(mtext::kAddPassword, "btnadd");
+    auto* remove = button(mtext::kDeletePassword, "btndelete");
+    connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
+    connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
+    pwdlist_ = named(new QListWidget, "pwdlist");
+    auto* bar = new QHBoxLayout;
+    auto* label = named(new QLabel(mtext::kPasswordListLabel), "Label3");
+    label->setBuddy(edtpwd_);
+    bar->addWidget(label);
+    bar->addWidget(edtpwd_, 1);
+    bar->addWidget(add);
+    bar->addWidget(remove);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(bar);
+    layout->addWidget(pwdlist_, 1);
+    return tab;
+}
+
+QWidget* Tfrestoreedit::BuildScheduleTab()
+{
+    auto* tab = named(new QWidget, "tssche");
+    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
+    // The note's middle words stand out in red, as if drawn over the navy line.
+    QString note = QString(mtext::kRestoreScheduleNote).toHtmlEscaped();
+    const QString red = QString(mtext::kRestoreScheduleNoteRed).toHtmlEscaped();
+    note.replace(red, "<span style=\"color:#ff0000\">" + red + "</span>");
+    auto* label24 = coloured(named(new QLabel("<span style=\"color:#000080\">" + note + "</span>"), "Label24"),
+                             QColor(0, 0, 128));
+    label24->setTextFormat(Qt::RichText);
+    auto* label25 = coloured(named(new QLabel(mtext::kRestoreScheduleNoteEnd), "Label25"), QColor(0, 0, 128));
+    label25->setTextFormat(Qt::PlainText);
+    auto* notes = new QVBoxLayout;
+    notes->addWidget(label24);
+    notes->addWidget(label25);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(ckbuseschedule_);
+    bar->addLayout(notes, 1);
+    scheduler_ = new TWidgetScheduler(tab);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(bar);
+    layout->addWidget(scheduler_, 1);
+    return tab;
+}
+
+QWidget* Tfrestoreedit::BuildButtons()
+{
+    auto* plbottom = named(new QWidget, "plbottom");
+    btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
+    auto* cancel = named(new QPushButton(mtext::kCancelButton), "btncancel");
+    btnok_->setDefault(true);
+    connect(btnok_, &QPushButton::clicked, this, &Tfrestoreedit::btnokClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QHBoxLayout(plbottom);
+    layout->addStretch(1);
+    layout->addWidget(btnok_);
+    layout->addWidget(cancel);
+    return plbottom;
+}
+
+void Tfrestoreedit::LoadJob()
+{
+    if (identity_.id == 0) return;
+    TRestoreJobForm form;
+    switch (load_restore_job(identity_.id, form)) {
+    case TJobLoad::Failed: load_failed_ = true; break;
+    case TJobLoad::Missing: break;   // the defaults; saving then says the job is gone
+    case TJobLoad::Loaded: ShowForm(form); break;
+    }
+    identity_.loaded_name = edtjobname_->text().toStdString();
+    if (identity_.copy) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
+}
+
+void Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
+{
+    edtjobname_->setText(QString::fromStdString(form.jobname));
+    edtdesc_->setPlainText(shown_text(form.description));
+    // A selection or schedule that cannot be read must not be saved over.
+    if (!selection_->LoadRestoreSelection(form.resbackups)) load_failed_ = true;
+    LoadPasswords(form.passwords);
+    ckbuseschedule_->setChecked(form.use_schedule);
+    if (!scheduler_->LoadSchedule(form.schedule)) load_failed_ = true;
+    notify_->ShowNotify(form.notify);
+}
+
+void Tfrestoreedit::LoadPasswords(const std::vector<std::string>& passwords)
+{
+    pwdlist_->clear();
+    for (const std::string& password : passwords) add_password_item(pwdlist_, password);
+}
+
+std::vector<std::string> Tfrestoreedit::GetPasswords() const
+{
+    std::vector<std::string> passwords;
+    for (int i = 0; i < pwdlist_->count(); ++i)
+        passwords.push_back(pwdlist_->item(i)->data(kPasswordRole).toByteArray().toStdString());
+    return passwords;
+}
+
+void Tfrestoreedit::btnaddClick()
+{
+    const std::string password = edtpwd_->text().toStdString();
+    if (password.empty()) return show_message(mtext::kNoPasswordEntered, this);
+    add_password_item(pwdlist_, password);   // as typed, not trimmed
+    edtpwd_->clear();
+}
+
+void Tfrestoreedit::btndeleteClick()
+{
+    QListWidgetItem* item = pwdlist_->currentItem();
+    if (!item || !item->isSelected()) return show_message(mtext::kNoPasswordSelected, this);
+    delete item;
+}
+
+TRestoreJobForm Tfrestoreedit::ReadForm()
+{
+    TRestoreJobForm form;
+    form.jobname = edtjobname_->text().toStdString();
+    form.description = stored_text(edtdesc_);
+    std::string error;
+    if (selection_->ValidateRestoreSelection(error)) {
+        form.resbackups = selection_->SaveRestoreSelection();
+        form.databases = selection_->GetRestoreDisplayText();
+    } else {
+        form.selection_error = error;
+    }
+    form.passwords = GetPasswords();
+    form.use_schedule = ckbuseschedule_->isChecked();
+    form.schedule = scheduler_->SaveSchedule();
+    if (error.clear(); !scheduler_->ValidateSchedule(error)) form.schedule_error = error;
+    form.notify = notify_->ReadNotify();
+    return form;
+}
+
+void Tfrestoreedit::btnokClick()
+{
+    if (load_failed_) return;
+    try {
+        TRestoreJobForm form = ReadForm();
+        if (const std::optional<std::string> message = validate_restore_job(form, identity_))
+            return show_message(QString::fromStdString(*message), this);
+        notify_->ShowNotify(form.notify);   // an empty subject has become "<default>"
+        if (const std::optional<std::string> message = save_restore_job(form, identity_))
+            return show_message(QString::fromStdString(*message), this);
+        accept();
+    } catch (const std::exception& e) {
+        show_message(QString::fromUtf8(e.what()), this);
+    }
+}
+
+bool show_restore_editor(int32_t jobid, bool copy, QWidget* parent)
+{
+    Tfrestoreedit editor(jobid, copy, parent);
+    return editor.exec() == QDialog::Accepted;
+}

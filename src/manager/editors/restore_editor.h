@@ -1,0 +1,67 @@
+#pragma once
+// The restore job editor "Restore Job Edit": creates, edits or copies one
+// restore job on five tabs. Its controls are read into a TRestoreJobForm; the
+// checks, the row and the statement are restore_job_form's.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "manager/base/restore_job_form.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TJobNotifyTab;
+class TWidgetResBackup;
+class TWidgetScheduler;
+
+class Tfrestoreedit : public QDialog {
+    Q_OBJECT
+
+public:
+    // Job id 0: a new job. Otherwise the job is loaded at once and saved over its
+    // row, or as a new row named "Copy_of_" + its name when `copy`. When the job
+    // cannot be loaded as stored, OK stays disabled so nothing is saved over it.
+    Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
+
+    // False when the job's row, its selection or its schedule could not be read.
+    bool JobLoaded() const { return !load_failed_; }
+
+    void btnokClick();
+    void btnaddClick();
+    void btndeleteClick();
+
+private:
+    QWidget* BuildGeneralTab();
+    QWidget* BuildBackupsTab();
+    QWidget* BuildPasswordTab();
+    QWidget* BuildScheduleTab();
+    QWidget* BuildButtons();
+
+    void LoadJob();
+    void ShowForm(const TRestoreJobForm& form);
+    TRestoreJobForm ReadForm();
+    void LoadPasswords(const std::vector<std::string>& passwords);
+    std::vector<std::string> GetPasswords() const;
+
+    TJobIdentity identity_;
+    bool load_failed_ = false;
+
+    QTabWidget* pc_ = nullptr;
+    QLineEdit* edtjobname_ = nullptr;
+    QPlainTextEdit* edtdesc_ = nullptr;
+    TWidgetResBackup* selection_ = nullptr;
+    QLineEdit* edtpwd_ = nullptr;
+    QListWidget* pwdlist_ = nullptr;
+    QCheckBox* ckbuseschedule_ = nullptr;
+    TWidgetScheduler* scheduler_ = nullptr;
+    TJobNotifyTab* notify_ = nullptr;
+    QPushButton* btnok_ = nullptr;
+};
+
+// Shows the editor modally; true when it closed with OK (the job is saved).
+bool show_restore_editor(int32_t jobid, bool copy, QWidget* parent = nullptr);
