@@ -1,8 +1,10 @@
 #include "manager/shell/managebackup_page.h"
 
+#include "conversion/qt/convert_thread.h"
 #include "manager/base/manager_texts.h"
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/shell/convert_dialog.h"
 #include "manager/shell/delete_backup.h"
 #include "manager/shell/rename_backup.h"
 #include "manager/shell/toolbar_images.h"
@@ -109,6 +111,8 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
 
 Tfmanagebackup::~Tfmanagebackup()
 {
+    EndConversion();
+    for (const QPointer<Tfconvet_msgwidnow>& window : windows_) delete window.data();
     if (fmanagebackup == this) fmanagebackup = nullptr;
 }
 
@@ -124,7 +128,7 @@ void Tfmanagebackup::AttachToolbar(TToolbarSlots& toolbar)
                        mtext::kDeleteBackupHint);
     toolbar.set_button(3, mtext::kRefreshBackups, toolbar_image(kImageRefresh), [this] { Refresh(); },
                        mtext::kRefreshBackupsHint);
-    toolbar.set_button(4, mtext::kConvertToRaw, toolbar_image(kImageToSql), [this] { Convert(kConvertToSql); },
+    toolbar.set_button(4, mtext::kConvertToRaw, toolbar_image(kImageToSql), [this] { Convert(kConvertToPlain); },
                        mtext::kConvertToRawHint);
     toolbar.set_button(5, mtext::kConvertToGz, toolbar_image(kImageToGzip), [this] { Convert(kConvertToGzip); },
                        mtext::kConvertToGzHint);
@@ -277,10 +281,48 @@ void Tfmanagebackup::Refresh()
     }
 }
 
-void Tfmanagebackup::Convert(int)
+void Tfmanagebackup::Convert(int target)
 {
-    if (TickedItems().empty()) {
+    std::vector<std::string> names;
+    std::vector<TConvertFile> files;
+    for (QTreeWidgetItem* item : TickedItems()) {
+        names.push_back(item->text(kColBackup).toStdString());
+        files.push_back({names.back(), item->data(0, kFormatRole).toInt()});
+    }
+    if (files.empty()) {
         show_message(mtext::kTickBackupToConvert, this);
         return;
     }
+    std::vector<std::string> passwords;
+    std::string folder;
+    if (!show_convert_dialog(names, passwords, folder, target)) return;
+
+    // The window's close reaches the page queued, by then knowing its window.
+    auto closing = std::make_shared<QPointer<Tfconvet_msgwidnow>>();
+    Tfconvet_msgwidnow* window = show_convert_progress(this, [this, closing] { ConvertClosed(*closing); });
+    *closing = window;
+    EndConversion();
+    progress_ = window;
+    windows_.push_back(window);
+    thread_ = std::make_unique<TConvertThread>(++run_, folder, target, passwords, files);
+    window->Attach(thread_.get());
+    thread_->start();
+}
+
+void Tfmanagebackup::EndConversion()
+{
+    if (!thread_) return;
+    thread_->StopAndWait();
+    thread_.reset();
+}
+
+void Tfmanagebackup::ConvertClosed(Tfconvet_msgwidnow* window)
+{
+    if (!window) return;
+    if (window == progress_) {
+        EndConversion();
+        progress_ = nullptr;
+    }
+    window->deleteLater();
+    std::erase_if(windows_, [window](const QPointer<Tfconvet_msgwidnow>& w) { return !w || w == window; });
 }

@@ -3,15 +3,20 @@
 // tree by level, server, database and table; the backup files of the chosen
 // database or table in a list with boxes; renaming, deleting and converting the
 // files ticked there.
+#include <QPointer>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion/conversion_thread.h"
 #include "manager/base/backup_tree.h"
 #include "manager/editors/manager_page.h"
+#include "manager/shell/convert_progress_window.h"
 
 class QTreeWidgetItem;
 class TCheckListView;
+class TConvertThread;
 class TCheckTreeView;
 
 class Tfmanagebackup : public TManagerPage {
@@ -31,8 +36,14 @@ public:
     void RenameSelected();
     void DeleteTicked();
     void Refresh();
-    // Converts the ticked backups to plain SQL or gzip files.
+    // Converts the ticked backups to plain SQL or gzip files (TConvertTargetKind)
+    // on a thread of its own, which works on copies of the list: the page may
+    // change meanwhile.
     void Convert(int target);
+    // Stops a running conversion and waits for its end.
+    void EndConversion();
+    // The progress window of the running (or last) conversion; null when none.
+    Tfconvet_msgwidnow* ProgressWindow() const { return progress_; }
 
     TCheckTreeView* Tree() const { return tv_; }
     TCheckListView* List() const { return lv_; }
@@ -41,18 +52,22 @@ public:
 
 private:
     void NodeClick();
+    // A progress window was closed: it ends its own conversion only, never a newer one.
+    void ConvertClosed(Tfconvet_msgwidnow* window);
     void ClearList();
     std::vector<QTreeWidgetItem*> TickedItems() const;
 
     TCheckTreeView* tv_;
     TCheckListView* lv_;
     QTreeWidgetItem* last_node_ = nullptr;
+    std::unique_ptr<TConvertThread> thread_;
+    QPointer<Tfconvet_msgwidnow> progress_;
+    std::vector<QPointer<Tfconvet_msgwidnow>> windows_;   // every progress window still open
+    int run_ = 0;
 };
 
 // The page while it exists.
 extern Tfmanagebackup* fmanagebackup;
-
-enum TConvertTarget { kConvertToSql = 0, kConvertToGzip = 1 };
 
 // Pictures of the tree's nodes.
 enum TBackupNodeImage {

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
 
+#include "../../conversion/conversion_test_support.h"
+#include "../../converter/paced_source.h"
+#include "conversion/qt/convert_thread.h"
 #include "manager/base/backup_tree.h"
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/shell/convert_dialog.h"
+#include "manager/shell/convert_progress_window.h"
 #include "manager/shell/managebackup_page.h"
+#include "platform/qt/password_lines.h"
 #include "manager/shell/rename_backup.h"
 #include "page_test_support.h"
 #include "support/window_fixture.h"
@@ -24,12 +31,13 @@ using namespace halvora::test;
 class ManageBackupPage : public WindowTest {
 protected:
     int add_backup(const std::string& server, const std::string& db, const std::string& table,
-                   const std::string& path, const std::string& created = "2024-01-01 00:00:00", int isok = 1)
+                   const std::string& path, const std::string& created = "2024-01-01 00:00:00", int isok = 1,
+                   int format = 1)
     {
         EXPECT_TRUE(dm->exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
                                  "tablename, backupname, creationtime, backup_format, isok) "
-                                 "values (1, 'j', ?, 0, ?, ?, ?, ?, ?, 1, ?)",
-                                 {table.empty() ? 0 : 1, server, db, table, path, created, isok}));
+                                 "values (1, 'j', ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                                 {table.empty() ? 0 : 1, server, db, table, path, created, format, isok}));
         return static_cast<int>(dm->LastInsertId());
     }
     std::string backup_file(const std::string& name, size_t size = 10)
@@ -307,6 +315,90 @@ TEST_F(ManageBackupPage, ACatalogueRowThatCannotBeDeletedStopsTheWalk)
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
     EXPECT_EQ(listed().size(), 2u);
+}
+
+// The conversion dialog as a user fills it: passwords, the output folder, OK.
+void confirm_conversion(const std::string& folder, const std::vector<std::string>& passwords, ScriptedDialogs& dialogs)
+{
+    on_next_modal([folder, passwords, &dialogs](QDialog* dialog) {
+        EXPECT_NE(qobject_cast<Tfconvert_backup*>(dialog), nullptr);
+        child<TPasswordLines>(dialog, "mmpwd")->SetLines(passwords);
+        dialogs.choose(QString::fromStdString(folder));
+        QTest::mouseClick(child<QPushButton>(dialog, "Button3"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "OK"), Qt::LeftButton);
+    });
+}
+
+TEST_F(ManageBackupPage, ConvertingTickedBackupsGivesTheDump)
+{
+    const std::string dump = sample_dump(300000);
+    const std::string set = dir.file("nightly.bak");
+    write_set(set, dump, true, "secret");
+    const std::string plain = backup_file("plain.sql");
+    add_backup("srv", "shop", "", set, "2024-01-02 00:00:00", 1, 0);
+    add_backup("srv", "shop", "", plain, "2024-01-01 00:00:00", 1, 1);
+    open_page();
+    click_node({"Database Level", "srv", "shop"});
+    tick(0);
+
+    // Cancelled in the dialog: nothing starts.
+    on_next_modal([](QDialog* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "Cancel"), Qt::LeftButton); });
+    toolbar.click(4);
+    EXPECT_EQ(page->ProgressWindow(), nullptr);
+
+    TempDir out;
+    confirm_conversion(out.path(), {"wrong", "secret"}, dialogs);
+    toolbar.click(4);
+    Tfconvet_msgwidnow* window = page->ProgressWindow();
+    ASSERT_NE(window, nullptr);
+    // The page may change while the thread works on its own copy of the list.
+    toolbar.click(3);
+    ASSERT_TRUE(wait_until([&] { return window->Done(); }, 30000));
+    EXPECT_EQ(readFile(out.file("nightly.sql")), dump);
+
+    // Closing the window ends the conversion and frees the window.
+    QPointer<Tfconvet_msgwidnow> gone = window;
+    window->close();
+    ASSERT_TRUE(wait_until([&] { return gone.isNull(); }));
+    EXPECT_EQ(page->ProgressWindow(), nullptr);
+}
+
+TEST_F(ManageBackupPage, ClosingAnOlderProgressWindowLeavesTheNewConversionRunning)
+{
+    const std::string dump = sample_dump(4000000);   // about 0.7 s through the paced pipe
+    const std::string small = backup_file("small.sql", 1000);
+    PacedSource slow(dir.file("slow.sql"), dump);
+    add_backup("srv", "shop", "", small, "2024-01-02 00:00:00");
+    add_backup("srv", "shop", "", slow.path(), "2024-01-01 00:00:00");
+    open_page();
+    click_node({"Database Level", "srv", "shop"});
+
+    TempDir first_out, second_out;
+    tick(0);
+    confirm_conversion(first_out.path(), {}, dialogs);
+    toolbar.click(5);
+    QPointer<Tfconvet_msgwidnow> older = page->ProgressWindow();
+    ASSERT_FALSE(older.isNull());
+    ASSERT_TRUE(wait_until([&] { return older->Done(); }, 30000));
+
+    SetStateIndex(page->List()->topLevelItem(0), csUnchecked);
+    tick(1);
+    confirm_conversion(second_out.path(), {}, dialogs);
+    g_convert_bytes_done = 0;
+    toolbar.click(5);
+    QPointer<Tfconvet_msgwidnow> newer = page->ProgressWindow();
+    ASSERT_FALSE(newer.isNull());
+    ASSERT_NE(newer.data(), older.data());
+    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+
+    older->close();
+    ASSERT_TRUE(wait_until([&] { return older.isNull(); }));
+    ASSERT_FALSE(newer.isNull());
+    EXPECT_FALSE(newer->Done()) << "the second conversion ended before the first window was closed";
+    EXPECT_EQ(page->ProgressWindow(), newer.data());
+    ASSERT_TRUE(wait_until([&] { return newer->Done(); }, 60000));
+    EXPECT_EQ(gunzip(second_out.file("slow.gz")), dump);
+    EXPECT_EQ(gunzip(first_out.file("small.gz")), std::string(1000, 'x'));
 }
 
 }  // namespace
