@@ -146,13 +146,6 @@ std::optional<std::string> newest_report_file(int32_t jobid)
     return Tdm::field_as_string(*q, "filename");
 }
 
-std::string report_file_path(const std::string& file_name)
-{
-    if (file_name.empty() || file_name == "." || file_name == ".." || file_name.find('/') != std::string::npos)
-        return {};
-    return get_shared_data_path(std::string(kDataSubPath) + "/Reports") + file_name;
-}
-
 std::vector<std::string> read_report_lines(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,8 @@
 // The job list pages (backup, restore, synchronisation) without their windows:
 // the rows of one job type with their column texts, the three-click sort, the
 // newest report of a job and the agent's argument vector for Run Now.
+#include "manager/base/job_reports.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,7 +76,7 @@ private:
 std::optional<std::string> newest_report_file(int32_t jobid);
 // <data folder>/Reports/<file name>. The name comes from the catalogue, so only a
 // plain file name is taken: anything with a folder in it gives an empty path.
-std::string report_file_path(const std::string& file_name);
+
 // The file's lines; none when it cannot be read.
 std::vector<std::string> read_report_lines(const std::string& path);
 
