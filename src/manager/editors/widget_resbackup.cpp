@@ -88,7 +88,7 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     QFont list_font = backups_->font();
     list_font.setPointSize(10);
     backups_->setFont(list_font);
-    backups_->header()->resizeSection(0, 130);
+    backups_->header()->resizeSection(0, 160);   // a whole date and time at DejaVu size 10
     backups_->header()->resizeSection(1, 600);
     backups_->header()->resizeSection(2, 100);
     backups_->OnStateClick = [this](QTreeWidgetItem* item) { BackupStateClick(item); };
@@ -153,7 +153,7 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     splitter->addWidget(left);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 600});
+    splitter->setSizes({240, 580});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
