@@ -8,19 +8,34 @@ void TSqlMaker::Clear()
 {
     names_.clear();
     values_.clear();
+    bound_.clear();
     update_mode_ = false;
 }
 
-void TSqlMaker::AddField(const std::string& name, const std::string& value)
+void TSqlMaker::AddField(const std::string& name, const std::string& value) { SetColumn(name, value, std::nullopt); }
+
+void TSqlMaker::AddValue(const std::string& name, SqlValue value) { SetColumn(name, "?", std::move(value)); }
+
+void TSqlMaker::SetColumn(const std::string& name, const std::string& value, std::optional<SqlValue> bound)
 {
     const std::string column = kind_ == 0 ? "[" + name + "]" : name;
     for (size_t i = 0; i < names_.size(); ++i)
         if (strcasecmp(names_[i].c_str(), column.c_str()) == 0) {
             values_[i] = value;
+            bound_[i] = std::move(bound);
             return;
         }
     names_.push_back(column);
     values_.push_back(value);
+    bound_.push_back(std::move(bound));
+}
+
+SqlValues TSqlMaker::Values() const
+{
+    SqlValues values;
+    for (const auto& value : bound_)
+        if (value) values.push_back(*value);
+    return values;
 }
 
 void TSqlMaker::AddString(const std::string& name, const std::string& text)

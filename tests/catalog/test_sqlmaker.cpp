@@ -53,3 +53,36 @@ TEST(SqlMaker, QuotedTextsRunUnchangedInTheCatalogue)
     }
     EXPECT_EQ(conn.Query("select count(*) from tbljob")->Field(0).AsInteger(), static_cast<int>(texts.size()));
 }
+
+TEST(SqlMaker, BoundValuesStandAsMarksInColumnOrder)
+{
+    halvora::test::TempDir dir;
+    TSqliteConnection conn;
+    CatalogOpenError error;
+    ASSERT_TRUE(open_catalog_file(conn, dir.file("catalog.dat"), error)) << error.text();
+
+    TSqlMaker maker("tbljob", 0);
+    maker.AddValue("jobname", "first");
+    maker.AddInteger("jobtype", 0);
+    maker.AddValue("databases", "'); drop table tbljob; --");
+    maker.AddValue("JobName", "O'Neil ?");   // replaces the first column's value in place
+    EXPECT_EQ(maker.GetSql(), "insert into tbljob ([jobname],[jobtype],[databases]) values (?,0,?)");
+    ASSERT_EQ(maker.Values().size(), 2u);
+    EXPECT_EQ(maker.Values()[0].text(), "O'Neil ?");
+    conn.Execute(maker.GetSql(), maker.Values());
+    const int64_t id = conn.LastInsertId();
+    auto q = conn.Query("select * from tbljob where id=?", {id});
+    EXPECT_EQ(q->FieldByName("jobname").AsString(), "O'Neil ?");
+    EXPECT_EQ(q->FieldByName("databases").AsString(), "'); drop table tbljob; --");
+
+    // A column added bound and then typed is no longer bound.
+    maker.AddString("databases", "typed");
+    maker.SetUpdateMode();
+    EXPECT_EQ(maker.GetSql(), "update tbljob  set [jobname]=?,[jobtype]=0,[databases]='typed'");
+    SqlValues values = maker.Values();
+    values.push_back(id);
+    conn.Execute(maker.GetSql() + " where id=?", values);
+    EXPECT_EQ(conn.Query("select databases from tbljob where id=?", {id})->Field(0).AsString(), "typed");
+    maker.Clear();
+    EXPECT_TRUE(maker.Values().empty());
+}

@@ -100,4 +100,153 @@ inline constexpr const char* kUpdatePageNotWeb = "The address is not an http or 
 inline constexpr const char* kUpdatePageTooLarge = "The page is larger than 1 MB.";
 inline constexpr const char* kUpdatePageTimedOut = "No answer within 10 seconds.";
 
+// --- Job list pages -----------------------------------------------------------
+inline constexpr const char* kJobColumnId = "ID";
+inline constexpr const char* kJobColumnName = "Job Name";
+inline constexpr const char* kJobColumnServer = "Server";
+inline constexpr const char* kJobColumnDatabase = "Database";
+inline constexpr const char* kJobColumnBackupPath = "Backup Path";
+inline constexpr const char* kJobColumnLastRun = "Last Run Time";
+inline constexpr const char* kJobColumnNextRun = "Next Run Time";
+inline constexpr const char* kJobColumnStatus = "Status";
+inline constexpr const char* kJobDatabaseExclude = "Exclude : ";
+inline constexpr const char* kJobDatabaseNone = "None";
+inline constexpr const char* kJobMessageHeader = "Message";
+inline constexpr const char* kJobSelectAll = "Select All";
+inline constexpr const char* kJobCopyText = "Copy";
+// The message pane's colours of the report levels 0, 1 and 2.
+inline constexpr const char* kJobReportColors[3] = {"#408080", "#0000ff", "#ff0000"};
+inline constexpr const char* kSelectJob = "Please select a job.";
+inline constexpr const char* kSelectJobToDelete = "Please select a job to delete .";
+inline constexpr const char* kConfirmDeleteJob = "Are you sure to delete selected job?";
+inline constexpr const char* kDeleteJobFailed = "Failed to delete job , sql=";
+inline constexpr const char* kSelectJobToRun = "Please select a job to run.";
+inline constexpr const char* kConfirmRunJob = "Do you really want to run this job now?";
+// Run Now could not start the agent (the path, then the system's reason).
+inline constexpr const char* kRunJobFailed = "Failed to start ";
+inline constexpr const char* kJobCommandEdit = "Edit";
+inline constexpr const char* kJobCommandCopy = "Copy";
+inline constexpr const char* kJobCommandDelete = "Delete";
+inline constexpr const char* kJobCommandRefresh = "Refresh";
+inline constexpr const char* kJobCommandRun = "Run Now";
+inline constexpr const char* kJobHintDelete = "Delete selected job";
+inline constexpr const char* kJobHintRefresh = "Reload jobs";
+inline constexpr const char* kJobHintRun = "Run selected job";
+// The backup page's own captions and hints.
+inline constexpr const char* kBackupNewJob = "New Backup";
+inline constexpr const char* kBackupHintNew = "New backup job";
+inline constexpr const char* kBackupHintEdit = "Edit selected backup job";
+inline constexpr const char* kBackupHintCopy = "Create a new job from existing job";
+
+// --- Backup job editor --------------------------------------------------------
+inline constexpr const char* kBackupEditCaption = "Backup Job Edit";
+inline constexpr const char* kBackupEditTabs[8] = {"General",  "Databases",          "Backup Settings", "Advanced Options",
+                                                   "Compress / Encrypt", "Schedule", "Notify",          "Other"};
+inline constexpr const char* kJobNameLabel = "Job Name";
+inline constexpr const char* kDefaultBackupJobName = "New backup";
+inline constexpr const char* kDescriptionLabel = "Description";
+inline constexpr const char* kLoadingJobName = "Loading ... ...";
+inline constexpr const char* kCopyOfPrefix = "Copy_of_";
+inline constexpr const char* kMySqlServerLabel = "MySQL Server";
+inline constexpr const char* kAddEditServer = "Add / Edit";
+inline constexpr const char* kPleaseSelectServer = "Please select ... ...";
+inline constexpr const char* kDbSelectionLabel = "DB Selection";
+inline constexpr const char* kDbSelectionItems[2] = {"Back up selected databases (Include)",
+                                                     "Backup every database except selected databases (Exclude)"};
+inline constexpr const char* kSelectByTree = "Select database from treeview";
+inline constexpr const char* kSelectByFilter = "Select database by using filter string(s)";
+inline constexpr const char* kFilterHeader =
+    "Please specify filter in following edit box , one filter per line .    (*) and (?) supports.    ";
+inline constexpr const char* kDefaultFilters = "*example_db\r\n*dbname.table*";
+inline constexpr const char* kSaveBackupTo = "Save Backup To";
+inline constexpr const char* kBrowseButton = "...";
+inline constexpr const char* kBackupTypeLabel = "Back up";
+inline constexpr const char* kBackupTypes[3] = {"Structure", "Data content", "Structure and Data content"};
+inline constexpr const char* kCharsetLabel = "Charset";
+inline constexpr const char* kDefaultCharset = "<Default>";
+// The charsets after "<Default>", before their padding (see backup_charset_items).
+inline constexpr const char* kCharsetNames[36] = {
+    "Big5 Traditional Chinese", "DEC West European", "DOS West European", "HP West European",
+    "KOI8-R Relcom Russian", "cp1252 West European", "ISO 8859-2 Central European", "7bit Swedish", "US ASCII",
+    "EUC-JP Japanese", "Shift-JIS Japanese", "ISO 8859-8 Hebrew", "TIS620 Thai", "EUC-KR Korean",
+    "KOI8-U Ukrainian", "GB2312 Simplified Chinese", "ISO 8859-7 Greek", "Windows Central European",
+    "GBK Simplified Chinese", "ISO 8859-9 Turkish", "ARMSCII-8 Armenian", "UTF-8 Unicode", "UCS-2 Unicode",
+    "DOS Russian", "DOS Kamenicky Czech-Slovak", "Mac Central European", "Mac West European",
+    "DOS Central European", "ISO 8859-13 Baltic", "Windows Cyrillic", "Windows Arabic", "Windows Baltic",
+    "Binary pseudo charset", "GEOSTD8 Georgian", "SJIS for Windows Japanese", "UJIS for Windows Japanese",
+};
+inline constexpr const char* kOutputGroup = "Output";
+inline constexpr const char* kOutputSql = "SQL Script Data .";
+inline constexpr const char* kOutputSqlNote = "(Recommended)";
+inline constexpr const char* kOutputXml = "XML Data";
+inline constexpr const char* kOutputXmlNote = "XML Data can NOT be used to restore database.";
+inline constexpr const char* kBackupFormatGroup = "Backup Format";
+inline constexpr const char* kFormat7z = "7Zip backup (.7z)";
+inline constexpr const char* kFormat7zNote = "Data compression and encryption supports.";
+inline constexpr const char* kFormatZip = "Zip Backup (.zip)";
+inline constexpr const char* kFormatZipNote = "Data compression and encryption supports. (DB Max. 2G Bytes)";
+inline constexpr const char* kFormatSql = "SQL raw script file . (*.sql)";
+inline constexpr const char* kFormatSqlNote = "No compression and encryption.";
+inline constexpr const char* kFormatGz = "GZip file . (*.gz)";
+inline constexpr const char* kFormatGzNote = "Only compress the data , no encryption supports.";
+inline constexpr const char* kFormatBak = "Velmar Backup File Format (*.bak)";
+inline constexpr const char* kTableLevel = "One backup per table.";
+inline constexpr const char* kCompressNote =
+    "Following options will be ignored if backup format is not Velmar backup format (*.bak)";
+inline constexpr const char* kCompressBackup = "Compress Backup";
+inline constexpr const char* kCompressLevels[3] = {"Low (Fast)", "Medium", "High (Slow)"};
+inline constexpr const char* kEncryptBackup = "Encrypt Backup";
+inline constexpr const char* kPasswordLabel = "Password";
+inline constexpr const char* kConfirmLabel = "Confirm";
+inline constexpr const char* kUseSchedule = "Use Schedule";
+inline constexpr const char* kScheduleNotes[2] = {"Scheduled jobs run in the background.",
+                                                  "Their history is shown on the Job Report page."};
+inline constexpr const char* kEmailNotifyGroup = "Email Notify";
+inline constexpr const char* kNotifyChoices[3] = {"Never", "Always send mail after job.", "Only when the job fails."};
+inline constexpr const char* kSelectMailServerLabel = "Select a email server";
+inline constexpr const char* kNewEditMailServer = "New / Edit";
+inline constexpr const char* kEmailSettingsGroup = "Email settings";
+inline constexpr const char* kSendToLabel = "Send To";
+inline constexpr const char* kCcLabel = "CC ";
+inline constexpr const char* kSubjectLabel = "Subject";
+inline constexpr const char* kDefaultSubject = "<default>";
+inline constexpr const char* kAttachLog = "Attached with log file .";
+inline constexpr const char* kNoMailServerItem = "< Please selecte ... ... >";
+inline constexpr const char* kExtraOptionsLabel = "Extra mysqldump options (one option per line , such as -uroot )";
+inline constexpr const char* kMoreOptionsLink = "For more options , please click here.";
+inline constexpr const char* kDumpDocumentationUrl = "https://mariadb.com/kb/en/mariadb-dump/";
+inline constexpr const char* kExpirationGroup = "Expiration Settings";
+inline constexpr const char* kDeleteOldBackups = "Auto delete backup older than";
+inline constexpr const char* kExpireUnits[5] = {"Minute(s)", "Hour(s)", "Day(s)", "Week(s)", "Month(s)"};
+inline constexpr const char* kExpirationNotes[2] = {
+    "Expired backups will be deleted at the end of job . Please make sure you have enough",
+    "backup for selected databases."};
+inline constexpr const char* kOkButton = "OK";
+inline constexpr const char* kCancelButton = "Cancel";
+// The checks of OK, in their order.
+inline constexpr const char* kJobNameRequired = "Job Name is required.";
+inline constexpr const char* kSelectServer = "Please select a server";
+inline constexpr const char* kSpecifyFilter = "Please specify a filter to select database.";
+inline constexpr const char* kSpecifyBackupPath = "Please specify backup path.";
+inline constexpr const char* kSelectCharset = "Please select a charset";
+inline constexpr const char* kEnterPassword = "Plese enter a valid password.";
+inline constexpr const char* kPasswordsNotIdentical = "Passwords are not identical.";
+inline constexpr const char* kJobNameTakenBefore = "Job name : ";
+inline constexpr const char* kJobNameTakenAfter = " has been taken.";
+inline constexpr const char* kSelectMailServer = "Please select a mail server";
+inline constexpr const char* kSendToEmpty = "The field \"Send to\" is empty!";
+inline constexpr const char* kSaveJobFailed = "Failed to save data , sql=";
+// An update that found no row: the job was deleted while the editor was open.
+inline constexpr const char* kJobDeleted = "Job has been deleted.";
+inline constexpr const char* kServerRenamedBefore = "Server ";
+inline constexpr const char* kServerRenamedAfter = " has been renamed or deleted.";
+inline constexpr const char* kSelectBackupPath = "Please select a backup path";
+inline constexpr const char* kMappedDriveNote =
+    "Please note : \r\n\r\n"
+    "(1). You have selected a path on mapped drive, when you run the job manually, it works fine.\r\n\r\n"
+    "(2). It will fail when it runs as scheduled task because Windows dose not allow a service access a mapped "
+    "drive. \r\n\r\n"
+    "Solution:\r\n\r\n"
+    "    Please use full path instead, such as \\\\server\\shared_folder.";
+
 }  // namespace mtext

@@ -1,6 +1,8 @@
 #include "manager/shell/manager_pages.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/backup_page.h"
+#include "manager/shell/fmain.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,6 +33,11 @@ void register_manager_pages()
 {
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
+    set_page_factory(kBackupPage, [](QWidget* host) {
+        auto* page = new Tfbackupman(host);
+        page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
+        return page;
+    });
 }
 
 TManagerPage* make_manager_page(int index, QWidget* host)

@@ -1,0 +1,278 @@
+#include "manager/editors/job_list_page.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "manager/base/job_list_model.h"
+#include "manager/base/manager_helpers.h"
+#include "manager/base/manager_texts.h"
+#include "manager/base/tdm.h"
+#include "platform/program_path.h"
+#include "platform/qt/dialog_seam.h"
+
+namespace {
+
+// The list's height above the splitter.
+constexpr int kListHeight = 167;
+
+QColor platform_color(uint32_t value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+}  // namespace
+
+QIcon job_tool_image(int index)
+{
+    static constexpr QStyle::StandardPixmap kImages[] = {
+        QStyle::SP_FileIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogNewFolder,
+        QStyle::SP_TrashIcon,         QStyle::SP_BrowserReload,          QStyle::SP_MediaPlay,
+        QStyle::SP_FileDialogInfoView, QStyle::SP_DialogOpenButton,      QStyle::SP_ArrowRight,
+    };
+    if (index < 0 || index >= static_cast<int>(std::size(kImages))) return {};
+    return QApplication::style()->standardIcon(kImages[index]);
+}
+
+TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
+    : TManagerPage(parent), setup_(std::move(setup)), agent_folder(program_folder())
+{
+    for (int level = 0; level < 3; ++level) colors_[level] = platform_color(text_to_color(mtext::kJobReportColors[level]));
+    line_color_ = colors_[0];
+
+    model_ = new TJobListModel(setup_.columns, this);
+    lv_ = new QTableView;
+    lv_->setObjectName("lv");
+    lv_->setModel(model_);
+    lv_->setShowGrid(true);
+    lv_->setWordWrap(false);
+    lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv_->verticalHeader()->hide();
+    lv_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lv_->verticalHeader()->setDefaultSectionSize(lv_->fontMetrics().height() + 6);
+    lv_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lv_->horizontalHeader()->setSectionsClickable(true);
+    lv_->horizontalHeader()->setHighlightSections(false);
+    for (size_t i = 0; i < setup_.columns.size(); ++i)
+        if (setup_.columns[i].width > 0) lv_->setColumnWidth(static_cast<int>(i), setup_.columns[i].width);
+
+    auto* panel1 = new QWidget;
+    panel1->setObjectName("Panel1");
+    auto* header = new QLabel(mtext::kJobMessageHeader);
+    header->setObjectName("Panel3");
+    header->setAlignment(Qt::AlignCenter);
+    header->setFrameShape(QFrame::StyledPanel);
+    header->setMinimumHeight(header->sizeHint().height() + 6);
+    mmmsg_ = new QTextEdit;
+    mmmsg_->setObjectName("mmmsg");
+    mmmsg_->setReadOnly(true);
+    mmmsg_->setAcceptRichText(false);
+    mmmsg_->setLineWrapMode(QTextEdit::NoWrap);
+    mmmsg_->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* panel_layout = new QVBoxLayout(panel1);
+    panel_layout->setContentsMargins(0, 0, 0, 0);
+    panel_layout->setSpacing(0);
+    panel_layout->addWidget(header);
+    panel_layout->addWidget(mmmsg_);
+
+    for (QWidget* w : {static_cast<QWidget*>(lv_), static_cast<QWidget*>(mmmsg_)}) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, setup_.background);
+        w->setPalette(palette);
+    }
+
+    pmmsg_ = new QMenu(this);
+    pmmsg_->setObjectName("pmmsg");
+    select_all_ = pmmsg_->addAction(mtext::kJobSelectAll, mmmsg_, &QTextEdit::selectAll);
+    select_all_->setObjectName("SelectAll1");
+    copy_ = pmmsg_->addAction(mtext::kJobCopyText, mmmsg_, [this] {
+        if (mmmsg_->textCursor().hasSelection()) mmmsg_->copy();
+    });
+    copy_->setObjectName("mmCopy1");
+    connect(mmmsg_, &QTextEdit::customContextMenuRequested, this, [this](const QPoint& at) {
+        pmmsgPopup();
+        pmmsg_->popup(mmmsg_->viewport()->mapToGlobal(at));
+    });
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName("Splitter1");
+    splitter->addWidget(lv_);
+    splitter->addWidget(panel1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kListHeight, 400});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connect(lv_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TJobListPage::lvColumnClick);
+    connect(lv_, &QTableView::doubleClicked, this, [this] { btneditClick(); });
+    // A click on the selected job again shows a report written since.
+    connect(lv_, &QTableView::clicked, this, [this] {
+        if (const int32_t id = SelectedJobId()) ShowLastJobReport(id);
+    });
+    connect(lv_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { CurrentRowChanged(current); });
+
+    LoadJobList();
+}
+
+TJobListPage::~TJobListPage() = default;
+
+QString TJobListPage::PageTitle() const { return QString::fromUtf8(setup_.title); }
+
+void TJobListPage::AttachToolbar(TToolbarSlots& toolbar)
+{
+    const std::array<std::function<void()>, TJobListSetup::kCommandCount> handlers = {
+        [this] { btnnewClick(); },    [this] { btneditClick(); },    [this] { btncopyClick(); },
+        [this] { btndeleteClick(); }, [this] { btnrefreshClick(); }, [this] { btnrunClick(); },
+    };
+    for (int i = 0; i < TJobListSetup::kCommandCount; ++i)
+        toolbar.set_button(i, QString::fromUtf8(setup_.commands[i].caption),
+                           job_tool_image(i == 0 ? setup_.new_image : i), handlers[i],
+                           QString::fromUtf8(setup_.commands[i].hint));
+    toolbar.set_button_visible(6, false);
+    // New | Edit Copy | Delete Refresh | Run Now
+    for (int i = 0; i < TToolbarSlots::kDividers; ++i) toolbar.set_divider_visible(i, true);
+}
+
+void TJobListPage::LoadJobList()
+{
+    last_report_.clear();
+    std::vector<TJobListRow> rows;
+    load_job_rows(setup_.jobtype, setup_.columns, rows);
+    model_->SetRows(std::move(rows));
+    // The first job's report shows through the change of the current row.
+    if (model_->rowCount() > 0) SelectRow(0);
+}
+
+void TJobListPage::ShowLastJobReport(int32_t jobid)
+{
+    const std::optional<std::string> file = newest_report_file(jobid);
+    if (!file) return;
+    if (file->empty()) {
+        mmmsg_->clear();
+        last_report_.clear();
+        return;
+    }
+    if (*file == last_report_) return;
+    last_report_ = *file;
+    mmmsg_->clear();
+    const std::string path = report_file_path(*file);
+    if (path.empty()) return;
+    mmmsg_->setUpdatesEnabled(false);
+    for (const std::string& line : read_report_lines(path)) AddReportLine(line);
+    mmmsg_->setUpdatesEnabled(true);
+}
+
+void TJobListPage::AddReportLine(const std::string& line)
+{
+    if (line.empty()) return;
+    if (line[0] >= '0' && line[0] <= '2') line_color_ = colors_[line[0] - '0'];
+    QTextCursor cursor(mmmsg_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!mmmsg_->document()->isEmpty()) cursor.insertBlock();
+    QTextCharFormat format;
+    format.setForeground(line_color_);
+    // Plain text: a server's error message must not be read as markup.
+    cursor.insertText(QString::fromUtf8(line.size() > 2 ? line.substr(2) : std::string()), format);
+}
+
+void TJobListPage::SelectJobById(int32_t jobid)
+{
+    const int row = model_->RowOfJob(jobid);
+    if (row < 0) return;
+    SelectRow(row);
+    lv_->setFocus();
+}
+
+int32_t TJobListPage::SelectedJobId() const
+{
+    const QModelIndexList selected = lv_->selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : model_->JobId(selected.first().row());
+}
+
+void TJobListPage::SelectRow(int row)
+{
+    const QModelIndex index = model_->index(row, 0);
+    lv_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lv_->scrollTo(index);
+}
+
+void TJobListPage::CurrentRowChanged(const QModelIndex& current)
+{
+    if (current.isValid() && !keep_pane_) ShowLastJobReport(model_->JobId(current.row()));
+}
+
+void TJobListPage::OpenEditor(int32_t jobid, bool copy)
+{
+    if (!edit_job || !edit_job(jobid, copy)) return;
+    LoadJobList();
+    if (jobid != 0 && !copy) SelectJobById(jobid);
+}
+
+void TJobListPage::btnnewClick()
+{
+    if (check_server_configured && !check_server_configured()) return;
+    OpenEditor(0, false);
+}
+
+void TJobListPage::btneditClick()
+{
+    const int32_t id = SelectedJobId();
+    if (id == 0) return show_message(mtext::kSelectJob, this);
+    OpenEditor(id, false);
+}
+
+void TJobListPage::btncopyClick()
+{
+    const int32_t id = SelectedJobId();
+    if (id == 0) return show_message(mtext::kSelectJob, this);
+    OpenEditor(id, true);
+}
+
+void TJobListPage::btndeleteClick()
+{
+    const int32_t id = SelectedJobId();
+    if (id == 0) return show_message(mtext::kSelectJobToDelete, this);
+    if (ask_question(this, mtext::kConfirmDeleteJob) != QMessageBox::Yes) return;
+    const char* sql = "delete from tbljob where id=?";
+    if (!dm->exec_sql(sql, {id})) return show_message(QString(mtext::kDeleteJobFailed) + sql, this);
+    // The pane keeps the deleted job's report, and no other job is selected.
+    keep_pane_ = true;
+    model_->RemoveRow(model_->RowOfJob(id));
+    lv_->selectionModel()->clear();
+    keep_pane_ = false;
+}
+
+void TJobListPage::btnrefreshClick() { LoadJobList(); }
+
+void TJobListPage::btnrunClick()
+{
+    const int32_t id = SelectedJobId();
+    if (id == 0) return show_message(mtext::kSelectJobToRun, this);
+    if (ask_question(this, mtext::kConfirmRunJob) != QMessageBox::Yes) return;
+    const std::vector<std::string> command = run_now_command(agent_folder, id);
+    QProcess agent;
+    agent.setProgram(QString::fromStdString(command[0]));
+    QStringList arguments;
+    for (size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
+    agent.setArguments(arguments);
+    // No shell and no waiting: the outcome shows after Refresh.
+    if (!agent.startDetached(&last_agent_pid_))
+        show_message(QString(mtext::kRunJobFailed) + agent.program() + ": " + agent.errorString(), this);
+}
+
+void TJobListPage::lvColumnClick(int column)
+{
+    sort_.ColumnClick(column);
+    model_->SortRows(sort_);
+}
+
+void TJobListPage::pmmsgPopup() { copy_->setEnabled(mmmsg_->textCursor().hasSelection()); }
