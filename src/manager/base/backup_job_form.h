@@ -1,0 +1,87 @@
+#pragma once
+// The backup job editor without its window: what its controls hold (the panels'
+// texts included), loading one tbljob row into it, the checks of OK in their
+// order, and the row it saves.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manager/base/job_editing.h"
+#include "manager/base/manager_texts.h"
+#include "platform/datetime.h"
+
+class TSqlMaker;
+
+// Notification codes (`useemail`).
+enum TMailNotify { kNotifyNever = 0, kNotifyAlways = 1, kNotifyOnFailure = 2 };
+
+// The editor's inputs as they stand; the defaults are those of a new job.
+struct TBackupJobForm {
+    // "General"
+    std::string jobname = mtext::kDefaultBackupJobName;   // as typed
+    std::string description;
+    std::string namerule;   // the name rule panel's text
+    // "Databases"
+    bool server_selected = false;
+    std::string servername;   // the selected server's name
+    int32_t isexclude = 0;    // item of "DB Selection": 0 include, 1 exclude
+    bool usefilter = false;   // "by filter" rather than the tree
+    std::string filters = mtext::kDefaultFilters;
+    std::string databases;                          // the database panel's selection text
+    std::optional<std::string> selection_error;     // the panel's check, when it fails
+    // "Backup Settings"
+    std::string backuppath;
+    int32_t contenttype = 2;
+    std::string defcharset = mtext::kDefaultCharset;
+    int32_t outputfiletype = 0;
+    int32_t backup_format = 3;
+    bool tablelevel = false;
+    // "Advanced Options": the dump options panel's text, or why it could not be made.
+    std::string backupoptions;
+    std::optional<std::string> backupoptions_error;
+    // "Compress / Encrypt"
+    bool iscompress = false;
+    int32_t compresslevel = 1;
+    bool encryptbackup = false;
+    std::string password;
+    std::string confirm;
+    // "Schedule"
+    bool use_schedule = false;
+    std::string schedule;                          // the schedule panel's XML
+    std::optional<std::string> schedule_error;     // the panel's check, when it fails
+    // "Notify"
+    int32_t useemail = kNotifyNever;
+    int32_t mailserverid = 0;   // of the chosen mail server; 0 for none
+    bool mail_server_chosen = false;
+    std::string mailto;
+    std::string mailcc;
+    std::string mailsubject = mtext::kDefaultSubject;
+    bool mailattachlog = false;
+    // "Other"
+    std::string extra_options;
+    bool purebackup = false;
+    int32_t expiredperiod = 60;
+    int32_t periodunit = 2;
+};
+
+// The charset list after "<Default>": each name filled up with blanks to 27
+// characters, the last to 26, as the agent's charset table knows them.
+std::vector<std::string> backup_charset_items();
+
+enum class TJobLoad { Failed, Missing, Loaded };
+// Fills the form from the row of `id`. Failed (the query failed and the module
+// has shown why) and Missing leave the form as it was.
+TJobLoad load_backup_job(int32_t id, TBackupJobForm& form);
+
+// The checks of OK in their order; the first failing one's message. When all
+// pass, an empty subject becomes "<default>".
+std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobIdentity& identity);
+
+// Every column the editor writes, each value bound. `nextruntime` is what the
+// service would plan for the schedule at `now`.
+void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker& maker);
+
+// Saves the checked form as a new row or over the identity's row, then writes
+// the schedule notice. Nothing when saved, else the message to show.
+std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJobIdentity& identity);
