@@ -1,18 +1,26 @@
 #!/bin/bash
 # Times the backup agent against the shell pipelines a DBA would use, on one
-# throwaway server with the same data (about 350 MB of dump):
+# throwaway server with the same data (about 350 MB of dump), all in one run:
 #   plain           HalvoraRunner (form 1)            vs  mysqldump > file
-#   gzip            HalvoraRunner (form 2)            vs  mysqldump | gzip -6 > file
-#   encrypted set   HalvoraRunner (form 0, gzip, AES) vs  mysqldump | gzip -6 | openssl enc -aes-128-ecb
-# and prints the ratios and the agent's peak resident memory. Release build.
+#   gzip            HalvoraRunner (form 2)            vs  mysqldump | gzip -6, mysqldump | pigz -6
+#   encrypted set   HalvoraRunner (form 0, gzip, AES) vs  mysqldump | gzip -6 | openssl enc -aes-128-ecb,
+#                                                         mysqldump | pigz -6 | openssl enc -aes-128-ecb
+# each also against mysqldump > /dev/null (the dump alone), with the ratios and the
+# peak resident memory of each side (the largest process of a pipeline). pigz rows
+# appear when pigz is installed. Then one 7-Zip job (form 3) for its peak memory,
+# over BENCH_7Z_ROWS rows of the same table (default an eighth; 0 skips it): the
+# 7-Zip library compresses at about 1 MB/s. Release build.
 # Usage: bash bench/backup_bench.sh [rows]   (default 2,000,000 rows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROWS=${1:-2000000}
+SEVENZIP_ROWS=${BENCH_7Z_ROWS:-$((ROWS / 8))}
 source bench/common.sh
 bench_start "$ROWS"
 
 sandbox_sql "create database bench_empty"
+sandbox_sql "create database bench_7z"
+sandbox_sql "create table events as select * from bench.events order by id limit $SEVENZIP_ROWS" bench_7z
 
 sandbox_catalog "$RUNNER"
 sandbox_server bench
@@ -21,76 +29,112 @@ mkdir -p "$OUT"
 plain_job=$(sandbox_job "bench plain" bench "$OUT/plain" bench 1 0 0 "")
 gzip_job=$(sandbox_job "bench gzip" bench "$OUT/gzip" bench 2 0 0 "")
 set_job=$(sandbox_job "bench set" bench "$OUT/set" bench 0 1 1 "bench-key-123456")
+sevenzip_job=$(sandbox_job "bench 7z" bench "$OUT/7z" bench_7z 3 0 0 "")
 # A job over an empty database: what every run costs besides the dump (start-up,
 # connections, write test, records, report, the close wait).
 empty_job=$(sandbox_job "bench empty" bench "$OUT/empty" bench_empty 1 0 0 "")
 
 # The shell pipelines get the same password the agent uses, through the option file $CNF.
 DUMP="mysqldump --defaults-extra-file=$CNF -h127.0.0.1 -ubackup -P$MYSQL_PORT --no-create-db --skip-lock-tables --routines --add-drop-table --quote-names bench"
-export DUMP OUT RUNNER plain_job gzip_job set_job empty_job
+export DUMP OUT RUNNER plain_job gzip_job set_job sevenzip_job empty_job SEVENZIP_ROWS ROWS
 
 $PY - <<'PY'
-import os, resource, subprocess, time, glob
-
-def timed(cmd, shell=False):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    t = time.monotonic()
-    subprocess.run(cmd, shell=shell, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.monotonic() - t
-
-def best(cmd, shell=False, runs=3, cleanup=None):
-    times = []
-    for _ in range(runs):
-        if cleanup: cleanup()
-        times.append(timed(cmd, shell))
-    return min(times)
-
-def clear(folder):
-    def f():
-        for p in glob.glob(os.path.join(folder, "**", "*"), recursive=True):
-            if os.path.isfile(p): os.remove(p)
-    return f
+import os, subprocess, time, glob, shutil
 
 out, runner, dump = os.environ["OUT"], os.environ["RUNNER"], os.environ["DUMP"]
+cipher = "openssl enc -aes-128-ecb -K 62656e63682d6b65792d313233343536"
+
+def clear(folder):
+    for p in glob.glob(os.path.join(folder, "**", "*"), recursive=True):
+        if os.path.isfile(p): os.remove(p)
+
+def folder_size(folder):
+    return sum(os.path.getsize(p) for p in glob.glob(os.path.join(folder, "**", "*"), recursive=True)
+               if os.path.isfile(p))
+
+def measure(argv, shell=False):
+    """Seconds and peak RSS in MB: wait4 gives the largest of the process and its children."""
+    t = time.monotonic()
+    p = subprocess.Popen(argv, shell=shell, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    if status != 0: raise SystemExit("failed: %s" % argv)
+    return time.monotonic() - t, usage.ru_maxrss / 1024
+
+def best(argv, shell=False, runs=3, folder=None):
+    results = []
+    for _ in range(runs):
+        if folder: clear(folder)
+        results.append(measure(argv, shell))
+    return min(r[0] for r in results), max(r[1] for r in results)
+
+def agent(job, folder, runs=3):
+    seconds, rss = best([runner, "jobid=" + job], runs=runs, folder=folder)
+    # The agent closes 2 s after its job by design; that wait is not backup work.
+    return seconds - 2.0, rss
+
+def shell(cmd):
+    return best(cmd, shell=True)
+
 # Warm the server's buffer pool once.
 subprocess.run(dump + " > /dev/null", shell=True, check=True)
 
-rss = []
-def agent(job, folder):
-    def run():
-        pid = subprocess.Popen([runner, "jobid=" + job], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(pid.pid, 0)
-        rss.append(usage.ru_maxrss)
-    def cmd():
-        t = time.monotonic(); run(); return time.monotonic() - t
-    times = []
-    for _ in range(3):
-        clear(folder)()
-        times.append(cmd())
-    # The agent closes 2 s after its job by design; that wait is not backup work.
-    return min(times) - 2.0
+fixed, _ = agent(os.environ["empty_job"], out + "/empty")
+alone = shell(dump + " > /dev/null")
+pigz = shutil.which("pigz") is not None
 
-fixed = agent(os.environ["empty_job"], out + "/empty")
-rows = []
-def compare(name, job, folder, shell_cmd):
+forms = []   # (name, (ours s, ours MB), file MB, [(reference, (s, MB))])
+def compare(name, job, folder, references):
     ours = agent(job, folder)
-    theirs = best(shell_cmd, shell=True)
-    size = sum(os.path.getsize(p) for p in glob.glob(os.path.join(folder, "**", "*"), recursive=True)
-               if os.path.isfile(p))
-    rows.append((name, ours, theirs, size))
+    size = folder_size(folder)
+    forms.append((name, ours, size, [(label, shell(cmd)) for label, cmd in references]))
 
-compare("plain", os.environ["plain_job"], out + "/plain", dump + " > " + out + "/shell.sql")
+compare("plain", os.environ["plain_job"], out + "/plain",
+        [("mysqldump > file", dump + " > " + out + "/shell.sql")])
 dump_size = os.path.getsize(out + "/shell.sql")
-compare("gzip", os.environ["gzip_job"], out + "/gzip", dump + " | gzip -6 > " + out + "/shell.sql.gz")
-compare("encrypted set", os.environ["set_job"], out + "/set",
-        dump + " | gzip -6 | openssl enc -aes-128-ecb -K 62656e63682d6b65792d313233343536 > " + out + "/shell.enc")
+gzip_refs = [("mysqldump | gzip -6", dump + " | gzip -6 > " + out + "/shell.sql.gz")]
+set_refs = [("mysqldump | gzip -6 | openssl", dump + " | gzip -6 | " + cipher + " > " + out + "/shell.enc")]
+if pigz:
+    gzip_refs.append(("mysqldump | pigz -6", dump + " | pigz -6 > " + out + "/shell.sql.gz"))
+    set_refs.append(("mysqldump | pigz -6 | openssl", dump + " | pigz -6 | " + cipher + " > " + out + "/shell.enc"))
+compare("gzip", os.environ["gzip_job"], out + "/gzip", gzip_refs)
+compare("encrypted set", os.environ["set_job"], out + "/set", set_refs)
 
 print()
-print("dump size: %.1f MB" % (dump_size / 1e6))
+print("dump size: %.1f MB; cores: %d" % (dump_size / 1e6, os.cpu_count()))
 print("agent's fixed cost per run (empty database, close wait taken off): %.2f s" % fixed)
-print("%-14s %10s %10s %8s %14s %12s" % ("form", "Halvora s", "shell s", "ratio", "ratio w/o fixed", "file MB"))
-for name, ours, theirs, size in rows:
-    print("%-14s %10.2f %10.2f %8.3f %14.3f %12.1f" % (name, ours, theirs, ours / theirs, (ours - fixed) / theirs,
-                                                    size / 1e6))
-print("agent peak RSS: %.1f MB (largest of all runs)" % (max(rss) / 1024))
+print("mysqldump > /dev/null: %.2f s, peak RSS %.1f MB" % alone)
+print()
+print("%-14s %9s %8s %9s | %-30s %8s %8s %7s %9s" %
+      ("form", "Halvora s", "RSS MB", "file MB", "reference", "s", "RSS MB", "ratio", "w/o fixed"))
+for name, ours, size, refs in forms:
+    refs = refs + [("mysqldump > /dev/null", alone)]
+    for i, (label, theirs) in enumerate(refs):
+        head = ("%-14s %9.2f %8.1f %9.1f" % (name, ours[0], ours[1], size / 1e6)) if i == 0 else " " * 44
+        print("%s | %-30s %8.2f %8.1f %7.3f %9.3f" % (head, label, theirs[0], theirs[1], ours[0] / theirs[0],
+                                                    (ours[0] - fixed) / theirs[0]))
+
+# What the parallel gzip stream is held to.
+by_name = {name: (ours, dict(refs)) for name, ours, size, refs in forms}
+print()
+for name, limit in (("gzip", 1.2), ("encrypted set", 1.3)):
+    ours = by_name[name][0]
+    print("goal: %-13s within %.1f x mysqldump > /dev/null: %.3f %s (%.3f without the fixed cost)" %
+          (name, limit, ours[0] / alone[0], "met" if ours[0] <= limit * alone[0] else "NOT met",
+           (ours[0] - fixed) / alone[0]))
+if pigz:
+    ours, refs = by_name["gzip"]
+    theirs = refs["mysqldump | pigz -6"]
+    print("goal: gzip          no slower than mysqldump | pigz -6: %.3f %s" %
+          (ours[0] / theirs[0], "met" if ours[0] <= theirs[0] else "NOT met"))
+for name in ("gzip", "encrypted set"):
+    rss = by_name[name][0][1]
+    print("goal: %-13s peak RSS under 64 MB: %.1f MB %s" % (name, rss, "met" if rss < 64 else "NOT met"))
+
+rows = int(os.environ["SEVENZIP_ROWS"])
+if rows > 0:
+    seconds, rss = agent(os.environ["sevenzip_job"], out + "/7z", runs=1)
+    print()
+    print("7-Zip form (7-Zip's own settings) over %d rows (about %.0f MB of dump): %.1f s, archive %.1f MB,"
+          " peak RSS %.1f MB" % (rows, dump_size * rows / int(os.environ["ROWS"]) / 1e6, seconds,
+                                folder_size(out + "/7z") / 1e6, rss))
 PY

@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string base_name(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
-
 std::vector<std::string> process_arguments(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
@@ -84,7 +79,7 @@ bool terminate_process_by_id(pid_t pid, const std::string& key)
     struct stat st {};
     bool same_owner = ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::geteuid();
     std::vector<std::string> args = process_arguments(pid);
-    bool is_agent = base_name(process_program(pid)) == base_name(program_file_path()) && args.size() >= 2 &&
+    bool is_agent = file_part(process_program(pid)) == file_part(program_file_path()) && args.size() >= 2 &&
                     job_key_from_argument(args[1]) == key;
     bool killed = false;
     if (same_owner && is_agent) killed = ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0;

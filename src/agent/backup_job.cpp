@@ -10,7 +10,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -27,22 +26,14 @@
 
 namespace {
 
-std::string parent_folder(const std::string& file_path)
-{
-    size_t cut = file_path.rfind('/');
-    return cut == std::string::npos ? std::string() : file_path.substr(0, cut + 1);
-}
-
 bool create_folder_logged(const std::string& folder, TJobContext* thread)
 {
     if (create_dir_tree(folder)) {
         write_info_line(thread, "OK");
         return true;
     }
-    std::string text;
-    uint32_t code = 0;
-    last_error_text(text, code);
-    write_error_line(thread, "Failed to create backup path : %s , error=%s", folder.c_str(), text.c_str());
+    // A creation that fails without an exception has no reason to give.
+    write_error_line(thread, "Failed to create backup path : %s", folder.c_str());
     return false;
 }
 
@@ -185,7 +176,10 @@ bool prepare_backup_job(TBackupRun& run)
     }
     const TtblServer& server = *job.server;
     run.param = connect_param_of(server);
-    run.base = make_dump_command(server.dbhost, server.dbuser, server.dbpwd, server.port);
+    run.base = make_dump_command(server);
+    // Without a password the logged command has always ended in a blank, before the
+    // blank of the first switch.
+    if (server.dbpwd.empty()) run.base.logged += " ";
 
     if (job.backuppath.empty()) {
         write_error_line(thread, "Backup path is empty.");
@@ -200,7 +194,7 @@ bool prepare_backup_job(TBackupRun& run)
 
     run.base.add_switches(content_switch_text(job.contenttype));
     run.base.add_switches(charset_switch_text(job.defcharset));
-    if (job.outputfiletype == 1) {
+    if (job.outputfiletype == OUTPUT_FILE_XML) {
         write_notice_line(thread, "XML output type , please note XML data can not be used to restored a database or "
                                   "table.");
         run.base.add("--xml");
@@ -250,6 +244,7 @@ void run_items(TBackupRun& run)
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;
+            settle_backup_file(job, item, false, thread);
             job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
             post_transfer_end(thread);
             throw;
@@ -264,7 +259,7 @@ void run_items(TBackupRun& run)
 
 bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
 {
-    std::string folder = parent_folder(file_path);
+    std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
     return create_folder_logged(folder, thread);
 }
@@ -276,6 +271,9 @@ int run_backup_job(TtblJob& job, TJobContext* thread)
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
+    std::vector<std::string> paths;
+    for (const auto& item : job.commands) paths.push_back(item->backup_file);
+    clear_unfinished_backups(job, paths, thread);
     run_items(run);
     if (job.status == JOB_STATE_SUCCEEDED) {
         purge_expired_backups(job, thread);

@@ -1,12 +1,11 @@
 #include "agent/backup_names.h"
 
 #include <cctype>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include "agent/text_case.h"
 #include "backupset/stream.h"
+#include "catalog/records.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ std::string fill_rule(bool bracketed, bool with_date, const std::string& pattern
 
 const char* placeholder_extension(int32_t outputfiletype)
 {
-    return outputfiletype != 0 ? ".xml" : ".dat";
+    return outputfiletype != OUTPUT_FILE_SQL ? ".xml" : ".dat";
 }
 
 }  // namespace
@@ -98,9 +97,8 @@ std::string backup_file_name(const std::string& rule, const std::string& server,
     std::string full = rule + ".tmp";
     for (auto& c : full)
         if (c == '\\') c = '/';
-    size_t cut = full.rfind('/');
-    std::string folder = cut == std::string::npos ? "" : full.substr(0, cut + 1);
-    std::string file = cut == std::string::npos ? full : full.substr(cut + 1);
+    std::string folder = folder_part(full);
+    std::string file = file_part(full);
     std::string db = path_safe_name(database);
     std::string tbl = path_safe_name(table);
     std::string name = fill_rule(false, true, folder, server, db, tbl, start_time) +
@@ -116,22 +114,4 @@ std::string sync_copy_file_name(const std::string& rule, const std::string& serv
     std::string name = fill_rule(true, false, rule, server, path_safe_name(database), path_safe_name(table),
                                  start_time);
     return confine_relative_path(name) + placeholder_extension(outputfiletype);
-}
-
-std::string reserve_backup_file(const std::string& stem, const std::string& extension, std::string& error)
-{
-    for (int n = 1; n < 10000; ++n) {
-        std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            error = system_error_text(errno);
-            return "";
-        }
-    }
-    error = system_error_text(EEXIST);
-    return "";
 }

@@ -29,8 +29,3 @@ std::string path_safe_name(const std::string& name);
 // A relative path with "\" taken as "/", empty levels dropped and "." or ".." levels
 // made plain names, so that it always stays below the folder it is joined to.
 std::string confine_relative_path(const std::string& path);
-
-// Creates `stem + extension` exclusively, or "stem (2)" + extension, "(3)" ... when
-// that exists, so no backup of the run replaces another. Returns the name created,
-// or empty with the system's reason in `error`.
-std::string reserve_backup_file(const std::string& stem, const std::string& extension, std::string& error);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "agent/backup_names.h"
-#include "agent/file_paths.h"
+#include "agent/backup_parts.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -34,14 +34,14 @@ std::string stem_of(const std::string& path)
     return path.substr(0, dot);
 }
 
-// Creates the item's final file without replacing any file, and makes it the
-// item's name; false after the form's own error line. The writers then open the new
-// empty file without truncating it: a truncating open makes the file system flush
-// the whole backup when it is closed.
+// Picks the item's final name, which replaces no file, and creates the temporary
+// file the writer fills; false after the form's own error line. The writers open
+// the new empty file without truncating it: a truncating open makes the file system
+// flush the whole backup when it is closed.
 bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const char* error_format)
 {
     std::string error;
-    std::string name = reserve_backup_file(stem_of(t.item.backup_file), extension, error);
+    std::string name = reserve_backup_part(stem_of(t.item.backup_file), extension, t.job.id, error);
     if (name.empty()) {
         write_error_line(t.thread, error_format, error.c_str());
         return false;
@@ -50,13 +50,15 @@ bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const 
     return true;
 }
 
-// The plain and gzip writers' file under its final name; null after an error line.
+std::string part_path(const TBackupTransfer& t) { return backup_part_path(t.item.backup_file, t.job.id); }
+
+// The plain and gzip writers' file under its temporary name; null after an error line.
 std::unique_ptr<TFileStream> create_raw_backup(TBackupTransfer& t, const std::string& extension)
 {
     if (!reserve_final_name(t, extension, "Failed to create raw backup , error=%s")) return nullptr;
     write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
     try {
-        return std::make_unique<TFileStream>(t.item.backup_file, fmOpenWrite);
+        return std::make_unique<TFileStream>(part_path(t), fmOpenWrite);
     } catch (const std::exception& e) {
         write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
         return nullptr;
@@ -123,7 +125,7 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 
 bool write_plain_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
     if (!file) return false;
     try {
@@ -136,14 +138,15 @@ bool write_plain_backup(TBackupTransfer& t)
         file->Close();
         return ok;
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to save raw backup data , error=%s", e.what());
+        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save raw backup data , error=%s",
+                         e.what());
         return false;
     }
 }
 
 bool write_gzip_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
     if (!file) return false;
     std::string name = file_part(t.item.backup_file);
@@ -167,7 +170,8 @@ bool write_gzip_backup(TBackupTransfer& t)
             return false;
         });
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+                         e.what());
         ok = false;
     }
     // The trailer is what makes the file whole: a close that fails fails the item.
@@ -191,7 +195,9 @@ bool write_gzip_backup(TBackupTransfer& t)
     try {
         file->Close();
     } catch (const std::exception& e) {
-        if (ok) write_error_line(t.thread, "Failed to save gz backup data , error=%s", e.what());
+        if (ok)
+            write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+                             e.what());
         ok = false;
     }
     return ok;
@@ -199,7 +205,7 @@ bool write_gzip_backup(TBackupTransfer& t)
 
 bool write_backup_set(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
     std::string name = file_part(t.item.backup_file);
     write_info_line(t.thread, "Name of backup : %s ", name.c_str());
@@ -207,7 +213,7 @@ bool write_backup_set(TBackupTransfer& t)
     TBackupSet set;
     // Failures to create the set or begin its member leave the engine (the job
     // thread reports them); only block writes are this item's failure.
-    set.CreateForWrite(t.item.backup_file, t.job.iscompress == 1, t.job.compresslevel,
+    set.CreateForWrite(part_path(t), t.job.iscompress == 1, t.job.compresslevel,
                        encrypt ? t.job.encrytionkey : std::string(), encrypt ? 1 : 0, encrypt ? t.job.keylength : 0);
     set.BeginEntry(name, t.job.start_time);
     try {
@@ -286,7 +292,7 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
 
 bool write_archive_backup(TBackupTransfer& t, bool zip)
 {
-    const bool xml = t.job.outputfiletype == 1;
+    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     const std::string member_ext = xml ? ".xml" : ".sql";
     const std::string archive_ext = zip ? ".zip" : ".7z";
     if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
@@ -307,8 +313,33 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     item.FileName = archive_wide_text(member);
     std::string password = t.job.encryptbackup != 0 ? t.job.encrytionkey : std::string();
     // Failures inside the archive library leave the engine (the job thread reports them).
-    zip_resources(archive, password, {item}, zip);
+    zip_resources(part_path(t), password, {item}, zip);
     return state.succeeded;
+}
+
+bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* thread)
+{
+    if (!succeeded) {
+        discard_backup_part(item.backup_file, job.id);
+        return false;
+    }
+    std::string error;
+    if (publish_backup_part(item.backup_file, job.id, error)) return true;
+    write_error_line(thread, "Failed to rename backup to %s , error=%s", file_part(item.backup_file).c_str(),
+                     error.c_str());
+    return false;
+}
+
+void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* thread)
+{
+    int depth = 0;
+    for (const std::string& path : item_paths) {
+        if (path.compare(0, job.backuppath.size(), job.backuppath) != 0) continue;
+        const std::string relative = path.substr(job.backuppath.size());
+        depth = std::max(depth, static_cast<int>(std::count(relative.begin(), relative.end(), '/')));
+    }
+    for (const std::string& removed : remove_leftover_parts(job.backuppath, job.id, depth))
+        write_info_line(thread, "Removed unfinished backup : %s", removed.c_str());
 }
 
 bool record_backup(TtblJob& job, TJobContext* thread)
@@ -338,24 +369,14 @@ bool record_backup(TtblJob& job, TJobContext* thread)
 void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
                           TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
 {
-    TCOMMAND_HANDLE* tool = start_dump_tool(command, job.server_version, thread);
-    if (tool == nullptr) return;
     // An exception from the archive library or a set that cannot be created leaves
-    // the engine: the tool must not outlive it.
-    struct ToolGuard {
-        TCOMMAND_HANDLE*& tool;
+    // the engine: the handle ends the tool, and the item lets go of the job's buffer.
+    TToolHandle tool = start_dump_tool(command, job.server_version, thread);
+    if (!tool) return;
+    struct BufferRelease {
         char*& buffer;
-        ~ToolGuard()
-        {
-            if (tool != nullptr) close_dump_tool(tool, true);
-            buffer = nullptr;
-        }
-    } guard{tool, item.buffer};
-    auto close_tool = [&tool](bool kill) {
-        TCOMMAND_HANDLE* handle = tool;
-        tool = nullptr;
-        return close_dump_tool(handle, kill);
-    };
+        ~BufferRelease() { buffer = nullptr; }
+    } release{item.buffer};
 
     write_info_line(thread, "%s", kJobLogDashes);
     write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
@@ -369,11 +390,16 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
-    int64_t first_length = read_dump_head(tool, buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread);
+    int64_t head_length = 0;
+    int64_t first_length =
+        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread, &head_length);
     if (first_length < 0) {
+        // The tool's own error was read from the dump like data, and the job's total
+        // counts every byte read.
+        job_total += head_length;
         item.succeeded = false;
         any_failed = true;
-        close_tool(true);
+        close_dump_tool(tool, true);
         return;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
@@ -381,19 +407,19 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item_bytes += first_length;
     job_total += first_length;
 
-    TBackupTransfer t{job, item, tool, thread, buf, first_length, 0, job_total, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), thread, buf, first_length, 0, job_total, item_bytes};
     bool ok;
     switch (item.backup_format) {
-    case 0: ok = write_backup_set(t); break;
-    case 1: ok = write_plain_backup(t); break;
-    case 2: ok = write_gzip_backup(t); break;
-    case 4: ok = write_archive_backup(t, true); break;
+    case BACKUP_FORMAT_SET: ok = write_backup_set(t); break;
+    case BACKUP_FORMAT_PLAIN: ok = write_plain_backup(t); break;
+    case BACKUP_FORMAT_GZIP: ok = write_gzip_backup(t); break;
+    case BACKUP_FORMAT_ZIP: ok = write_archive_backup(t, true); break;
     default: ok = write_archive_backup(t, false); break;
     }
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;
-    int exit_code = close_tool(kill);
+    int exit_code = close_dump_tool(tool, kill);
     if (ok && t.stopped) {
         // Cut short by Cancel: the file is a valid container but not the whole dump.
         write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");
@@ -404,10 +430,12 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         if (!line.empty()) write_error_line(thread, "Message : %s", line.c_str());
         ok = false;
     }
+    if (!settle_backup_file(job, item, ok, thread)) ok = false;
     item.succeeded = ok;
     if (ok) {
         write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
-        if (item_bytes > 0 && (item.backup_format == 2 || (item.backup_format == 0 && job.iscompress != 0))) {
+        if (item_bytes > 0 && (item.backup_format == BACKUP_FORMAT_GZIP ||
+                               (item.backup_format == BACKUP_FORMAT_SET && job.iscompress != 0))) {
             int64_t size = get_file_size(item.backup_file);
             int percent = static_cast<int>(static_cast<double>(item_bytes - size) * 100.0 /
                                            static_cast<double>(item_bytes));

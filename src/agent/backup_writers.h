@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TtblJob;
 class TCommandData;
@@ -35,6 +37,9 @@ struct TBackupTransfer {
     // on to the target there. False (after its own error line) fails the item.
     std::function<bool(const char*, int64_t)> forward{};
     int read_error = 0;        // a failed read, reported after the bytes before it
+    // The plain and gzip writers' line for an unexpected failure in their loop;
+    // null for the backup engine's own ("Failed to save raw backup data , error=%s").
+    const char* loop_failure = nullptr;
 };
 
 void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
@@ -47,3 +52,11 @@ bool write_archive_backup(TBackupTransfer& t, bool zip);
 
 // Inserts the tblbackups row of the job's current item.
 bool record_backup(TtblJob& job, TJobContext* thread);
+
+// After an item's end: the file written under its temporary name takes its final
+// name when the item succeeded and is removed otherwise. False when the item did
+// not succeed or its file could not be renamed (after an error line).
+bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* thread);
+// Removes the temporary files a killed run of the job left in its backup path, as
+// deep as the run's items lie below it.
+void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* thread);

@@ -1,14 +1,12 @@
 #pragma once
-// The job log: one line per event, "<level> [yyyy-mm-dd hh:mm:ss] : text", kept in
-// full for the report file and handed to the window for showing. Formats are fixed
-// texts of the caller; texts from outside are passed as arguments of "%s".
+// The job log: one line per event (platform/job_line.h), kept in full for the
+// report file and handed to the window for showing. Formats are fixed texts of the
+// caller; texts from outside are passed as arguments of "%s".
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/job_line.h"
 
 class TJobContext;
-
-enum TJobLineLevel { kInfoLine = 0, kNoticeLine = 1, kErrorLine = 2 };
 
 // The line between the items of a run.
 inline constexpr const char* kJobLogDashes = "-------------------------------------------------------------";
@@ -20,10 +18,3 @@ void write_info_line(TJobContext* context, const char* format, ...) __attribute_
 void write_notice_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void write_error_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void write_mail_body_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// "<level> [time] : text" for a level 0, 1 or 2.
-std::string job_line_text(int level, TDateTime when, const std::string& text);
-// The level a viewer reads from a line's first character; -1 for anything else.
-int job_line_level(const std::string& line);
-// The part of a line a viewer shows: from its third character ("[" on).
-std::string job_line_shown_text(const std::string& line);

@@ -6,12 +6,12 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
-#include "agent/text_case.h"
 #include "backupset/mail_password.h"
 #include "backupset/trace_log.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "mail/mail_report.h"
+#include "platform/data_folder.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -24,7 +24,7 @@ bool wants_mail(const TtblJob& job)
 // "<name>.log" -> "<name>.txt": the attachment is named like the report file.
 std::string attachment_name(const std::string& report_path)
 {
-    std::string name = report_path.substr(report_path.rfind('/') + 1);
+    std::string name = file_part(report_path);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     return name + ".txt";

@@ -1,5 +1,6 @@
 #include "agent/job_thread.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -42,6 +43,18 @@ std::string file_name_part(const std::string& name)
     for (char& c : safe)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
     return safe;
+}
+
+// The text of the exception being handled, for a trace line.
+std::string current_exception_text()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 bool save_lines(const std::vector<std::string>& lines, const std::string& path)
@@ -146,9 +159,17 @@ void TJobThread::Execute()
             SendJobMail(this, job, report_path);
         } catch (...) {
             // A mail that could not be sent never costs the run its result.
+            TRACE_LOG("Failed to send the job mail : %s", current_exception_text().c_str());
         }
-        WriteRunResult(job, report_path);
+        std::string why;
+        if (!WriteRunResult(job, report_path, why)) record_failure(why);
+    } catch (const std::exception& e) {
+        record_failure(e.what());
     } catch (...) {
+        // The window must still hear that the job ended; the trace tells why the
+        // report file or the run's rows may be missing.
+        TRACE_LOG("Failed to close the job run : %s", current_exception_text().c_str());
+        record_failure("unknown exception");
     }
     emit jobFinished();
 }
@@ -195,7 +216,7 @@ void TJobThread::WriteJobStatus(TtblJob& job)
     job.end_time = Now();
 }
 
-void TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path)
+bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path, std::string& why)
 {
     TSqlMaker update("tbljob", 0);
     update.SetUpdateMode();
@@ -204,12 +225,19 @@ void TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     std::string update_sql = update.GetSql() + " where id=" + std::to_string(job.id);
 
     CatalogUnit unit;
-    if (!unit.open()) return;
-    exec_sql(update_sql);
+    if (!unit.open()) {
+        why = "the catalogue cannot be opened: " + last_catalog_error();
+        return false;
+    }
+    if (!exec_sql(update_sql)) {
+        why = "the job's run state cannot be written: " + last_catalog_error();
+        return false;
+    }
     if (!save_lines(lines, report_path)) {
         // Without its file the report row would point at nothing.
+        why = "the job report " + report_path + " cannot be saved: " + std::strerror(errno);
         TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(errno));
-        return;
+        return false;
     }
     TSqlMaker insert("tbljobreport", 0);
     insert.SetInsertMode();
@@ -217,7 +245,25 @@ void TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     insert.AddInteger("jobtype", job.jobtype);
     insert.AddInteger("jobstate", job.status);
     insert.AddString("jobname", job.jobname);
-    insert.AddString("filename", report_path.substr(report_path.rfind('/') + 1));
+    insert.AddString("filename", file_part(report_path));
     insert.AddDateTime("creation_time", job.start_time);
-    exec_sql(insert.GetSql());
+    if (exec_sql(insert.GetSql())) return true;
+    why = "the job report's row cannot be written: " + last_catalog_error();
+    return false;
 }
+
+namespace {
+
+std::atomic<bool> g_run_recorded{true};
+
+}  // namespace
+
+// Nothing else can tell that the run left no trace: the report and the trace log
+// live in the same data folder that failed.
+void TJobThread::record_failure(const std::string& why)
+{
+    g_run_recorded = false;
+    std::fprintf(stderr, "HalvoraRunner: the run of %s could not be recorded: %s\n", argument_.c_str(), why.c_str());
+}
+
+bool job_run_recorded() { return g_run_recorded; }

@@ -33,7 +33,9 @@ public:
     bool LoadJob(TtblJob& job, std::string& error);
     void WriteJobSummary(const TtblJob& job);
     void WriteJobStatus(TtblJob& job);
-    void WriteRunResult(const TtblJob& job, const std::string& report_path);
+    // False with the reason when the run's state, report file or report row could
+    // not be written.
+    bool WriteRunResult(const TtblJob& job, const std::string& report_path, std::string& why);
 
 signals:
     void jobLine(QByteArray line);
@@ -47,6 +49,7 @@ protected:
 
 private:
     void Execute();
+    void record_failure(const std::string& why);
 
     std::string argument_;
 };
@@ -57,6 +60,8 @@ std::string job_status_text(int status);
 std::string job_status_mark(int status);
 // <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log
 std::string report_file_path(const TtblJob& job);
+// False once a run of this process could not be recorded (report file or row).
+bool job_run_recorded();
 // True when `argument` selects a job by id ("jobid=<number>"), with the id.
 bool job_id_from_argument(const std::string& argument, int& id);
 // The job key of the agent: the id in decimal, or the whole argument.

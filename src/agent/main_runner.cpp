@@ -1,4 +1,5 @@
-// HalvoraRunner: runs exactly one job and ends. Exit code 0 on every path.
+// HalvoraRunner: runs exactly one job and ends. Exit code 0, unless the run could not
+// be recorded at all (a full data folder), which standard error then tells.
 #include <QApplication>
 #include <csignal>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "agent/agent_startup.h"
-#include "agent/agent_window.h"
+#include "agent/window/agent_window.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
     ::umask(007);
     // A tool that stops reading shows as EPIPE on our write, not as our death.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit shows as EFBIG on our write, which fails the item as a full
+    // disk does, instead of killing the agent with no report.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The client library's global set-up is not thread-safe: do it before the job thread exists.
     mysql_client_library_init();
 
@@ -89,5 +93,5 @@ int main(int argc, char** argv)
     delete_pid_file(key);
     delete g_trace_log;
     g_trace_log = nullptr;
-    return 0;
+    return job_run_recorded() ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #include "agent/mysql_tools.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -20,15 +21,34 @@ TToolCommand make_base_command(const char* tool, const std::string& host, const 
     return command;
 }
 
-std::string lower_prefix(const std::string& text, size_t n)
-{
-    std::string prefix = text.substr(0, n);
-    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return prefix;
-}
+std::string lower_prefix(const std::string& text, size_t n) { return lower_text(text.substr(0, n)); }
 
 }  // namespace
+
+std::vector<TCommandWord> split_command_words(const std::string& text)
+{
+    std::vector<TCommandWord> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        const size_t start = i;
+        std::string value;
+        bool quoted = false;
+        for (; i < text.size() && (quoted || !std::isspace(static_cast<unsigned char>(text[i]))); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+                value += '"';
+                ++i;
+            } else if (text[i] == '"') {
+                quoted = !quoted;
+            } else {
+                value += text[i];
+            }
+        }
+        // A word of quotes alone ("") would be an empty argument, which the tools misread.
+        if (i > start && !value.empty()) words.push_back({value, text.substr(start, i - start)});
+    }
+    return words;
+}
 
 void TToolCommand::add(const std::string& option)
 {
@@ -39,12 +59,9 @@ void TToolCommand::add(const std::string& option)
 
 void TToolCommand::add_switches(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > start) add(text.substr(start, i - start));
+    for (const TCommandWord& word : split_command_words(text)) {
+        args.push_back(word.value);
+        logged += " " + word.typed;
     }
 }
 
@@ -63,6 +80,50 @@ TToolCommand make_dump_command(const std::string& host, const std::string& user,
     return make_base_command("mysqldump", host, user, password, port);
 }
 
+namespace {
+
+// The tools take the settings the agent's own connection takes (connect_param_of),
+// so both reach the server the same way.
+TToolTls tool_tls_of(const MYSQL_CONNECT_PARAM& param)
+{
+    TToolTls tls;
+    tls.on = param.ssl;
+    tls.ca = param.ca_path;
+    tls.ca_folder = param.pem_path;
+    tls.cert = param.cert_path;
+    tls.key = param.key_path;
+    tls.cipher = param.cipher;
+    return tls;
+}
+
+void add_option_value(std::string& text, const char* name, const std::string& value)
+{
+    if (value.empty()) return;
+    text += name;
+    text += "=\"";
+    for (char c : value) {
+        switch (c) {
+        case '\\': text += "\\\\"; break;
+        case '"': text += "\\\""; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default: text += c;
+        }
+    }
+    text += "\"\n";
+}
+
+}  // namespace
+
+TToolCommand make_dump_command(const TtblServer& server)
+{
+    MYSQL_CONNECT_PARAM param = connect_param_of(server);
+    TToolCommand command = make_dump_command(param.host, param.user, param.password, param.port);
+    command.tls = tool_tls_of(param);
+    return command;
+}
+
 TToolCommand make_mysql_command(const std::string& host, const std::string& user,
                                 const std::string& password, int port,
                                 const std::string& charset_switch, const std::string& database)
@@ -71,6 +132,16 @@ TToolCommand make_mysql_command(const std::string& host, const std::string& user
     command.args.push_back("--sandbox");
     command.add_switches(charset_switch);
     if (!database.empty()) command.add_names({database});
+    return command;
+}
+
+TToolCommand make_mysql_command(const TtblServer& server, const std::string& charset_switch,
+                                const std::string& database)
+{
+    MYSQL_CONNECT_PARAM param = connect_param_of(server);
+    TToolCommand command =
+        make_mysql_command(param.host, param.user, param.password, param.port, charset_switch, database);
+    command.tls = tool_tls_of(param);
     return command;
 }
 
@@ -104,24 +175,22 @@ std::string tool_folder_name(int server_version)
     return "mysql-5.5.x";
 }
 
-std::string tool_option_file_text(const std::string& password, const std::string& include_file)
+std::string tool_option_file_text(const std::string& password, const std::string& include_file,
+                                  const TToolTls& tls)
 {
     std::string text;
     if (!include_file.empty()) text += "!include " + include_file + "\n";
     text += "[client]\n";
-    if (!password.empty()) {
-        text += "password=\"";
-        for (char c : password) {
-            switch (c) {
-            case '\\': text += "\\\\"; break;
-            case '"': text += "\\\""; break;
-            case '\n': text += "\\n"; break;
-            case '\r': text += "\\r"; break;
-            case '\t': text += "\\t"; break;
-            default: text += c;
-            }
-        }
-        text += "\"\n";
+    add_option_value(text, "password", password);
+    if (tls.on) {
+        text += "ssl\n";
+        add_option_value(text, "ssl-ca", tls.ca);
+        add_option_value(text, "ssl-capath", tls.ca_folder);
+        add_option_value(text, "ssl-cert", tls.cert);
+        add_option_value(text, "ssl-key", tls.key);
+        add_option_value(text, "ssl-cipher", tls.cipher);
+        // Without it the tools take any certificate the server shows.
+        text += "ssl-verify-server-cert\n";
     }
     return text;
 }

@@ -14,7 +14,6 @@
 #include "agent/report_purge.h"
 #include "agent/restore_readers.h"
 #include "agent/server_connection.h"
-#include "agent/text_case.h"
 #include "agent/tool_runner.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -25,8 +24,6 @@
 namespace {
 
 constexpr int kToolPipeSize = 1 << 20;
-
-bool same_text_ignoring_case(const std::string& a, const std::string& b) { return lower_text(a) == lower_text(b); }
 
 // The path and form of the first row, or empty.
 std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, int32_t& format)
@@ -61,11 +58,25 @@ const TPrivilegeCheck kRestorePrivileges{
 
 }  // namespace
 
-int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors)
+void write_target_lines(TJobContext* thread, const std::string& source_server, const std::string& target_server,
+                        const std::string& source_db, const std::string& target_db, const std::string& table)
+{
+    if (!same_text_nocase(target_server, source_server))
+        write_info_line(thread, "Target Server : %s => %s", source_server.c_str(), target_server.c_str());
+    else
+        write_info_line(thread, "Target Server : %s ", target_server.c_str());
+    if (!same_text_nocase(target_db, source_db))
+        write_info_line(thread, "Target Database : %s => %s", source_db.c_str(), target_db.c_str());
+    else
+        write_info_line(thread, "Target Database : %s ", target_db.c_str());
+    if (!table.empty()) write_info_line(thread, "Target Table : %s ", table.c_str());
+}
+
+int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors)
 {
     if (tool->input_fd >= 0 && !thread->stop_requested()) {
         static const char kExit[] = "exit\r\n";
-        write_tool_input(tool, kExit, sizeof kExit - 1);
+        write_tool_input(tool.get(), kExit, sizeof kExit - 1);
         // An unterminated statement would swallow "exit": end of input ends the tool.
         ::close(tool->input_fd);
         tool->input_fd = -1;
@@ -108,15 +119,8 @@ void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
         write_info_line(thread, "Restoring [%s] ....", item.target_dbname.c_str());
     write_info_line(thread, "Backup : %s", item.backup_file.c_str());
     write_info_line(thread, table ? "Level : Table" : "Level : Database");
-    if (!same_text_ignoring_case(item.target_server, item.servername))
-        write_info_line(thread, "Target Server : %s => %s", item.servername.c_str(), item.target_server.c_str());
-    else
-        write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
-    if (!same_text_ignoring_case(item.target_dbname, item.dbname))
-        write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
-    else
-        write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());
-    if (table && !item.tablename.empty()) write_info_line(thread, "Target Table : %s ", item.tablename.c_str());
+    write_target_lines(thread, item.servername, item.target_server, item.dbname, item.target_dbname,
+                       table ? item.tablename : std::string());
 }
 
 // One item from tool start to tool end; true when it was restored whole.
@@ -125,21 +129,17 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
     TToolCommand command;
     command.args = item.command_args;
     command.password = item.command_password;
+    command.tls = item.command_tls;
     command.logged = item.command;
-    TCOMMAND_HANDLE* tool = start_mysql_tool(command, item.target_version, thread);
-    if (tool == nullptr) return false;
+    // An exception from a reader leaves with the handle, which ends the tool.
+    TToolHandle tool = start_mysql_tool(command, item.target_version, thread);
+    if (!tool) return false;
     // A larger pipe lets the tool read as it would from a file, in long runs; the
     // default size is kept when the system refuses.
     ::fcntl(tool->input_fd, F_SETPIPE_SZ, kToolPipeSize);
 
     int64_t written = 0;
-    bool ok = false;
-    try {
-        ok = run_reader(item, tool, job, thread, written);
-    } catch (...) {
-        close_mysql_tool(tool, true);
-        throw;
-    }
+    bool ok = run_reader(item, tool.get(), job, thread, written);
     write_info_line(thread, "Closing restore procedure... ...");
     const bool read_whole = ok;
     std::string errors;
@@ -155,7 +155,9 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
             log_restore_hints(item, thread);
         }
     }
-    if (ok)
+    // A reader that stopped for Cancel took everything it was given: its line says OK,
+    // while the item does not count as restored.
+    if (ok || (read_whole && thread->stop_requested()))
         write_info_line(thread, "OK, bytes written : %s", format_thousands(written).c_str());
     else
         write_info_line(thread, "Bytes written : %s", format_thousands(written).c_str());
@@ -251,11 +253,10 @@ TToolCommand build_restore_command(TJobContext* thread, DB_RESTORE_DATA& item)
     check_restore_privileges(thread, server);
     if (!prepare_restore_target(thread, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
     item.target_version = server.version;
-    return make_mysql_command(server.dbhost, server.dbuser, server.dbpwd, server.port,
-                              charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
 }
 
-bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
+bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int* without_backup)
 {
     if (job.resbackups.empty()) return false;
     std::vector<TRestoreXmlItem> xml_items;
@@ -287,6 +288,7 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
             else
                 write_error_line(thread, "No backup found , database : %s->%s", item->servername.c_str(),
                                  item->dbname.c_str());
+            if (without_backup != nullptr) ++*without_backup;
             continue;
         }
         // Nothing is dropped for a backup that cannot be read back.
@@ -295,6 +297,7 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
             if (!command.args.empty()) {
                 item->command_args = std::move(command.args);
                 item->command_password = std::move(command.password);
+                item->command_tls = std::move(command.tls);
                 item->command = std::move(command.logged);
             }
         }
@@ -303,12 +306,13 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
     return true;
 }
 
-int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items)
+int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup)
 {
     post_transfer_begin(thread);
     g_job_bytes = 0;
     bool some_succeeded = false;
-    bool some_failed = false;
+    // An item that found no backup restored nothing: a job of only such items failed.
+    bool some_failed = without_backup > 0;
     try {
         for (auto& item : items) {
             if (thread->stop_requested()) break;
@@ -331,12 +335,13 @@ int run_restore_job(TtblJob& job, TJobContext* thread)
 {
     write_info_line(thread, "Preparing ... ...");
     job.restore_items.clear();
-    if (!load_restore_items(job, thread, job.restore_items)) {
+    int without_backup = 0;
+    if (!load_restore_items(job, thread, job.restore_items, &without_backup)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
     write_info_line(thread, "OK");
-    run_restore_items(job, thread, job.restore_items);
+    run_restore_items(job, thread, job.restore_items, without_backup);
     purge_old_reports(job, thread);
     return job.status;
 }

@@ -9,20 +9,21 @@
 #include <vector>
 
 #include "agent/mysql_tools.h"
+#include "agent/tool_runner.h"
 
 class TtblJob;
 class TtblServer;
 class DB_RESTORE_DATA;
 class TJobContext;
-struct TCOMMAND_HANDLE;
 
 using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
 
 // The job status code, also stored in the job.
 int run_restore_job(TtblJob& job, TJobContext* thread);
 
-// False when the restore XML is empty or cannot be read.
-bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);
+// False when the restore XML is empty or cannot be read. Items whose backup is not
+// found are left out and counted in `without_backup`.
+bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int* without_backup = nullptr);
 
 // The newest successful SQL backup of the item's level, server, database (and table)
 // by creation time; empty when there is none.
@@ -40,10 +41,17 @@ bool check_restore_privileges(TJobContext* thread, const TtblServer& server);
 bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
                             int32_t overwrite, int32_t backuplevel);
 
+// The item heading's "Target Server" and "Target Database" lines, each with the
+// source name when the target differs other than in case, and "Target Table" for a
+// non-empty table. The synchronisation engine heads its items the same way.
+void write_target_lines(TJobContext* thread, const std::string& source_server, const std::string& target_server,
+                        const std::string& source_db, const std::string& target_db, const std::string& table);
+
 // Ends the mysql tool's input, then reads its error output until the tool closes it,
 // so a tool with much to say is never blocked on it; keeps the first bytes in
-// `errors`. Returns the tool's exit code. The synchronisation engine ends its
-// target tool the same way.
-int finish_restore_tool(TCOMMAND_HANDLE* tool, TJobContext* thread, std::string& errors);
+// `errors`. Empties the handle and returns the tool's exit code. The
+// synchronisation engine ends its target tool the same way.
+int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors);
 
-int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items);
+// Items left out for want of a backup count as failed.
+int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup = 0);

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -289,6 +288,49 @@ bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
     return ok;
 }
 
+namespace {
+
+int32_t count_archive_write(const void*, int32_t length, void* param)
+{
+    *static_cast<uint64_t*>(param) += static_cast<uint64_t>(length);
+    return length;
+}
+
+// The archive's own test with each candidate in turn: item 0 extracted whole into
+// nothing, its checksum compared by the library. A wrong 7z password now and then
+// decrypts into data the decoder takes for stored bytes, so only a password that
+// passes the whole test may feed the tool. False after the failure line.
+bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string> passwords, std::string& chosen,
+                           TJobContext* thread)
+{
+    const bool zip = item.backup_format == BACKUP_FORMAT_ZIP;
+    if (passwords.empty()) passwords.push_back("");
+    std::string damage;
+    for (const std::string& password : passwords) {
+        uint64_t bytes = 0;
+        T7ZipIOStream sink;
+        sink.OnWrite = count_archive_write;
+        sink.user = &bytes;
+        try {
+            bool open_failed = false;
+            if (unzip_file_to_stream_ex(item.backup_file, password, "", sink, zip, open_failed)) {
+                chosen = password;
+                return true;
+            }
+        } catch (const std::exception& e) {
+            // A wrong 7z password also shows as damage, so the next one is tried.
+            if (bytes > 0) damage = e.what();
+        }
+    }
+    if (!damage.empty())
+        write_error_line(thread, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", damage.c_str());
+    else
+        write_error_line(thread, "Failed to open backup : %s", file_part(item.backup_file).c_str());
+    return false;
+}
+
+}  // namespace
+
 int32_t restore_archive_write(const void* data, int32_t length, void* param)
 {
     auto* p = static_cast<_7zip_job_param*>(param);
@@ -323,6 +365,12 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
 
     std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
     if (passwords.empty()) passwords.push_back("");
+    if (passwords.size() > 1) {
+        // Trying the candidates on the tool itself would feed it a wrong one's output.
+        std::string password;
+        if (!find_archive_password(item, passwords, password, thread)) return false;
+        passwords = {password};
+    }
     bool opened = false;
     bool result = true;
     try {
@@ -350,8 +398,76 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     return result;
 }
 
+namespace {
+
+bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
+{
+    std::string error;
+    try {
+        TBackupSet set;
+        if (!set.Open(item.backup_file, job.descryptpwdlist, error)) {
+            write_error_line(thread, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
+                             error.c_str());
+            return false;
+        }
+        if (!set.BeginRead()) {
+            write_error_line(thread, "restore_with_velmar_backup:No dump found in backup : %s",
+                             file_part(item.backup_file).c_str());
+            return false;
+        }
+        std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+        int n;
+        while ((n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize))) > 0) {
+        }
+        set.EndRead();
+        if (n == 0) return true;
+        error = "Damaged data in backup";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    write_error_line(thread, "restore_with_velmar_backup:Failed to read backup , error=%s", error.c_str());
+    return false;
+}
+
+bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* thread)
+{
+    std::unique_ptr<TFileStream> file = open_raw_backup(item, thread);
+    if (!file) return false;
+    GZ_STREAM* gz = gz_stream_open(file.get(), file_part(item.backup_file).c_str(), "rb");
+    std::string error = "Failed to open gzip stream";
+    if (gz != nullptr) {
+        std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+        int n;
+        while ((n = gz_stream_read(gz, buffer.get(), static_cast<unsigned>(kBlockSize))) > 0) {
+        }
+        int code = 0;
+        error = gz_stream_error(gz, &code);
+        gz_stream_close(gz);
+        if (n == 0) return true;
+    }
+    write_error_line(thread, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", error.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
+{
+    switch (item.backup_format) {
+    case BACKUP_FORMAT_SET: return set_reads_whole(item, job, thread);
+    case BACKUP_FORMAT_PLAIN: return open_raw_backup(item, thread) != nullptr;
+    case BACKUP_FORMAT_GZIP: return gzip_reads_whole(item, thread);
+    default: {
+        std::string password;
+        return find_archive_password(item, parse_password_list(job.descryptpwdlist), password, thread);
+    }
+    }
+}
+
 bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
 {
+    // A target that is dropped first is lost for a backup that breaks half way.
+    if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, thread);
     const std::string name = file_part(item.backup_file);
     switch (item.backup_format) {
     case BACKUP_FORMAT_SET: {

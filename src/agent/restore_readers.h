@@ -42,6 +42,11 @@ void log_tool_messages(TJobContext* thread, const std::string& text);
 void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* thread);
 
 // Whether the item's backup can be read: the file is there and a backup set or
-// archive opens with the job's password list. Writes the reader's open failure line.
-// Nothing may be dropped for an item whose backup fails this.
+// archive opens with the job's password list; for an item whose target is dropped
+// first, the whole backup reads back (backup_reads_whole). Writes the reader's
+// failure line. Nothing may be dropped for an item whose backup fails this.
 bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread);
+// Reads the whole backup once and passes nothing on, so that every check its form
+// carries runs: gzip CRC and length, the set's member sizes (and its gzip layer),
+// the archive's own checksum. False after the reader's failure line.
+bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread);

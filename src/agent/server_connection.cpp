@@ -1,27 +1,7 @@
 #include "agent/server_connection.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "agent/job_log.h"
-
-MYSQL_CONNECT_PARAM connect_param_of(const TtblServer& server)
-{
-    MYSQL_CONNECT_PARAM param;
-    param.host = server.dbhost;
-    param.user = server.dbuser;
-    param.password = server.dbpwd;
-    param.port = server.port;
-    param.ssl = server.sslconn == 1;
-    if (param.ssl) {
-        param.key_path = server.key_path;
-        param.cert_path = server.cert_path;
-        param.ca_path = server.ca_path;
-        param.pem_path = server.pem_path;
-        param.cipher = server.cipher;
-    }
-    return param;
-}
+#include "platform/text_utils.h"
 
 bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* thread)
 {
@@ -37,9 +17,7 @@ bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& ch
         write_error_line(thread, "Failed to check user privileges, error=%s", error.c_str());
         return false;
     }
-    if (check.ignore_case)
-        std::transform(privileges.begin(), privileges.end(), privileges.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (check.ignore_case) privileges = lower_text(privileges);
     bool all = true;
     for (const auto& p : check.probes) {
         if (privileges.find(p.probe) != std::string::npos) continue;

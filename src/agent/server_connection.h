@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog/records.h"
-#include "mysqlclient/mysql_client.h"
+#include "catalog/server_record.h"
 
 class TJobContext;
-
-// The SSL paths and cipher are taken only when the record's SSL switch is on.
-MYSQL_CONNECT_PARAM connect_param_of(const TtblServer& server);
 
 struct TPrivilegeProbe {
     const char* probe;    // looked for in the "show privileges" list, "," included

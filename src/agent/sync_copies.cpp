@@ -8,13 +8,15 @@
 // to the target right after, so the copy and the target never differ.
 namespace {
 
-bool copy_and_sync(TSyncTransfer& s, const char* function, const std::function<bool(TBackupTransfer&)>& writer)
+bool copy_and_sync(TSyncTransfer& s, const char* function, const std::function<bool(TBackupTransfer&)>& writer,
+                   const char* loop_failure = nullptr)
 {
     int64_t job_total = 0;
     TBackupTransfer t{s.job, s.item, s.dump, s.thread, s.item.buffer, s.first_length, 0, job_total, s.item_bytes};
     t.forward = [&s, function](const char* data, int64_t length) {
         return write_sync_block(s, function, data, length);
     };
+    t.loop_failure = loop_failure;
     bool ok = writer(t);
     s.stopped = t.stopped;
     return ok;
@@ -29,12 +31,13 @@ bool sync_and_create_velmar_backup(TSyncTransfer& t)
 
 bool sync_and_create_raw_backup(TSyncTransfer& t)
 {
-    return copy_and_sync(t, "sync_and_create_raw_backup", write_plain_backup);
+    return copy_and_sync(t, "sync_and_create_raw_backup", write_plain_backup, "Failed to write raw backup , error=%s");
 }
 
 bool sync_and_create_raw_gz_backup(TSyncTransfer& t)
 {
-    return copy_and_sync(t, "sync_and_create_raw_gz_backup", write_gzip_backup);
+    return copy_and_sync(t, "sync_and_create_raw_gz_backup", write_gzip_backup,
+                         "Failed to write raw gz backup , error=%s");
 }
 
 bool sync_and_create_7zip_backup(TSyncTransfer& t, bool zip)

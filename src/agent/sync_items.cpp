@@ -7,16 +7,11 @@
 #include "agent/dump_options.h"
 #include "agent/job_log.h"
 #include "agent/server_connection.h"
-#include "agent/text_case.h"
 #include "catalog/settings_texts.h"
 #include "catalog/settings_xml.h"
+#include "platform/text_utils.h"
 
 namespace {
-
-bool same_text_nocase(const std::string& a, const std::string& b)
-{
-    return lower_text(a) == lower_text(b);
-}
 
 // "src=>tgt" split in its two names; a name without "=>" is both.
 void split_pair(const std::string& name, std::string& source, std::string& target)
@@ -223,8 +218,7 @@ TToolCommand build_sync_command(TJobContext* thread, TSyncTargets& targets, DB_S
     if (!prepare_sync_target(thread, *target, item.target_dbname, item.overwrite, item.level)) return {};
     item.target_version = target->server.version;
     const TtblServer& server = target->server;
-    return make_mysql_command(server.dbhost, server.dbuser, server.dbpwd, server.port,
-                              charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
 }
 
 namespace {

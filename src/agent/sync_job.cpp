@@ -1,7 +1,6 @@
 #include "agent/sync_job.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/file_paths.h"
 #include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -35,24 +33,12 @@ namespace {
 
 constexpr int kTargetPipeSize = 1 << 20;
 
-// Ends whichever tool is still running when an item leaves early.
-struct TToolGuard {
-    TCOMMAND_HANDLE* dump = nullptr;
-    TCOMMAND_HANDLE* target = nullptr;
-    ~TToolGuard()
-    {
-        if (target != nullptr) close_mysql_tool(target, true);
-        if (dump != nullptr) close_dump_tool(dump, true);
-    }
-};
-
 // Closes the target tool after the whole dump went in: its exit code tells whether
 // the last statements, which no write could see fail, were executed.
-bool finish_target(TJobContext* thread, const char* function, TCOMMAND_HANDLE*& target)
+bool finish_target(TJobContext* thread, const char* function, TToolHandle& target)
 {
     std::string errors;
     int code = finish_restore_tool(target, thread, errors);
-    target = nullptr;
     if (code == 0) return true;
     const std::string reason = "mysql exit code " + std::to_string(code);
     write_error_line(thread, "%s : Failed to write backup to database , error=%s", function, reason.c_str());
@@ -62,11 +48,10 @@ bool finish_target(TJobContext* thread, const char* function, TCOMMAND_HANDLE*& 
 
 // Closes the dump tool after its output ended: a tool that failed part way has
 // left only part of the data in the target.
-bool finish_dump(TJobContext* thread, TCOMMAND_HANDLE*& dump)
+bool finish_dump(TJobContext* thread, TToolHandle& dump)
 {
-    std::string errors = read_dump_tool_errors(dump);
+    std::string errors = read_dump_tool_errors(dump.get());
     int code = close_dump_tool(dump, false);
-    dump = nullptr;
     if (code == 0) return true;
     write_error_line(thread, "Backup command failed , exit code=%d", code);
     if (!errors.empty()) write_error_line(thread, "Message : %s", errors.c_str());
@@ -104,40 +89,34 @@ enum class TItemResult { kNotCounted, kSucceeded, kFailed };
 TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA& item, TCommandData& data,
                           const TToolCommand& dump_command, const TToolCommand& target_command)
 {
-    TToolGuard tools;
-    tools.dump = start_dump_tool(dump_command, item.source_version, thread, true);
-    if (tools.dump == nullptr) return TItemResult::kNotCounted;
+    // Whichever tool is still running when the item leaves early is ended with it.
+    TToolHandle dump = start_dump_tool(dump_command, item.source_version, thread, true);
+    if (!dump) return TItemResult::kNotCounted;
     if (item.tablename.empty())
         write_info_line(thread, "Synchronizing [%s] ....", item.dbname.c_str());
     else
         write_info_line(thread, "Synchronizing [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
     write_info_line(thread, "Level : %s ", item.level != 0 ? "Table" : "Database");
 
-    int64_t item_bytes = read_dump_head(tools.dump, data.buffer, TSyncTransfer::kFirstRead, item.dbname,
+    int64_t item_bytes = read_dump_head(dump.get(), data.buffer, TSyncTransfer::kFirstRead, item.dbname,
                                         item.dump_command, thread);
     if (item_bytes < 0) return TItemResult::kFailed;
 
-    if (strcasecmp(item.target_server.c_str(), item.source_server.c_str()) != 0)
-        write_info_line(thread, "Target Server : %s => %s", item.source_server.c_str(), item.target_server.c_str());
-    else
-        write_info_line(thread, "Target Server : %s ", item.target_server.c_str());
-    if (strcasecmp(item.dbname.c_str(), item.target_dbname.c_str()) != 0)
-        write_info_line(thread, "Target Database : %s => %s", item.dbname.c_str(), item.target_dbname.c_str());
-    else
-        write_info_line(thread, "Target Database : %s ", item.target_dbname.c_str());
-    if (item.level != 0 && !item.tablename.empty()) write_info_line(thread, "Target Table : %s ", item.tablename.c_str());
+    write_target_lines(thread, item.source_server, item.target_server, item.dbname, item.target_dbname,
+                       item.level != 0 ? item.tablename : std::string());
 
+    TToolHandle target;
     if (target_command.args.empty())
         write_error_line(thread, "Failed to prepare sync target command.");
     else
-        tools.target = start_mysql_tool(target_command, item.target_version, thread);
-    if (tools.target == nullptr) return TItemResult::kFailed;
+        target = start_mysql_tool(target_command, item.target_version, thread);
+    if (!target) return TItemResult::kFailed;
     // A larger pipe lets the tool read in long runs, as from a file; the default
     // size still works when the system refuses.
-    ::fcntl(tools.target->input_fd, F_SETPIPE_SZ, kTargetPipeSize);
+    ::fcntl(target->input_fd, F_SETPIPE_SZ, kTargetPipeSize);
 
     const bool keep = job.syncmode == 0;
-    TSyncTransfer t{job, thread, data, tools.dump, tools.target, item_bytes, item_bytes};
+    TSyncTransfer t{job, thread, data, dump.get(), target.get(), item_bytes, item_bytes};
     bool ok;
     try {
         ok = (!keep || ensure_backup_folder(data.backup_file, thread)) && run_transfer(t);
@@ -149,17 +128,16 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
     if (ok && !cancelled) {
         // Both exit codes are read: a dump that failed part way or a statement the
         // target refused after the last write fails the item.
-        bool target_ok = finish_target(thread, transfer_name(job), tools.target);
-        bool dump_ok = finish_dump(thread, tools.dump);
+        bool target_ok = finish_target(thread, transfer_name(job), target);
+        bool dump_ok = finish_dump(thread, dump);
         ok = target_ok && dump_ok;
     } else {
-        close_mysql_tool(tools.target, cancelled);
-        tools.target = nullptr;
-        close_dump_tool(tools.dump, true);
-        tools.dump = nullptr;
+        close_mysql_tool(target, cancelled);
+        close_dump_tool(dump, true);
     }
     // A copy cut short by Cancel holds only part of the data.
     if (cancelled) ok = false;
+    if (keep && !settle_backup_file(job, data, ok, thread)) ok = false;
     data.succeeded = ok;
     if (keep) record_backup(job, thread);
     if (!ok) return TItemResult::kFailed;
@@ -206,7 +184,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
         write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
         return false;
     }
-    TToolCommand base = make_dump_command(source.dbhost, source.dbuser, source.dbpwd, source.port);
+    TToolCommand base = make_dump_command(source);
     if (!job.namerule.empty()) job.namerule.erase(0, 1);
 
     if (job.syncmode != 0) {
@@ -314,6 +292,11 @@ int run_sync_job(TtblJob& job, TJobContext* thread)
     if (!prepare_sync_job(job, thread, plan)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
+    }
+    if (job.syncmode == 0) {
+        std::vector<std::string> paths;
+        for (const auto& item : job.sync_items) paths.push_back(item->backup_file);
+        clear_unfinished_backups(job, paths, thread);
     }
     run_sync_items(job, thread, plan);
     purge_expired_backups(job, thread);

@@ -79,12 +79,12 @@ bool write_all(int fd, const char* data, size_t size)
 
 // The option file goes into its pipe before the start; it is far smaller than a
 // pipe's buffer, so the write never waits for the child.
-bool fill_option_pipe(Pipe& options, const std::string& password)
+bool fill_option_pipe(Pipe& options, const TToolCommand& command)
 {
     if (!options.open()) return false;
     struct stat st {};
     std::string include = ::stat(kSystemDefaults, &st) == 0 ? kSystemDefaults : "";
-    std::string text = tool_option_file_text(password, include);
+    std::string text = tool_option_file_text(command.password, include, command.tls);
     if (text.size() >= 60000) {
         errno = E2BIG;
         return false;
@@ -122,6 +122,7 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGCHLD);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigmask(&attr, &empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -133,9 +134,9 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     return error == 0 ? pid : -1;
 }
 
-TCOMMAND_HANDLE* handle_for(pid_t pid)
+TToolHandle handle_for(pid_t pid)
 {
-    auto* handle = new TCOMMAND_HANDLE;
+    TToolHandle handle(new TCOMMAND_HANDLE);
     handle->pid = pid;
     handle->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (handle->pidfd >= 0) ::fcntl(handle->pidfd, F_SETFD, FD_CLOEXEC);
@@ -190,6 +191,11 @@ std::string& tool_base_folder()
 
 }  // namespace
 
+void TToolStopper::operator()(TCOMMAND_HANDLE* handle) const
+{
+    if (handle != nullptr) finish_tool(handle, true);
+}
+
 void set_tool_base_folder(const std::string& folder)
 {
     tool_base_folder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -200,14 +206,14 @@ std::string tool_folder_path(int server_version)
     return tool_base_folder() + tool_folder_name(server_version) + "/";
 }
 
-TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
-                                 bool errors_apart)
+TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
+                            bool errors_apart)
 {
     Pipe output, options;
     // A file, not a pipe: nobody reads it while the dump runs, and a full pipe
     // would stop the tool.
     int error_file = -1;
-    if (!output.open() || (!command.password.empty() && !fill_option_pipe(options, command.password)) ||
+    if (!output.open() || (command.needs_option_file() && !fill_option_pipe(options, command)) ||
         (errors_apart &&
          ((error_file = ::open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) < 0 || !raise_fd(error_file)))) {
         int code = errno;
@@ -227,7 +233,7 @@ TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version
         write_error_line(context, "Failed to create backup process.");
         return nullptr;
     }
-    TCOMMAND_HANDLE* handle = handle_for(pid);
+    TToolHandle handle = handle_for(pid);
     handle->output_fd = output.read_end;
     output.read_end = -1;
     handle->error_fd = error_file;
@@ -250,7 +256,7 @@ std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
 }
 
 int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const std::string& dbname,
-                       const std::string& logged_command, TJobContext* context)
+                       const std::string& logged_command, TJobContext* context, int64_t* head_length)
 {
     std::memset(buffer, ' ', 3);
     ssize_t n = read_tool_output(dump, buffer + 3, probe);
@@ -278,6 +284,7 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
         }
         return -1;
     }
+    if (head_length != nullptr) *head_length = n + 3;
     std::string head(buffer + 3, static_cast<size_t>(n));
     if (is_dump_tool_error(head)) {
         write_error_line(context, "Failed to execute backup command : %s ", logged_command.c_str());
@@ -294,11 +301,11 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
     return n + 3;
 }
 
-TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
+TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
 {
     Pipe input, errors, options;
     if (!input.open() || !errors.open() ||
-        (!command.password.empty() && !fill_option_pipe(options, command.password))) {
+        (command.needs_option_file() && !fill_option_pipe(options, command))) {
         int code = errno;
         write_error_line(context, "Error : (%d) %s", code, std::strerror(code));
         return nullptr;
@@ -310,7 +317,7 @@ TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_versio
         write_error_line(context, "Failed to create restore process.");
         return nullptr;
     }
-    TCOMMAND_HANDLE* handle = handle_for(pid);
+    TToolHandle handle = handle_for(pid);
     handle->input_fd = input.write_end;
     input.write_end = -1;
     handle->error_fd = errors.read_end;
@@ -318,16 +325,18 @@ TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_versio
     return handle;
 }
 
-int close_dump_tool(TCOMMAND_HANDLE* handle, bool kill)
+int close_dump_tool(TToolHandle& tool, bool kill)
 {
+    TCOMMAND_HANDLE* handle = tool.release();
     if (handle == nullptr) return -1;
     // A reader that stopped early must not leave the tool blocked on a full pipe.
     close_fd(handle->output_fd);
     return finish_tool(handle, kill);
 }
 
-int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill)
+int close_mysql_tool(TToolHandle& tool, bool kill)
 {
+    TCOMMAND_HANDLE* handle = tool.release();
     if (handle == nullptr) return -1;
     if (handle->input_fd >= 0) {
         static const char kExit[] = "exit\r\n";

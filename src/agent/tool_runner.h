@@ -2,6 +2,7 @@
 // Runs `mysqldump` and `mysql` from the tool folder that matches the server version,
 // as children talking to the agent through pipes. The password travels in an option
 // file on a pipe of its own, never on the command line or in the environment.
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -21,6 +22,14 @@ struct TCOMMAND_HANDLE {
     bool drained = false;
 };
 
+// Ends and reaps a tool nobody closed: an item that leaves early, by an error or an
+// exception, never leaves its tool running.
+struct TToolStopper {
+    void operator()(TCOMMAND_HANDLE* handle) const;
+};
+// The one owner of a started tool; empty when the start failed.
+using TToolHandle = std::unique_ptr<TCOMMAND_HANDLE, TToolStopper>;
+
 // How long a close waits for the tool before it is killed, and once more after.
 constexpr int kToolCloseWaitMs = 300000;
 // What the dump tool's output pipe holds, when the system allows it.
@@ -33,18 +42,18 @@ std::string tool_folder_path(int server_version);
 // Where the tool folders lie; the program's own folder unless a test moves it.
 void set_tool_base_folder(const std::string& folder);
 
-// Null after an error line in the job log. With `errors_apart` the dump tool's
+// Empty after an error line in the job log. With `errors_apart` the dump tool's
 // standard error goes to an unnamed file of its own instead of the output pipe, so
 // none of its messages can pass for dump text (read_dump_tool_errors).
-TCOMMAND_HANDLE* start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
-                                 bool errors_apart = false);
-TCOMMAND_HANDLE* start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context);
+TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
+                            bool errors_apart = false);
+TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context);
 
-// Both free the handle and return the tool's exit code, or -1 when it was ended by
-// a signal (also by our own kill) or could not be waited for.
-int close_dump_tool(TCOMMAND_HANDLE* handle, bool kill);
+// Both empty the handle and return the tool's exit code, or -1 when it was ended by
+// a signal (also by our own kill), could not be waited for, or the handle was empty.
+int close_dump_tool(TToolHandle& handle, bool kill);
 // Writes "exit" and a line break, closes the tool's input, then waits as above.
-int close_mysql_tool(TCOMMAND_HANDLE* handle, bool kill);
+int close_mysql_tool(TToolHandle& handle, bool kill);
 
 // The dump tool's output: bytes read, 0 at its end (the tool closed it), -1 on error.
 // A read that follows one which emptied the pipe waits a moment first.
@@ -62,8 +71,9 @@ bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size);
 std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);
 // The dump's first piece, read after three blanks into `buffer`: its length with the
 // blanks, or -1 once the failure or the tool's own error is logged. A warning turns
-// the blanks into "--" so that the piece stays a comment.
+// the blanks into "--" so that the piece stays a comment. `head_length` gets the
+// length of a piece that was read, the tool's own error included.
 int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const std::string& dbname,
-                       const std::string& logged_command, TJobContext* context);
+                       const std::string& logged_command, TJobContext* context, int64_t* head_length = nullptr);
 // Up to `max` bytes of what the mysql tool wrote to its error output.
 std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);

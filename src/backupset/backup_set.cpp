@@ -1,6 +1,7 @@
 #include "backupset/backup_set.h"
 
 #include "backupset/md5.h"
+#include "platform/data_folder.h"
 #include "platform/text_utils.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ constexpr size_t kMaxPadding = 15;
 
 bool is_conf(const std::string& name) { return ::strcasecmp(name.c_str(), kConfName) == 0; }
 
-std::string file_name_part(const std::string& name)
-{
-    const size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 }  // namespace
 
 TBackupSet::~TBackupSet()
@@ -36,7 +31,7 @@ TBackupSet::~TBackupSet()
     }
 }
 
-bool TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level,
+void TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level,
                                 const std::string& password, int32_t encryptMode, int32_t keyLenCode)
 {
     writer_ = std::make_unique<TMyTarWriter>(fileName, fmCreate);
@@ -53,13 +48,12 @@ bool TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int3
     password_ = password;
     encryptMode_ = encryptMode;
     keyLenCode_ = keyLenCode;
-    return true;
 }
 
-bool TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
+void TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
 {
     if (!writer_) throw EWriteError("The backup set is not open for writing");
-    entryName_ = file_name_part(name);
+    entryName_ = file_part(name);
     writer_->BeginEntry(entryName_, dateTime);
     cipher_ = std::make_unique<TEncryptStream>(encryptMode_, password_, keyLenCode_);
     TMyTarWriter* writer = writer_.get();
@@ -71,7 +65,6 @@ bool TBackupSet::BeginEntry(const std::string& name, TDateTime dateTime)
         gz_ = gz_stream_open(cipher_.get(), entryName_.c_str(), "wb");
         if (!gz_) raise_write_error("GZip lib cannot start the backup data");
     }
-    return true;
 }
 
 void TBackupSet::raise_write_error(const char* what)

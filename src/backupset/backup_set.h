@@ -29,9 +29,9 @@ public:
     TBackupSet& operator=(const TBackupSet&) = delete;
 
     // Writing. Every failure raises: a set that lost bytes must never look written.
-    bool CreateForWrite(const std::string& fileName, bool compress, int32_t level, const std::string& password,
+    void CreateForWrite(const std::string& fileName, bool compress, int32_t level, const std::string& password,
                         int32_t encryptMode, int32_t keyLenCode);
-    bool BeginEntry(const std::string& name, TDateTime dateTime);
+    void BeginEntry(const std::string& name, TDateTime dateTime);
     int WriteEntry(const void* data, int length);
     void EndEntry();
     // Ends an open member, writes the end record and closes the file.

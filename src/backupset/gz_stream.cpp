@@ -1,5 +1,7 @@
 #include "backupset/gz_stream.h"
 
+#include "backupset/parallel_deflate.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +39,15 @@ struct GZ_STREAM {
     bool last = false;
     int savedErrno = 0;   // the system's error number when the stream failed
     bool zinit = false;
+    // Writing: the data is gathered a block at a time. A stream that stays within one
+    // block goes through the deflater above, as it always did; a longer one is deflated
+    // by workers, block by block, and their output is gathered in outbuf.
+    int level = Z_DEFAULT_COMPRESSION;
+    int strategy = Z_DEFAULT_STRATEGY;
+    std::unique_ptr<TDeflateBlock> block;
+    std::unique_ptr<TParallelDeflate> deflater;
+    bool serialOnly = false;   // the deflater above takes every write as it comes
+    unsigned staged = 0;       // bytes of workers' output waiting in outbuf
 };
 
 namespace {
@@ -153,6 +164,7 @@ void check_header(GZ_STREAM* s)
 
 int destroy(GZ_STREAM* s)
 {
+    s->deflater.reset();   // drops the blocks not started and joins the workers
     int result = Z_OK;
     if (s->zinit) result = s->mode == 'w' ? deflateEnd(&s->z) : inflateEnd(&s->z);
     if (s->err < 0) result = s->err;
@@ -183,6 +195,110 @@ int do_flush(GZ_STREAM* s, int flush)
     return s->err == Z_STREAM_END ? Z_OK : s->err;
 }
 
+// Feeds data to the caller's own deflater, writing out each full output buffer.
+// The bytes taken: all of them unless an error stopped it.
+size_t deflate_serial(GZ_STREAM* s, const uint8_t* data, size_t length)
+{
+    s->z.next_in = const_cast<Bytef*>(data);
+    s->z.avail_in = static_cast<uInt>(length);
+    while (s->z.avail_in != 0) {
+        if (s->z.avail_out == 0) {
+            s->z.next_out = s->outbuf.get();
+            if (!stream_write(s, s->outbuf.get(), kBufferSize)) break;
+            s->z.avail_out = kBufferSize;
+        }
+        s->out += s->z.avail_out;
+        s->err = deflate(&s->z, Z_NO_FLUSH);
+        s->out -= s->z.avail_out;
+        if (s->err != Z_OK) break;
+    }
+    const size_t taken = length - s->z.avail_in;
+    s->crc = crc32(s->crc, data, static_cast<uInt>(taken));
+    return taken;
+}
+
+bool deflate_serial_all(GZ_STREAM* s, const uint8_t* data, size_t length)
+{
+    return deflate_serial(s, data, length) == length && s->err == Z_OK;
+}
+
+// Appends a deflated block to the output, writing out each full output buffer.
+bool emit_block(GZ_STREAM* s, const TDeflateBlock& b)
+{
+    if (b.err != Z_OK) {
+        s->err = b.err;
+        return false;
+    }
+    s->crc = crc32_combine(s->crc, b.crc, static_cast<z_off_t>(b.length));
+    s->out += static_cast<int64_t>(b.outputLength);
+    for (size_t done = 0; done < b.outputLength;) {
+        if (s->staged == kBufferSize) {
+            if (!stream_write(s, s->outbuf.get(), kBufferSize)) return false;
+            s->staged = 0;
+        }
+        const size_t n = std::min<size_t>(b.outputLength - done, kBufferSize - s->staged);
+        std::memcpy(s->outbuf.get() + s->staged, b.output.data() + done, n);
+        s->staged += static_cast<unsigned>(n);
+        done += n;
+    }
+    return true;
+}
+
+// Writes out the deflated blocks in order: all of them, or those done so far once
+// fewer than the limit are in flight.
+bool drain(GZ_STREAM* s, bool all)
+{
+    for (;;) {
+        std::unique_ptr<TDeflateBlock> b = s->deflater->Done(all || s->deflater->Full());
+        if (!b) return true;
+        if (!emit_block(s, *b)) return false;
+        s->deflater->Recycle(std::move(b));
+    }
+}
+
+bool queue_block(GZ_STREAM* s, bool last)
+{
+    try {
+        s->deflater->Submit(std::move(s->block), last);
+        if (!last) s->block = s->deflater->Take();
+        return drain(s, last);
+    } catch (const std::bad_alloc&) {
+        s->err = Z_MEM_ERROR;
+    } catch (const std::exception&) {
+        s->err = Z_STREAM_ERROR;
+    }
+    return false;
+}
+
+// The gathered block is full and more data follows: the stream is long enough to
+// be worth the workers, started here once. A system that gives no threads leaves
+// the stream to the deflater above.
+bool hand_over_block(GZ_STREAM* s)
+{
+    if (!s->deflater) {
+        try {
+            s->deflater = std::make_unique<TParallelDeflate>(s->level, s->strategy, TWorkerPool::DefaultSize());
+        } catch (const std::exception&) {
+            s->serialOnly = true;
+            const bool ok = deflate_serial_all(s, s->block->data.get(), s->block->length);
+            s->block->length = 0;
+            return ok;
+        }
+    }
+    return queue_block(s, false);
+}
+
+// Ends the deflate data: the last block, then everything still gathered.
+bool finish_deflate(GZ_STREAM* s)
+{
+    if (!s->deflater)
+        return deflate_serial_all(s, s->block->data.get(), s->block->length) && do_flush(s, Z_FINISH) == Z_OK;
+    if (!queue_block(s, true)) return false;
+    if (s->staged != 0 && !stream_write(s, s->outbuf.get(), s->staged)) return false;
+    s->staged = 0;
+    return true;
+}
+
 }  // namespace
 
 GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode)
@@ -192,8 +308,8 @@ GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode)
     s->stream = stream;
     s->crc = crc32(0L, Z_NULL, 0);
     s->name = name;
-    int level = Z_DEFAULT_COMPRESSION;
-    int strategy = Z_DEFAULT_STRATEGY;
+    int& level = s->level;
+    int& strategy = s->strategy;
     for (const char* p = mode; *p; ++p) {
         if (*p == 'r') s->mode = 'r';
         if (*p == 'w' || *p == 'a') s->mode = 'w';
@@ -209,6 +325,9 @@ GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode)
         s->outbuf = std::make_unique<uint8_t[]>(kBufferSize);
         s->z.next_out = s->outbuf.get();
         s->z.avail_out = kBufferSize;
+        s->block = std::make_unique<TDeflateBlock>();
+        // Stored blocks gain nothing from workers, and their bounds follow the writes.
+        s->serialOnly = level == 0;
         if (!stream_write(s.get(), kHeader, sizeof kHeader)) {
             destroy(s.release());
             return nullptr;
@@ -286,10 +405,11 @@ int gz_stream_read(GZ_STREAM* s, void* buffer, unsigned length)
         if (s->err == Z_STREAM_END) {
             s->crc = crc32(s->crc, start, static_cast<uInt>(s->z.next_out - start));
             start = s->z.next_out;
-            if (get_long(s) != s->crc) {
+            // The trailer's CRC and length (modulo 2^32) both have to match: either
+            // alone misses some damage.
+            if (get_long(s) != s->crc || get_long(s) != (s->z.total_out & 0xFFFFFFFFul)) {
                 s->err = Z_DATA_ERROR;
             } else {
-                get_long(s);   // the length is not compared
                 check_header(s);
                 if (s->err == Z_OK) {
                     inflateReset(&s->z);
@@ -310,23 +430,25 @@ int gz_stream_read(GZ_STREAM* s, void* buffer, unsigned length)
 int gz_stream_write(GZ_STREAM* s, const void* data, unsigned length)
 {
     if (!s || s->mode != 'w') return -2;
-    s->z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(data));
-    s->z.avail_in = length;
-    while (s->z.avail_in != 0) {
-        if (s->z.avail_out == 0) {
-            s->z.next_out = s->outbuf.get();
-            if (!stream_write(s, s->outbuf.get(), kBufferSize)) break;
-            s->z.avail_out = kBufferSize;
+    if (s->err != Z_OK) return 0;
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    unsigned taken = 0;
+    while (taken < length) {
+        if (s->serialOnly) {
+            taken += static_cast<unsigned>(deflate_serial(s, in + taken, length - taken));
+            break;
         }
-        s->in += s->z.avail_in;
-        s->out += s->z.avail_out;
-        s->err = deflate(&s->z, Z_NO_FLUSH);
-        s->in -= s->z.avail_in;
-        s->out -= s->z.avail_out;
-        if (s->err != Z_OK) break;
+        TDeflateBlock* b = s->block.get();
+        if (b->full()) {
+            if (!hand_over_block(s)) break;
+            continue;
+        }
+        const size_t n = std::min<size_t>(TDeflateBlock::kSize - b->length, length - taken);
+        std::memcpy(b->data.get() + b->length, in + taken, n);
+        b->length += n;
+        taken += static_cast<unsigned>(n);
     }
-    const unsigned taken = length - s->z.avail_in;
-    s->crc = crc32(s->crc, static_cast<const Bytef*>(data), taken);
+    s->in += taken;
     return static_cast<int>(taken);
 }
 
@@ -334,7 +456,7 @@ int gz_stream_close(GZ_STREAM* s)
 {
     if (!s) return Z_STREAM_ERROR;
     if (s->mode == 'w' && s->err == Z_OK) {
-        if (do_flush(s, Z_FINISH) == Z_OK) {
+        if (finish_deflate(s)) {
             uint8_t trailer[8];
             const uLong values[2] = {s->crc, static_cast<uLong>(s->in & 0xFFFFFFFF)};
             for (int i = 0; i < 8; ++i) trailer[i] = static_cast<uint8_t>(values[i / 4] >> (8 * (i % 4)));

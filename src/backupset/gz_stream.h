@@ -2,6 +2,9 @@
 // gzip data (RFC 1952) over any TStream, on zlib's raw deflate and inflate.
 // Members are written with a fixed 10-byte header (no name, no time, OS 11);
 // reading accepts concatenated members and passes non-gzip input through unchanged.
+// A written stream longer than one block is deflated by worker threads (see
+// parallel_deflate.h) into the same one member; within one block the bytes are
+// exactly those of a single deflater.
 #include "backupset/stream.h"
 
 struct GZ_STREAM;
@@ -12,9 +15,11 @@ struct GZ_STREAM;
 GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode);
 // Bytes produced, 0 at the end, -1 on a data or file error, -2 when not open for reading.
 int gz_stream_read(GZ_STREAM* gz, void* buffer, unsigned length);
-// Bytes taken (fewer after an error), -2 when not open for writing.
+// Bytes taken (fewer after an error), -2 when not open for writing. A block the
+// workers could not deflate or write out fails a later write, or the close.
 int gz_stream_write(GZ_STREAM* gz, const void* data, unsigned length);
-// Finishes a written member (deflate end and trailer) and frees the state.
+// Finishes a written member (deflate end and trailer) and frees the state; the
+// workers are gone when it returns. After an error it only stops them and frees.
 // 0, or the error code (Z_ERRNO when the stream did not take everything; errno
 // then holds the system's error).
 int gz_stream_close(GZ_STREAM* gz);

@@ -142,7 +142,7 @@ void ParseTarHeader(const uint8_t (&h)[kTarRecordSize], TTarDirRec& rec)
     if (h[124] == 0x80) {
         uint64_t size = 0;
         for (int i = 125; i < 136; ++i) size = size << 8 | h[i];
-        sizeOk = size <= uint64_t(INT64_MAX) && (h[125] | h[126] | h[127]) == 0;
+        sizeOk = size <= uint64_t(kMaxTarMemberSize) && (h[125] | h[126] | h[127]) == 0;
         rec.Size = sizeOk ? static_cast<int64_t>(size) : 0;
     } else if (h[124] & 0x80) {
         sizeOk = false;   // negative base-256: no member of ours

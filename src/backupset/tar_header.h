@@ -38,6 +38,9 @@ struct TTarDirRec {
 };
 
 constexpr int kTarRecordSize = 512;
+// The largest member size a header may give: far beyond any dump, and small
+// enough that positions and record counts derived from it cannot overflow.
+constexpr int64_t kMaxTarMemberSize = int64_t{1} << 60;
 
 std::string ConvertFilename(const std::string& name);   // "\" to "/"
 void ClearDirRec(TTarDirRec& rec);
@@ -46,5 +49,6 @@ int64_t Records(int64_t bytes);                          // 512-byte records, ro
 void BuildTarHeader(const TTarDirRec& rec, uint8_t (&header)[kTarRecordSize]);
 // Raises EWriteError when the stream does not take all 512 bytes.
 void WriteTarHeader(TStream& stream, const TTarDirRec& rec);
-// Fills every field but FilePos from a header record.
+// Fills every field but FilePos from a header record; a size above
+// kMaxTarMemberSize reads as a damaged header (ChecksumOK false, Size 0).
 void ParseTarHeader(const uint8_t (&header)[kTarRecordSize], TTarDirRec& rec);

@@ -16,12 +16,6 @@ CAgentFileLog* g_trace_log = nullptr;
 
 namespace {
 
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string withLogExtension(const std::string& name)
 {
     const auto dot = name.rfind('.');
@@ -46,16 +40,16 @@ std::string prefix(const char* source_file, int line)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, ", %d] : ", line);
-    return "[" + DateTimeText(Now()) + "][" + baseName(source_file ? source_file : "") + buf;
+    return "[" + DateTimeText(Now()) + "][" + file_part(source_file ? source_file : "") + buf;
 }
 
 }  // namespace
 
-CAgentFileLog::CAgentFileLog() { open(baseName(program_file_path())); }
+CAgentFileLog::CAgentFileLog() { open(file_part(program_file_path())); }
 
 CAgentFileLog::CAgentFileLog(const std::string& program_name, TraceLogStyle style) : style_(style)
 {
-    open(baseName(program_name));
+    open(file_part(program_name));
 }
 
 std::string CAgentFileLog::banner(const char* word) const

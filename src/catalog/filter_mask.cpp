@@ -4,22 +4,46 @@
 #include "platform/text_utils.h"
 
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace {
 
 unsigned char fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Matches one "[...]" set at mask[m] against c; m moves past the set. False with
-// `valid` cleared when the set is not closed.
-bool match_set(const std::string& mask, size_t& m, char c, bool& valid)
+// One element of a mask: "*", or something that matches exactly one character.
+struct MaskToken {
+    enum Kind { kStar, kAny, kChar, kSet } kind = kChar;
+    unsigned char c = 0;                                          // kChar, folded
+    bool negate = false;                                          // kSet
+    std::vector<std::pair<unsigned char, unsigned char>> ranges;  // kSet, folded
+
+    bool matches(char n) const
+    {
+        const unsigned char f = fold(n);
+        switch (kind) {
+        case kAny: return true;
+        case kChar: return f == c;
+        case kSet: {
+            bool found = false;
+            for (const auto& [low, high] : ranges) found = found || (f >= low && f <= high);
+            return found != negate;
+        }
+        default: return false;
+        }
+    }
+};
+
+// Reads "[...]" at mask[m]; a "]" right after "[" or "[!" belongs to the set. False
+// when the set is not closed.
+bool parse_set(const std::string& mask, size_t& m, MaskToken& token)
 {
+    token.kind = MaskToken::kSet;
     ++m;   // past "["
-    bool negate = false;
     if (m < mask.size() && mask[m] == '!') {
-        negate = true;
+        token.negate = true;
         ++m;
     }
-    bool found = false;
     bool first = true;
     while (m < mask.size() && (mask[m] != ']' || first)) {
         first = false;
@@ -28,40 +52,34 @@ bool match_set(const std::string& mask, size_t& m, char c, bool& valid)
             high = fold(mask[m + 2]);
             m += 2;
         }
-        if (fold(c) >= low && fold(c) <= high) found = true;
+        token.ranges.emplace_back(low, high);
         ++m;
     }
-    if (m >= mask.size()) {
-        valid = false;
-        return false;
-    }
+    if (m >= mask.size()) return false;
     ++m;   // past "]"
-    return found != negate;
+    return true;
 }
 
-bool match_from(const std::string& mask, size_t m, const std::string& name, size_t n, bool& valid)
+bool parse_mask(const std::string& mask, std::vector<MaskToken>& tokens)
 {
+    size_t m = 0;
     while (m < mask.size()) {
-        const char c = mask[m];
-        if (c == '*') {
+        MaskToken token;
+        if (mask[m] == '*') {
+            token.kind = MaskToken::kStar;
             while (m < mask.size() && mask[m] == '*') ++m;
-            if (m == mask.size()) return true;
-            for (size_t k = n; k <= name.size(); ++k)
-                if (match_from(mask, m, name, k, valid)) return true;
-            return false;
-        }
-        if (n >= name.size()) return false;
-        if (c == '?') {
+        } else if (mask[m] == '?') {
+            token.kind = MaskToken::kAny;
             ++m;
-        } else if (c == '[') {
-            if (!match_set(mask, m, name[n], valid)) return false;
+        } else if (mask[m] == '[') {
+            if (!parse_set(mask, m, token)) return false;
         } else {
-            if (fold(c) != fold(name[n])) return false;
+            token.c = fold(mask[m]);
             ++m;
         }
-        ++n;
+        tokens.push_back(std::move(token));
     }
-    return n == name.size();
+    return true;
 }
 
 bool mask_is_valid(const std::string& mask)
@@ -78,13 +96,38 @@ bool mask_is_valid(const std::string& mask)
     return true;
 }
 
+// Every token but "*" takes exactly one character, so on a mismatch only the last
+// "*" needs to take one character more: earlier stars can gain nothing by taking
+// more. The time is bounded by mask length times name length, whatever the stars.
+bool match_tokens(const std::vector<MaskToken>& tokens, const std::string& name)
+{
+    size_t t = 0, n = 0;
+    size_t star = std::string::npos, star_n = 0;
+    while (n < name.size()) {
+        if (t < tokens.size() && tokens[t].kind == MaskToken::kStar) {
+            star = t++;
+            star_n = n;
+        } else if (t < tokens.size() && tokens[t].matches(name[n])) {
+            ++t;
+            ++n;
+        } else if (star != std::string::npos) {
+            t = star + 1;
+            n = ++star_n;
+        } else {
+            return false;
+        }
+    }
+    while (t < tokens.size() && tokens[t].kind == MaskToken::kStar) ++t;
+    return t == tokens.size();
+}
+
 }  // namespace
 
 bool matches_mask(const std::string& mask, const std::string& name)
 {
-    if (!mask_is_valid(mask)) return false;
-    bool valid = true;
-    return match_from(mask, 0, name, 0, valid) && valid;
+    std::vector<MaskToken> tokens;
+    if (!mask_is_valid(mask) || !parse_mask(mask, tokens)) return false;
+    return match_tokens(tokens, name);
 }
 
 TFilterPattern parse_filter_line(const std::string& line)

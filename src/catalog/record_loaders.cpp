@@ -1,5 +1,6 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
+#include "catalog/server_record.h"
 #include "catalog/settings_texts.h"
 
 namespace {
@@ -103,18 +104,7 @@ bool LoadFromServerName(TtblServer& server, const std::string& name)
     bool found = false;
     auto q = open_query("select * from tblserver where servername=?", {name});
     if (q && !q->Eof()) {
-        server.id = int_of(*q, "id");
-        server.servername = text_of(*q, "servername");
-        server.dbhost = text_of(*q, "dbhost");
-        server.port = int_of(*q, "port");
-        server.dbuser = text_of(*q, "dbuser");
-        server.dbpwd = text_of(*q, "dbpwd");
-        server.sslconn = int_of(*q, "sslconn");
-        server.key_path = text_of(*q, "key_path");
-        server.cert_path = text_of(*q, "cert_path");
-        server.ca_path = text_of(*q, "ca_path");
-        server.pem_path = text_of(*q, "pem_path");
-        server.cipher = text_of(*q, "cipher");
+        read_server_row(*q, server);
         found = true;
     }
     close_and_unlock_catalog();

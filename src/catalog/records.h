@@ -75,6 +75,13 @@ public:
     int32_t last_read = 0;       // bytes of the last read from the dump tool
 };
 
+// The TLS settings of a server row marked SSL, as mysqldump and mysql read them
+// from their option file. Off: the tools get no TLS options at all.
+struct TToolTls {
+    bool on = false;
+    std::string ca, ca_folder, cert, key, cipher;   // empty ones are left out
+};
+
 // One restore item (read from the restore XML, resolved against tblbackups).
 class DB_RESTORE_DATA {
 public:
@@ -92,6 +99,7 @@ public:
     std::string command;         // logged form ("USER", "PASSWORD"); empty when preparing the target failed
     std::vector<std::string> command_args;   // what is started
     std::string command_password;            // reaches the tool through its option file only
+    TToolTls command_tls;                    // so does this
     int32_t overwrite = 0;
     int32_t target_version = 5500;
 };

@@ -56,14 +56,20 @@ std::string database_selection_text(const std::vector<TDatabaseSelection>& items
     return join_lines(lines);
 }
 
-TDumpOptions parse_dump_options(const std::string& text)
+int read_dump_options(const std::string& text, TDumpOptions& options)
 {
-    TDumpOptions options;
     int values[3] = {options.option_bits, options.packet_size, options.net_buffer_length};
-    std::sscanf(text.c_str(), "%d %d %d", &values[0], &values[1], &values[2]);
+    const int read = std::sscanf(text.c_str(), "%d %d %d", &values[0], &values[1], &values[2]);
     options.option_bits = values[0];
     options.packet_size = values[1];
     options.net_buffer_length = values[2];
+    return read < 0 ? 0 : read;
+}
+
+TDumpOptions parse_dump_options(const std::string& text)
+{
+    TDumpOptions options;
+    read_dump_options(text, options);
     return options;
 }
 

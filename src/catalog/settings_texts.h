@@ -31,6 +31,8 @@ struct TDumpOptions {
 };
 // Up to three numbers are read; missing ones keep the agent's 0, 8, 200.
 TDumpOptions parse_dump_options(const std::string& text);
+// Reads up to three numbers into `options` in order and tells how many were read.
+int read_dump_options(const std::string& text, TDumpOptions& options);
 std::string dump_options_text(int32_t option_bits, int32_t packet_size, int32_t net_buffer_length);
 // The dump options panel's defaults: bits 2, 10 and 14; 8 MB; 4096.
 constexpr int32_t kDefaultOptionBits = (1 << 2) | (1 << 10) | (1 << 14);

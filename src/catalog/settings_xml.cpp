@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <sstream>
 
 std::string xml_element_name(const std::string& prefix, const std::string& caption)
 {
@@ -53,21 +52,6 @@ bool load(pugi::xml_document& doc, const std::string& text, std::string& error)
     return true;
 }
 
-// The declaration on its own line, then the document, as the editors stored it.
-std::string save(const pugi::xml_document& doc)
-{
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\"?>\r\n";
-    doc.document_element().print(out, "", pugi::format_raw);
-    out << "\r\n";
-    return out.str();
-}
-
-void add_value(pugi::xml_node parent, const char* name, const std::string& value)
-{
-    parent.append_child(name).append_child(pugi::node_pcdata).set_value(value.c_str());
-}
-
 bool same_name(const pugi::xml_node& node, const char* name) { return strcasecmp(node.name(), name) == 0; }
 
 }  // namespace
@@ -78,21 +62,21 @@ std::string restore_xml_text(const std::vector<TRestoreXmlItem>& items)
     pugi::xml_node root = doc.append_child("restore");
     for (const auto& item : items) {
         pugi::xml_node node = root.append_child(xml_element_name("restore_", item.caption).c_str());
-        add_value(node, "backuplevel", std::to_string(item.backuplevel));
-        add_value(node, "servername", item.servername);
-        add_value(node, "dbname", item.dbname);
-        if (item.backuplevel == 1) add_value(node, "tablename", item.tablename);
-        add_value(node, "charset", item.charset);
-        add_value(node, "target_server", item.target_server);
-        add_value(node, "target_dbname", item.target_dbname);
-        add_value(node, "overwrite", std::to_string(item.overwrite));
-        add_value(node, "backup_selection", std::to_string(item.backup_selection));
+        xml_add_text_child(node, "backuplevel", std::to_string(item.backuplevel));
+        xml_add_text_child(node, "servername", item.servername);
+        xml_add_text_child(node, "dbname", item.dbname);
+        if (item.backuplevel == 1) xml_add_text_child(node, "tablename", item.tablename);
+        xml_add_text_child(node, "charset", item.charset);
+        xml_add_text_child(node, "target_server", item.target_server);
+        xml_add_text_child(node, "target_dbname", item.target_dbname);
+        xml_add_text_child(node, "overwrite", std::to_string(item.overwrite));
+        xml_add_text_child(node, "backup_selection", std::to_string(item.backup_selection));
         if (item.backup_selection == 1) {
-            add_value(node, "backupset", item.backupset);
-            add_value(node, "backup_id", std::to_string(item.backup_id));
+            xml_add_text_child(node, "backupset", item.backupset);
+            xml_add_text_child(node, "backup_id", std::to_string(item.backup_id));
         }
     }
-    return save(doc);
+    return xml_document_text(doc);
 }
 
 bool read_restore_xml(const std::string& text, std::vector<TRestoreXmlItem>& items, std::string& error)
@@ -127,19 +111,19 @@ std::string sync_xml_text(const TSyncSettings& settings)
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("sync");
-    add_value(root.append_child("server"), "name", settings.source_server);
-    add_value(root.append_child("target"), "name", settings.target_server);
-    add_value(root.append_child("overwrite"), "value", std::to_string(settings.overwrite));
-    add_value(root.append_child("version"), "value", "1");
+    xml_add_text_child(root.append_child("server"), "name", settings.source_server);
+    xml_add_text_child(root.append_child("target"), "name", settings.target_server);
+    xml_add_text_child(root.append_child("overwrite"), "value", std::to_string(settings.overwrite));
+    xml_add_text_child(root.append_child("version"), "value", "1");
     pugi::xml_node selection = root.append_child("selection");
     for (const auto& item : settings.items) {
         pugi::xml_node node = selection.append_child(xml_element_name("sync_", item.caption).c_str());
-        add_value(node, "backuplevel", std::to_string(item.backuplevel));
-        add_value(node, "dbname", item.dbname);
-        if (item.backuplevel == 1) add_value(node, "tablename", item.tablename);
-        add_value(node, "target_dbname", item.target_dbname);
+        xml_add_text_child(node, "backuplevel", std::to_string(item.backuplevel));
+        xml_add_text_child(node, "dbname", item.dbname);
+        if (item.backuplevel == 1) xml_add_text_child(node, "tablename", item.tablename);
+        xml_add_text_child(node, "target_dbname", item.target_dbname);
     }
-    return save(doc);
+    return xml_document_text(doc);
 }
 
 bool read_sync_xml(const std::string& text, TSyncSettings& settings, std::string& error)

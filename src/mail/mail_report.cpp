@@ -1,8 +1,9 @@
 #include "mail/mail_report.h"
 
 #include "mail/postrider_api.h"
-#include "mail/text_case.h"
+#include "platform/data_folder.h"
 #include "platform/fd_io.h"
+#include "platform/text_utils.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -135,7 +136,7 @@ bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<
         return false;
     }
     folder_ = templ;
-    std::string name = file_name.substr(file_name.find_last_of('/') + 1);
+    std::string name = file_part(file_name);
     if (name.empty() || name == "." || name == "..") name = "report.txt";
     path_ = folder_ + "/" + name;
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

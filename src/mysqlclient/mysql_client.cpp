@@ -70,6 +70,8 @@ MYSQL* connect_mysql(MYSQL_CONNECT_PARAM& param)
         param.error = "MySQL error: Out of memory\n";
         return nullptr;
     }
+    if (param.connect_timeout) mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &param.connect_timeout);
+    if (param.read_timeout) mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &param.read_timeout);
     if (param.ssl) {
         if (mysql_ssl_set(mysql, optional_text(param.key_path), optional_text(param.cert_path),
                           optional_text(param.ca_path), optional_text(param.pem_path),

@@ -20,6 +20,10 @@ struct MYSQL_CONNECT_PARAM {
     std::string pem_path;  // given to the library as the CA folder
     std::string cipher;
     int port = 0;
+    // Seconds; 0 keeps the library's default (no limit). Windows that wait for
+    // a server set both, so a silent server cannot hold them for ever.
+    unsigned connect_timeout = 0;   // the connection and the server's greeting
+    unsigned read_timeout = 0;      // each later read
     std::string error;
 };
 

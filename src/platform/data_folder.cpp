@@ -13,12 +13,6 @@
 
 namespace {
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 // Copies source into a new, exclusively created file beside target; returns its name.
 std::string copyToTemporary(const std::string& source, const std::string& target)
 {
@@ -70,13 +64,19 @@ bool placeWithoutReplacing(const std::string& temp, const std::string& target)
 
 }  // namespace
 
+bool path_exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 std::string get_shared_data_path(const std::string& sub_path)
 {
     const char* profile = std::getenv("ALLUSERSPROFILE");
     std::string path = profile && *profile ? profile : "/var/lib";
     if (path.back() != '/') path += '/';
     path += sub_path;
-    if (!exists(path) && !create_dir_tree(path)) {
+    if (!path_exists(path) && !create_dir_tree(path)) {
         std::error_code ignored;
         std::filesystem::create_directories(path, ignored);
     }
@@ -89,10 +89,10 @@ bool create_dir_tree(const std::string& path)
     if (path.empty()) return false;
     std::string dir = path;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (exists(dir)) return true;
+    if (path_exists(dir)) return true;
     const int pos = last_char_pos(dir, '/');
     if (pos > 1 && !create_dir_tree(dir.substr(0, static_cast<size_t>(pos - 1)))) return false;
-    if (mkdir(dir.c_str(), 0700) != 0) return errno == EEXIST && exists(dir);  // another process was first
+    if (mkdir(dir.c_str(), 0700) != 0) return errno == EEXIST && path_exists(dir);  // another process was first
     // mkdir ignores the set-group-id bit and applies the umask: set the mode itself.
     return chmod(dir.c_str(), kSharedFolderMode) == 0;
 }
@@ -111,7 +111,7 @@ int64_t get_file_size(const std::string& file_name)
 
 void move_file_if_missing(const std::string& source, const std::string& target)
 {
-    if (exists(target) || !exists(source)) return;
+    if (path_exists(target) || !path_exists(source)) return;
     const std::string temp = copyToTemporary(source, target);
     if (temp.empty()) return;
     if (placeWithoutReplacing(temp, target))

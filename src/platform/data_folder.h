@@ -15,6 +15,21 @@ inline constexpr unsigned kSharedFolderMode = 02770;
 std::string get_shared_data_path(const std::string& sub_path);
 // True when the folder exists or was created with all missing parents.
 bool create_dir_tree(const std::string& path);
+// The name after the last "/", or the whole path. Inline, as are the next, so the
+// separately loaded mail library can use them without linking this layer.
+inline std::string file_part(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+// Everything up to and including the last "/"; empty when there is none.
+inline std::string folder_part(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+// Whether anything exists at the path.
+bool path_exists(const std::string& path);
 // Appends "/" to a non-empty text that does not end with one.
 void add_trailing_backslash(std::string& text);
 // Size of a regular file in bytes; 0 on any failure.

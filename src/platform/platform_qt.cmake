@@ -1,8 +1,9 @@
-# The widget-level platform pieces every window program shares: the dialog seam,
-# the object-name describer and the application with its last-resort handler.
-add_library(halvora_platform_qt STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/qt/dialog_seam.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt/guarded_application.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt/object_name_describer.cpp)
+# The widget-level platform pieces every window program shares: skins, the dialog
+# seam, the object-name describer, the application with its last-resort handler and
+# the coloured job log view. A library of its own, so the rest of the platform layer
+# stays free of Qt.
+file(GLOB halvora_platform_qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/qt/*.cpp)
+add_library(halvora_platform_qt STATIC ${halvora_platform_qt_sources})
+set_target_properties(halvora_platform_qt PROPERTIES AUTOMOC ON)
 target_include_directories(halvora_platform_qt PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(halvora_platform_qt PUBLIC halvora_skin halvora_platform Qt6::Widgets)
+target_link_libraries(halvora_platform_qt PUBLIC halvora_platform Qt6::Widgets)

@@ -1,5 +1,7 @@
 #include "platform/program_path.h"
 
+#include "platform/data_folder.h"
+
 #include <climits>
 #include <unistd.h>
 
@@ -13,8 +15,5 @@ std::string program_file_path()
 
 std::string program_folder()
 {
-    const std::string path = program_file_path();
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash + 1);
+    return folder_part(program_file_path());
 }

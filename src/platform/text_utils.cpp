@@ -1,7 +1,9 @@
 #include "platform/text_utils.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/random.h>
 
@@ -80,3 +82,20 @@ std::string trim_text(const std::string& text)
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
     return text.substr(first, last - first);
 }
+
+bool text_to_int(const std::string& text, int32_t& value)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t j = i;
+    if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+    const size_t digits = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == digits || j != text.size() || j - digits > 10) return false;
+    const long long v = std::strtoll(text.c_str() + i, nullptr, 10);
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+std::string invalid_integer_text(const std::string& text) { return "'" + text + "' is not a valid integer value"; }

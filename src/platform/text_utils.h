@@ -1,8 +1,27 @@
 #pragma once
 // Small text helpers shared by every program.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Lowered byte by byte as the C locale does: names, server replies, addresses.
+// Inline, as is the next, so the separately loaded mail library can use them
+// without linking this layer.
+inline std::string lower_text(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+// Equal but for case, byte by byte as lower_text sees them.
+inline bool same_text_nocase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
 
 // 1-based position of the last `c` in `text`, 0 when absent.
 int last_char_pos(const std::string& text, char c);
@@ -18,3 +37,8 @@ std::vector<std::string> split_lines(const std::string& text);
 std::string trim_text(const std::string& text);
 // Items joined by "," with no blanks.
 std::string join_string_list(const std::vector<std::string>& list);
+// A 32-bit decimal as the platform's StrToInt read it: leading blanks, an optional
+// sign, digits and nothing after them; false for anything else.
+bool text_to_int(const std::string& text, int32_t& value);
+// The platform's message for a text that is no integer.
+std::string invalid_integer_text(const std::string& text);

@@ -1,6 +1,7 @@
 #include "platform/xml_utils.h"
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -26,4 +27,18 @@ std::string xml_child_text(const pugi::xml_node& node, const char* name, const s
         }
     }
     return default_text;
+}
+
+void xml_add_text_child(pugi::xml_node parent, const char* name, const std::string& value)
+{
+    parent.append_child(name).append_child(pugi::node_pcdata).set_value(value.c_str());
+}
+
+std::string xml_document_text(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\"?>\r\n";
+    doc.document_element().print(out, "", pugi::format_raw);
+    out << "\r\n";
+    return out.str();
 }

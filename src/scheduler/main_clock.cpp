@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "backupset/optex.h"
+#include "platform/agent_slots.h"
 #include "platform/data_folder.h"
 #include "platform/program_path.h"
 #include "scheduler/agent_spawn.h"
@@ -73,6 +74,17 @@ int main(int argc, char** argv)
     }
     if (install || uninstall) return installOrUninstall(install, silent);
 
+    // Two services on one data folder would start every job twice; the second one
+    // leaves before it touches anything. The lock lives as long as the process.
+    const std::string data = get_shared_data_path(kDataSubPath);
+    TAgentSlot instance;
+    if (!instance.acquire(data + "HalvoraClock.lock", 1)) {
+        std::fprintf(stderr, "Another HalvoraClock is already running on the data folder %s (or its lock file "
+                             "HalvoraClock.lock cannot be opened); this one exits.\n",
+                     data.c_str());
+        return 1;
+    }
+
     QCoreApplication app(argc, argv);
     CFileLog log;
     if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -87,7 +99,6 @@ int main(int argc, char** argv)
 
     SystemServiceClock clock;
     QtTimerHost timers;
-    const std::string data = get_shared_data_path(kDataSubPath);
     ServiceCatalog catalog(data + "catalog.dat");
     OptexLock lock;
     InotifyDirectoryWatch watch;

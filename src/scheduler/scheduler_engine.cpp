@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
-#include <optional>
 
 #define STRACE(text) trace(__LINE__, (text))
 
@@ -112,8 +111,9 @@ void THalvoraSchedulerEngine::StartEngine()
     refresh_timer_->start(kRefreshMs);
     watch_restart_timer_->start(kWatchRestartMs);
     LoadAllSchedules();
-    last_tick_wall_ = start_time_;
-    last_tick_mono_ = host_.clock->MonotonicMs();
+    // Both clocks are read together after the load: a slow first load must not
+    // look like a clock change to the first job that falls due.
+    MarkTick();
     clock_check_timer_->start(kClockCheckMs);
     StartDirWatch();
 }
@@ -204,31 +204,41 @@ void THalvoraSchedulerEngine::LoadAllSchedules() { ReadSchedules(true, true); }
 void THalvoraSchedulerEngine::RefreshSchedules(bool verbose) { ReadSchedules(false, verbose); }
 
 // A full load rebuilds every item; a refresh keeps the items about to fire so a
-// change notice never swallows a start that is seconds away.
+// change notice never swallows a start that is seconds away. The lock is held only
+// while the catalogue is read or written, never while next runs are computed, so
+// the agents waiting for it are not held up by the schedules.
 void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
 {
-    LockHold hold(*host_.lock);
+    bool opened = false;
     try {
-        if (verbose) STRACE("Refresh schedule settings.");
-        if (!OpenServiceCatalog()) {
-            STRACE("Failed to connect to database.");
-        } else {
-            std::vector<ScheduleRow> rows;
+        std::vector<ScheduleRow> rows;
+        {
+            LockHold hold(*host_.lock);
+            if (verbose) STRACE("Refresh schedule settings.");
+            if (!OpenServiceCatalog()) {
+                STRACE("Failed to connect to database.");
+                return;
+            }
+            opened = true;
             std::string error;
             if (!host_.catalog->QuerySchedules(rows, error)) {
                 STRACE(error);
+                opened = false;
                 CloseServiceCatalog();
                 STRACE("Failed to query schedule info.");
-            } else {
-                DropItems(full);
-                for (const ScheduleRow& row : rows)
-                    if (full || !FindItem(row.id)) AddItem(row, verbose, verbose);
-                if (rows.empty()) STRACE("No scheudle defined.");
-                CloseServiceCatalog();
+                return;
             }
         }
+        DropItems(full);
+        for (const ScheduleRow& row : rows)
+            if (full || !FindItem(row.id)) AddItem(row, verbose, verbose);
+        if (rows.empty()) STRACE("No scheudle defined.");
     } catch (const std::exception& e) {
         STRACE(std::string("Run function error, message=") + e.what());
+    }
+    if (opened) {
+        LockHold hold(*host_.lock);
+        CloseServiceCatalog();
     }
 }
 
@@ -258,14 +268,15 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
         if (s < kArmWithinSeconds) item.timer->start(s * 1000 + 1000);
     }
 
-    std::optional<LockHold> hold;
+    LockHold hold(*host_.lock);
+    bool reconnected = false;
     if (!host_.catalog->Connected()) {
         if (verbose) STRACE("reconnect catalog.");
-        hold.emplace(*host_.lock);
         if (!OpenServiceCatalog()) {
             STRACE("Failed to connect to database.");
             return;
         }
+        reconnected = true;
     }
     std::string error;
     if (host_.catalog->UpdateNextRunTime(item.jobid, text, error)) {
@@ -273,7 +284,7 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
     } else {
         STRACE("Failed to update next run time ,error=" + error);
     }
-    if (hold) CloseServiceCatalog();
+    if (reconnected) CloseServiceCatalog();
 }
 
 void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)

@@ -9,6 +9,7 @@
 
 #include "platform/xml_utils.h"
 #include "platform/program_path.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -38,17 +39,9 @@ std::string format(const char* pattern, const std::string& value)
 
 int32_t toInteger(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    size_t j = i;
-    if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
-    const size_t digits = j;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-    if (j == digits || j != text.size() || j - digits > 10)
-        throw std::runtime_error("'" + text + "' is not a valid integer value");
-    const long long v = std::strtoll(text.c_str() + i, nullptr, 10);
-    if (v < INT32_MIN || v > INT32_MAX) throw std::runtime_error("'" + text + "' is not a valid integer value");
-    return static_cast<int32_t>(v);
+    int32_t value = 0;
+    if (!text_to_int(text, value)) throw std::runtime_error(invalid_integer_text(text));
+    return value;
 }
 
 TDateTime encodeDateOrThrow(int y, int m, int d)
@@ -80,8 +73,11 @@ bool parseTimeOnly(const std::string& text, TDateTime& value)
     return true;
 }
 
-// The date-time parse of the schedule texts: a time, a date, or a date and a time.
-bool parseDateTime(const std::string& text, TDateTime& value)
+bool contains(const std::string& list, const std::string& entry) { return list.find(entry) != std::string::npos; }
+
+}  // namespace
+
+bool parse_date_time(const std::string& text, TDateTime& value)
 {
     if (parseTimeOnly(text, value)) return true;
     int y = 0, m = 0, d = 0, n = 0;
@@ -97,7 +93,23 @@ bool parseDateTime(const std::string& text, TDateTime& value)
     return true;
 }
 
-bool contains(const std::string& list, const std::string& entry) { return list.find(entry) != std::string::npos; }
+namespace {
+
+// Walking day by day from a start date years back costs a step per day (and per
+// repeat); every run up to yesterday lies behind `now` whatever the lists say, so
+// the walk may as well begin yesterday at the start time. The start day itself is
+// never tested against the lists, and the days after yesterday are the same either
+// way, so the result does not change. A schedule that allows no day at all keeps
+// its start as the (past) result, as the full walk would.
+TDateTime skip_past_days(TDateTime start, const SCHE_ITEM& item, TDateTime now)
+{
+    const TDateTime yesterday = DateOf(now) - 1;
+    if (DateOf(start) >= yesterday) return start;
+    TDateTime probe = start;
+    if (!next_schedule_day(probe, item)) return start;
+    if (DateOf(probe) >= yesterday) return start;
+    return yesterday + TimeOf(start);
+}
 
 }  // namespace
 
@@ -168,6 +180,8 @@ bool calc_next_run_time(const SCHE_ITEM& item, TDateTime base, TDateTime now, TD
     TDateTime candidate = DateOf(item.date) + TimeOf(item.time);
     if (item.type == kScheduleStartupDelay)
         candidate = addSeconds(base, static_cast<int64_t>(item.delay) * (item.delay_unit == 1 ? 3600 : 60));
+    else
+        candidate = skip_past_days(candidate, item, now);
     for (;;) {
         if (signed_seconds_between(candidate, now) > 0) break;
         if (item.repeat) {
@@ -196,7 +210,7 @@ bool parse_date(const std::string& text, TDateTime& date)
         date = encodeDateOrThrow(y, m, d);
         return true;
     }
-    return parseDateTime(text, date);
+    return parse_date_time(text, date);
 }
 
 bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<SCHE_ITEM>& item,
@@ -217,7 +231,7 @@ bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<S
         const std::string date = xml_child_text(root, "date", "");
         if (!parse_date(date, built->date)) throw std::runtime_error(format("Failed to prase date string :%s ", date));
         const std::string time = xml_child_text(root, "time", "");
-        if (!parseDateTime(time, built->time)) throw std::runtime_error(format("Failed to prase time string :%s ", time));
+        if (!parse_date_time(time, built->time)) throw std::runtime_error(format("Failed to prase time string :%s ", time));
         built->delay = toInteger(xml_child_text(root, "delay", "10"));
         built->delay_unit = 0;
         built->weekdays = xml_child_text(root, "weekdays", "2345671");
@@ -227,7 +241,7 @@ bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<S
         built->every_unit = 0;
         built->every = toInteger(xml_child_text(root, "every", "10"));
         const std::string until = xml_child_text(root, "until", "");
-        if (!parseDateTime(until, built->until))
+        if (!parse_date_time(until, built->until))
             throw std::runtime_error(format("Failed to prase until string :%s ", until));
         built->enabled = xml_child_text(root, "pause", "0") == "1" ? 0 : 1;
     } catch (const std::exception& e) {

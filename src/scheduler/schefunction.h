@@ -69,6 +69,9 @@ bool calc_next_run_time(const SCHE_ITEM& item, TDateTime base, TDateTime now, TD
 // Reads "y-m-d" or "y/m/d" (anything after the three numbers is ignored).
 // Throws std::runtime_error when the numbers form no date.
 bool parse_date(const std::string& text, TDateTime& date);
+// The date-time parse of the schedule texts: "h:mm[:ss[.zzz]]", a date as above, or
+// a date, a blank and such a time; the whole text must match.
+bool parse_date_time(const std::string& text, TDateTime& value);
 
 // On failure no item is handed over and, unless the text was empty, error says why.
 bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<SCHE_ITEM>& item,

@@ -27,10 +27,22 @@ inline std::string quoted(const std::string& name)
     return q + "`";
 }
 
-// The checksum column of CHECKSUM TABLE, one value a table.
-inline std::string checksums(const std::string& database, const std::string& tables = kShopTables)
+using SqlRunner = RunResult (*)(const std::string& sql, const std::string& database);
+
+// Rows of hex digests: a dump that gzip shrinks only to about half (about 140
+// bytes of dump a row). Needs max_recursive_iterations above `count`.
+inline std::string digestRows(const std::string& table, int count)
 {
-    RunResult r = mysqlExec("CHECKSUM TABLE " + tables, database);
+    return "CREATE TABLE " + table + " (n int primary key, h varchar(128)); INSERT INTO " + table +
+           " SELECT * FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
+           std::to_string(count) + ") SELECT n, SHA2(n, 512) FROM s) AS d;";
+}
+
+// The checksum column of CHECKSUM TABLE, one value a table.
+inline std::string checksums(const std::string& database, const std::string& tables = kShopTables,
+                             SqlRunner exec = mysqlExec)
+{
+    RunResult r = exec("CHECKSUM TABLE " + tables, database);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string values;
     size_t at = 0;

@@ -1,52 +1,42 @@
 // The agent window on the offscreen platform with a real job thread and catalogue.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextEdit>
-#include <QTimer>
 #include <filesystem>
 
-#include "agent/agent_window.h"
 #include "agent/job_bytes.h"
-#include "agent/job_log.h"
-#include "agent/job_log_view.h"
 #include "agent/job_thread.h"
-#include "backupset/trace_log.h"
+#include "agent/window/agent_window.h"
 #include "catalog/fdm.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 
 using namespace halvora::test;
 
 namespace {
 
-int argc_ = 1;
-char name_[] = "test_agent_window";
-char* argv_[] = {name_, nullptr};
+// The window fixture with the agent's own catalogue module beside the manager's:
+// both link into one program.
+class AgentWindow : public WindowTest {
+protected:
+    AgentWindow() { fdm = &agent_module; }
+    ~AgentWindow() override { fdm = nullptr; }
 
-QColor block_color(QTextEdit* memo, int block)
-{
-    QTextBlock b = memo->document()->findBlockByNumber(block);
-    return b.begin().fragment().charFormat().foreground().color();
-}
+    Tfdm agent_module;
+};
 
 }  // namespace
 
-TEST(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
+TEST_F(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
 {
-    ScopedDataFolder data;
-    QApplication app(argc_, argv_);
-    Tfdm module;
-    fdm = &module;
     Tfmain window("jobid=31337", false);
-    auto* mmlog = window.findChild<QTextEdit*>("mmlog");
-    auto* cancel = window.findChild<QPushButton*>("btncancel");
-    ASSERT_NE(mmlog, nullptr);
-    ASSERT_NE(cancel, nullptr);
+    auto* mmlog = child<QTextEdit>(&window, "mmlog");
+    auto* cancel = child<QPushButton>(&window, "btncancel");
     EXPECT_EQ(window.objectName(), "fmain");
-    EXPECT_EQ(window.findChild<QLabel*>("lbavspeed")->text(), "0  kbytes/s");
+    EXPECT_EQ(child<QLabel>(&window, "lbavspeed")->text(), "0  kbytes/s");
+    shorten_timer(&window, "closetimer");
     app.exec();   // ends by the closing timer alone
 
     EXPECT_FALSE(window.isVisible());
@@ -56,68 +46,56 @@ TEST(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
     EXPECT_TRUE(text.startsWith("[")) << text.toStdString();
     EXPECT_TRUE(text.contains("Failed to load job settings, param : jobid=31337 ,error=Job has been deleted."));
     EXPECT_TRUE(text.endsWith("Above information is also available in job report area of Halvora Manager."));
-    EXPECT_EQ(window.findChild<QLabel*>("lbtransfered")->text(), "0");
-    EXPECT_EQ(block_color(mmlog, 0), QColor(0, 128, 0));
-    EXPECT_EQ(block_color(mmlog, 1), QColor(255, 0, 0));
-    EXPECT_EQ(block_color(mmlog, mmlog->document()->blockCount() - 1), QColor(0, 0, 255));
+    EXPECT_EQ(child<QLabel>(&window, "lbtransfered")->text(), "0");
+    EXPECT_EQ(line_color(mmlog, 0), QColor(0, 128, 0));
+    EXPECT_EQ(line_color(mmlog, 1), QColor(255, 0, 0));
+    EXPECT_EQ(line_color(mmlog, mmlog->document()->blockCount() - 1), QColor(0, 0, 255));
 }
 
-TEST(AgentWindow, ProgressOfAThreeSecondTransfer)
+TEST_F(AgentWindow, ProgressOfAThreeSecondTransfer)
 {
-    ScopedDataFolder data;
-    QApplication app(argc_, argv_);
-    Tfdm module;
-    fdm = &module;
     Tfmain window("jobid=1", false);
     g_job_bytes = 3145728;
     window.infortimerTimer();
-    EXPECT_EQ(window.findChild<QLabel*>("lbtransfered")->text(), "3,145,728");
-    EXPECT_EQ(window.findChild<QLabel*>("lbavspeed")->text(), "1024 k bytes/s");
+    EXPECT_EQ(child<QLabel>(&window, "lbtransfered")->text(), "3,145,728");
+    EXPECT_EQ(child<QLabel>(&window, "lbavspeed")->text(), "1024 k bytes/s");
     EXPECT_EQ(window.status_panel_text(1), "Time elapse [0 :0 :3]");
     EXPECT_EQ(elapsed_text(3725), "Time elapse [1 :2 :5]");
     EXPECT_EQ(elapsed_text(3600 + 45 * 60), "Time elapse [1 :45:0]");
     window.OnJobIdentified(7, QByteArray("nightly"));
     EXPECT_EQ(window.status_panel_text(0), "Job Name : nightly  , Job ID : 7");
     EXPECT_EQ(window.windowTitle(), "MySQL Job Agent ---- nightly");
+    shorten_timer(&window, "closetimer");
     app.exec();
 }
 
-TEST(AgentWindow, CancelAnsweredNoThenYes)
+TEST_F(AgentWindow, CancelAnsweredNoThenYes)
 {
-    ScopedDataFolder data;
-    QApplication app(argc_, argv_);
-    Tfdm module;
-    fdm = &module;
     // The job thread waits for the catalogue lock this test holds, so Cancel comes
     // while the job is still running.
     ASSERT_TRUE(lock_and_open_catalog());
     Tfmain window("jobid=2", true);
-    auto* cancel = window.findChild<QPushButton*>("btncancel");
-    int asked = 0;
-    bool answer = false;
-    window.confirm_cancel = [&] { ++asked; return answer; };
+    auto* cancel = child<QPushButton>(&window, "btncancel");
+    dialogs.answer(QMessageBox::No);
     cancel->click();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Do you really want to stop the job?"});
     EXPECT_NE(window.job_thread(), nullptr);
     EXPECT_TRUE(cancel->isEnabled());
     close_and_unlock_catalog();
-    answer = true;
+    dialogs.answer(QMessageBox::Yes);
     cancel->click();
+    EXPECT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(window.job_thread(), nullptr);
     EXPECT_EQ(cancel->text(), "Canceled");
     EXPECT_FALSE(cancel->isEnabled());
-    QTimer::singleShot(0, &app, [&] { window.findChild<QTimer*>("closetimer")->setInterval(10); });
+    shorten_timer(&window, "closetimer", 10);
     app.exec();
     // The load it was waiting for fails; the run is still closed and reported.
-    EXPECT_TRUE(window.findChild<QTextEdit*>("mmlog")->toPlainText().contains("Job Status : [Failed]"));
+    EXPECT_TRUE(child<QTextEdit>(&window, "mmlog")->toPlainText().contains("Job Status : [Failed]"));
 }
 
-TEST(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
+TEST_F(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
 {
-    ScopedDataFolder data;
-    QApplication app(argc_, argv_);
-    Tfdm module;
-    fdm = &module;
     ASSERT_TRUE(lock_and_open_catalog());
     Tfmain window("jobid=3", true);
     // The job thread is running, blocked on the catalogue; it is released and the
@@ -126,15 +104,12 @@ TEST(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
     window.close();
     EXPECT_EQ(window.job_thread(), nullptr);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window.findChild<QTextEdit*>("mmlog")->toPlainText().contains("Job Status : [Failed]"));
+    EXPECT_TRUE(child<QTextEdit>(&window, "mmlog")->toPlainText().contains("Job Status : [Failed]"));
     EXPECT_TRUE(fileExists(data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log"));
 }
 
-TEST(AgentWindow, SkinFromTheSharedSettingsFile)
+TEST_F(AgentWindow, SkinFromTheSharedSettingsFile)
 {
-    QApplication app(argc_, argv_);
-    Tfdm module;
-    fdm = &module;
     const QPalette standard = QApplication::palette();
     struct Case {
         const char* what;
@@ -166,7 +141,7 @@ TEST(AgentWindow, SkinFromTheSharedSettingsFile)
             QCoreApplication::processEvents();
             EXPECT_EQ(window.skin_manager().Active(), c.active);
             EXPECT_EQ(window.skin_manager().HueOffset(), 0);
-            auto* label = window.findChild<QLabel*>("Label1");
+            auto* label = child<QLabel>(&window, "Label1");
             if (c.active) {
                 EXPECT_EQ(window.skin_manager().SkinName(), c.skin);
                 const QPalette skin = TSkinManager::SkinPalette(c.skin, 0);
@@ -185,5 +160,4 @@ TEST(AgentWindow, SkinFromTheSharedSettingsFile)
         }
         EXPECT_EQ(QApplication::palette(), standard);
     }
-    fdm = nullptr;
 }

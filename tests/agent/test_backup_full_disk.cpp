@@ -1,16 +1,16 @@
 // A backup folder on a small tmpfs that fills up during the backup: each writer
-// reports its own error line, the partial file stays and is recorded as failed.
+// reports its own error line, the item is recorded as failed and the part written
+// is removed, never left under the name of a whole backup.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "agent/backup_job.h"
 #include "backup_job_fixture.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -21,37 +21,7 @@ namespace {
 const char* const kHint =
     "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
 
-// A tmpfs of the given size over a new folder, unmounted however the test ends.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& folder, const std::string& size) : folder_(folder)
-    {
-        fs::create_directories(folder);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_ && ::umount(folder_.c_str()) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    std::string error() const { return std::strerror(error_); }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
-// Rows of hex digests: a dump that gzip shrinks only to about half.
-std::string digestRows(const std::string& table, int count)
-{
-    return "CREATE TABLE " + table + " (n int primary key, h varchar(128)); INSERT INTO " + table +
-           " SELECT * FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
-           std::to_string(count) + ") SELECT n, SHA2(n, 512) FROM s) AS d;";
-}
-
-TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
+TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
 {
     const std::string database = uniqueName("full_disk");
     RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE `" + database + "`; USE `" +
@@ -94,8 +64,8 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndKeepsThePartialFile)
         EXPECT_EQ(recorded[0].isok, 0);
         const std::string file = recorded[0].backupname;
         EXPECT_EQ(fs::path(file).parent_path(), fs::path(folder));
-        ASSERT_TRUE(fileExists(file)) << file;
-        EXPECT_GT(fs::file_size(file), 0u) << "the part written stays";
+        EXPECT_FALSE(fileExists(file)) << file;
+        EXPECT_TRUE(fs::is_empty(folder)) << "the part written is removed";
         EXPECT_FALSE(logHas("OK , bytes read : "));
         // The dump tool that was still writing was ended and waited for.
         errno = 0;

@@ -62,6 +62,25 @@ TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
     }
 }
 
+TEST_F(BackupJob, QuotedExtraOptionsReachTheToolWhole)
+{
+    TtblJob job;
+    setUpJob(job, "shop[orders]\r\n", 1);
+    job.extra_options = " --where=\"id > 1\" --skip-comments";
+    ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+    EXPECT_TRUE(logHas(" --skip-lock-tables --routines --add-drop-table --quote-names --where=\"id > 1\" "
+                       "--skip-comments --databases shop --tables orders"))
+        << log();
+    std::vector<Row> recorded = rows();
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string target = uniqueName("where");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + target + "`").exitCode, 0);
+    RunResult restore = mysqlExec(readFile(recorded[0].backupname), target);
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(mysqlExec("SELECT id FROM orders ORDER BY id", target).out, "2\n3\n");
+    mysqlExec("DROP DATABASE `" + target + "`");
+}
+
 TEST_F(BackupJob, RowsCarryTheRunAndTheLogHidesTheLogin)
 {
     TtblJob job;
@@ -219,14 +238,16 @@ TEST_F(BackupJob, HostileNamesStayUnderTheBackupPathAndNeverCollide)
 
 TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
 {
-    {   // The dump fails half-way: the partial file stays, recorded as failed.
+    {   // The dump fails half-way: recorded as failed, and the part written never
+        // takes the name of a whole backup.
         TtblJob job;
         setUpJob(job, "broken_view\r\n", 1);
         EXPECT_EQ(run_backup_job(job, &context), 2) << log();
         std::vector<Row> recorded = rows();
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0].isok, 0);
-        EXPECT_TRUE(fileExists(recorded[0].backupname));
+        EXPECT_FALSE(fileExists(recorded[0].backupname));
+        EXPECT_TRUE(fs::is_empty(backups.path())) << log();
         EXPECT_TRUE(logHas("Backup command failed , exit code=2")) << log();
     }
     {   // A login the server refuses: the tool's own error line, no file, no row.
@@ -263,6 +284,38 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
     }
 }
 
+TEST_F(BackupJob, LogTextsOfAServerWithoutPasswordAndAFolderThatCannotBeMade)
+{
+    // Without a password the logged command keeps its old form: a blank at its end,
+    // then the first switch with its own.
+    const std::string user = uniqueName("nopw");
+    ASSERT_EQ(mysqlExec("CREATE USER '" + user + "'@'%'; GRANT SELECT, LOCK TABLES, SHOW VIEW ON *.* TO '" + user +
+                        "'@'%'")
+                  .exitCode,
+              0);
+    addServer("open", user, "");
+    TtblJob job;
+    setUpJob(job, "shop[orders]\r\n", 1);
+    job.servername = "open";
+    EXPECT_EQ(run_backup_job(job, &context), 0) << log();
+    EXPECT_TRUE(logHas("] : Backup cmd : mysqldump -h" + services().mysqlHost + " -uUSER -P" +
+                       std::to_string(services().mysqlPort) + "  --no-create-db --skip-lock-tables"))
+        << log();
+    mysqlExec("DROP USER '" + user + "'@'%'");
+
+    // A folder that cannot be made: the line has no reason to give.
+    context.lines.clear();
+    writeFile(backups.file("plain file"), "x");
+    TtblJob blocked;
+    setUpJob(blocked, "shop\r\n", 1);
+    blocked.backuppath = backups.file("plain file") + "/below";
+    EXPECT_EQ(run_backup_job(blocked, &context), 2);
+    const std::string expected = "] : Failed to create backup path : " + backups.file("plain file") + "/below/";
+    EXPECT_TRUE(std::any_of(context.lines.begin(), context.lines.end(), [&](const std::string& l) {
+        return l.size() >= expected.size() && l.compare(l.size() - expected.size(), expected.size(), expected) == 0;
+    })) << log();
+}
+
 TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
 {
     // The SELECT-only user connects but may not LOCK TABLES: the tool fails at its start.
@@ -284,6 +337,12 @@ TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
     }
     EXPECT_EQ(commands, 3) << log();
     EXPECT_EQ(messages, 3);
+    // The tool's error lines were read from the dump like data: the total counts them.
+    const std::string total = "] : Job bytes total : ";
+    auto line = std::find_if(context.lines.begin(), context.lines.end(),
+                             [&](const std::string& l) { return l.find(total) != std::string::npos; });
+    ASSERT_NE(line, context.lines.end()) << log();
+    EXPECT_NE(line->substr(line->find(total) + total.size(), 1), "0") << *line;
     EXPECT_TRUE(logHas("] :    mysqldump: ")) << log();
     EXPECT_FALSE(logHas(services().readerPassword));
 }
@@ -318,8 +377,10 @@ TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
     ASSERT_EQ(recorded.size(), 2u) << log();   // the third item is never started
     EXPECT_EQ(recorded[0].isok, 1);
     EXPECT_EQ(recorded[1].isok, 0);
-    RunResult check = run({"gzip", "-t", recorded[1].backupname});
-    EXPECT_EQ(check.exitCode, 0) << "a cancelled file is still a whole container";
+    // What the cancelled item wrote is no whole backup: it does not stay under a backup's name.
+    EXPECT_TRUE(fileExists(recorded[0].backupname));
+    EXPECT_FALSE(fileExists(recorded[1].backupname));
+    EXPECT_EQ(std::distance(fs::directory_iterator(backups.path()), fs::directory_iterator()), 1);
 }
 
 TEST(BackupExpiry, Limits)

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "agent/backup_names.h"
+#include "agent/backup_parts.h"
 #include "agent/dump_options.h"
+#include "agent/mysql_tools.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -44,6 +48,28 @@ TEST(DumpOptions, ContentAndSwitchText)
               " --no-create-db --skip-lock-tables --max_allowed_packet=1024M --net_buffer_length=1048576");
 }
 
+TEST(DumpOptions, ExtraOptionsSplitAsACommandLine)
+{
+    using Words = std::vector<std::string>;
+    struct Case { std::string text; Words args; std::string logged; } cases[] = {
+        {" --opt  --quick", {"--opt", "--quick"}, " --opt --quick"},
+        {" --where=\"id > 1\"", {"--where=id > 1"}, " --where=\"id > 1\""},
+        {" \"--where=name='a b'\" --skip-comments", {"--where=name='a b'", "--skip-comments"},
+         " \"--where=name='a b'\" --skip-comments"},
+        {" --where=\"note = \\\"x y\\\"\"", {"--where=note = \"x y\""}, " --where=\"note = \\\"x y\\\"\""},
+        {" --fields-terminated-by=\\t", {"--fields-terminated-by=\\t"}, " --fields-terminated-by=\\t"},
+        {" --where=\"id > 1\r\n --quick", {"--where=id > 1\r\n --quick"}, " --where=\"id > 1\r\n --quick"},
+        {" \"\" --quick", {"--quick"}, " --quick"},
+        {"", {}, ""},
+    };
+    for (const Case& c : cases) {
+        TToolCommand command;
+        command.add_switches(c.text);
+        EXPECT_EQ(command.args, c.args) << c.text;
+        EXPECT_EQ(command.logged, c.logged) << c.text;
+    }
+}
+
 TEST(BackupNames, RuleAndFileNames)
 {
     TDateTime t = EncodeDateTime({2020, 4, 4, 10, 20, 30});
@@ -78,19 +104,47 @@ TEST(BackupNames, RuleAndFileNames)
     EXPECT_EQ(sync_copy_file_name("[database]_[table]", "db01", "../x", "t/1", t, 1), "[.._x]_[t_1].xml");
 }
 
-TEST(BackupNames, ReserveNeverReplacesAFile)
+TEST(BackupParts, ReservePublishAndLeftovers)
 {
     TempDir dir;
     std::string error;
     std::string stem = dir.file("[s]_[db]");
-    EXPECT_EQ(reserve_backup_file(stem, ".sql.gz", error), stem + ".sql.gz");
-    writeFile(stem + ".sql.gz", "first");
-    EXPECT_EQ(reserve_backup_file(stem, ".sql.gz", error), stem + " (2).sql.gz");
-    EXPECT_EQ(reserve_backup_file(stem, ".sql.gz", error), stem + " (3).sql.gz");
-    EXPECT_EQ(readFile(stem + ".sql.gz"), "first");
-    // A folder where the file should go is taken, not opened; a missing folder is an error.
+    // The final name is only picked; what the writer fills is the temporary file.
+    ASSERT_EQ(reserve_backup_part(stem, ".sql.gz", 7, error), stem + ".sql.gz");
+    EXPECT_FALSE(fileExists(stem + ".sql.gz"));
+    EXPECT_TRUE(fileExists(stem + ".sql.gz.7.part"));
+    writeFile(stem + ".sql.gz.7.part", "whole");
+    ASSERT_TRUE(publish_backup_part(stem + ".sql.gz", 7, error)) << error;
+    EXPECT_EQ(readFile(stem + ".sql.gz"), "whole");
+    EXPECT_FALSE(fileExists(stem + ".sql.gz.7.part"));
+
+    // Taken names, and names another writer is filling, are skipped; none is replaced.
+    EXPECT_EQ(reserve_backup_part(stem, ".sql.gz", 7, error), stem + " (2).sql.gz");
+    EXPECT_EQ(reserve_backup_part(stem, ".sql.gz", 7, error), stem + " (3).sql.gz");
+    discard_backup_part(stem + " (3).sql.gz", 7);
+    EXPECT_FALSE(fileExists(stem + " (3).sql.gz.7.part"));
     mkdir((stem + ".bak").c_str(), 0700);
-    EXPECT_EQ(reserve_backup_file(stem, ".bak", error), stem + " (2).bak");
-    EXPECT_EQ(reserve_backup_file(dir.file("missing/x"), ".bak", error), "");
+    EXPECT_EQ(reserve_backup_part(stem, ".bak", 7, error), stem + " (2).bak");
+    EXPECT_EQ(reserve_backup_part(dir.file("missing/x"), ".bak", 7, error), "");
     EXPECT_FALSE(error.empty());
+    // A name taken while the file was written is not replaced: the item fails.
+    writeFile(stem + " (2).bak", "other");
+    writeFile(stem + " (2).bak.7.part", "late");
+    EXPECT_FALSE(publish_backup_part(stem + " (2).bak", 7, error));
+    EXPECT_EQ(readFile(stem + " (2).bak"), "other");
+    EXPECT_FALSE(fileExists(stem + " (2).bak.7.part"));
+
+    // Leftovers: only this job's, only as deep as asked.
+    mkdir(dir.file("day").c_str(), 0700);
+    mkdir(dir.file("day/deeper").c_str(), 0700);
+    for (const char* name : {"a.sql.7.part", "day/b.bak.7.part", "day/deeper/c.bak.7.part", "d.sql.17.part",
+                             "e.sql.7.part.sql", "day/f.sql"})
+        writeFile(dir.file(name), "x");
+    std::vector<std::string> removed = remove_leftover_parts(dir.path(), 7, 1);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{dir.file("[s]_[db] (2).sql.gz.7.part"), dir.file("a.sql.7.part"),
+                                                 dir.file("day/b.bak.7.part")}));
+    EXPECT_TRUE(fileExists(dir.file("day/deeper/c.bak.7.part")));
+    EXPECT_TRUE(fileExists(dir.file("d.sql.17.part")));
+    EXPECT_TRUE(fileExists(dir.file("e.sql.7.part.sql")));
 }

@@ -229,6 +229,22 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
     }
 }
 
+// A wrong 7z password now and then decrypts into what the decoder takes for stored
+// data. This archive (7z a -pkey) does so with "wrong59": its output must never
+// reach the tool, and the right password after it restores.
+TEST_F(RestoreJob, AWrongArchivePasswordNeverFeedsTheTool)
+{
+    const std::string path = dir_.file("restore_key.sql.7z");
+    writeFile(path, readFile(std::string(HALVORA_SOURCE_DIR) + "/tests/fixtures/restore_key.sql.7z"));
+    const int id = add_backup("kept", path, BACKUP_FORMAT_7ZIP, "2024-01-01 00:00:00");
+    for (int overwrite : {0, 1}) {
+        const std::string target = targets_.add("keyed");
+        EXPECT_EQ(run_job({item_for("kept", target, id, overwrite)}, "wrong59\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
+            << all_lines();
+        EXPECT_EQ(mysqlExec("SELECT id FROM kept ORDER BY id", target).out, "1\n2\n") << overwrite;
+    }
+}
+
 TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
 {
     auto backup_with = [&](const std::string& name, int value) {
@@ -308,7 +324,8 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
         EXPECT_TRUE(logged(2, "Failed to create restore process.")) << all_lines();
     }
 
-    // A gzip file or a set cut short fails after the bytes it still gave.
+    // Without overwrite nothing is dropped, so the backup is not read ahead: a gzip
+    // file or a set cut short fails after the bytes it still gave.
     const struct { std::string file; int format; const char* line; } cut_cases[] = {
         {cut, BACKUP_FORMAT_GZIP, "restore_with_raw_gz_backup:Failed to read gz backup , error="},
         {cut_set, BACKUP_FORMAT_SET, "restore_with_velmar_backup:Failed to read backup , error="},
@@ -316,10 +333,75 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
     for (const auto& c : cut_cases) {
         const std::string target = targets_.add("cut");
         const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
-        EXPECT_EQ(run_job({item_for("shop", target, id)}), JOB_STATE_FAILED);
+        EXPECT_EQ(run_job({item_for("shop", target, id, 0)}), JOB_STATE_FAILED);
         bool read_line = false;
         for (const auto& line : log_->lines) read_line |= line.find(c.line) != std::string::npos;
         EXPECT_TRUE(read_line) << all_lines();
+    }
+}
+
+// With overwrite the target is dropped before the restore: a backup damaged past
+// its beginning must fail before that, and the target keeps what it had.
+TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
+{
+    const std::string dump = dump_of("shop");
+    auto damaged = [&](const std::string& name, const std::function<void(const std::string&)>& write,
+                       const std::function<std::string(std::string)>& damage) {
+        const std::string path = dir_.file(name);
+        write(path);
+        writeFile(path, damage(readFile(path)));
+        return path;
+    };
+    auto cut_half = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
+    auto flip_middle = [](std::string bytes) {
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        return bytes;
+    };
+    auto wrong_length = [](std::string bytes) {
+        bytes[bytes.size() - 4] = static_cast<char>(bytes[bytes.size() - 4] + 1);
+        return bytes;
+    };
+    auto gzip = [&](const std::string& p) { write_gzip(p, dump); };
+    auto set_of = [&](bool compress) {
+        return [&, compress](const std::string& p) { write_backup_set(p, dump, compress, ""); };
+    };
+    const struct {
+        std::string file;
+        int format;
+        const char* line;
+    } cases[] = {
+        {damaged("cut.sql.gz", gzip, cut_half), BACKUP_FORMAT_GZIP,
+         "restore_with_raw_gz_backup:Failed to read gz backup , error="},
+        {damaged("flipped.sql.gz", gzip, flip_middle), BACKUP_FORMAT_GZIP,
+         "restore_with_raw_gz_backup:Failed to read gz backup , error="},
+        {damaged("length.sql.gz", gzip, wrong_length), BACKUP_FORMAT_GZIP,
+         "restore_with_raw_gz_backup:Failed to read gz backup , error="},
+        {damaged("cut.bak", set_of(false), cut_half), BACKUP_FORMAT_SET,
+         "restore_with_velmar_backup:Failed to read backup , error="},
+        {damaged("flipped.bak", set_of(true), flip_middle), BACKUP_FORMAT_SET,
+         "restore_with_velmar_backup:Failed to read backup , error="},
+        {damaged("flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }, flip_middle),
+         BACKUP_FORMAT_7ZIP, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
+        {damaged("flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }, flip_middle),
+         BACKUP_FORMAT_ZIP, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string target = targets_.add("whole");
+        ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(target) + "; USE " + quoted(target) +
+                            "; CREATE TABLE precious (id INT PRIMARY KEY, v VARCHAR(20));"
+                            " INSERT INTO precious VALUES (1, 'kept'), (2, 'also kept');")
+                      .exitCode,
+                  0);
+        const std::string before = checksums(target, "precious");
+        const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("shop", target, id)}), JOB_STATE_FAILED) << all_lines();
+        bool read_line = false;
+        for (const auto& line : log_->lines) read_line |= line.find(c.line) != std::string::npos;
+        EXPECT_TRUE(read_line) << all_lines();
+        EXPECT_EQ(checksums(target, "precious"), before);
+        EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "precious\n");
+        EXPECT_FALSE(logged(0, "Restore ends.")) << "no byte reached the target";
     }
 }
 
@@ -392,8 +474,8 @@ TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)
     EXPECT_EQ(job_->restore_items.size(), 3u) << "the item without a backup is not kept";
     EXPECT_EQ(job_->restore_items[0]->command.find(services().mysqlPassword), std::string::npos);
 
-    // Nothing restorable at all: partly, with no item lines; no XML at all: failed.
-    EXPECT_EQ(run_job({item_for("nothing here", target)}), JOB_STATE_PARTLY);
+    // Nothing restorable at all: failed, with no item lines; no XML at all: failed.
+    EXPECT_EQ(run_job({item_for("nothing here", target)}), JOB_STATE_FAILED);
     EXPECT_FALSE(logged(0, "Restore ends."));
     EXPECT_EQ(run_job_text(""), JOB_STATE_FAILED);
     EXPECT_FALSE(logged(0, "OK"));
@@ -454,6 +536,8 @@ TEST_F(RestoreJob, CancelStopsBeforeTheNextItemAndStillPurgesReports)
               JOB_STATE_CANCELED);
     EXPECT_EQ(mysqlExec("SHOW TABLES", targets[1]).out, "t\n");
     EXPECT_EQ(mysqlExec("SHOW TABLES", targets[2]).out, "");
+    // The third reader stopped for Cancel and says so as a reader that took all it got.
+    EXPECT_TRUE(logged(0, "OK, bytes written : 0")) << all_lines();
     EXPECT_FALSE(logged(0, "Restoring [" + targets[3] + "] ...."));
     EXPECT_TRUE(logged(0, "Deleting reports older than 60 day(s) ... ...")) << all_lines();
 }

@@ -129,6 +129,16 @@ TEST_F(SyncJob, TableItemsAndTheOlderLayoutReachEachItemsOwnTarget)
     EXPECT_NE(mysqlExec("SELECT 1", t2).exitCode, 0);
 }
 
+TEST_F(SyncJob, QuotedExtraOptionsReachTheDumpToolWhole)
+{
+    const std::string tdb = target("sync_where");
+    TtblJob job;
+    setUpJob(job, syncSettingsText({{1, "shop", "orders", tdb, "", ""}}, false), 1);
+    job.extra_options = " --where=\"id > 1\"";
+    ASSERT_EQ(run_sync_job(job, &context), JOB_STATE_SUCCEEDED) << log();
+    EXPECT_EQ(mysqlExec("SELECT id FROM orders ORDER BY id", tdb).out, "2\n3\n");
+}
+
 TEST_F(SyncJob, SourceLoginFailureShowsTheToolsMessage)
 {
     addServer("badsrc", services().mysqlUser, "wrong-password");
@@ -308,7 +318,9 @@ TEST_F(SyncJob, ACancelledCopyIsRecordedAsFailed)
     std::vector<Row> recorded = rows();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].isok, 0);
-    EXPECT_TRUE(fileExists(recorded[0].backupname));
+    // The part copied before the cancel never takes the name of a whole backup.
+    EXPECT_FALSE(fileExists(recorded[0].backupname));
+    EXPECT_TRUE(fs::is_empty(backups.path())) << log();
 }
 
 }  // namespace

@@ -73,20 +73,20 @@ TEST_F(SyncTransfer, EveryByteOfTheDumpReachesTheTargetAndIsCounted)
 {
     const std::string target = database("xfer_ok");
     // What the dump tool writes, taken once on its own to know its size.
-    TCOMMAND_HANDLE* probe = start_dump_tool(dump("shop"), kServerVersion, &context, true);
+    TToolHandle probe = start_dump_tool(dump("shop"), kServerVersion, &context, true);
     ASSERT_NE(probe, nullptr);
     int64_t dump_size = 0;
-    for (ssize_t n; (n = read_tool_output(probe, buffer.get(), TSyncTransfer::kBlockSize)) > 0;) dump_size += n;
+    for (ssize_t n; (n = read_tool_output(probe.get(), buffer.get(), TSyncTransfer::kBlockSize)) > 0;) dump_size += n;
     EXPECT_EQ(close_dump_tool(probe, false), 0);
 
-    TCOMMAND_HANDLE* source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
-    TCOMMAND_HANDLE* sink = start_mysql_tool(load(services().hostileUser, services().hostilePassword, target),
+    TToolHandle source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
+    TToolHandle sink = start_mysql_tool(load(services().hostileUser, services().hostilePassword, target),
                                              kServerVersion, &context);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
-    int64_t count = firstBlock(source);
+    int64_t count = firstBlock(source.get());
     g_job_bytes = 0;
-    TSyncTransfer t{job, &context, item, source, sink, count, count};
+    TSyncTransfer t{job, &context, item, source.get(), sink.get(), count, count};
     EXPECT_TRUE(sync_without_backup(t)) << log();
     EXPECT_FALSE(t.stopped);
     EXPECT_EQ(close_mysql_tool(sink, false), 0);
@@ -108,13 +108,13 @@ TEST_F(SyncTransfer, ATargetThatRefusesShowsItsMessagesAndFails)
                         source_db).exitCode,
               0);
     const std::string target = database("xfer_refused");
-    TCOMMAND_HANDLE* source = start_dump_tool(dump(source_db), kServerVersion, &context, true);
-    TCOMMAND_HANDLE* sink = start_mysql_tool(load(services().readerUser, services().readerPassword, target),
+    TToolHandle source = start_dump_tool(dump(source_db), kServerVersion, &context, true);
+    TToolHandle sink = start_mysql_tool(load(services().readerUser, services().readerPassword, target),
                                              kServerVersion, &context);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
-    int64_t count = firstBlock(source);
-    TSyncTransfer t{job, &context, item, source, sink, count, count};
+    int64_t count = firstBlock(source.get());
+    TSyncTransfer t{job, &context, item, source.get(), sink.get(), count, count};
     EXPECT_FALSE(sync_without_backup(t));
     close_mysql_tool(sink, false);
     close_dump_tool(source, true);
@@ -128,14 +128,14 @@ TEST_F(SyncTransfer, ATargetThatRefusesShowsItsMessagesAndFails)
 TEST_F(SyncTransfer, CancelEndsTheLoopAtOnce)
 {
     const std::string target = database("xfer_cancel");
-    TCOMMAND_HANDLE* source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
-    TCOMMAND_HANDLE* sink = start_mysql_tool(load(services().mysqlUser, services().mysqlPassword, target),
+    TToolHandle source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
+    TToolHandle sink = start_mysql_tool(load(services().mysqlUser, services().mysqlPassword, target),
                                              kServerVersion, &context);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
-    int64_t count = firstBlock(source);
+    int64_t count = firstBlock(source.get());
     context.request_stop();
-    TSyncTransfer t{job, &context, item, source, sink, count, count};
+    TSyncTransfer t{job, &context, item, source.get(), sink.get(), count, count};
     EXPECT_TRUE(sync_without_backup(t));
     EXPECT_TRUE(t.stopped);
     close_mysql_tool(sink, true);

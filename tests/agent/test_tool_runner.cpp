@@ -75,6 +75,29 @@ struct Connection {
     }
 };
 
+// A database whose one table our own connection holds locked: a dump of it waits
+// until the lock goes, which is at the end of the test.
+struct LockedDatabase {
+    std::string name;
+    Connection holder;
+    explicit LockedDatabase(const char* prefix) : name(uniqueName(prefix))
+    {
+        EXPECT_EQ(mysqlExec("CREATE DATABASE `" + name + "`; CREATE TABLE `" + name + "`.t (a int);").exitCode, 0);
+        holder.exec("LOCK TABLES `" + name + "`.t WRITE");
+    }
+    ~LockedDatabase()
+    {
+        holder.exec("UNLOCK TABLES");
+        mysqlExec("DROP DATABASE `" + name + "`");
+    }
+    TToolCommand dump() const
+    {
+        TToolCommand command = hostile_dump();
+        add_backup_item(command, name, "");
+        return command;
+    }
+};
+
 }  // namespace
 
 TEST(ToolCommands, FolderByServerVersion)
@@ -136,9 +159,9 @@ TEST_F(ToolRunner, DumpReachesEndWithStatusZero)
     TToolCommand command = hostile_dump();
     command.add("--default-character-set=utf8");
     add_backup_item(command, "shop", "");
-    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    TToolHandle handle = start_dump_tool(command, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
-    std::string out = read_all(handle);
+    std::string out = read_all(handle.get());
     EXPECT_EQ(close_dump_tool(handle, false), 0) << out.substr(0, 300);
     EXPECT_NE(out.find("CREATE TABLE `customers`"), std::string::npos);
     EXPECT_FALSE(is_dump_tool_error(out));
@@ -148,7 +171,7 @@ TEST_F(ToolRunner, DumpReachesEndWithStatusZero)
     add_backup_item(table, "shop", "orders");
     handle = start_dump_tool(table, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
-    out = read_all(handle);
+    out = read_all(handle.get());
     EXPECT_EQ(close_dump_tool(handle, false), 0);
     EXPECT_NE(out.find("CREATE TABLE `orders`"), std::string::npos);
     EXPECT_EQ(out.find("CREATE TABLE `customers`"), std::string::npos);
@@ -158,9 +181,9 @@ TEST_F(ToolRunner, FailingDumpReportsItsExitCode)
 {
     TToolCommand command = hostile_dump();
     add_backup_item(command, "broken_view", "");
-    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    TToolHandle handle = start_dump_tool(command, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
-    std::string out = read_all(handle);
+    std::string out = read_all(handle.get());
     EXPECT_EQ(close_dump_tool(handle, false), 2);
     EXPECT_NE(out.find("mysqldump:"), std::string::npos);
 }
@@ -169,10 +192,10 @@ TEST_F(ToolRunner, DumpErrorsKeptApartNeverMixWithTheOutput)
 {
     TToolCommand failing = hostile_dump();
     add_backup_item(failing, "broken_view", "");
-    TCOMMAND_HANDLE* handle = start_dump_tool(failing, kServerVersion, &log, true);
+    TToolHandle handle = start_dump_tool(failing, kServerVersion, &log, true);
     ASSERT_NE(handle, nullptr);
-    std::string out = read_all(handle);
-    std::string errors = read_dump_tool_errors(handle);
+    std::string out = read_all(handle.get());
+    std::string errors = read_dump_tool_errors(handle.get());
     EXPECT_EQ(close_dump_tool(handle, false), 2);
     EXPECT_EQ(out.find("mysqldump:"), std::string::npos);
     EXPECT_EQ(errors.rfind("mysqldump:", 0), 0u) << errors;
@@ -183,8 +206,8 @@ TEST_F(ToolRunner, DumpErrorsKeptApartNeverMixWithTheOutput)
     add_backup_item(refused, "shop", "");
     handle = start_dump_tool(refused, kServerVersion, &log, true);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(read_all(handle), "");
-    errors = read_dump_tool_errors(handle);
+    EXPECT_EQ(read_all(handle.get()), "");
+    errors = read_dump_tool_errors(handle.get());
     EXPECT_NE(close_dump_tool(handle, false), 0);
     EXPECT_NE(errors.find("Access denied"), std::string::npos) << errors;
 
@@ -193,8 +216,8 @@ TEST_F(ToolRunner, DumpErrorsKeptApartNeverMixWithTheOutput)
     add_backup_item(clean, "empty_db", "");
     handle = start_dump_tool(clean, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
-    read_all(handle);
-    EXPECT_EQ(read_dump_tool_errors(handle), "");
+    read_all(handle.get());
+    EXPECT_EQ(read_dump_tool_errors(handle.get()), "");
     EXPECT_EQ(close_dump_tool(handle, false), 0);
 }
 
@@ -208,7 +231,7 @@ TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
 
     TToolCommand command = hostile_dump();
     add_backup_item(command, db, "");
-    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    TToolHandle handle = start_dump_tool(command, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     // Once the dump waits for the table lock, its arguments are surely in place.
     for (int i = 0; i < 3000 && holder.waiting(db) == 0; ++i) usleep(10000);
@@ -222,7 +245,7 @@ TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
               std::string("mysqldump\0--defaults-file=/dev/fd/3", 35));
 
     holder.exec("UNLOCK TABLES");
-    std::string out = read_all(handle);
+    std::string out = read_all(handle.get());
     EXPECT_EQ(close_dump_tool(handle, false), 0);
     EXPECT_NE(out.find("(42)"), std::string::npos);
     mysqlExec("DROP DATABASE `" + db + "`");
@@ -230,19 +253,36 @@ TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
 
 TEST_F(ToolRunner, KillEndsABlockedDump)
 {
-    std::string db = uniqueName("toolkill");
-    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`; CREATE TABLE `" + db + "`.t (a int);").exitCode, 0);
-    Connection holder;
-    holder.exec("LOCK TABLES `" + db + "`.t WRITE");
-    TToolCommand command = hostile_dump();
-    add_backup_item(command, db, "");
-    TCOMMAND_HANDLE* handle = start_dump_tool(command, kServerVersion, &log);
+    LockedDatabase db("toolkill");
+    TToolHandle handle = start_dump_tool(db.dump(), kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     pid_t pid = handle->pid;
     EXPECT_EQ(close_dump_tool(handle, true), -1);
     EXPECT_NE(::kill(pid, 0), 0) << "the tool is gone and reaped";
-    holder.exec("UNLOCK TABLES");
-    mysqlExec("DROP DATABASE `" + db + "`");
+}
+
+TEST_F(ToolRunner, AHandleNobodyClosedEndsAndReapsItsTool)
+{
+    LockedDatabase db("toolleft");
+    const Services& s = services();
+    pid_t dump_pid = -1, mysql_pid = -1;
+    {
+        // A dump waiting for the locked table and a mysql tool waiting for input:
+        // neither would end by itself.
+        TToolHandle dump = start_dump_tool(db.dump(), kServerVersion, &log);
+        TToolHandle mysql = start_mysql_tool(
+            make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db.name), kServerVersion,
+            &log);
+        ASSERT_NE(dump, nullptr);
+        ASSERT_NE(mysql, nullptr);
+        dump_pid = dump->pid;
+        mysql_pid = mysql->pid;
+    }
+    EXPECT_NE(::kill(dump_pid, 0), 0) << "the dump tool is gone and reaped";
+    EXPECT_NE(::kill(mysql_pid, 0), 0) << "the mysql tool is gone and reaped";
+    TToolHandle closed;
+    EXPECT_EQ(close_dump_tool(closed, false), -1);
+    EXPECT_EQ(close_mysql_tool(closed, false), -1);
 }
 
 TEST_F(ToolRunner, MissingToolGivesTheErrorLine)
@@ -264,10 +304,10 @@ TEST_F(ToolRunner, MysqlToolRunsStatementsWithTheHostilePassword)
     const Services& s = services();
     TToolCommand command =
         make_mysql_command(s.mysqlHost, s.hostileUser, s.hostilePassword, s.mysqlPort, "--default-character-set=utf8", db);
-    TCOMMAND_HANDLE* handle = start_mysql_tool(command, kServerVersion, &log);
+    TToolHandle handle = start_mysql_tool(command, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     std::string sql = "CREATE TABLE t (a varchar(20));\nINSERT INTO t VALUES ('ok');\n";
-    EXPECT_TRUE(write_tool_input(handle, sql.data(), sql.size()));
+    EXPECT_TRUE(write_tool_input(handle.get(), sql.data(), sql.size()));
     EXPECT_EQ(close_mysql_tool(handle, false), 0);
     EXPECT_EQ(mysqlExec("SELECT a FROM t", db).out, "ok\n");
     mysqlExec("DROP DATABASE `" + db + "`");
@@ -278,19 +318,19 @@ TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
     std::string db = uniqueName("toolbad");
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`").exitCode, 0);
     const Services& s = services();
-    TCOMMAND_HANDLE* handle =
+    TToolHandle handle =
         start_mysql_tool(make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db),
                          kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     std::string bad = "SELEC broken syntax;\n";
-    ASSERT_TRUE(write_tool_input(handle, bad.data(), bad.size()));
+    ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));
     // Keep writing until the tool has stopped reading; the agent gets EPIPE, no signal.
     std::string filler(65536, '\n');
     bool ok = true;
-    for (int i = 0; i < 10000 && ok; ++i) ok = write_tool_input(handle, filler.data(), filler.size());
+    for (int i = 0; i < 10000 && ok; ++i) ok = write_tool_input(handle.get(), filler.data(), filler.size());
     ASSERT_FALSE(ok);
     EXPECT_EQ(errno, EPIPE);
-    std::string errors = read_tool_errors(handle);
+    std::string errors = read_tool_errors(handle.get());
     EXPECT_NE(errors.find("ERROR 1064"), std::string::npos) << errors;
     EXPECT_LE(errors.size(), kToolErrorShowMax);
     EXPECT_EQ(close_mysql_tool(handle, false), 1);
@@ -300,12 +340,12 @@ TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
 TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
 {
     const Services& s = services();
-    TCOMMAND_HANDLE* handle =
+    TToolHandle handle =
         start_mysql_tool(make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", ""),
                          kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     std::string bad = "SELEC " + std::string(3000, 'x') + ";\n";
-    ASSERT_TRUE(write_tool_input(handle, bad.data(), bad.size()));
-    EXPECT_EQ(read_tool_errors(handle).size(), kToolErrorShowMax);
+    ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));
+    EXPECT_EQ(read_tool_errors(handle.get()).size(), kToolErrorShowMax);
     close_mysql_tool(handle, false);
 }

@@ -67,8 +67,8 @@ void write_set(const std::string& file, const std::string& data, bool compress, 
 {
     TBackupSet set;
     const bool encrypt = !password.empty();
-    ASSERT_TRUE(set.CreateForWrite(file, compress, 6, password, encrypt ? 1 : 0, encrypt ? 256 : 0));
-    ASSERT_TRUE(set.BeginEntry("/some/folder/dump.sql", dump_time()));
+    ASSERT_NO_THROW(set.CreateForWrite(file, compress, 6, password, encrypt ? 1 : 0, encrypt ? 256 : 0));
+    ASSERT_NO_THROW(set.BeginEntry("/some/folder/dump.sql", dump_time()));
     // Uneven pieces, so chunk and record boundaries fall inside writes.
     for (size_t pos = 0; pos < data.size();) {
         const size_t n = std::min<size_t>(data.size() - pos, 7777);
@@ -299,7 +299,9 @@ TEST(BackupSet, FailedWritesRaise)
         set.BeginEntry("dump.sql", dump_time());
         std::string message;
         try {
-            for (size_t pos = 0; pos < dump.size(); pos += 4096) set.WriteEntry(dump.data() + pos, 4096);
+            // With workers deflating behind the writes, the failure may only show at the end.
+            for (size_t pos = 0; pos < dump.size(); pos += 4096)
+                set.WriteEntry(dump.data() + pos, static_cast<int>(std::min<size_t>(4096, dump.size() - pos)));
             set.EndEntry();
             set.Close();
         } catch (const EWriteError& e) {

@@ -1,77 +1,13 @@
 #include "backupset/gz_stream.h"
-#include "support/test_support.h"
+#include "backupset/parallel_deflate.h"
+#include "gz_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <zlib.h>
 
-namespace {
-
-// The checker reads its input from a file: run() feeds standard input in one
-// blocking write, which deadlocks with a child that answers as it reads.
-halvora::test::RunResult run(std::vector<std::string> argv, const std::string& input)
-{
-    halvora::test::TempDir dir;
-    halvora::test::writeFile(dir.file("in"), input);
-    argv.push_back(dir.file("in"));
-    return halvora::test::run(argv);
-}
-
-// Text that compresses well, with a stretch of noise so several output buffers fill.
-std::string sample(size_t size, unsigned seed = 1)
-{
-    std::mt19937 rng(seed);
-    std::string s;
-    s.reserve(size);
-    while (s.size() < size) {
-        if (s.size() % 50000 < 20000)
-            s += static_cast<char>(rng());
-        else
-            s += "INSERT INTO `t` VALUES (" + std::to_string(rng() % 1000) + ",'x');\n";
-    }
-    s.resize(size);
-    return s;
-}
-
-std::string gzip_into(TMemoryStream& out, const std::string& data, const char* name = "dump.sql")
-{
-    GZ_STREAM* gz = gz_stream_open(&out, name, "wb");
-    EXPECT_NE(gz, nullptr);
-    // Uneven pieces, as a dump tool's pipe delivers them.
-    for (size_t done = 0; done < data.size();) {
-        const unsigned n = static_cast<unsigned>(std::min<size_t>(data.size() - done, 4096 + done % 777));
-        EXPECT_EQ(gz_stream_write(gz, data.data() + done, n), static_cast<int>(n));
-        done += n;
-    }
-    EXPECT_EQ(gz_stream_close(gz), Z_OK);
-    return out.ToString();
-}
-
-// Reads to the end; -1 in the result marks a failed read.
-std::string gunzip(TMemoryStream& in, int* lastResult = nullptr, const char* name = "dump.sql")
-{
-    in.SetPosition(0);
-    GZ_STREAM* gz = gz_stream_open(&in, name, "rb");
-    EXPECT_NE(gz, nullptr);
-    std::string out;
-    char buf[10000];
-    int n;
-    while ((n = gz_stream_read(gz, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    if (lastResult) *lastResult = n;
-    gz_stream_close(gz);
-    return out;
-}
-
-TMemoryStream memory_of(const std::string& data)
-{
-    TMemoryStream m;
-    m.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-    m.SetPosition(0);
-    return m;
-}
-
-}  // namespace
+using namespace gztest;
 
 TEST(GzStream, EmptyMemberIsExactlyTwentyBytes)
 {
@@ -197,43 +133,31 @@ TEST(GzStream, FullDiskIsAFileErrorWithTheSystemText)
     EXPECT_EQ(gz_stream_open(&full, "x.sql.gz", "wb"), nullptr);   // even the header fails
 
     // A disk that fills after the header: the write stops short and says why.
-    class FillsUp : public TMemoryStream {
-    public:
-        int64_t Write(const void* b, int64_t n) override
-        {
-            if (Size() + n > 20000) {
-                errno = ENOSPC;
-                return 0;
-            }
-            return TMemoryStream::Write(b, n);
-        }
-    } disk;
+    FillingDisk disk(20000);
     GZ_STREAM* gz = gz_stream_open(&disk, "x.sql.gz", "wb");
     ASSERT_NE(gz, nullptr);
-    std::mt19937 rng(9);
-    std::string noise(400000, '\0');
-    for (char& c : noise) c = static_cast<char>(rng());
+    const std::string random = noise(400000, 9);
+    // Workers deflate behind the writes, so the write that meets the full disk comes a
+    // few blocks later, but never later than the blocks allowed in flight.
+    const int64_t reach = static_cast<int64_t>(TParallelDeflate::kBlocksPerWorker * TWorkerPool::DefaultSize() + 2) *
+                          TDeflateBlock::kSize;
     int taken = 0;
-    for (int i = 0; i < 20; ++i) {
-        taken = gz_stream_write(gz, noise.data() + 20000 * i, 20000);
+    int64_t total = 0;
+    while (total < 4 * reach) {
+        taken = gz_stream_write(gz, random.data() + total % 380000, 20000);
+        total += taken;
         if (taken < 20000) break;
     }
     EXPECT_LT(taken, 20000);
+    EXPECT_LE(total, reach);
+    EXPECT_EQ(gz_stream_write(gz, random.data(), 100), 0) << "nothing more after the failure";
     int code = 0;
     EXPECT_EQ(std::string(gz_stream_error(gz, &code)), "x.sql.gz: No space left on device");
     EXPECT_EQ(code, Z_ERRNO);
     EXPECT_EQ(gz_stream_close(gz), Z_ERRNO);
 
     // The trailer is the part that does not fit: close reports it, and errno says why.
-    class TakesLittle : public TMemoryStream {
-    public:
-        int64_t Write(const void* b, int64_t n) override
-        {
-            if (Size() + n <= 15) return TMemoryStream::Write(b, n);
-            errno = ENOSPC;
-            return 0;
-        }
-    } small;
+    FillingDisk small(15);
     gz = gz_stream_open(&small, "y", "w");
     ASSERT_NE(gz, nullptr);
     EXPECT_EQ(gz_stream_write(gz, "abc", 3), 3);

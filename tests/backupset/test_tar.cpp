@@ -355,3 +355,37 @@ TEST(Tar, HugeSizesRoundTrip)
         EXPECT_EQ(py.out, "big.sql " + std::to_string(size) + "\n") << py.err;
     }
 }
+
+TEST(Tar, SizesBeyondAnyMemberReadAsADamagedHeader)
+{
+    // A crafted size near the top of the 64-bit range must neither be believed nor
+    // overflow the sums that find the next header.
+    for (int64_t size : {INT64_MAX, INT64_MAX - 511, kMaxTarMemberSize + 1, kMaxTarMemberSize}) {
+        SCOPED_TRACE(size);
+        TTarDirRec rec;
+        ClearDirRec(rec);
+        rec.Name = "crafted.sql";
+        rec.Size = size;
+        rec.Permissions = kAllPermissions;
+        rec.Magic = "ustar";
+        uint8_t header[kTarRecordSize];
+        BuildTarHeader(rec, header);
+        const uint8_t end[kTarRecordSize] = {};
+        TMemoryStream archive;
+        archive.Write(header, kTarRecordSize);
+        archive.Write(end, kTarRecordSize);
+        archive.SetPosition(0);
+
+        TTarArchive reader(archive);
+        TTarDirRec read;
+        ASSERT_TRUE(reader.FindNext(read));
+        if (size <= kMaxTarMemberSize) {
+            EXPECT_TRUE(read.ChecksumOK);
+            EXPECT_EQ(read.Size, size);
+        } else {
+            EXPECT_FALSE(read.ChecksumOK);
+            EXPECT_EQ(read.Size, 0);
+            EXPECT_FALSE(reader.FindNext(read)) << "the end record follows the damaged header";
+        }
+    }
+}

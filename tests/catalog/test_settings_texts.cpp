@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 using Tables = std::vector<std::string>;
 
 TEST(SettingsTexts, DatabaseSelectionWritesAndReadsEachLineForm)
@@ -132,8 +135,36 @@ TEST(FilterMask, PlatformMaskRulesWithoutCase)
         {"[!a-c]x", "ax", false},                 {"a[", "a[", false},
         {"**a**b", "xaxb", true},                 {"q'uote", "q'uote", true},
         {"caf\xc3\xa9", "caf\xc3\xa9", true},     {"*.*", "a.b", true},
+        {"*a*b", "aaab", true},                   {"*a*b", "aaba", false},
+        {"a*b*c", "abxbxc", true},                {"a*b*c", "abxbxcx", false},
+        {"*?", "", false},                        {"*?", "x", true},
+        {"[]]x", "]x", true},                     {"[!]]x", "]x", false},
+        {"[!]]x", "ax", true},                    {"[!]", "a", false},
+        {"[]", "]", false},                       {"*[a-c", "b", false},
+        {"x[a-]", "x-", true},                    {"[A-C]*", "beta", true},
+        {"sales_*_200?", "Sales_EU_2009", true},  {"*_200?", "x_2010", false},
     };
     for (const auto& c : cases) EXPECT_EQ(matches_mask(c.mask, c.name), c.match) << c.mask << " ~ " << c.name;
+}
+
+TEST(FilterMask, ManyStarsAgainstALongNameStayFast)
+{
+    const std::string name(64, 'a');
+    // Each "*" once multiplied the backtracking; the best of a few runs smooths out a busy machine.
+    auto fastest = [&](const std::string& mask, bool expected) {
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int run = 0; run < 5; ++run) {
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(matches_mask(mask, name), expected) << mask;
+            best = std::min(best, std::chrono::steady_clock::now() - started);
+        }
+        return best;
+    };
+    EXPECT_LT(fastest("*a*a*a*a*a*a*b", false), std::chrono::milliseconds(1));
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "*a";
+    EXPECT_LT(fastest(many + "*b", false), std::chrono::milliseconds(100));
+    EXPECT_LT(fastest(many + "*", true), std::chrono::milliseconds(100));
 }
 
 TEST(FilterMask, PatternsSplitAtTheFirstDot)

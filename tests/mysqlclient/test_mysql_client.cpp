@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <unistd.h>
 
@@ -72,6 +73,21 @@ TEST(MysqlClient, FailedConnectionLeavesErrorAndNoHandle)
         EXPECT_NE(p.error.find(c.library_text), std::string::npos) << c.what << ": " << p.error;
         EXPECT_EQ(p.error.back(), '\n') << c.what;
     }
+}
+
+TEST(MysqlClient, ConnectTimeoutEndsTheWaitForASilentServer)
+{
+    SilentListener silent;
+    MYSQL_CONNECT_PARAM p = adminParam();
+    p.port = silent.port();
+    p.connect_timeout = 2;
+    const auto start = std::chrono::steady_clock::now();
+    MYSQL* mysql = connect_mysql(p);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(mysql, nullptr);
+    close_mysql(mysql);
+    EXPECT_EQ(p.error.rfind("MySQL error: ", 0), 0u) << p.error;
+    EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
 TEST(MysqlClient, ConnectsWithPasswordOfAnyCharacters)

@@ -88,6 +88,30 @@ TEST(SharedHelpers, TextHelpers)
     }
 
     struct {
+        const char* path;
+        const char* folder;
+        const char* file;
+    } parts[] = {{"/var/lib/x/catalog.dat", "/var/lib/x/", "catalog.dat"},
+                 {"catalog.dat", "", "catalog.dat"},
+                 {"/", "/", ""},
+                 {"a/", "a/", ""},
+                 {"", "", ""},
+                 {"a\\b/c", "a\\b/", "c"}};
+    for (const auto& c : parts) {
+        EXPECT_EQ(folder_part(c.path), c.folder) << c.path;
+        EXPECT_EQ(file_part(c.path), c.file) << c.path;
+    }
+
+    EXPECT_EQ(lower_text("MySQLDump: Got ERROR 1045"), "mysqldump: got error 1045");
+    struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {{"Shop", "shop", true},  {"SHOP", "shop", true}, {"", "", true},
+                 {"shop", "shops", false}, {"shop", "sh0p", false}, {"\xC4", "\xE4", false}};
+    for (const auto& c : cases) EXPECT_EQ(same_text_nocase(c.a, c.b), c.same) << c.a << " / " << c.b;
+
+    struct {
         int64_t value;
         const char* text;
     } numbers[] = {{0, "0"},
@@ -106,6 +130,25 @@ TEST(SharedHelpers, TextHelpers)
         const char* text;
     } joins[] = {{{"a", "", "b"}, "a,,b"}, {{}, ""}, {{"", "a"}, "a"}, {{"x y", "z"}, "x y,z"}};
     for (const auto& c : joins) EXPECT_EQ(join_string_list(c.list), c.text);
+}
+
+TEST(SharedHelpers, TextToIntReadsAsStrToIntDid)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"42", true, 42},         {"  -7", true, -7},      {"+8", true, 8},      {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"12 ", false, 0}, {"", false, 0},
+        {"-", false, 0},          {"1.5", false, 0},       {"0x10", false, 0},   {"9999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(text_to_int(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(invalid_integer_text("1.5"), "'1.5' is not a valid integer value");
 }
 
 TEST(SharedHelpers, LastErrorTextTakesErrno)

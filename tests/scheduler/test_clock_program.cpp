@@ -149,6 +149,35 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     EXPECT_NE(text.find("----------------------------End[ "), std::string::npos);
 }
 
+TEST(ClockProgram, ASecondServiceOnTheSameDataFolderLeavesAtOnce)
+{
+    ScopedDataFolder data;
+    const std::string log = data.dataFolder() + "Log/HalvoraClock.log";
+    ProgramFolder programs(data.dataFolder() + "agent-argv.txt");
+    pid_t pid = 0;
+    char* argv[] = {programs.program.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    ChildGuard guard{pid};
+    ASSERT_TRUE(eventually([&] { return contains(log, "No scheudle defined."); })) << readFile(log);
+
+    const RunResult second = run({programs.program});
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_NE(second.err.find("Another HalvoraClock is already running on the data folder " + data.dataFolder()),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(occurrences(log, "service started."), 1u);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first one serves on";
+
+    // Once the first has stopped, a new one may start.
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    guard.pid = 0;
+    pid_t next = 0;
+    ASSERT_EQ(posix_spawn(&next, argv[0], nullptr, nullptr, argv, environ), 0);
+    ChildGuard next_guard{next};
+    EXPECT_TRUE(eventually([&] { return occurrences(log, "service started.") == 2; })) << readFile(log);
+}
+
 TEST(ClockProgram, InstallWritesTheUnitAndUninstallRemovesIt)
 {
     TempDir units;

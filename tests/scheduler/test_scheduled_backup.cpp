@@ -19,6 +19,7 @@
 #include "catalog/settings_texts.h"
 #include "clock_program_support.h"
 #include "platform/datetime.h"
+#include "support/table_lock.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -66,30 +67,6 @@ bool agentRunning(pid_t service)
         if (c.name == "HalvoraRunner" && c.state != 'Z') return true;
     return false;
 }
-
-// A session of the fixture server that holds a table locked, so a dump of it waits.
-class TableLock {
-public:
-    explicit TableLock(const std::string& table)
-    {
-        const Services& s = services();
-        mysql_ = mysql_init(nullptr);
-        if (!mysql_real_connect(mysql_, s.mysqlHost.c_str(), s.mysqlUser.c_str(), s.mysqlPassword.c_str(), nullptr,
-                                static_cast<unsigned>(s.mysqlPort), nullptr, 0))
-            ADD_FAILURE() << mysql_error(mysql_);
-        else if (mysql_query(mysql_, ("LOCK TABLES " + table + " WRITE").c_str()) != 0)
-            ADD_FAILURE() << mysql_error(mysql_);
-    }
-    ~TableLock() { release(); }
-    void release()
-    {
-        if (mysql_) mysql_close(mysql_);   // ends the session and with it the lock
-        mysql_ = nullptr;
-    }
-
-private:
-    MYSQL* mysql_ = nullptr;
-};
 
 std::string text(const char* sql, const SqlValues& values)
 {

@@ -129,6 +129,23 @@ public:
     bool openable = true;
 };
 
+// The real catalogue, whose first schedule query can be made to take a while on
+// the test's clock, as a large catalogue on a busy disk does.
+class SlowFirstLoadCatalog : public ServiceCatalog {
+public:
+    SlowFirstLoadCatalog(std::string path, FakeClock& clock) : ServiceCatalog(std::move(path)), clock_(clock) {}
+    bool QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error) override
+    {
+        clock_.pass(first_load_ms);
+        first_load_ms = 0;
+        return ServiceCatalog::QuerySchedules(rows, error);
+    }
+    int64_t first_load_ms = 0;
+
+private:
+    FakeClock& clock_;
+};
+
 std::string schedule(const std::string& type, const std::string& date, const std::string& time,
                      const std::string& extra = "")
 {
@@ -138,7 +155,7 @@ std::string schedule(const std::string& type, const std::string& date, const std
 
 class SchedulerEngineTest : public ::testing::Test {
 protected:
-    SchedulerEngineTest() : timers(clock), catalog(dir.file("catalog.dat"))
+    SchedulerEngineTest() : timers(clock), catalog(dir.file("catalog.dat"), clock)
     {
         clock.wall = at("2024-03-01 10:00:00");
         std::string error;
@@ -207,7 +224,7 @@ protected:
     RecordingLog log;
     CountingLock lock;
     FakeWatch watch;
-    ServiceCatalog catalog;
+    SlowFirstLoadCatalog catalog;
     std::vector<std::vector<std::string>> started;
     int start_error = 0;
     int jobs = 0;
@@ -295,6 +312,22 @@ TEST_F(SchedulerEngineTest, StartIsSkippedWhenTheWallClockJumped)
     timers.advance(1000);
     EXPECT_EQ(log.count("User changed system time."), 1);
     EXPECT_EQ(log.count("Refresh schedule settings."), 2);
+}
+
+TEST_F(SchedulerEngineTest, ASlowFirstLoadIsNoClockChangeForAJobDueRightAfterIt)
+{
+    // The load takes 8 s; the job falls due 3 s after it ends.
+    const int id = addJob("prompt", schedule("1", "2024-03-01", "10:00:11"));
+    catalog.first_load_ms = 8000;
+    engine();
+    ASSERT_TRUE(jobTimer(id) && jobTimer(id)->active());
+    timers.advance(4000);
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(log.count("System time changed , winter time or summer time"), 0);
+    EXPECT_EQ(log.count("User changed system time."), 0);
+    EXPECT_EQ(log.count("Refresh schedule settings."), 1);
+    timers.advance(3000);
+    EXPECT_EQ(nextRunTime(id), "2024-03-02 10:00:11");
 }
 
 TEST_F(SchedulerEngineTest, ALateClockCheckOnABusyMachineIsNoClockChange)

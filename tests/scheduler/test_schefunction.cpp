@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 TDateTime at(const char* text)
@@ -211,6 +213,36 @@ TEST(ScheduleNextRun, LongHistoryWithSmallStepsStillEnds)
     // Ten years of one-minute repeats: a long but finite walk.
     EXPECT_EQ(nextText(xml("1", "2014-03-01", "00:00:00", "<repeat>1</repeat><every>1</every>"), "2024-03-01 12:00:30"),
               "2024-03-01 12:01:00");
+}
+
+TEST(ScheduleNextRun, AnAncientStartComputesAsFastAndAsRightAsLastWeeks)
+{
+    const std::string every_minute = "<repeat>1</repeat><every>1</every>";
+    const struct {
+        const char* what;
+        std::string type, time, extra, now;
+    } cases[] = {
+        {"daily, repeat every minute", "1", "00:00:00", every_minute, "2024-03-06 12:00:30"},
+        {"daily, first run of the day ahead", "1", "23:30:00", "", "2024-03-06 12:00:00"},
+        {"weekly weekend", "2", "06:00:00", "<weekdays>17</weekdays>" + every_minute, "2024-03-06 12:00:00"},
+        {"monthly last day of february", "4", "01:00:00", "<months>,2,</months><monthdays>,32,</monthdays>",
+         "2024-03-06 12:00:00"},
+        {"monthly 29 february", "4", "01:00:00", "<months>,2,</months><monthdays>,29,</monthdays>",
+         "2024-03-06 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        const std::string recent = nextText(xml(c.type, "2024-02-28", c.time, c.extra), c.now.c_str());
+        const auto started = std::chrono::steady_clock::now();
+        const std::string ancient = nextText(xml(c.type, "0001-01-01", c.time, c.extra), c.now.c_str());
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(ancient, recent) << c.what;
+        EXPECT_EQ(recent.rfind("none:", 0), std::string::npos) << c.what;
+        // Day by day from year 1 took seconds; a few steps take far below this.
+        EXPECT_LT(took, std::chrono::milliseconds(200)) << c.what;
+    }
+    // A schedule that allows no day keeps its start as its (past) result.
+    EXPECT_EQ(nextText(xml("2", "2001-01-01", "06:00:00", "<weekdays></weekdays>"), "2024-03-06 12:00:00"),
+              "none:2001-01-01 06:00:00");
 }
 
 }  // namespace

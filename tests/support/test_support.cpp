@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <mutex>
 #include <csignal>
+#include <dirent.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -78,6 +79,12 @@ const Services& services()
         s.readerUser = v["MYSQL_READER_USER"];
         s.readerPassword = v["MYSQL_READER_PASSWORD"];
         s.mysqlCa = v["MYSQL_CA"];
+        s.tlsPort = std::atoi(v["MYSQL_TLS_PORT"].c_str());
+        s.tlsUser = v["MYSQL_TLS_USER"];
+        s.tlsPassword = v["MYSQL_TLS_PASSWORD"];
+        s.tlsCa = v["MYSQL_TLS_CA"];
+        s.tlsCert = v["MYSQL_TLS_CERT"];
+        s.tlsKey = v["MYSQL_TLS_KEY"];
         s.smtpHost = v["SMTP_HOST"];
         s.smtpPort = std::atoi(v["SMTP_PORT"].c_str());
         s.smtpAuthPort = std::atoi(v["SMTP_AUTH_PORT"].c_str());
@@ -187,15 +194,32 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input)
     return result;
 }
 
-RunResult mysqlExec(const std::string& sql, const std::string& database)
+namespace {
+
+RunResult mysqlExecAt(int port, const std::vector<std::string>& tls, const std::string& sql,
+                      const std::string& database)
 {
     const Services& s = services();
     std::vector<std::string> argv = {"mysql", "--no-defaults", "-h" + s.mysqlHost,
-                                     "-P" + std::to_string(s.mysqlPort), "-u" + s.mysqlUser,
+                                     "-P" + std::to_string(port), "-u" + s.mysqlUser,
                                      "-p" + s.mysqlPassword, "--default-character-set=utf8mb4",
                                      "--batch", "--skip-column-names"};
+    argv.insert(argv.end(), tls.begin(), tls.end());
     if (!database.empty()) argv.push_back("--database=" + database);
     return run(argv, sql);
+}
+
+}  // namespace
+
+RunResult mysqlExec(const std::string& sql, const std::string& database)
+{
+    return mysqlExecAt(services().mysqlPort, {}, sql, database);
+}
+
+RunResult mysqlTlsExec(const std::string& sql, const std::string& database)
+{
+    const Services& s = services();
+    return mysqlExecAt(s.tlsPort, {"--ssl-ca=" + s.tlsCa, "--ssl-verify-server-cert"}, sql, database);
 }
 
 std::string uniqueName(const std::string& prefix)
@@ -231,6 +255,37 @@ int closedPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     close(fd);  // bound but never listening, then released: nobody answers there
     return ntohs(addr.sin_port);
+}
+
+// The kernel completes every handshake on a listening socket by itself, so a
+// listener that never calls accept already holds its peers in silence.
+SilentListener::SilentListener()
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 64) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error(std::string("silent listener: ") + std::strerror(errno));
+    port_ = ntohs(addr.sin_port);
+}
+
+SilentListener::~SilentListener()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 }  // namespace halvora::test

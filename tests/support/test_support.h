@@ -15,6 +15,12 @@ struct Services {
     std::string hostileUser, hostilePassword;         // password with blank, quote, backslash, $
     std::string readerUser, readerPassword;           // SELECT only
     std::string mysqlCa;                              // CA of the server's TLS certificate
+    // A second server with the same data that refuses connections without TLS; its
+    // certificate comes from a CA of its own (mysqlCa did not sign it).
+    int tlsPort = 0;
+    std::string tlsUser, tlsPassword;                 // REQUIRE X509, full rights
+    std::string tlsCa;                                // CA of that server and of the client certificate
+    std::string tlsCert, tlsKey;                      // client certificate and key of tlsUser
     std::string smtpHost;
     int smtpPort = 0;                                 // open listener
     int smtpAuthPort = 0;                             // requires AUTH LOGIN
@@ -71,6 +77,9 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input = "
 // Runs SQL through the real `mysql` client as the fixture's admin user.
 RunResult mysqlExec(const std::string& sql, const std::string& database = "");
 
+// The same on the server that requires TLS, verifying its certificate.
+RunResult mysqlTlsExec(const std::string& sql, const std::string& database = "");
+
 // A database name that no other test uses, for tests that write.
 std::string uniqueName(const std::string& prefix);
 
@@ -80,5 +89,23 @@ bool fileExists(const std::string& path);
 
 // A loopback TCP port that was free a moment ago and has no listener: connecting is refused.
 int closedPort();
+
+// A loopback listener that accepts every connection and never says a word: a
+// server that does not answer. Connections are dropped when the object dies.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The threads this process has now, to see that none was left behind.
+int threadCount();
 
 }  // namespace halvora::test

@@ -1,6 +1,8 @@
 #include "support/window_fixture.h"
 
 #include <QAction>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -44,6 +46,12 @@ QAction* action(const QObject* root, const QString& text)
 void shorten_timer(QObject* root, const QString& name, int interval_ms)
 {
     child<QTimer>(root, name)->setInterval(interval_ms);
+}
+
+QColor line_color(const QTextEdit* edit, int line)
+{
+    QTextBlock block = edit->document()->findBlockByNumber(line);
+    return block.begin().fragment().charFormat().foreground().color();
 }
 
 bool wait_until(const std::function<bool()>& condition, int limit_ms)

@@ -29,7 +29,9 @@
 #include "support/test_support.h"
 
 class QAction;
+class QColor;
 class QObject;
+class QTextEdit;
 
 namespace halvora::test {
 
@@ -62,6 +64,9 @@ QAction* action(const QObject* root, const QString& text);
 
 // Sets the interval of the QTimer named `name` below `root`; fails like child().
 void shorten_timer(QObject* root, const QString& name, int interval_ms = 1);
+
+// The text colour of one line (block) of a rich edit, as a coloured log shows it.
+QColor line_color(const QTextEdit* edit, int line);
 
 // Processes events until the condition holds; false after the limit.
 bool wait_until(const std::function<bool()>& condition, int limit_ms = 10000);

@@ -1,6 +1,7 @@
 #include "mail/postrider/mail_message.h"
 
-#include "mail/text_case.h"
+#include "platform/data_folder.h"
+#include "platform/text_utils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -167,7 +168,7 @@ bool has_long_line(const std::string& text)
 
 std::string file_name_parameter(const std::string& path)
 {
-    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string name = file_part(path);
     std::string out;
     for (char c : name)
         if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && c != 0x7f) out += c;

@@ -249,4 +249,189 @@ inline constexpr const char* kMappedDriveNote =
     "Solution:\r\n\r\n"
     "    Please use full path instead, such as \\\\server\\shared_folder.";
 
+// --- Settings panels: dump options, name rule, database selection, schedule ---
+inline constexpr const char* kDumpOptionGroups[4] = {"Backup Data", "Before Backup", "After Backup", "Performance"};
+// By row of the dump options panel.
+inline constexpr const char* kDumpOptionCaptions[21] = {
+    "Add a DROP DATABASE statement before each CREATE DATABASE statement.",
+    "Allow creation of column names that are keywords.",
+    "Add a DROP TABLE statement before each CREATE TABLE statement.",
+    "Write INSERT DELAYED statements rather than INSERT statements.",
+    "Include all MySQL-specific table options in the CREATE TABLE statements.",
+    "For each table, surround the INSERT statements with disable and enable keys statements.",
+    "Use multiple-row INSERT syntax that include several VALUES lists.",
+    "Dump binary columns using hexadecimal notation.",
+    "Write INSERT statements with the IGNORE option.",
+    "Dump stored routines (procedures and functions) from the dumped databases(MySQL v5.1.2 or later).",
+    "Add a DROP TRIGGER statement before each CREATE TRIGGER statement(MySQL v5.1.14 or later).",
+    "Sorts each table's rows by its primary key, or by its first unique index.",
+    "Quote database, table, and column names within backtick characters.",
+    "Flush the MySQL server log files before starting the dump.",
+    "Lock all tables before dumping them.",
+    "Emit a FLUSH PRIVILEGES statement after dumping the mysql database.",
+    "Compress all information sent between the client and the server if both support compression.",
+    "Produce less verbose output.",
+    "Retrieve rows for a table from the server a row at a time.",
+    "Change maximum size of the buffer for client/server communication",
+    "When creating multiple-row-insert statements , backup program  creates rows up to",
+};
+inline constexpr const char* kDumpBufferUnit = " M bytes.";
+
+inline constexpr const char* kNameRuleCaption = "Backup Name Rules";
+inline constexpr const char* kNameRuleDefault = "Default";
+inline constexpr const char* kNameRuleCustom = "Custom";
+inline constexpr const char* kNameRuleDefaultPattern = "[server]_[database]_[table]_[datetime]";
+inline constexpr const char* kNameRuleExample = "[date]\\[server]_[database]_[table]_[datetime]";
+inline constexpr const char* kNameRuleHelp[2] = {
+    "[server],[database],[table],[data],[datetime] can be used ,they will be replaced with",
+    "actual value in run time. You can also insert any text between keywords.",
+};
+
+inline constexpr const char* kSelectionHeaderStart = "Please select";
+inline constexpr const char* kSelectionHeaderLoading = "Loading database selection ... ...";
+inline constexpr const char* kSelectionHeaderDone = "Please Select";
+inline constexpr const char* kNoServerSelected = "No server is selected.";
+inline constexpr const char* kFailedToConnectNode = "Failed to connect to mysql server : ";
+inline constexpr const char* kFailedToConnect = "Failed to connect to mysql server , error=";
+inline constexpr const char* kFailedDatabaseList = "Failed to get database list , error = ";
+inline constexpr const char* kFailedTableList = "Failed to get table list , error=";
+inline constexpr const char* kSelectionDatabase = "Database : ";
+inline constexpr const char* kSelectionTable = "Table : ";
+inline constexpr const char* kDroppedOrRenamed = " has been dropped or renamed!";
+inline constexpr const char* kDeletedOrRenamed = " has been deleted or renamed!";
+inline constexpr const char* kInvalidSelectionFile = "Invaid selection file";
+inline constexpr const char* kNoDatabaseSelected = "No database is selected!";
+
+inline constexpr const char* kScheduleTypes[5] = {"Once", "Daily", "Weekly", "Monthly", "Startup delay"};
+inline constexpr const char* kScheduleType = "Type";
+inline constexpr const char* kScheduleStartDate = "Start Date";
+inline constexpr const char* kScheduleStartTime = "Start Time";
+// Monday to Sunday, as the boxes stand.
+inline constexpr const char* kScheduleWeekdays[7] = {"Monday", "Tuesday",   "Wednesday", "Thursday",
+                                                     "Friday", "Staturday", "Sunday"};
+inline constexpr const char* kScheduleMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+inline constexpr const char* kScheduleDelayBefore = "Run the job after system starts";
+inline constexpr const char* kScheduleMinutes = "minute(s).";
+inline constexpr const char* kScheduleSelectDays = "Please select day(s):";
+inline constexpr const char* kScheduleLastDay = "The last day";
+inline constexpr const char* kScheduleRepeat = "Repeat Task";
+inline constexpr const char* kScheduleEvery = "Run the job every";
+inline constexpr const char* kScheduleUntil = "Until";
+inline constexpr const char* kSchedulePause = "Pause";
+inline constexpr const char* kScheduleBadDate = "Failed to convert string to a date : string=";
+inline constexpr const char* kScheduleBadDateHint = "Please change the system format to yyyy/mm/dd and try it once again.";
+inline constexpr const char* kScheduleNoWeekday = "Please select a weekday.";
+inline constexpr const char* kScheduleNoMonth = "Please select a month.";
+inline constexpr const char* kScheduleNoMonthDay = "Please select a month day.";
+inline constexpr const char* kScheduleBadDelay = "Please input a valid minute number for Startup delay schedule. ";
+inline constexpr const char* kScheduleBadEvery = "Please input a valid minute number for repeat schedule. ";
+
+}  // namespace mtext
+
+namespace mtext {
+
+// --- MySQL servers: list page and editor --------------------------------------
+inline constexpr const char* kServerManagerCaption = "Server Manager";
+inline constexpr const char* kServerEditorCaption = "MySQL Server";
+inline constexpr const char* kServerColumns[4] = {"Name / Alias", "Host ", "Port", "User"};
+inline constexpr const char* kServerNewServer = "New Server";
+inline constexpr const char* kServerNewServerHint = "Configure new mysql server";
+inline constexpr const char* kServerEdit = "Edit";
+inline constexpr const char* kServerEditHint = "Edit selected mysql server";
+inline constexpr const char* kServerDelete = "Delete";
+inline constexpr const char* kServerDeleteHint = "Delete configuration";
+inline constexpr const char* kServerRefresh = "Refresh";
+inline constexpr const char* kServerRefreshHint = "Reload mysql configurations";
+inline constexpr const char* kServerSelectItem = "Please select an item .";
+inline constexpr const char* kServerDeleteQuestion = "Are you sure to delete selected data?";
+inline constexpr const char* kServerDeleteFailed = "Failed to delete data , sql=";
+inline constexpr const char* kServerNameLabel = "Name / Alias";
+inline constexpr const char* kServerHostLabel = "Host";
+inline constexpr const char* kServerHostHint = "Computer Name , Domain name or IP Address";
+inline constexpr const char* kServerPortLabel = "Port";
+inline constexpr const char* kServerAccountGroup = "Account Information";
+inline constexpr const char* kServerUserLabel = "User ";
+inline constexpr const char* kServerPasswordLabel = "Password";
+inline constexpr const char* kServerConfirmLabel = "Confirm";
+inline constexpr const char* kServerTest = "Test";
+inline constexpr const char* kServerOk = "OK";
+inline constexpr const char* kServerCancel = "Cancel";
+inline constexpr const char* kServerDefaultName = "New Server";
+inline constexpr const char* kServerDefaultHost = "localhost";
+inline constexpr const char* kServerDefaultPort = "3306";
+inline constexpr const char* kServerDefaultUser = "root";
+inline constexpr const char* kServerNameRequired = "Server name is requried.";
+inline constexpr const char* kServerHostRequired = "Host is requried.";
+inline constexpr const char* kServerPortRequired = "Port is requried.";
+inline constexpr const char* kServerUserRequired = "User is requried.";
+inline constexpr const char* kServerInvalidPort = "Invalid port number , error=";
+inline constexpr const char* kServerPasswordsDiffer = "Passwords are not identical.";
+inline constexpr const char* kServerNameTakenBefore = "Server name : '";
+inline constexpr const char* kServerNameTakenAfter = "' has been taken.";
+inline constexpr const char* kServerSaveFailed = "Failed to save data , sql=";
+inline constexpr const char* kServerPortNotNumber = "Please specify a number for the port.";
+inline constexpr const char* kServerSettingsOk = "Settings is OK.";
+inline constexpr const char* kServerConnectFailed = "Failed to connect to mysql server , error=";
+// Ours: the row that was edited is gone, so the save changed nothing.
+inline constexpr const char* kServerRowGone = "The server has been deleted meanwhile; nothing was saved.";
+inline constexpr const char* kServerLoadFailed = "The server could not be read; it cannot be saved from here.";
+
+// --- Mail servers: list, editor, recipient and test mail ----------------------
+inline constexpr const char* kMailListCaption = "EMail Servers";
+inline constexpr const char* kMailListNew = "New Server";
+inline constexpr const char* kMailListNewHint = "Create new email server settings.";
+inline constexpr const char* kMailListEdit = "Edit";
+inline constexpr const char* kMailListEditHint = "Edit a selected email server settings";
+inline constexpr const char* kMailListDelete = "Delete ";
+inline constexpr const char* kMailListDeleteHint = "Delete a selected email server";
+inline constexpr const char* kMailListRefresh = "Refresh";
+inline constexpr const char* kMailListRefreshHint = "Refresh email server settings";
+inline constexpr const char* kMailListClose = "Close";
+inline constexpr const char* kMailListCloseHint = "Close this window";
+inline constexpr const char* kMailColumns[6] = {"Name / Alias",     "Mail Server", "Port",
+                                                 "Outgong Mail Box", "User Name",   "Requires authentication"};
+inline constexpr const char* kMailYes = "Yes";
+inline constexpr const char* kMailNo = "No";
+inline constexpr const char* kMailNewAlias = "New Mail Server";
+inline constexpr const char* kMailAliasUsed = "The alias has been used!";
+inline constexpr const char* kMailAddFailed = "Failed to add data!";
+inline constexpr const char* kMailSelectItem = "Please select an item!";
+inline constexpr const char* kMailDeleteQuestion = "Do you really want to delete this server : ";
+inline constexpr const char* kMailDeleteFailed = "Failed to delete data!";
+inline constexpr const char* kMailEditorCaption = "Email Server Settings";
+inline constexpr const char* kMailAliasLabel = "Alias";
+inline constexpr const char* kMailServerLabel = "SMTP Server";
+inline constexpr const char* kMailPortLabel = "Port";
+inline constexpr const char* kMailDefaultPort = "25";
+inline constexpr const char* kMailSslPort = "465";
+inline constexpr const char* kMailAddressLabel = "Email Address";
+inline constexpr const char* kMailUserLabel = "User Name";
+inline constexpr const char* kMailPasswordLabel = "Password";
+inline constexpr const char* kMailConfirmLabel = "Confirm";
+inline constexpr const char* kMailSslBox = "The server requires SSL connection.";
+inline constexpr const char* kMailAuthGroup = "Authentication Type";
+inline constexpr const char* kMailAuthTypes[3] = {"No authentication is required",
+                                                   "Use the username and password authentication",
+                                                   "Simple authentication is required"};
+inline constexpr const char* kMailOk = "OK";
+inline constexpr const char* kMailCancel = "Cancel";
+inline constexpr const char* kMailTestSettings = "Test Settings";
+inline constexpr const char* kMailAliasEmpty = "Mail server alais cann't be empty!";
+inline constexpr const char* kMailInvalidPort = "Invalid port number!";
+inline constexpr const char* kMailServerEmpty = "Mail server cann't be empty!";
+inline constexpr const char* kMailServerEmptyTest = "Mail server cann't be empty";
+inline constexpr const char* kMailSenderEmpty = "Outgoing mail box cann't be empty!";
+inline constexpr const char* kMailPasswordsDiffer = "Passwords are not identical!";
+// Ours: a stored password holds at most 32 bytes.
+inline constexpr const char* kMailPasswordTooLong = "The password can hold at most 32 bytes!";
+inline constexpr const char* kMailRecipientCaption = "Please enter a email adress";
+inline constexpr const char* kMailRecipientLabel = "Send to ";
+inline constexpr const char* kMailRecipientHistory = "emailto.txt";
+inline constexpr const char* kMailLoadFailed = "Failed to load libpostrider.so";
+inline constexpr const char* kMailNoTestExport = "Failed to get open_mail_test interface from libpostrider.so";
+// Ours: the library reports through its error text, which the manager shows.
+inline constexpr const char* kMailTestSent = "The test mail has been sent to ";
+inline constexpr const char* kMailTestFailed = "Failed to send the test mail , error=";
+
 }  // namespace mtext

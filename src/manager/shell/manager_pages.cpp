@@ -2,7 +2,10 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/backup_page.h"
+#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/server_page.h"
 #include "manager/shell/fmain.h"
+#include "manager/shell/mail_server_list.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,6 +41,9 @@ void register_manager_pages()
         page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
         return page;
     });
+    set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
+    // The job editors' mail server button opens the shell's list through this hook.
+    set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });
 }
 
 TManagerPage* make_manager_page(int index, QWidget* host)

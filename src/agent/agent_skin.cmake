@@ -1,1 +1,0 @@
-target_link_libraries(halvora_agent PUBLIC halvora_skin)

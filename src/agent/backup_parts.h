@@ -1,0 +1,27 @@
+#pragma once
+// A backup file is written under a temporary name beside its final one and takes
+// the final name only when its item succeeded, so a killed, cancelled or failed
+// item never leaves a file that passes for a whole backup. The temporary name
+// carries the job's id: the job's next run clears what a killed run left.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "<final>.<job id>.part"
+std::string backup_part_path(const std::string& final_path, int32_t jobid);
+
+// Picks `stem + extension`, or "stem (2)" + extension, "(3)" ... when that exists,
+// and creates its temporary file exclusively. Returns the final name, or empty with
+// the system's reason in `error`.
+std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
+                                std::string& error);
+
+// Gives the finished temporary file its final name, never replacing a file; false
+// with the system's reason in `error` (the temporary file is then removed).
+bool publish_backup_part(const std::string& final_path, int32_t jobid, std::string& error);
+// Removes the temporary file of an item that did not succeed.
+void discard_backup_part(const std::string& final_path, int32_t jobid);
+
+// The job's temporary files under `folder` down to `depth` folder levels, left by a
+// run that was killed; returns the paths removed.
+std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_t jobid, int depth);

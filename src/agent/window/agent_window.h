@@ -1,0 +1,73 @@
+#pragma once
+// The agent's only window: starts and owns the job thread, shows the coloured job
+// log and the transfer progress, offers Cancel, and ends the agent by a timer once
+// the job is over. Hidden unless the agent was started with a second argument.
+#include <QByteArray>
+#include <QWidget>
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/qt/skin_manager.h"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class QStatusBar;
+class TJobThread;
+
+class Tfmain : public QWidget {
+    Q_OBJECT
+
+public:
+    // `argument`: the job selector; `show_requested`: a second argument was given.
+    Tfmain(const std::string& argument, bool show_requested, QWidget* parent = nullptr);
+    ~Tfmain() override;
+
+    TJobThread* job_thread() const { return job_thread_; }
+    QString status_panel_text(int panel) const;
+    const TSkinManager& skin_manager() const { return sm_; }
+
+public slots:
+    void ShowAgentWindow();
+    void OnJobFinished();
+    void OnTransferBegin();
+    void OnTransferEnd();
+    void OnJobIdentified(int id, QByteArray name);
+    void sync_job_line(QByteArray line);
+    void btncancelClick();
+    void closetimerTimer();
+    void infortimerTimer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    void ApplySkin();
+    void StartJob(const std::string& argument);
+    void StopJob();
+    void write_window_line(int level, const std::string& text);
+    void write_closing_notices();
+    void show_progress(int64_t seconds);
+
+    QLabel* lbtransfered_ = nullptr;
+    QLabel* lbavspeed_ = nullptr;
+    QPushButton* btncancel_ = nullptr;
+    QStatusBar* sb_ = nullptr;
+    QLabel* sb_panels_[2] = {nullptr, nullptr};
+    QTextEdit* mmlog_ = nullptr;
+    QTimer* closetimer_ = nullptr;
+    QTimer* infortimer_ = nullptr;
+    TSkinManager sm_;
+
+    TJobThread* job_thread_ = nullptr;
+    bool running_ = false;
+    bool show_requested_ = false;
+    int64_t elapsed_seconds_ = 0;
+    TDateTime transfer_start_ = 0;
+    TDateTime transfer_end_ = 0;
+};
+
+// "Time elapse [%d :%-2d:%d]" of a number of seconds.
+std::string elapsed_text(int64_t seconds);

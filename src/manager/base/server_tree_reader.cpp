@@ -1,0 +1,54 @@
+#include "manager/base/server_tree_reader.h"
+
+#include <vector>
+
+#include "catalog/server_record.h"
+#include "manager/base/manager_texts.h"
+#include "manager/base/tdm.h"
+
+bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT_PARAM& param)
+{
+    const auto q = module.open_query("select * from tblserver where servername=?", {servername});
+    if (!q || q->Eof()) return false;
+    TtblServer server;
+    read_server_row(*q, server);
+    param = connect_param_of(server);
+    return true;
+}
+
+TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param)
+{
+    TServerTreeRead read;
+    read.tree.server = server;
+    const auto at_most = [](unsigned& timeout, unsigned limit) {
+        if (timeout == 0 || timeout > limit) timeout = limit;
+    };
+    at_most(param.connect_timeout, kServerTreeConnectTimeout);
+    at_most(param.read_timeout, kServerTreeReadTimeout);
+    MYSQL* mysql = connect_mysql(param);
+    if (!mysql) {
+        read.result = TServerTreeRead::kConnectFailed;
+        read.message = mtext::kFailedToConnect + param.error;
+        return read;
+    }
+    std::vector<std::string> databases;
+    std::string error;
+    if (!list_databases(mysql, databases, error)) {
+        close_mysql(mysql);
+        read.result = TServerTreeRead::kListFailed;
+        read.message = mtext::kFailedDatabaseList + error;
+        return read;
+    }
+    for (const std::string& name : databases) {
+        TDatabaseNode& database = read.tree.databases.emplace_back();
+        database.name = name;
+        std::vector<std::string> tables;
+        if (!list_tables(mysql, name, tables, error)) {
+            read.message = mtext::kFailedTableList + error;
+            break;
+        }
+        for (std::string& table : tables) database.tables.push_back({std::move(table), false});
+    }
+    close_mysql(mysql);
+    return read;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Reading a server's databases and tables for the database selection panel. The
+// reading talks to the network, so windows run it off their own thread.
+#include <string>
+
+#include "manager/base/database_selection_form.h"
+#include "mysqlclient/mysql_client.h"
+
+class Tdm;
+
+// The connection settings of the server row named so, read through the manager's
+// catalogue module. False when the query failed (the module has shown why) or
+// when no row has that name.
+bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT_PARAM& param);
+
+struct TServerTreeRead {
+    enum Result {
+        kRead,            // the tree holds the databases read, maybe cut short by a failed table list
+        kConnectFailed,   // the panel shows the failure node
+        kListFailed,      // the database list failed: the panel keeps its tree
+    };
+    Result result = kRead;
+    TServerTree tree;
+    std::string message;   // the message box to show; empty when none
+};
+
+// Seconds. The greeting must come within 8 s, so a silent server is reported
+// within 10 s; a server that has answered may take longer over each reply.
+inline constexpr unsigned kServerTreeConnectTimeout = 8;
+inline constexpr unsigned kServerTreeReadTimeout = 60;
+
+// Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for each,
+// its tables. A table list that fails ends the reading at that database.
+TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param);

@@ -1,0 +1,16 @@
+#pragma once
+// The controls every editor dialog builds the same way, named by their
+// component names so that tests and assistive tools find them.
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Masked edits show no text, as password inputs.
+QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text = {}, bool masked = false);
+// Enter presses only the dialog's default button, not whichever button has the focus.
+QPushButton* make_dialog_button(QWidget* parent, const char* name, const QString& text);
+// A caption whose mnemonic moves to the edit.
+QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy);

@@ -1,0 +1,2 @@
+halvora_gtest(test_settings_panels SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_panels.cpp
+  LINK halvora_testsupport_qt halvora_manager_editors NO_SERVICES)

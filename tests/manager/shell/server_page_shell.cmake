@@ -1,0 +1,2 @@
+halvora_gtest(test_server_page_in_main_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_server_page_in_main_window.cpp
+  LINK halvora_testsupport_qt halvora_manager_shell NO_SERVICES)

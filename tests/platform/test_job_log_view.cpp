@@ -1,0 +1,59 @@
+// Coloured job log lines in a rich edit, as the agent window and the report viewers show them.
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "platform/qt/job_log_view.h"
+#include "support/window_fixture.h"
+
+using halvora::test::line_color;
+using halvora::test::window_app;
+
+TEST(JobLogView, ColoursAndTheLineLimit)
+{
+    window_app();
+    QTextEdit memo;
+    show_job_line(&memo, "2 [2020-04-04 10:00:00] : Failed", kAgentLineColors, true);
+    show_job_line(&memo, "x continued", kAgentLineColors, true);
+    show_job_line(&memo, "", kAgentLineColors, true);
+    EXPECT_EQ(memo.document()->blockCount(), 2);
+    EXPECT_EQ(memo.document()->firstBlock().text(), "[2020-04-04 10:00:00] : Failed");
+    EXPECT_EQ(line_color(&memo, 0), QColor(255, 0, 0));
+    EXPECT_EQ(line_color(&memo, 1), QColor(255, 0, 0)) << "an unknown level keeps the colour before";
+    show_job_line(&memo, "0 [t] : <b>not markup</b>", kAgentLineColors, true);
+    EXPECT_EQ(memo.document()->lastBlock().text(), "[t] : <b>not markup</b>");
+
+    for (int i = 4; i <= kMemoLineLimit; ++i) show_job_line(&memo, "1 [t] : line", kAgentLineColors, true);
+    EXPECT_EQ(memo.document()->blockCount(), kMemoLineLimit);
+    show_job_line(&memo, "1 [t] : one more", kAgentLineColors, true);
+    EXPECT_EQ(memo.document()->blockCount(), kMemoLineLimit + 1);
+    show_job_line(&memo, "0 [t] : first again", kAgentLineColors, true);
+    EXPECT_EQ(memo.document()->blockCount(), 1);
+    EXPECT_EQ(memo.toPlainText(), "[t] : first again");
+}
+
+TEST(JobLogView, EachViewerShowsTheLevelsInItsOwnColours)
+{
+    window_app();
+    const struct {
+        const char* viewer;
+        const TJobLineColors& colors;
+        QColor info, notice, error;
+    } cases[] = {
+        {"agent and converter", kAgentLineColors, QColor(0x00, 0x80, 0x00), QColor(0x00, 0x00, 0xFF),
+         QColor(0xFF, 0x00, 0x00)},
+        {"manager", kManagerLineColors, QColor("#408080"), QColor("#0000ff"), QColor("#ff0000")},
+    };
+    for (const auto& c : cases) {
+        QTextEdit memo;
+        show_job_line(&memo, "0 [t] : info", c.colors, false);
+        show_job_line(&memo, "1 [t] : notice", c.colors, false);
+        show_job_line(&memo, "2 [t] : error", c.colors, false);
+        show_job_line(&memo, "- [t] : keeps the error colour", c.colors, false);
+        EXPECT_EQ(line_color(&memo, 0), c.info) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 1), c.notice) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 2), c.error) << c.viewer;
+        EXPECT_EQ(line_color(&memo, 3), c.error) << c.viewer;
+    }
+}

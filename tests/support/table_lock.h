@@ -1,0 +1,37 @@
+#pragma once
+// A session of the fixture server that holds a table locked, so a dump of it waits.
+#include <gtest/gtest.h>
+#include <mysql.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace halvora::test {
+
+class TableLock {
+public:
+    explicit TableLock(const std::string& table)
+    {
+        const Services& s = services();
+        mysql_ = mysql_init(nullptr);
+        if (!mysql_real_connect(mysql_, s.mysqlHost.c_str(), s.mysqlUser.c_str(), s.mysqlPassword.c_str(), nullptr,
+                                static_cast<unsigned>(s.mysqlPort), nullptr, 0))
+            ADD_FAILURE() << mysql_error(mysql_);
+        else if (mysql_query(mysql_, ("LOCK TABLES " + table + " WRITE").c_str()) != 0)
+            ADD_FAILURE() << mysql_error(mysql_);
+    }
+    ~TableLock() { release(); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    void release()
+    {
+        if (mysql_) mysql_close(mysql_);   // ends the session and with it the lock
+        mysql_ = nullptr;
+    }
+
+private:
+    MYSQL* mysql_ = nullptr;
+};
+
+}  // namespace halvora::test
