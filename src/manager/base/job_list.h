@@ -30,6 +30,8 @@ struct TJobColumn {
 
 // The backup page's columns, in their order.
 extern const std::vector<TJobColumn> kBackupJobColumns;
+// The synchronisation page's: no server or backup path, a wider database column.
+extern const std::vector<TJobColumn> kSyncJobColumns;
 
 // The "Database" column of backup and synchronisation jobs: the filter lines when
 // the job selects by filter, else its selection, trimmed, lines joined by ",";

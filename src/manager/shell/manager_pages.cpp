@@ -4,6 +4,7 @@
 #include "manager/editors/backup_page.h"
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/server_page.h"
+#include "manager/editors/sync_page.h"
 #include "manager/shell/fmain.h"
 #include "manager/shell/mail_server_list.h"
 
@@ -30,17 +31,23 @@ private:
     QString title_;
 };
 
+// A job list page whose New first asks the main window for a configured server.
+template <class Page>
+TManagerPage* job_page_checking_server(QWidget* host)
+{
+    auto* page = new Page(host);
+    page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
+    return page;
+}
+
 }  // namespace
 
 void register_manager_pages()
 {
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
-    set_page_factory(kBackupPage, [](QWidget* host) {
-        auto* page = new Tfbackupman(host);
-        page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
-        return page;
-    });
+    set_page_factory(kBackupPage, job_page_checking_server<Tfbackupman>);
+    set_page_factory(kSyncPage, job_page_checking_server<Tfsyncman>);
     set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
     // The job editors' mail server button opens the shell's list through this hook.
     set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });
