@@ -31,6 +31,7 @@ inline int job_count()
     return q ? q->Field(0).AsInteger() : -1;
 }
 
+// The newest job's id. A save reopens the catalogue, so its insert id is gone by then.
 inline int last_job_id()
 {
     auto q = dm->open_query("select max(id) from tbljob");

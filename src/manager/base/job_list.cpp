@@ -33,6 +33,15 @@ const std::vector<TJobColumn> kRestoreJobColumns = {
     {mtext::kJobColumnStatus, 100, TJobField::Status},
 };
 
+const std::vector<TJobColumn> kSyncJobColumns = {
+    {mtext::kJobColumnId, 0, TJobField::Id},
+    {mtext::kJobColumnName, 150, TJobField::JobName},
+    {mtext::kJobColumnDatabase, 350, TJobField::Database},
+    {mtext::kJobColumnLastRun, 120, TJobField::LastRunTime},
+    {mtext::kJobColumnNextRun, 120, TJobField::NextRunTime},
+    {mtext::kJobColumnStatus, 100, TJobField::Status},
+};
+
 std::string job_database_text(int32_t isexclude, int32_t usefilter, const std::string& filters,
                               const std::string& databases)
 {

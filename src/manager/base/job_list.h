@@ -34,6 +34,8 @@ struct TJobColumn {
 extern const std::vector<TJobColumn> kBackupJobColumns;
 // The restore page's: no server or backup path; the selection's display text as stored.
 extern const std::vector<TJobColumn> kRestoreJobColumns;
+// The synchronisation page's: no server or backup path, a wider database column.
+extern const std::vector<TJobColumn> kSyncJobColumns;
 
 // The "Database" column of backup and synchronisation jobs: the filter lines when
 // the job selects by filter, else its selection, trimmed, lines joined by ",";

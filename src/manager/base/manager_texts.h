@@ -645,5 +645,52 @@ inline constexpr const char* kConvertClose = "Close";
 inline constexpr const char* kConvertCancelQuestion = "Do you really want to cancel this job?";
 inline constexpr const char* kConvertCloseQuestion =
     "The program is converting backup , do you really want to cancel this job?";
+// --- Synchronisation jobs: page, editor and selection panel -------------------
+inline constexpr const char* kSyncPageCaption = "Sychronize";
+inline constexpr const char* kSyncNewJob = "New Job";
+inline constexpr const char* kSyncHintNew = "New sync job";
+inline constexpr const char* kSyncHintEdit = "Edit select job";
+inline constexpr const char* kSyncHintCopy = "Create new job from existing";
+inline constexpr const char* kSyncEditCaption = "Synchronization Job Edit";
+inline constexpr const char* kSyncEditTabs[9] = {"General",  "Source && Destination", "Sync Settings",
+                                                 "Backup",   "Options",               "Compress && Encrypt",
+                                                 "Schedule", "Notify",                "Other"};
+inline constexpr const char* kDefaultSyncJobName = "New Job";
+inline constexpr const char* kSyncSourceLabel = "Source Server";
+inline constexpr const char* kSyncTargetLabel = "Target Server";
+inline constexpr const char* kSyncPleaseSelect = "Please select ...";
+inline constexpr const char* kSyncSelectionItems[2] = {
+    "Include : Synchronize selected database ", "Exclude :  Synchronize all databases exception selected one(s)"};
+inline constexpr const char* kSyncSelectByTree = "Select database in above tree";
+inline constexpr const char* kSyncSelectByFilter = "Select database by using filter string";
+inline constexpr const char* kSyncFilterCaption = "One filter per line , '*' and '?' supports";
+inline constexpr const char* kSyncDefaultFilters = "*exampledb\r\n*dbname.table*";
+inline constexpr const char* kSyncOverwrite = "Overwrite existing target database.";
+inline constexpr const char* kSyncTargetDbGroup = "Target database name (option for current selected db)";
+inline constexpr const char* kSyncSourceDbLabel = "Database :";
+inline constexpr const char* kSyncTargetDbLabel = "Target :";
+inline constexpr const char* kSyncResetDbName = "Reset database name";
+inline constexpr const char* kSyncContentLabel = "Synchronize";
+inline constexpr const char* kSyncModeGroup = "Sync Mode";
+inline constexpr const char* kSyncOnTheFly = "Sync on the fly.";
+inline constexpr const char* kSyncKeepBackup = "Keep backup in local machine.";
+inline constexpr const char* kSyncBackupPathLabel = "Backup Path";
+// The selection panel's messages; each "%s" of the system's texts is a gap between two parts.
+inline constexpr const char* kSyncServerRenamedBefore = "Server : ";
+inline constexpr const char* kSyncTargetRenamedBefore = "Target server : ";
+inline constexpr const char* kSyncRenamedAfter = " has been renamed or deleted.";
+inline constexpr const char* kSyncTableMissing = "Table dose not exist any more . (Server : ";
+inline constexpr const char* kSyncDatabaseMissing = "Database dose not exist any more . (Server : ";
+inline constexpr const char* kSyncMissingDatabase = " , Database : ";
+inline constexpr const char* kSyncMissingTable = " , Table : ";
+inline constexpr const char* kSyncNothingSelected = "No database or table is selected for synchronization.";
+inline constexpr const char* kSyncSelectTarget = "Please select a target server ";
+inline constexpr const char* kSyncSelectSource = "Please select a source server.";
+inline constexpr const char* kSyncSameServer = "Source and target server can't be the same server.";
+inline constexpr const char* kSyncSameDatabaseBefore = "Database ";
+inline constexpr const char* kSyncSameDatabaseAfter = " should has different target server or database";
+// The stored selection is no XML: the job is not loaded and cannot be saved over.
+inline constexpr const char* kSyncUnreadableSelection = "The synchronization settings of this job cannot be read : ";
+inline constexpr const char* kJobNotLoaded = "The job could not be loaded, so it is not saved.";
 
 }  // namespace mtext

@@ -1,5 +1,8 @@
 #include "manager/base/server_tree_reader.h"
 
+#include <QPromise>
+#include <QThreadPool>
+#include <memory>
 #include <vector>
 
 #include "catalog/server_record.h"
@@ -51,4 +54,17 @@ TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM 
     }
     close_mysql(mysql);
     return read;
+}
+
+QFuture<TServerTreeRead> read_server_tree_later(const std::string& server, const MYSQL_CONNECT_PARAM& param)
+{
+    mysql_client_library_init();
+    auto promise = std::make_shared<QPromise<TServerTreeRead>>();
+    QFuture<TServerTreeRead> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, server, param] {
+        promise->addResult(read_server_tree(server, param));
+        promise->finish();
+    });
+    return future;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a server's databases and tables for the database selection panel. The
 // reading talks to the network, so windows run it off their own thread.
+#include <QFuture>
 #include <string>
 
 #include "manager/base/database_selection_form.h"
@@ -32,3 +33,7 @@ inline constexpr unsigned kServerTreeReadTimeout = 60;
 // Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for each,
 // its tables. A table list that fails ends the reading at that database.
 TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param);
+
+// The same on a thread of the pool; the future's one result is the reading. A
+// window hands it to a watcher, so a reading it no longer waits for reports to no one.
+QFuture<TServerTreeRead> read_server_tree_later(const std::string& server, const MYSQL_CONNECT_PARAM& param);

@@ -3,10 +3,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPromise>
-#include <QThreadPool>
 #include <QVBoxLayout>
-#include <memory>
 
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
@@ -113,14 +110,7 @@ bool TWidgetMySQLDB::LoadServerDatabases(const std::string& servername)
     kept_.reset();
     servername_ = servername;
 
-    mysql_client_library_init();
-    auto promise = std::make_shared<QPromise<TServerTreeRead>>();
-    reading_->setFuture(promise->future());   // a reading still under way is no longer heard
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, servername, param] {
-        promise->addResult(read_server_tree(servername, param));
-        promise->finish();
-    });
+    reading_->setFuture(read_server_tree_later(servername, param));   // one still under way is no longer heard
     SetBusy(true);
     return true;
 }

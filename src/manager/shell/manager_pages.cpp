@@ -10,6 +10,7 @@
 #include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_page.h"
 #include "manager/shell/managebackup_page.h"
+#include "manager/editors/sync_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -34,19 +35,25 @@ private:
     QString title_;
 };
 
+// A job list page whose New first asks the main window for a configured server.
+template <class Page>
+TManagerPage* job_page_checking_server(QWidget* host)
+{
+    auto* page = new Page(host);
+    page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
+    return page;
+}
+
 }  // namespace
 
 void register_manager_pages()
 {
     // One line per page, e.g.:
     // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
-    set_page_factory(kBackupPage, [](QWidget* host) {
-        auto* page = new Tfbackupman(host);
-        page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
-        return page;
-    });
+    set_page_factory(kBackupPage, job_page_checking_server<Tfbackupman>);
     // A restore needs no configured server to be set up: New opens the editor at once.
     set_page_factory(kRestorePage, [](QWidget* host) { return new Tfrestoreman(host); });
+    set_page_factory(kSyncPage, job_page_checking_server<Tfsyncman>);
     set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
     // The job editors' mail server button opens the shell's list through this hook.
     set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });

@@ -1,0 +1,83 @@
+#pragma once
+// The synchronisation job editor without its window: what its controls hold (the
+// panels' texts included), loading one tbljob row into it, the checks of OK in
+// their order, and the row it saves.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manager/base/backup_job_form.h"
+#include "manager/base/job_editing.h"
+#include "manager/base/manager_texts.h"
+#include "manager/base/sync_selection.h"
+#include "platform/datetime.h"
+
+class TSqlMaker;
+
+// The editor's inputs as they stand; the defaults are those of a new job.
+struct TSyncJobForm {
+    // "General"
+    std::string jobname = mtext::kDefaultSyncJobName;   // as typed
+    std::string description;
+    // "Source && Destination"
+    std::string resbackups;   // as loaded; the panel applies it
+    TSyncChoice selection;    // the panel as it stands when OK is clicked
+    bool overwrite = false;
+    std::string filters = mtext::kSyncDefaultFilters;
+    // "Sync Settings"
+    int32_t contenttype = 2;
+    std::string charset_text = mtext::kDefaultCharset;   // the combo's text, maybe typed
+    std::string defcharset = mtext::kDefaultCharset;     // the chosen entry; empty when none is
+    bool on_the_fly = true;
+    // "Backup"
+    std::string backuppath;
+    int32_t backup_format = 3;
+    std::string namerule;
+    // "Options": the dump options panel's text, or why it could not be made.
+    std::string backupoptions;
+    std::optional<std::string> backupoptions_error;
+    // "Compress && Encrypt"
+    bool iscompress = false;
+    int32_t compresslevel = 1;
+    bool encryptbackup = false;
+    std::string password;
+    std::string confirm;
+    // "Schedule"
+    bool use_schedule = false;
+    std::string schedule;
+    std::optional<std::string> schedule_error;
+    // "Notify"
+    int32_t useemail = kNotifyNever;
+    int32_t mailserverid = 0;
+    bool mail_server_chosen = false;
+    std::string mailto;
+    std::string mailcc;
+    std::string mailsubject = mtext::kDefaultSubject;
+    bool mailattachlog = false;
+    // "Other"
+    std::string extra_options;
+    bool purebackup = false;
+    int32_t expiredperiod = 60;
+    int32_t periodunit = 2;
+};
+
+// "<Default>" and then the charsets of the backup editor, padded as stored.
+std::vector<std::string> sync_charset_items();
+// The entry whose text is `text` without regard to case; empty when none is.
+std::string sync_charset_entry(const std::string& text);
+
+// Fills the form from the row of `id`. Failed (the query failed and the module
+// has shown why) and Missing leave the form as it was.
+TJobLoad load_sync_job(int32_t id, TSyncJobForm& form);
+
+// The checks of OK in their order; the first failing one's message. When all
+// pass, an empty subject becomes "<default>".
+std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdentity& identity);
+
+// Every column the editor writes, each value bound.
+void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& maker);
+
+// Saves the checked form as a new row or over the identity's row, then writes the
+// schedule notice. Nothing when saved, else the message to show.
+std::optional<std::string> save_sync_job(const TSyncJobForm& form, const TJobIdentity& identity);

@@ -1,0 +1,290 @@
+#include "manager/editors/sync_editor.h"
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "manager/base/manager_texts.h"
+#include "manager/editors/check_tree_view.h"
+#include "manager/editors/combo_history.h"
+#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/widget_backupoptions.h"
+#include "manager/editors/widget_namerule.h"
+#include "manager/editors/widget_schedule.h"
+#include "manager/editors/widget_sync.h"
+#include "platform/qt/desktop_browser.h"
+#include "platform/qt/dialog_seam.h"
+
+namespace {
+
+constexpr int kLoadDelayMs = 1000;
+
+// Memos keep CR LF line ends in the catalogue; the edit works with LF.
+std::string memo_text(const QPlainTextEdit* memo)
+{
+    return memo->toPlainText().replace("\n", "\r\n").toStdString();
+}
+void set_memo_text(QPlainTextEdit* memo, const std::string& text)
+{
+    memo->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
+}
+
+std::string combo_text(const QComboBox* combo) { return combo->currentText().toStdString(); }
+
+}  // namespace
+
+Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("fsyncedit");
+    setWindowTitle(mtext::kSyncEditCaption);
+    identity_.id = jobid;
+    identity_.copy = copy;
+
+    pc_ = new QTabWidget;
+    pc_->setObjectName("pc");
+    QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
+                             BuildBackupTab(),   BuildOptionsTab(),  BuildCompressTab(),
+                             BuildScheduleTab(), BuildNotifyTab(),   BuildOtherTab()};
+    static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
+    for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pc_, 1);
+    layout->addWidget(BuildButtons());
+    resize(720, 600);
+
+    SetUpEditor();
+
+    loadtimer_ = new QTimer(this);
+    loadtimer_->setObjectName("loadtimer");
+    loadtimer_->setSingleShot(true);
+    connect(loadtimer_, &QTimer::timeout, this, &Tfsyncedit::loadtimerTimer);
+    if (jobid != 0) {
+        // The job loads once the dialog shows, so it is on screen while the source server is read.
+        loaded_ = false;
+        edtjobname_->setText(mtext::kLoadingJobName);
+        loadtimer_->start(kLoadDelayMs);
+    }
+    UpdateOk();
+}
+
+Tfsyncedit::~Tfsyncedit()
+{
+    save_combo_history(edtbackuppath_, "dirs.txt");
+    save_combo_history(edtmailto_, "emailto.txt");
+    save_combo_history(edtmailcc_, "emailcc.txt");
+}
+
+void Tfsyncedit::SetUpEditor()
+{
+    load_combo_history(edtmailto_, "emailto.txt");
+    load_combo_history(edtmailcc_, "emailcc.txt");
+    sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, rbtree_, this);
+    connect(sync_, &TWidgetSync::BusyChanged, this, &Tfsyncedit::UpdateOk);
+    load_combo_history(edtbackuppath_, "dirs.txt");
+    edtbackuppath_->setCurrentIndex(-1);
+    LoadMailServers();
+    rbemailnotifynever_->setChecked(true);
+    rbemailnotifyneverClick();
+    UpdateTargetDbControls();
+}
+
+void Tfsyncedit::LoadMailServers()
+{
+    cmbmail_->clear();
+    cmbmail_->addItem(mtext::kNoMailServerItem);
+    if (!load_mail_servers(mail_servers_)) mail_servers_.clear();
+    for (const mailsever_setting& server : mail_servers_)
+        cmbmail_->addItem(QString::fromStdString(server.setting_alias));
+    cmbmail_->setCurrentIndex(0);
+}
+
+void Tfsyncedit::UpdateOk() { btnok_->setEnabled(loaded_ && !load_failed_ && !sync_->Busy()); }
+
+void Tfsyncedit::loadtimerTimer()
+{
+    loadtimer_->stop();
+    LoadJob();
+    if (identity_.copy && !load_failed_) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
+    loaded_ = true;
+    UpdateOk();
+}
+
+void Tfsyncedit::LoadJob()
+{
+    TSyncJobForm form;
+    switch (load_sync_job(identity_.id, form)) {
+    case TJobLoad::Failed: load_failed_ = true; return;   // the catalogue module has shown why
+    case TJobLoad::Missing:
+        load_failed_ = true;
+        show_message(mtext::kJobDeleted, this);
+        return;
+    case TJobLoad::Loaded: break;
+    }
+    ShowForm(form);
+    identity_.loaded_name = edtjobname_->text().toStdString();
+    if (!scheduler_->LoadSchedule(form.schedule)) load_failed_ = true;
+    std::string error;
+    if (!sync_->LoadSyncSelection(form.resbackups, error)) {
+        load_failed_ = true;
+        show_message(QString::fromStdString(mtext::kSyncUnreadableSelection + error), this);
+    }
+}
+
+void Tfsyncedit::ShowForm(const TSyncJobForm& form)
+{
+    cmbbackuptype_->setCurrentIndex(form.contenttype);
+    cmbcharset_->setCurrentIndex(cmbcharset_->findText(QString::fromStdString(form.defcharset), Qt::MatchExactly));
+    (form.on_the_fly ? syncmode1_ : syncmode2_)->setChecked(true);
+    edtbackuppath_->setEditText(QString::fromStdString(form.backuppath));
+    QRadioButton* const formats[] = {rbbackupformat1_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_};
+    formats[form.backup_format]->setChecked(true);
+    namerule_->LoadNameRule(form.namerule);
+    options_->LoadBackupOptions(form.backupoptions);
+    ckbcompress_->setChecked(form.iscompress);
+    QRadioButton* const levels[] = {rblow_, rbmedium_, rbhigh_};
+    levels[form.compresslevel]->setChecked(true);
+    ckbencrypt_->setChecked(form.encryptbackup);
+    edtpwd_->setText(QString::fromStdString(form.password));
+    edtconfirm_->setText(QString::fromStdString(form.confirm));
+    ckbuseschedule_->setChecked(form.use_schedule);
+    ckbdeleteold_->setChecked(form.purebackup);
+    udexpiredperiod_->setValue(form.expiredperiod);
+    cmbexpireunit_->setCurrentIndex(form.periodunit);
+    set_memo_text(mmextra_, form.extra_options);
+    QRadioButton* const notify[] = {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_};
+    notify[form.useemail]->setChecked(true);
+    edtmailto_->setEditText(QString::fromStdString(form.mailto));
+    edtmailcc_->setEditText(QString::fromStdString(form.mailcc));
+    edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
+    ckbattachedlog_->setChecked(form.mailattachlog);
+    const auto mail = std::find_if(mail_servers_.begin(), mail_servers_.end(),
+                                   [&](const mailsever_setting& server) { return server.id == form.mailserverid; });
+    cmbmail_->setCurrentIndex(mail == mail_servers_.end() ? 0 : 1 + static_cast<int>(mail - mail_servers_.begin()));
+    cmbselection_->setCurrentIndex(form.selection.include ? 0 : 1);
+    cmbselection_->setToolTip(cmbselection_->currentText());
+    (form.selection.tree_mode ? rbtree_ : rbfilter_)->setChecked(true);
+    rbtreeClick();
+    set_memo_text(mmfilter_, form.filters);
+    edtjobname_->setText(QString::fromStdString(form.jobname));
+    set_memo_text(edtdesc_, form.description);
+}
+
+TSyncJobForm Tfsyncedit::ReadForm()
+{
+    TSyncJobForm form;
+    form.jobname = edtjobname_->text().toStdString();
+    form.description = memo_text(edtdesc_);
+    form.selection = sync_->Choice();
+    form.overwrite = ckboverwrite_->isChecked();
+    form.filters = memo_text(mmfilter_);
+    form.contenttype = cmbbackuptype_->currentIndex();
+    form.charset_text = combo_text(cmbcharset_);
+    form.defcharset = sync_charset_entry(form.charset_text);
+    form.on_the_fly = syncmode1_->isChecked();
+    form.backuppath = combo_text(edtbackuppath_);
+    form.backup_format = rbbackupformat1_->isChecked()   ? 0
+                         : rbbackupformat2_->isChecked() ? 1
+                         : rbbackupformat3_->isChecked() ? 2
+                         : rbzip_->isChecked()           ? 4
+                                                         : 3;
+    form.namerule = namerule_->SaveNameRule();
+    std::string error;
+    if (!options_->SaveBackupOptions(form.backupoptions, error)) form.backupoptions_error = error;
+    form.iscompress = ckbcompress_->isChecked();
+    form.compresslevel = rblow_->isChecked() ? 0 : rbhigh_->isChecked() ? 2 : 1;
+    form.encryptbackup = ckbencrypt_->isChecked();
+    form.password = edtpwd_->text().toStdString();
+    form.confirm = edtconfirm_->text().toStdString();
+    form.use_schedule = ckbuseschedule_->isChecked();
+    form.schedule = scheduler_->SaveSchedule();
+    if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
+    form.useemail = rbemailnotifyalways_->isChecked() ? kNotifyAlways
+                    : rbemailnotifyfails_->isChecked() ? kNotifyOnFailure
+                                                       : kNotifyNever;
+    const int mail = cmbmail_->currentIndex();
+    form.mail_server_chosen = mail > 0;
+    if (form.mail_server_chosen) form.mailserverid = mail_servers_[mail - 1].id;
+    form.mailto = combo_text(edtmailto_);
+    form.mailcc = combo_text(edtmailcc_);
+    form.mailsubject = edtmailsubject_->text().toStdString();
+    form.mailattachlog = ckbattachedlog_->isChecked();
+    form.extra_options = memo_text(mmextra_);
+    form.purebackup = ckbdeleteold_->isChecked();
+    form.expiredperiod = udexpiredperiod_->value();
+    form.periodunit = cmbexpireunit_->currentIndex();
+    return form;
+}
+
+void Tfsyncedit::btnokClick()
+{
+    if (!btnok_->isEnabled()) return;
+    TSyncJobForm form = ReadForm();
+    std::optional<std::string> failed = validate_sync_job(form, identity_);
+    if (!failed) {
+        edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
+        failed = save_sync_job(form, identity_);
+    }
+    if (failed) {
+        show_message(QString::fromStdString(*failed), this);
+        return;
+    }
+    accept();
+}
+
+void Tfsyncedit::rbtreeClick()
+{
+    selection_area_->setCurrentWidget(rbtree_->isChecked() ? static_cast<QWidget*>(tv_) : plfilter_);
+    UpdateTargetDbControls();
+}
+
+void Tfsyncedit::cmbselectionCloseUp()
+{
+    cmbselection_->setToolTip(cmbselection_->currentText());
+    UpdateTargetDbControls();
+}
+
+void Tfsyncedit::UpdateTargetDbControls()
+{
+    const bool on = rbtree_->isChecked() && cmbselection_->currentIndex() == 0;
+    for (QWidget* control : std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
+        control->setEnabled(on);
+}
+
+void Tfsyncedit::rbemailnotifyneverClick()
+{
+    const bool on = !rbemailnotifynever_->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{gbmailsettings_, cmbmail_, lbmailserver_, btnmailserver_})
+        control->setEnabled(on);
+}
+
+void Tfsyncedit::btnmailserverClick()
+{
+    show_mail_server_dialog(this);
+    LoadMailServers();
+}
+
+void Tfsyncedit::btnbrowseClick()
+{
+    std::string path = combo_text(edtbackuppath_);
+    if (browse_for_folder(this, mtext::kSelectBackupPath, path)) edtbackuppath_->setEditText(QString::fromStdString(path));
+}
+
+void Tfsyncedit::Label12Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }
+
+bool show_sync_editor(int32_t jobid, bool copy, QWidget* parent)
+{
+    Tfsyncedit editor(jobid, copy, parent);
+    return editor.exec() == QDialog::Accepted;
+}

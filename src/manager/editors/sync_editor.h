@@ -1,0 +1,158 @@
+#pragma once
+// The synchronisation job editor "Synchronization Job Edit": creates, edits or
+// copies one synchronisation job on nine tabs. Its controls are read into a
+// TSyncJobForm; the checks, the row and the statement are sync_job_form's, the
+// selection's rules sync_selection's.
+#include <QDialog>
+#include <QList>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "manager/base/mail_settings.h"
+#include "manager/base/sync_job_form.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class TCheckTreeView;
+class TWdigetBackupOptions;
+class TWidgetNameRule;
+class TWidgetScheduler;
+class TWidgetSync;
+
+class Tfsyncedit : public QDialog {
+    Q_OBJECT
+
+public:
+    // Job id 0: a new job. Otherwise the job is loaded when `loadtimer` fires
+    // (1000 ms; tests shorten it) and saved over its row, or as a new row when
+    // `copy`. OK stays disabled until the job is loaded, while the source server
+    // is read, and for good when the job could not be loaded.
+    Tfsyncedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
+    // Keeps the backup folder and the recipients in their histories, after OK and
+    // Cancel alike.
+    ~Tfsyncedit() override;
+
+    bool JobLoaded() const { return loaded_; }
+    TWidgetSync* SyncPanel() const { return sync_; }
+
+private:
+    // Building the tabs (sync_editor_tabs.cpp).
+    QWidget* BuildGeneralTab();
+    QWidget* BuildSourceTab();
+    QWidget* BuildSyncSettingsTab();
+    QWidget* BuildBackupTab();
+    QWidget* BuildOptionsTab();
+    QWidget* BuildCompressTab();
+    QWidget* BuildScheduleTab();
+    QWidget* BuildNotifyTab();
+    QWidget* BuildOtherTab();
+    QWidget* BuildButtons();
+
+    void SetUpEditor();
+    void LoadJob();
+    void ShowForm(const TSyncJobForm& form);
+    TSyncJobForm ReadForm();
+    void LoadMailServers();
+    void UpdateOk();
+
+    void loadtimerTimer();
+    void btnokClick();
+    void btnbrowseClick();
+    void btnmailserverClick();
+    void rbtreeClick();
+    void cmbselectionCloseUp();
+    void UpdateTargetDbControls();
+    void rbemailnotifyneverClick();
+    void Label12Click();
+
+    TJobIdentity identity_;
+    bool loaded_ = true;
+    bool load_failed_ = false;
+    std::vector<mailsever_setting> mail_servers_;
+
+    QTabWidget* pc_ = nullptr;
+    QTimer* loadtimer_ = nullptr;
+    TWidgetSync* sync_ = nullptr;
+    // General
+    QLineEdit* edtjobname_ = nullptr;
+    QPlainTextEdit* edtdesc_ = nullptr;
+    // Source && Destination
+    QComboBox* cmbsource_ = nullptr;
+    QComboBox* cmbselection_ = nullptr;
+    QStackedWidget* selection_area_ = nullptr;
+    TCheckTreeView* tv_ = nullptr;
+    QWidget* plfilter_ = nullptr;
+    QPlainTextEdit* mmfilter_ = nullptr;
+    QRadioButton* rbtree_ = nullptr;
+    QRadioButton* rbfilter_ = nullptr;
+    QComboBox* cmbtarget_ = nullptr;
+    QCheckBox* ckboverwrite_ = nullptr;
+    QGroupBox* gbtargetdb_ = nullptr;
+    QLabel* lbdbname_ = nullptr;
+    QLabel* Label29_ = nullptr;
+    QLabel* Label30_ = nullptr;
+    QLineEdit* edtdb_ = nullptr;
+    QPushButton* btnreset_ = nullptr;
+    // Sync Settings
+    QComboBox* cmbbackuptype_ = nullptr;
+    QComboBox* cmbcharset_ = nullptr;
+    QRadioButton* syncmode1_ = nullptr;
+    QRadioButton* syncmode2_ = nullptr;
+    // Backup
+    QComboBox* edtbackuppath_ = nullptr;
+    QRadioButton* rbbackupformat1_ = nullptr;
+    QRadioButton* rbbackupformat2_ = nullptr;
+    QRadioButton* rbbackupformat3_ = nullptr;
+    QRadioButton* rb7z_ = nullptr;
+    QRadioButton* rbzip_ = nullptr;
+    TWidgetNameRule* namerule_ = nullptr;
+    // Options
+    QScrollArea* scoptions_ = nullptr;
+    TWdigetBackupOptions* options_ = nullptr;
+    // Compress && Encrypt
+    QCheckBox* ckbcompress_ = nullptr;
+    QRadioButton* rblow_ = nullptr;
+    QRadioButton* rbmedium_ = nullptr;
+    QRadioButton* rbhigh_ = nullptr;
+    QCheckBox* ckbencrypt_ = nullptr;
+    QLineEdit* edtpwd_ = nullptr;
+    QLineEdit* edtconfirm_ = nullptr;
+    // Schedule
+    QCheckBox* ckbuseschedule_ = nullptr;
+    TWidgetScheduler* scheduler_ = nullptr;
+    // Notify
+    QRadioButton* rbemailnotifynever_ = nullptr;
+    QRadioButton* rbemailnotifyalways_ = nullptr;
+    QRadioButton* rbemailnotifyfails_ = nullptr;
+    QLabel* lbmailserver_ = nullptr;
+    QComboBox* cmbmail_ = nullptr;
+    QPushButton* btnmailserver_ = nullptr;
+    QGroupBox* gbmailsettings_ = nullptr;
+    QComboBox* edtmailto_ = nullptr;
+    QComboBox* edtmailcc_ = nullptr;
+    QLineEdit* edtmailsubject_ = nullptr;
+    QCheckBox* ckbattachedlog_ = nullptr;
+    // Other
+    QPlainTextEdit* mmextra_ = nullptr;
+    QCheckBox* ckbdeleteold_ = nullptr;
+    QSpinBox* udexpiredperiod_ = nullptr;
+    QComboBox* cmbexpireunit_ = nullptr;
+    // Bottom
+    QPushButton* btnok_ = nullptr;
+    QPushButton* btncancel_ = nullptr;
+};
+
+// Shows the editor modally; true when it closed with OK (the job is saved).
+bool show_sync_editor(int32_t jobid, bool copy, QWidget* parent = nullptr);

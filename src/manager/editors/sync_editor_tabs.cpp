@@ -1,0 +1,326 @@
+// The controls of the synchronisation editor's nine tabs, in the order, with the
+// captions and defaults of a new job.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "manager/base/manager_texts.h"
+#include "manager/editors/check_tree_view.h"
+#include "manager/editors/dialog_controls.h"
+#include "manager/editors/hotlink_label.h"
+#include "manager/editors/sync_editor.h"
+#include "manager/editors/widget_backupoptions.h"
+#include "manager/editors/widget_namerule.h"
+#include "manager/editors/widget_schedule.h"
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QComboBox* list_combo(const char* name, const std::vector<QString>& items, int current)
+{
+    auto* combo = named(new QComboBox, name);
+    for (const QString& item : items) combo->addItem(item);
+    combo->setCurrentIndex(current);
+    return combo;
+}
+
+QComboBox* editable_combo(const char* name)
+{
+    auto* combo = named(new QComboBox, name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(30);
+    return combo;
+}
+
+QWidget* page(QLayout* layout)
+{
+    auto* widget = new QWidget;
+    widget->setLayout(layout);
+    return widget;
+}
+
+}  // namespace
+
+QWidget* Tfsyncedit::BuildGeneralTab()
+{
+    edtjobname_ = named(new QLineEdit(mtext::kDefaultSyncJobName), "edtjobname");
+    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    auto* form = new QFormLayout;
+    form->addRow(mtext::kJobNameLabel, edtjobname_);
+    form->addRow(mtext::kDescriptionLabel, edtdesc_);
+    return page(form);
+}
+
+QWidget* Tfsyncedit::BuildSourceTab()
+{
+    cmbsource_ = named(new QComboBox, "cmbsource");
+    cmbselection_ = list_combo("cmbselection", {mtext::kSyncSelectionItems[0], mtext::kSyncSelectionItems[1]}, 0);
+    cmbselection_->setToolTip(cmbselection_->currentText());
+    tv_ = named(new TCheckTreeView, "tv");
+    tv_->setHeaderHidden(true);
+    tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv_->SetImages({style()->standardIcon(QStyle::SP_ComputerIcon), style()->standardIcon(QStyle::SP_DriveHDIcon),
+                    style()->standardIcon(QStyle::SP_FileIcon)});
+    mmfilter_ = named(new QPlainTextEdit(QString(mtext::kSyncDefaultFilters).replace("\r\n", "\n")), "mmfilter");
+    plfilter_ = named(new QWidget, "plfilter");
+    auto* filter_layout = new QVBoxLayout(plfilter_);
+    filter_layout->setContentsMargins(0, 0, 0, 0);
+    filter_layout->addWidget(new QLabel(mtext::kSyncFilterCaption));
+    filter_layout->addWidget(mmfilter_);
+    selection_area_ = named(new QStackedWidget, "plselection");
+    selection_area_->addWidget(tv_);
+    selection_area_->addWidget(plfilter_);
+    rbtree_ = named(new QRadioButton(mtext::kSyncSelectByTree), "rbtree");
+    rbfilter_ = named(new QRadioButton(mtext::kSyncSelectByFilter), "rbfilter");
+    rbtree_->setChecked(true);
+    cmbtarget_ = named(new QComboBox, "cmbtarget");
+    ckboverwrite_ = named(new QCheckBox(mtext::kSyncOverwrite), "ckboverwrite");
+
+    gbtargetdb_ = named(new QGroupBox(mtext::kSyncTargetDbGroup), "gbtargetdb");
+    Label29_ = named(new QLabel(mtext::kSyncSourceDbLabel), "Label29");
+    lbdbname_ = named(new QLabel, "lbdbname");
+    Label30_ = named(new QLabel(mtext::kSyncTargetDbLabel), "Label30");
+    edtdb_ = named(new QLineEdit, "edtdb");
+    btnreset_ = make_dialog_button(nullptr, "btnreset", mtext::kSyncResetDbName);
+    auto* target_db = new QGridLayout(gbtargetdb_);
+    target_db->addWidget(Label29_, 0, 0);
+    target_db->addWidget(lbdbname_, 0, 1, 1, 2);
+    target_db->addWidget(Label30_, 1, 0);
+    target_db->addWidget(edtdb_, 1, 1);
+    target_db->addWidget(btnreset_, 1, 2);
+    target_db->setColumnStretch(1, 1);
+
+    auto* source_row = new QHBoxLayout;
+    source_row->addWidget(new QLabel(mtext::kSyncSourceLabel));
+    source_row->addWidget(cmbsource_, 1);
+    source_row->addWidget(cmbselection_, 1);
+    auto* mode_row = new QHBoxLayout;
+    mode_row->addWidget(rbtree_);
+    mode_row->addWidget(rbfilter_);
+    mode_row->addStretch();
+    auto* target_row = new QHBoxLayout;
+    target_row->addWidget(new QLabel(mtext::kSyncTargetLabel));
+    target_row->addWidget(cmbtarget_, 1);
+    target_row->addWidget(ckboverwrite_);
+    auto* layout = new QVBoxLayout;
+    layout->addLayout(source_row);
+    layout->addWidget(selection_area_, 1);
+    layout->addLayout(mode_row);
+    layout->addLayout(target_row);
+    layout->addWidget(gbtargetdb_);
+
+    connect(rbtree_, &QRadioButton::toggled, this, &Tfsyncedit::rbtreeClick);
+    connect(cmbselection_, &QComboBox::activated, this, &Tfsyncedit::cmbselectionCloseUp);
+    // The node's own name beside its target name.
+    connect(tv_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        lbdbname_->setText(node && node->parent() ? node->text(0) : QString());
+    });
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildSyncSettingsTab()
+{
+    cmbbackuptype_ = list_combo("cmbbackuptype",
+                                {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
+    std::vector<QString> charsets;
+    for (const std::string& item : sync_charset_items()) charsets.push_back(QString::fromStdString(item));
+    cmbcharset_ = list_combo("cmbcharset", charsets, 0);
+    cmbcharset_->setEditable(true);
+    cmbcharset_->setInsertPolicy(QComboBox::NoInsert);
+    syncmode1_ = named(new QRadioButton(mtext::kSyncOnTheFly), "syncmode1");
+    syncmode2_ = named(new QRadioButton(mtext::kSyncKeepBackup), "syncmode2");
+    syncmode1_->setChecked(true);
+    auto* modes = named(new QGroupBox(mtext::kSyncModeGroup), "gbsyncmode");
+    auto* mode_layout = new QVBoxLayout(modes);
+    mode_layout->addWidget(syncmode1_);
+    mode_layout->addWidget(syncmode2_);
+    auto* form = new QFormLayout;
+    form->addRow(mtext::kSyncContentLabel, cmbbackuptype_);
+    form->addRow(mtext::kCharsetLabel, cmbcharset_);
+    form->addRow(modes);
+    return page(form);
+}
+
+QWidget* Tfsyncedit::BuildBackupTab()
+{
+    edtbackuppath_ = editable_combo("edtbackuppath");
+    auto* btnbrowse = make_dialog_button(nullptr, "btnbrowse", mtext::kBrowseButton);
+    btnbrowse->setFixedWidth(btnbrowse->fontMetrics().horizontalAdvance("...") + 24);
+    connect(btnbrowse, &QPushButton::clicked, this, &Tfsyncedit::btnbrowseClick);
+    auto* path_row = new QHBoxLayout;
+    path_row->addWidget(new QLabel(mtext::kSyncBackupPathLabel));
+    path_row->addWidget(edtbackuppath_, 1);
+    path_row->addWidget(btnbrowse);
+
+    // The backup set is no longer offered; its radio stays for the code it stands for.
+    rbbackupformat1_ = named(new QRadioButton(mtext::kFormatBak), "rbbackupformat1");
+    rbbackupformat1_->hide();
+    rbbackupformat2_ = named(new QRadioButton(mtext::kFormatSql), "rbbackupformat2");
+    rbbackupformat3_ = named(new QRadioButton(mtext::kFormatGz), "rbbackupformat3");
+    rb7z_ = named(new QRadioButton(mtext::kFormat7z), "rb7z");
+    rbzip_ = named(new QRadioButton(mtext::kFormatZip), "rbzip");
+    rb7z_->setChecked(true);
+    auto* formats = named(new QGroupBox(mtext::kBackupFormatGroup), "gbformat");
+    auto* format_layout = new QVBoxLayout(formats);
+    for (QRadioButton* radio : {rbbackupformat1_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_})
+        format_layout->addWidget(radio);
+
+    namerule_ = new TWidgetNameRule(this);
+    auto* layout = new QVBoxLayout;
+    layout->addLayout(path_row);
+    layout->addWidget(formats);
+    layout->addWidget(namerule_);
+    layout->addStretch();
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildOptionsTab()
+{
+    options_ = new TWdigetBackupOptions(this);
+    scoptions_ = named(new QScrollArea, "scoptions");
+    scoptions_->setWidget(options_);
+    scoptions_->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scoptions_);
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildCompressTab()
+{
+    ckbcompress_ = named(new QCheckBox(mtext::kCompressBackup), "ckbcompress");
+    rblow_ = named(new QRadioButton(mtext::kCompressLevels[0]), "rblow");
+    rbmedium_ = named(new QRadioButton(mtext::kCompressLevels[1]), "rbmedium");
+    rbhigh_ = named(new QRadioButton(mtext::kCompressLevels[2]), "rbhigh");
+    rbmedium_->setChecked(true);
+    ckbencrypt_ = named(new QCheckBox(mtext::kEncryptBackup), "ckbencrypt");
+    edtpwd_ = make_line_edit(nullptr, "edtpwd", {}, true);
+    edtconfirm_ = make_line_edit(nullptr, "edtconfirm", {}, true);
+
+    auto* levels = new QHBoxLayout;
+    for (QRadioButton* radio : {rblow_, rbmedium_, rbhigh_}) levels->addWidget(radio);
+    levels->addStretch();
+    auto* keys = new QFormLayout;
+    keys->addRow(mtext::kPasswordLabel, edtpwd_);
+    keys->addRow(mtext::kConfirmLabel, edtconfirm_);
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(ckbcompress_);
+    layout->addLayout(levels);
+    layout->addSpacing(12);
+    layout->addWidget(ckbencrypt_);
+    layout->addLayout(keys);
+    layout->addStretch();
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildScheduleTab()
+{
+    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
+    scheduler_ = new TWidgetScheduler(this);
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(ckbuseschedule_);
+    layout->addWidget(scheduler_, 1);
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildNotifyTab()
+{
+    rbemailnotifynever_ = named(new QRadioButton(mtext::kNotifyChoices[0]), "rbemailnotifynever");
+    rbemailnotifyalways_ = named(new QRadioButton(mtext::kNotifyChoices[1]), "rbemailnotifyalways");
+    rbemailnotifyfails_ = named(new QRadioButton(mtext::kNotifyChoices[2]), "rbemailnotifyfails");
+    auto* notify = named(new QGroupBox(mtext::kEmailNotifyGroup), "gbnotify");
+    auto* notify_layout = new QVBoxLayout(notify);
+    for (QRadioButton* radio : {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_}) {
+        notify_layout->addWidget(radio);
+        connect(radio, &QRadioButton::toggled, this, &Tfsyncedit::rbemailnotifyneverClick);
+    }
+
+    lbmailserver_ = named(new QLabel(mtext::kSelectMailServerLabel), "lbmailserver");
+    cmbmail_ = named(new QComboBox, "cmbmail");
+    btnmailserver_ = make_dialog_button(nullptr, "btnmailserver", mtext::kNewEditMailServer);
+    connect(btnmailserver_, &QPushButton::clicked, this, &Tfsyncedit::btnmailserverClick);
+    auto* server_row = new QHBoxLayout;
+    server_row->addWidget(lbmailserver_);
+    server_row->addWidget(cmbmail_, 1);
+    server_row->addWidget(btnmailserver_);
+
+    gbmailsettings_ = named(new QGroupBox(mtext::kEmailSettingsGroup), "gbmailsettings");
+    edtmailto_ = editable_combo("edtmailto");
+    edtmailcc_ = editable_combo("edtmailcc");
+    edtmailsubject_ = named(new QLineEdit(mtext::kDefaultSubject), "edtmailsubject");
+    ckbattachedlog_ = named(new QCheckBox(mtext::kAttachLog), "ckbattachedlog");
+    auto* mail = new QFormLayout(gbmailsettings_);
+    mail->addRow(mtext::kSendToLabel, edtmailto_);
+    mail->addRow(mtext::kCcLabel, edtmailcc_);
+    mail->addRow(mtext::kSubjectLabel, edtmailsubject_);
+    mail->addRow(ckbattachedlog_);
+
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(notify);
+    layout->addLayout(server_row);
+    layout->addWidget(gbmailsettings_);
+    layout->addStretch();
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildOtherTab()
+{
+    mmextra_ = named(new QPlainTextEdit, "mmextra");
+    auto* Label12 = named(new THotlinkLabel(mtext::kMoreOptionsLink), "Label12");
+    Label12->setCursor(Qt::PointingHandCursor);
+    connect(Label12, &THotlinkLabel::clicked, this, &Tfsyncedit::Label12Click);
+    ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
+    udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
+    udexpiredperiod_->setRange(1, 1000);
+    udexpiredperiod_->setValue(60);
+    cmbexpireunit_ = list_combo("cmbexpireunit",
+                                {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
+                                 mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
+                                2);
+    auto* expiry = new QHBoxLayout;
+    expiry->addWidget(ckbdeleteold_);
+    expiry->addWidget(udexpiredperiod_);
+    expiry->addWidget(cmbexpireunit_);
+    expiry->addStretch();
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(new QLabel(mtext::kExtraOptionsLabel));
+    layout->addWidget(mmextra_, 1);
+    layout->addWidget(Label12);
+    layout->addLayout(expiry);
+    return page(layout);
+}
+
+QWidget* Tfsyncedit::BuildButtons()
+{
+    auto* plbottom = named(new QWidget, "plbottom");
+    btnok_ = make_dialog_button(plbottom, "btnok", mtext::kOkButton);
+    btncancel_ = make_dialog_button(plbottom, "btncancel", mtext::kCancelButton);
+    btnok_->setDefault(true);
+    connect(btnok_, &QPushButton::clicked, this, &Tfsyncedit::btnokClick);
+    connect(btncancel_, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QHBoxLayout(plbottom);
+    layout->addStretch();
+    layout->addWidget(btnok_);
+    layout->addWidget(btncancel_);
+    return plbottom;
+}
