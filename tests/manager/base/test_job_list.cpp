@@ -3,6 +3,8 @@
 // over a real catalogue in a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "catalog/catalog_error_sink.h"
 #include "manager/base/job_list.h"
 #include "manager/base/tdm.h"
@@ -188,6 +190,7 @@ TEST_F(JobListTest, ReportFilesLieOnlyInsideReports)
     for (const std::string& name : std::vector<std::string>{"../catalog.dat", "/etc/passwd", "sub/x.log", "a/../../b"})
         EXPECT_EQ(report_file_path(name).rfind(reports, 0), 0u) << name;
 
+    std::filesystem::create_directories(reports);
     writeFile(reports + "r.log", "0 [2024-01-01 10:00:00] : one\r\n2 x\r\n\r\nlast");
     EXPECT_EQ(read_report_lines(reports + "r.log"),
               (std::vector<std::string>{"0 [2024-01-01 10:00:00] : one", "2 x", "", "last"}));
