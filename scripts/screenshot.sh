@@ -1,12 +1,10 @@
 #!/bin/bash
 # Starts the manager under Xvfb (1280x800) on a sample data folder (a catalogue
 # with one server and two backup jobs, settings at their defaults) and saves a
-# PNG of its main window. Usage: scripts/screenshot.sh [OUT.png]
-# (default docs/main-window.png). The converter's window, after a real conversion of
-# sample backups and a "Test Backup", goes beside it as converter-window.png.
-# Look at the pictures: real text, nothing clipped.
-# PNG of its main window; then, on sample job reports and backups, PNGs of the
-# Job Report, Manage Backup and Import Backup pages and their dialogs.
+# PNG of its main window; then the converter's window after a real conversion
+# and a "Test Backup"; the backup and restore pages and their editors' tabs;
+# and, on sample job reports and backups, the Job Report, Manage Backup and
+# Import Backup pages and their dialogs.
 # Usage: scripts/screenshot.sh [OUT.png] [PAGES_DIR]
 # (defaults docs/main-window.png and build/shot/pages). Look at the pictures:
 # real text, nothing clipped.
@@ -18,8 +16,7 @@ bash scripts/install-deps.sh
 build=${HALVORA_SHOT_BUILD:-build/shot}
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVORA_TESTS=ON >/dev/null
 echo "== Building (compiler output in $build/build.log)"
-if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner HalvoraRecast window_shot converter_shot >$build/build.log 2>&1; then
-if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner window_shot page_shots >$build/build.log 2>&1; then
+if ! cmake --build $build --parallel "$(nproc)" --target Halvora HalvoraRunner HalvoraRecast window_shot converter_shot page_shots >$build/build.log 2>&1; then
   tail -n 40 $build/build.log
   exit 1
 fi
