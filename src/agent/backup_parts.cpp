@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,85 @@ int rename_no_replace(const std::string& from, const std::string& to)
     return 0;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int flock_retrying(int fd, int operation)
+{
+    int rc;
+    do rc = ::flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// The temporary files this process is filling, each with the descriptor that holds
+// its lock. The lock belongs to that descriptor alone, so the writers may open and
+// close the file as they like; the kernel lets go of it when the process dies.
+class PartLocks {
+public:
+    void hold(const std::string& part, int fd)
+    {
+        std::lock_guard guard(mutex_);
+        fds_[part] = fd;
+    }
+    void release(const std::string& part)
+    {
+        std::lock_guard guard(mutex_);
+        auto it = fds_.find(part);
+        if (it == fds_.end()) return;
+        ::close(it->second);
+        fds_.erase(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, int> fds_;
+};
+
+PartLocks& part_locks()
+{
+    static PartLocks locks;
+    return locks;
+}
+
+enum class Claim { kTaken, kExists, kLost, kFailed };
+
+// Creates and locks `part`. A clean-up may take the lock of the new file before
+// its creator does and remove it: the creator then finds its file gone (kLost).
+Claim claim_part(const std::string& part, int& error)
+{
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        error = errno;
+        return errno == EEXIST ? Claim::kExists : Claim::kFailed;
+    }
+    struct stat mine {}, named {};
+    if (flock_retrying(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0) {
+        error = errno;
+        ::close(fd);
+        ::unlink(part.c_str());
+        return Claim::kFailed;
+    }
+    if (::lstat(part.c_str(), &named) != 0 || !same_file(mine, named)) {
+        ::close(fd);
+        return Claim::kLost;
+    }
+    part_locks().hold(part, fd);
+    return Claim::kTaken;
+}
+
+// Removes `path` when no writer holds its lock. The lock is taken before the name
+// is checked once more, so a file that was settled and renamed meanwhile stays.
+bool remove_unheld_part(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat held {}, named {};
+    bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock_retrying(fd, LOCK_EX | LOCK_NB) == 0 &&
+                   ::lstat(path.c_str(), &named) == 0 && same_file(held, named) && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
 
 std::string backup_part_path(const std::string& final_path, int32_t jobid) { return final_path + part_suffix(jobid); }
@@ -38,6 +120,7 @@ std::string backup_part_path(const std::string& final_path, int32_t jobid) { ret
 std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
                                 std::string& error)
 {
+    int lost = 0;
     for (int n = 1; n < 10000; ++n) {
         std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
         struct stat st {};
@@ -46,16 +129,26 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
             error = system_error_text(errno);
             return "";
         }
-        int fd = ::open(backup_part_path(name, jobid).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            error = system_error_text(errno);
+        const std::string part = backup_part_path(name, jobid);
+        int code = 0;
+        Claim claim = claim_part(part, code);
+        if (claim == Claim::kFailed) {
+            error = system_error_text(code);
             return "";
         }
+        if (claim == Claim::kExists) continue;
+        if (claim == Claim::kLost) {
+            // Removed under us by a clean-up: the name itself is still free.
+            if (++lost < 100) --n;
+            continue;
+        }
+        // Another run of the job may have published this name between the first
+        // look and the claim: its file is never replaced.
+        if (::lstat(name.c_str(), &st) == 0) {
+            discard_backup_part(name, jobid);
+            continue;
+        }
+        return name;
     }
     error = system_error_text(EEXIST);
     return "";
@@ -65,15 +158,19 @@ bool publish_backup_part(const std::string& final_path, int32_t jobid, std::stri
 {
     const std::string part = backup_part_path(final_path, jobid);
     int code = rename_no_replace(part, final_path);
-    if (code == 0) return true;
-    error = system_error_text(code);
-    ::unlink(part.c_str());
-    return false;
+    if (code != 0) {
+        error = system_error_text(code);
+        ::unlink(part.c_str());
+    }
+    part_locks().release(part);
+    return code == 0;
 }
 
 void discard_backup_part(const std::string& final_path, int32_t jobid)
 {
-    ::unlink(backup_part_path(final_path, jobid).c_str());
+    const std::string part = backup_part_path(final_path, jobid);
+    ::unlink(part.c_str());
+    part_locks().release(part);
 }
 
 std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_t jobid, int depth)
@@ -86,7 +183,7 @@ std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_
         if (it.depth() >= depth) it.disable_recursion_pending();
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         const std::string path = it->path().string();
-        if (ends_with(path, suffix) && ::unlink(path.c_str()) == 0) removed.push_back(path);
+        if (ends_with(path, suffix) && remove_unheld_part(path)) removed.push_back(path);
     }
     return removed;
 }

@@ -2,7 +2,9 @@
 // A backup file is written under a temporary name beside its final one and takes
 // the final name only when its item succeeded, so a killed, cancelled or failed
 // item never leaves a file that passes for a whole backup. The temporary name
-// carries the job's id: the job's next run clears what a killed run left.
+// carries the job's id, and its writer holds a lock on it until the file is
+// settled: a later run of the job clears what a killed run left, never the file of
+// a run that is still writing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,9 +12,10 @@
 // "<final>.<job id>.part"
 std::string backup_part_path(const std::string& final_path, int32_t jobid);
 
-// Picks `stem + extension`, or "stem (2)" + extension, "(3)" ... when that exists,
-// and creates its temporary file exclusively. Returns the final name, or empty with
-// the system's reason in `error`.
+// Picks `stem + extension`, or "stem (2)" + extension, "(3)" ... when that exists or
+// another writer fills it, creates its temporary file exclusively and locks it until
+// it is published or discarded. Returns the final name, or empty with the system's
+// reason in `error`.
 std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
                                 std::string& error);
 
@@ -22,6 +25,6 @@ bool publish_backup_part(const std::string& final_path, int32_t jobid, std::stri
 // Removes the temporary file of an item that did not succeed.
 void discard_backup_part(const std::string& final_path, int32_t jobid);
 
-// The job's temporary files under `folder` down to `depth` folder levels, left by a
-// run that was killed; returns the paths removed.
+// The job's temporary files under `folder` down to `depth` folder levels that no
+// living writer holds, left by a run that was killed; returns the paths removed.
 std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_t jobid, int depth);

@@ -249,9 +249,11 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
 {
     auto* state = static_cast<_7zip_job_param*>(user);
     TBackupTransfer& t = *state->transfer;
+    // Not the end of the data, which the library would still compress and finish as
+    // a whole archive: a failed read abandons it.
     if (t.thread->stop_requested()) {
         t.stopped = true;
-        return 0;
+        return -1;
     }
     try {
         if (state->left == 0) {
@@ -312,8 +314,15 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     item.Stream = &stream;
     item.FileName = archive_wide_text(member);
     std::string password = t.job.encryptbackup != 0 ? t.job.encrytionkey : std::string();
-    // Failures inside the archive library leave the engine (the job thread reports them).
-    zip_resources(part_path(t), password, {item}, zip);
+    TJobContext* thread = t.thread;
+    try {
+        zip_resources(part_path(t), password, {item}, zip, [thread] { return thread->stop_requested(); });
+    } catch (...) {
+        // Cancel abandons the archive; any other failure inside the archive library
+        // leaves the engine (the job thread reports it).
+        if (!thread->stop_requested()) throw;
+        t.stopped = true;
+    }
     return state.succeeded;
 }
 

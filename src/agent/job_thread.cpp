@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <pthread.h>
 
 #include "agent/job_engines.h"
 #include "agent/job_log.h"
@@ -124,7 +125,16 @@ TJobThread::~TJobThread()
     wait();
 }
 
-void TJobThread::run() { Execute(); }
+void TJobThread::run()
+{
+    // Blocked here and in every thread the job starts, a stop signal reaches the
+    // window's thread and never interrupts a call of the job.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : kAgentStopSignals) sigaddset(&stops, sig);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    Execute();
+}
 
 void TJobThread::Execute()
 {

@@ -1,10 +1,10 @@
 #pragma once
 // The worker of the agent: loads the job, hands it to the engine of its type and
 // closes the run (status lines, mail, run result, report file and row). It talks to
-// the window only by queued signals carrying values, and never waits for it, so a
-// window waiting for the thread (Cancel, close) cannot deadlock.
+// the window only by queued signals carrying values, and neither waits for the other.
 #include <QByteArray>
 #include <QThread>
+#include <csignal>
 #include <string>
 
 #include "agent/job_context.h"
@@ -19,6 +19,10 @@ enum TAgentMessage {
     WM_TRANSFER_END = 1127,
     WM_JOB_IDENTIFIED = 1128,
 };
+
+// Stopping the agent (a service stop, a shutdown, a closed terminal) cancels the job
+// as the Cancel button does. The window hears them; the job's threads block them.
+inline constexpr int kAgentStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 class TJobThread : public QThread, public TJobContext {
     Q_OBJECT

@@ -1,9 +1,12 @@
 // HalvoraRunner: runs exactly one job and ends. Exit code 0, unless the run could not
 // be recorded at all (a full data folder), which standard error then tells.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -14,6 +17,7 @@
 #include "catalog/fdm.h"
 #include "mysqlclient/mysql_client.h"
 #include "platform/agent_slots.h"
+#include "platform/signal_pipe.h"
 
 namespace {
 
@@ -41,6 +45,14 @@ void run_application(int argc, char** argv)
     Tfdm module;
     fdm = &module;
     Tfmain window(argv[1], show_requested);
+    // A signal that came before the loop is still in the pipe and is heard at once.
+    std::unique_ptr<QSocketNotifier> stop_signals;
+    if (signal_pipe_fd() >= 0) {
+        stop_signals = std::make_unique<QSocketNotifier>(signal_pipe_fd(), QSocketNotifier::Read);
+        QObject::connect(stop_signals.get(), &QSocketNotifier::activated, &window, [&window] {
+            while (int sig = take_signal()) window.OnStopSignal(sig);
+        });
+    }
     app.exec();
     fdm = nullptr;
 }
@@ -55,6 +67,9 @@ int main(int argc, char** argv)
     // A file-size limit shows as EFBIG on our write, which fails the item as a full
     // disk does, instead of killing the agent with no report.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A stop signal cancels the job, so that the run is still closed and reported.
+    if (!install_signal_pipe(kAgentStopSignals))
+        std::fprintf(stderr, "HalvoraRunner: no signal pipe; a stop signal ends the agent at once\n");
     // The client library's global set-up is not thread-safe: do it before the job thread exists.
     mysql_client_library_init();
 

@@ -22,7 +22,7 @@ uint64_t datetime_to_file_time(TDateTime value)
 std::wstring archive_wide_text(const std::string& text) { return sevenzip::wide_text(text); }
 
 void zip_resources(const std::string& archiveFile, const std::string& password,
-                   const std::vector<TZipStreamData>& items, bool zip)
+                   const std::vector<TZipStreamData>& items, bool zip, const std::function<bool()>& stop)
 {
     sevenzip::TSevenZipOutArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
     if (!zip && !password.empty()) archive.SetPassword(password);
@@ -30,7 +30,7 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
     for (const TZipStreamData& item : items)
         archive.AddStream(item.Stream, attributes, item.CreationTime, item.LastWriteTime, item.FileName,
                           item.IsFolder, item.IsAnti);
-    archive.SaveToFile(archiveFile);
+    archive.SaveToFile(archiveFile, stop);
 }
 
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string&,

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,10 @@ std::wstring archive_wide_text(const std::string& text);
 
 // Writes every item, in list order, into a new archive file: zip when `zip` is true,
 // else 7z. Only a 7z archive takes the password; a zip archive is always written
-// without one. Failures are raised (ESevenZipError, stream errors).
+// without one. Failures are raised (ESevenZipError, stream errors); so is the end
+// of a writing that `stop` (asked from the library's threads) ended early.
 void zip_resources(const std::string& archiveFile, const std::string& password,
-                   const std::vector<TZipStreamData>& items, bool zip);
+                   const std::vector<TZipStreamData>& items, bool zip, const std::function<bool()>& stop = {});
 
 // Extracts item 0 of the archive into target. With a non-empty password, a failure to
 // set it or to open the archive returns false with openFailed set; every other failure

@@ -131,14 +131,14 @@ void TSevenZipOutArchive::AddStream(TStream* stream, uint32_t attributes, uint64
     items_.push_back(UpdateItem{stream, attributes, creationTime, lastWriteTime, path, isFolder, isAnti});
 }
 
-void TSevenZipOutArchive::SaveToFile(const std::string& fileName)
+void TSevenZipOutArchive::SaveToFile(const std::string& fileName, const std::function<bool()>& stop)
 {
     auto failure = std::make_shared<CallFailure>();
     auto file = std::make_shared<TFileStream>(fileName, fmCreate);
     auto* out = new OutFileObject(file, failure);
     ObjectRef<OutFileObject> outRef{out};
     auto caller = std::make_shared<CallerThread>();
-    auto* callback = new UpdateCallbackObject(lib_, items_, password_, caller, failure);
+    auto* callback = new UpdateCallbackObject(lib_, items_, password_, caller, failure, stop);
     ObjectRef<UpdateCallbackObject> callbackRef{callback};
 
     const HRESULT rc = caller->Serve([&] {

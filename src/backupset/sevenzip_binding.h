@@ -42,8 +42,10 @@ public:
     // The stream stays the caller's and must live until SaveToFile returned.
     void AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime, uint64_t lastWriteTime,
                    const std::wstring& path, bool isFolder, bool isAnti);
-    // Creates the file and writes every item; the file is complete only when this returns.
-    void SaveToFile(const std::string& fileName);
+    // Creates the file and writes every item; the file is complete only when this
+    // returns. `stop` is asked from the library's threads while it works; once it
+    // says true the writing is abandoned and ESevenZipError raised.
+    void SaveToFile(const std::string& fileName, const std::function<bool()>& stop = {});
 
 private:
     const Library& lib_;

@@ -113,9 +113,10 @@ const ICryptoGetTextPassword2Vtbl UpdateCallbackObject::kPasswordSlots{kUnknownS
 
 UpdateCallbackObject::UpdateCallbackObject(const Library& lib, const std::vector<UpdateItem>& items,
                                            std::wstring password, std::shared_ptr<CallerThread> caller,
-                                           std::shared_ptr<CallFailure> failure)
+                                           std::shared_ptr<CallFailure> failure, std::function<bool()> stop)
     : callback_{&kSlots, this}, password_port_{&kPasswordSlots, this}, lib_(lib), items_(items),
-      password_(std::move(password)), caller_(std::move(caller)), failure_(std::move(failure))
+      password_(std::move(password)), caller_(std::move(caller)), failure_(std::move(failure)),
+      stop_(std::move(stop))
 {
 }
 
@@ -127,7 +128,14 @@ ComPort* UpdateCallbackObject::Find(const GUID& iid)
 }
 
 HRESULT UpdateCallbackObject::SetTotal(void*, uint64_t) { return S_OK; }
-HRESULT UpdateCallbackObject::SetCompleted(void*, const uint64_t*) { return S_OK; }
+
+// The library reads its input far ahead of the compression: a stop seen only by the
+// item's stream would wait for everything read so far to be compressed.
+HRESULT UpdateCallbackObject::SetCompleted(void* self, const uint64_t*)
+{
+    auto* me = port_owner<UpdateCallbackObject>(self);
+    return me->stop_ && me->stop_() ? E_ABORT : S_OK;
+}
 
 HRESULT UpdateCallbackObject::GetUpdateItemInfo(void* self, uint32_t index, int32_t* newData,
                                                 int32_t* newProperties, uint32_t* indexInArchive)

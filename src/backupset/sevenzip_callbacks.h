@@ -77,9 +77,11 @@ struct UpdateItem {
 class UpdateCallbackObject : public ComObject {
 public:
     // An empty password offers no password interface at all: asked for one, the zip
-    // format would encrypt with its weak legacy cipher.
+    // format would encrypt with its weak legacy cipher. `stop`, when set, is asked at
+    // every progress report, on the library's threads: true aborts the writing.
     UpdateCallbackObject(const Library& lib, const std::vector<UpdateItem>& items, std::wstring password,
-                         std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure);
+                         std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure,
+                         std::function<bool()> stop = {});
     void* Port() { return &callback_; }
 
 protected:
@@ -104,6 +106,7 @@ private:
     std::wstring password_;
     std::shared_ptr<CallerThread> caller_;
     std::shared_ptr<CallFailure> failure_;
+    std::function<bool()> stop_;
 };
 
 }  // namespace sevenzip

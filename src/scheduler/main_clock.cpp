@@ -14,6 +14,7 @@
 #include "platform/agent_slots.h"
 #include "platform/data_folder.h"
 #include "platform/program_path.h"
+#include "platform/signal_pipe.h"
 #include "scheduler/agent_spawn.h"
 #include "scheduler/dir_watch.h"
 #include "scheduler/qt_timer_host.h"
@@ -23,17 +24,6 @@
 #include "scheduler/service_unit.h"
 
 namespace {
-
-int g_signal_pipe[2] = {-1, -1};
-
-// Signals only note their number; the event loop acts on it.
-void onSignal(int sig)
-{
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = write(g_signal_pipe[1], &byte, 1);
-    errno = saved;
-}
 
 bool isSwitch(const char* arg, const char* name)
 {
@@ -87,15 +77,12 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     CFileLog log;
-    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Signals only note their number; the event loop acts on it.
+    static constexpr int kHeard[] = {SIGHUP, SIGTERM, SIGINT, SIGCHLD};
+    if (!install_signal_pipe(kHeard)) {
         log.Entry(__FILE__, __LINE__, "Service exception : cannot create the signal pipe");
         return 1;
     }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGCHLD}) sigaction(sig, &sa, nullptr);
 
     SystemServiceClock clock;
     QtTimerHost timers;
@@ -112,10 +99,9 @@ int main(int argc, char** argv)
                                     .start_agent = spawn_agent,
                                     .schedule_folder = get_shared_data_path(std::string(kDataSubPath) + "/Schedule")});
 
-    QSocketNotifier signal_notifier(g_signal_pipe[0], QSocketNotifier::Read);
+    QSocketNotifier signal_notifier(signal_pipe_fd(), QSocketNotifier::Read);
     QObject::connect(&signal_notifier, &QSocketNotifier::activated, [&] {
-        unsigned char sig = 0;
-        while (read(g_signal_pipe[0], &sig, 1) == 1) {
+        while (int sig = take_signal()) {
             if (sig == SIGHUP) {
                 engine.ServiceControl(THalvoraSchedulerEngine::kReloadControlCode);
             } else if (sig == SIGCHLD) {

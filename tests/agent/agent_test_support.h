@@ -38,6 +38,19 @@ inline std::string digestRows(const std::string& table, int count)
            std::to_string(count) + ") SELECT n, SHA2(n, 512) FROM s) AS d;";
 }
 
+// A new database whose table `big` holds `rows` hex digests (about 140 bytes of
+// dump a row); its name, empty after a failure of the test.
+inline std::string digestDatabase(const std::string& prefix, int rows)
+{
+    const std::string database = uniqueName(prefix);
+    RunResult made = mysqlExec("CREATE DATABASE `" + database + "`; USE `" + database +
+                               "`; CREATE TABLE big (n int primary key, h varchar(128));"
+                               " INSERT INTO big SELECT seq, SHA2(seq, 512) FROM seq_1_to_" +
+                               std::to_string(rows) + ";");
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return made.exitCode == 0 ? database : std::string();
+}
+
 // The checksum column of CHECKSUM TABLE, one value a table.
 inline std::string checksums(const std::string& database, const std::string& tables = kShopTables,
                              SqlRunner exec = mysqlExec)
@@ -92,6 +105,19 @@ inline std::string dumpOf(const std::string& file, int format, bool compress, co
     }
     EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
     return r.out;
+}
+
+// `column` of the job's rows in `table` (by jobid), oldest first, joined by ",";
+// read through the agent's catalogue module.
+inline std::string jobColumn(const std::string& column, const std::string& table, int jobid)
+{
+    EXPECT_TRUE(lock_and_open_catalog());
+    auto q = open_query("select " + column + " from " + table + " where jobid=? order by id", {jobid});
+    std::string values;
+    for (; q && !q->Eof(); q->Next()) values += (values.empty() ? "" : ",") + q->Field(0).AsString();
+    q.reset();
+    close_and_unlock_catalog();
+    return values;
 }
 
 // The lines a run leaves in its context.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,36 @@ protected:
         return value;
     }
 
+    std::string lastRunState(int id)
+    {
+        EXPECT_TRUE(lock_and_open_catalog());
+        auto q = open_query("select lastrunstate from tbljob where id=?", {id});
+        std::string value = q && !q->Eof() ? q->Field(0).AsString() : "<none>";
+        q.reset();
+        close_and_unlock_catalog();
+        return value;
+    }
+
+    // The job's temporary files in the backup folder.
+    std::vector<std::string> parts(int id)
+    {
+        const std::string suffix = "." + std::to_string(id) + ".part";
+        std::vector<std::string> found;
+        for (const std::string& name : filesIn(backups.path()))
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found.push_back(backups.path() + "/" + name);
+        return found;
+    }
+
+    pid_t startRunner(int id)
+    {
+        std::string program = runner(), argument = "jobid=" + std::to_string(id);
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        return pid;
+    }
+
     ScopedDataFolder data;
     Tfdm module;
     TempDir backups;
@@ -148,6 +179,101 @@ TEST_F(AgentBackups, AKilledAgentLeavesNoFileUnderABackupsNameAndTheNextRunClear
     EXPECT_EQ(only("isok", "tblbackups", id), "1");
     const std::string report = data.dataFolder() + "Reports/" + only("filename", "tbljobreport", id);
     EXPECT_TRUE(contains(report, "Removed unfinished backup : " + backups.path() + "/" + left[0])) << readFile(report);
+}
+
+TEST_F(AgentBackups, AStopSignalCancelsTheRunAndTheRunIsStillClosed)
+{
+    makeDatabase(digestRows("a_flows", 4000) + " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (1);");
+    const int id = addJob(1);
+    const std::string trace = data.dataFolder() + "Log/HalvoraRunner.log";
+    int runs = 0;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        // The dump waits at the locked table with the first one written, until the
+        // agent has heard the signal.
+        TableLock held(halvora::test::quoted(database) + ".z_waits");
+        pid_t pid = startRunner(id);
+        ChildGuard guard{pid};
+        ASSERT_TRUE(eventually([&] { return !parts(id).empty() && fs::file_size(parts(id)[0]) > 100000; }, 30000))
+            << ::testing::PrintToString(filesIn(backups.path()));
+        ASSERT_EQ(kill(pid, sig), 0);
+        const std::string heard = "Signal " + std::to_string(sig) + " received";
+        int status = 0;
+        bool reaped = false;
+        eventually(
+            [&] {
+                if (contains(trace, heard)) return true;
+                reaped = waitpid(pid, &status, WNOHANG) == pid;
+                return reaped;
+            },
+            30000);
+        held.release();
+        if (!reaped) {
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        guard.pid = 0;
+        ++runs;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        const std::string states = jobColumn("jobstate", "tbljobreport", id);
+        ASSERT_EQ(std::count(states.begin(), states.end(), ',') + 1, runs) << states;
+        EXPECT_EQ(states.substr(states.size() - 1), "3");
+        EXPECT_EQ(lastRunState(id), "3");
+        const std::string reports = jobColumn("filename", "tbljobreport", id);
+        const std::string report = data.dataFolder() + "Reports/" + reports.substr(reports.rfind(',') + 1);
+        EXPECT_TRUE(contains(report, "] : Job Status : [Canceled]")) << readFile(report);
+        EXPECT_TRUE(contains(report, "] : Backup canceled , the backup file holds only part of the data."));
+        EXPECT_TRUE(contains(trace, "Job Status : [Canceled]"));
+        EXPECT_TRUE(fs::is_empty(backups.path())) << ::testing::PrintToString(filesIn(backups.path()));
+        EXPECT_EQ(jobColumn("isok", "tblbackups", id).back(), '0');
+    }
+}
+
+TEST_F(AgentBackups, TwoRunsOfOneJobAtOnceEachEndWithAWholeBackupOfItsOwn)
+{
+    makeDatabase(digestRows("a_flows", 4000) + " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (9);");
+    const int id = addJob(3);
+    TableLock held(halvora::test::quoted(database) + ".z_waits");
+    pid_t first = startRunner(id);
+    ChildGuard firstGuard{first};
+    ASSERT_TRUE(eventually([&] { return parts(id).size() == 1; }, 30000));
+    struct stat st {};
+    ASSERT_EQ(stat(parts(id)[0].c_str(), &st), 0);
+    const ino_t firstPart = st.st_ino;
+
+    // The second run is past its clean-up once it has a temporary file of its own.
+    pid_t second = startRunner(id);
+    ChildGuard secondGuard{second};
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const std::string& part : parts(id))
+                if (stat(part.c_str(), &st) == 0 && st.st_ino != firstPart) return true;
+            return false;
+        },
+        30000));
+    held.release();
+    for (ChildGuard* guard : {&firstGuard, &secondGuard}) {
+        int status = 0;
+        ASSERT_EQ(waitpid(guard->pid, &status, 0), guard->pid);
+        guard->pid = 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    EXPECT_EQ(jobColumn("jobstate", "tbljobreport", id), "0,0");
+    EXPECT_EQ(jobColumn("isok", "tblbackups", id), "1,1");
+    const std::string names = jobColumn("backupname", "tblbackups", id);
+    const std::string one = names.substr(0, names.find(',')), other = names.substr(names.find(',') + 1);
+    EXPECT_NE(one, other);
+    for (const std::string& file : {one, other}) {
+        SCOPED_TRACE(file);
+        const std::string dump = dumpOf(file, 3, false, "");
+        EXPECT_NE(dump.find("INSERT INTO `a_flows` VALUES\n(1,"), std::string::npos);
+        EXPECT_NE(dump.find("INSERT INTO `z_waits` VALUES\n(9);"), std::string::npos);
+        EXPECT_NE(dump.find("\n-- Dump completed on "), std::string::npos);
+    }
+    EXPECT_TRUE(parts(id).empty());
+    EXPECT_EQ(filesIn(backups.path()).size(), 2u);
 }
 
 TEST_F(AgentBackups, AFileSizeLimitFailsTheItemAndTheRunIsReported)

@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "agent/job_bytes.h"
 #include "agent/job_thread.h"
+#include "agent/tool_runner.h"
 #include "agent/window/agent_window.h"
 #include "catalog/fdm.h"
+#include "catalog/settings_texts.h"
+#include "agent_test_support.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 
@@ -85,13 +89,17 @@ TEST_F(AgentWindow, CancelAnsweredNoThenYes)
     dialogs.answer(QMessageBox::Yes);
     cancel->click();
     EXPECT_EQ(dialogs.count(), 2u);
-    EXPECT_EQ(window.job_thread(), nullptr);
+    // The window does not wait: the thread is freed once it has closed its run.
+    EXPECT_NE(window.job_thread(), nullptr);
     EXPECT_EQ(cancel->text(), "Canceled");
     EXPECT_FALSE(cancel->isEnabled());
     shorten_timer(&window, "closetimer", 10);
     app.exec();
+    EXPECT_EQ(window.job_thread(), nullptr);
     // The load it was waiting for fails; the run is still closed and reported.
-    EXPECT_TRUE(child<QTextEdit>(&window, "mmlog")->toPlainText().contains("Job Status : [Failed]"));
+    QString text = child<QTextEdit>(&window, "mmlog")->toPlainText();
+    EXPECT_TRUE(text.contains("Job Status : [Failed]"));
+    EXPECT_TRUE(text.endsWith("Above information is also available in job report area of Halvora Manager."));
 }
 
 TEST_F(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
@@ -102,10 +110,88 @@ TEST_F(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
     // window closed at once, with lines of the job still on their way.
     close_and_unlock_catalog();
     window.close();
+    EXPECT_NE(window.job_thread(), nullptr) << "the window waits for nothing";
+    app.exec();   // ends when the run is closed, without the closing timer
     EXPECT_EQ(window.job_thread(), nullptr);
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(child<QTextEdit>(&window, "mmlog")->toPlainText().contains("Job Status : [Failed]"));
     EXPECT_TRUE(fileExists(data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log"));
+}
+
+// A 7z backup of some 4 MB: the archive library has taken in the whole dump and is
+// still compressing when the user cancels or closes the window.
+TEST_F(AgentWindow, CancelOrCloseDuringAnArchiveAnswersAtOnceAndLeavesNoBackup)
+{
+    set_tool_base_folder(binDir());
+    const std::string database = digestDatabase("window_cancel", 30000);
+    ASSERT_FALSE(database.empty());
+    TempDir backups;
+    ASSERT_TRUE(lock_and_open_catalog());
+    ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                         "values ('db01', ?, ?, ?, ?, 0)",
+                         {services().mysqlHost, services().mysqlPort, services().mysqlUser,
+                          services().mysqlPassword}));
+    const std::pair<int, int> jobs[] = {{1, 1}, {2, 3}, {3, 3}};   // id, output form
+    for (const auto& [id, format] : jobs)
+        ASSERT_TRUE(exec_sql(
+            "insert into tbljob (id, jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
+            "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
+            "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, useemail, "
+            "isexclude, usefilter, tablelevel) values (?, ?, 0, 0, 0, ?, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, "
+            "'db01', ?, ?, 0, 0, 0, 0, 0)",
+            {id, "job" + std::to_string(id), format, kDefaultNameRule, backups.path() + "/" + std::to_string(id),
+             dump_options_text(17412, 8, 200), database + "\r\n"}));
+    close_and_unlock_catalog();
+
+    // A plain backup first tells how many bytes the dump has.
+    {
+        Tfmain plain("jobid=1", false);
+        shorten_timer(&plain, "closetimer");
+        app.exec();
+    }
+    ASSERT_EQ(jobColumn("isok", "tblbackups", 1), "1");
+    const int64_t dumpBytes = g_job_bytes;
+    ASSERT_GT(dumpBytes, 3000000);
+
+    for (int id : {2, 3}) {
+        const bool byClose = id == 3;
+        SCOPED_TRACE(byClose ? "closed" : "cancelled");
+        g_job_bytes = 0;
+        Tfmain window("jobid=" + std::to_string(id), true);
+        auto* cancel = child<QPushButton>(&window, "btncancel");
+        shorten_timer(&window, "closetimer", 10);
+        bool stopped = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (g_job_bytes < dumpBytes) return;
+            poll.stop();
+            stopped = true;
+            if (byClose) {
+                window.close();
+            } else {
+                dialogs.answer(QMessageBox::Yes);
+                cancel->click();
+            }
+            // Back in the loop at once: the job is still closing its run.
+            EXPECT_NE(window.job_thread(), nullptr);
+            EXPECT_EQ(cancel->text(), "Canceled");
+            EXPECT_FALSE(cancel->isEnabled());
+        });
+        poll.start();
+        app.exec();
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(window.job_thread(), nullptr);
+        EXPECT_FALSE(window.isVisible());
+        const QString text = child<QTextEdit>(&window, "mmlog")->toPlainText();
+        EXPECT_TRUE(text.contains("Job Status : [Canceled]")) << text.toStdString();
+        EXPECT_FALSE(text.contains("OK , bytes read")) << text.toStdString();
+        EXPECT_EQ(jobColumn("isok", "tblbackups", id), "0");
+        EXPECT_EQ(jobColumn("jobstate", "tbljobreport", id), "3");
+        const std::string folder = backups.path() + "/" + std::to_string(id);
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no archive, whole or cut, under any name";
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
 }
 
 TEST_F(AgentWindow, SkinFromTheSharedSettingsFile)

@@ -4,16 +4,22 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "backup_job_fixture.h"
 #include "agent/backup_expiry.h"
 #include "agent/backup_job.h"
+#include "agent/job_bytes.h"
 #include "backupset/sevenzip_library.h"
+#include "platform/data_folder.h"
 #include "platform/text_utils.h"
 #include "support/test_support.h"
 
@@ -381,6 +387,72 @@ TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
     EXPECT_TRUE(fileExists(recorded[0].backupname));
     EXPECT_FALSE(fileExists(recorded[1].backupname));
     EXPECT_EQ(std::distance(fs::directory_iterator(backups.path()), fs::directory_iterator()), 1);
+}
+
+// True once a dump tool started by this process has exited and waits to be reaped.
+bool dumpToolEnded()
+{
+    const std::string parent = std::to_string(getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string stat = readFile(entry.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.find("(mysqldump)") == std::string::npos) continue;
+        // "pid (comm) state ppid ..."
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == parent && state == "Z") return true;
+    }
+    return false;
+}
+
+TEST_F(BackupJob, CancelOfAnArchiveAbandonsItEvenWhenTheWholeDumpWasRead)
+{
+    // About 4 MB of hex digests: the 7z library takes it all in at once, up to the
+    // end of the tool's output, and then compresses for seconds; zip deflates while
+    // it reads.
+    const std::string database = digestDatabase("archive_cancel", 30000);
+    ASSERT_FALSE(database.empty());
+    TtblJob plain;
+    setUpJob(plain, database + "\r\n", 1);
+    plain.id = 500;
+    ASSERT_EQ(run_backup_job(plain, &context), 0) << log();
+    const int64_t dumpBytes = get_file_size(rows(500).at(0).backupname);
+
+    struct Case {
+        int format;
+        int64_t cancelAt;
+        bool afterTheEnd;   // once the tool has ended: the library has read to the end
+    } cases[] = {{3, dumpBytes, true}, {4, dumpBytes / 2, false}};
+    int id = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        context.lines.clear();
+        TJobContext cancelled;
+        cancelled.on_line = [this](const std::string& line) { context.lines.push_back(line); };
+        TtblJob job;
+        setUpJob(job, database + "\r\n", c.format);
+        job.id = ++id;
+        g_job_bytes = 0;
+        std::atomic<bool> over{false};
+        std::thread cancel([&] {
+            while (!over && (g_job_bytes < c.cancelAt || (c.afterTheEnd && !dumpToolEnded())))
+                std::this_thread::yield();
+            cancelled.request_stop();
+        });
+        const int status = run_backup_job(job, &cancelled);
+        over = true;
+        cancel.join();
+        EXPECT_EQ(status, 3) << log();
+        std::vector<Row> recorded = rows(job.id);
+        ASSERT_EQ(recorded.size(), 1u) << log();
+        EXPECT_EQ(recorded[0].isok, 0) << log();
+        EXPECT_TRUE(logHas("Backup canceled , the backup file holds only part of the data.")) << log();
+        EXPECT_FALSE(logHas("OK , bytes read")) << log();
+        EXPECT_FALSE(fileExists(recorded[0].backupname));
+        EXPECT_FALSE(fileExists(recorded[0].backupname + "." + std::to_string(job.id) + ".part"));
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
 }
 
 TEST(BackupExpiry, Limits)

@@ -134,7 +134,8 @@ TEST(BackupParts, ReservePublishAndLeftovers)
     EXPECT_EQ(readFile(stem + " (2).bak"), "other");
     EXPECT_FALSE(fileExists(stem + " (2).bak.7.part"));
 
-    // Leftovers: only this job's, only as deep as asked.
+    // Leftovers: only this job's, only as deep as asked, and never one that a
+    // writer still fills ("(2).sql.gz" was reserved above and is still held).
     mkdir(dir.file("day").c_str(), 0700);
     mkdir(dir.file("day/deeper").c_str(), 0700);
     for (const char* name : {"a.sql.7.part", "day/b.bak.7.part", "day/deeper/c.bak.7.part", "d.sql.17.part",
@@ -142,9 +143,35 @@ TEST(BackupParts, ReservePublishAndLeftovers)
         writeFile(dir.file(name), "x");
     std::vector<std::string> removed = remove_leftover_parts(dir.path(), 7, 1);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{dir.file("[s]_[db] (2).sql.gz.7.part"), dir.file("a.sql.7.part"),
-                                                 dir.file("day/b.bak.7.part")}));
+    EXPECT_EQ(removed, (std::vector<std::string>{dir.file("a.sql.7.part"), dir.file("day/b.bak.7.part")}));
+    EXPECT_TRUE(fileExists(stem + " (2).sql.gz.7.part"));
     EXPECT_TRUE(fileExists(dir.file("day/deeper/c.bak.7.part")));
     EXPECT_TRUE(fileExists(dir.file("d.sql.17.part")));
     EXPECT_TRUE(fileExists(dir.file("e.sql.7.part.sql")));
+    // Once its writer let go of it, it is a leftover like the others.
+    ASSERT_TRUE(publish_backup_part(stem + " (2).sql.gz", 7, error)) << error;
+    EXPECT_TRUE(remove_leftover_parts(dir.path(), 7, 0).empty());
+    EXPECT_TRUE(fileExists(stem + " (2).sql.gz"));
+}
+
+TEST(BackupParts, ALiveWritersPartIsNeitherRemovedNorTaken)
+{
+    // Two runs of one job: the second one's clean-up and reservation meet the
+    // first one's file while it is written.
+    TempDir dir;
+    std::string error;
+    const std::string stem = dir.file("[s]_[db]_[2020-04-04-10-20-30]");
+    ASSERT_EQ(reserve_backup_part(stem, ".sql.7z", 7, error), stem + ".sql.7z");
+    writeFile(stem + ".sql.7z.7.part", "being written");
+    EXPECT_TRUE(remove_leftover_parts(dir.path(), 7, 0).empty());
+    ASSERT_EQ(reserve_backup_part(stem, ".sql.7z", 7, error), stem + " (2).sql.7z");
+    ASSERT_TRUE(publish_backup_part(stem + ".sql.7z", 7, error)) << error;
+    ASSERT_TRUE(publish_backup_part(stem + " (2).sql.7z", 7, error)) << error;
+    EXPECT_EQ(readFile(stem + ".sql.7z"), "being written");
+
+    // A killed writer's lock is gone with it: its file is a leftover.
+    const std::string killed = stem + " (9).sql.7z.7.part";
+    RunResult held = run({"flock", killed, "true"});
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+    EXPECT_EQ(remove_leftover_parts(dir.path(), 7, 0), std::vector<std::string>{killed});
 }

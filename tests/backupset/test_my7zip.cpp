@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -283,6 +284,34 @@ TEST(Archive, WriteFailuresRaise)
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "pipe broke");
     }
+}
+
+TEST(Archive, AStopAbandonsA7zArchiveEvenAfterItsSourceHasEnded)
+{
+    // The library takes in its whole input before it compresses: a stop that comes
+    // once the source has ended still ends the writing, with an error.
+    struct EndingSource {
+        Source source;
+        std::atomic<bool> stop{false};
+        static int32_t Read(void* buffer, int32_t count, void* user)
+        {
+            auto* s = static_cast<EndingSource*>(user);
+            const int32_t n = Source::Read(buffer, count, &s->source);
+            if (n == 0) s->stop = true;
+            return n;
+        }
+    } ending{Source{sample_data(4 << 20)}};
+    T7ZipIOStream stream;
+    stream.OnRead = &EndingSource::Read;
+    stream.user = &ending;
+    TZipStreamData item;
+    item.Stream = &stream;
+    item.FileName = L"dump.sql";
+    TempDir dir;
+    EXPECT_THROW(zip_resources(dir.file("f.7z"), "", {item}, false, [&ending] { return ending.stop.load(); }),
+                 ESevenZipError);
+    EXPECT_TRUE(ending.stop);
+    EXPECT_NE(run({"7z", "t", "-p", dir.file("f.7z")}).exitCode, 0) << "no whole archive";
 }
 
 TEST(Archive, LibraryThatIsNotUsableIsRefused)

@@ -48,7 +48,16 @@ Tfmain::Tfmain(const std::string& argument, bool show_requested, QWidget* parent
     if (show_requested_) QMetaObject::invokeMethod(this, &Tfmain::ShowAgentWindow, Qt::QueuedConnection);
 }
 
-Tfmain::~Tfmain() { StopJob(); }
+Tfmain::~Tfmain()
+{
+    // Only when the application ends without the window having closed: a running
+    // QThread must not be destroyed.
+    if (job_thread_ == nullptr) return;
+    job_thread_->request_stop();
+    job_thread_->wait();
+    delete job_thread_;
+    job_thread_ = nullptr;
+}
 
 void Tfmain::build()
 {
@@ -145,7 +154,8 @@ void Tfmain::StartJob(const std::string& argument)
     // Queued: the job thread only posts values and never waits for this window.
     connect(job_thread_, &TJobThread::jobLine, this, &Tfmain::sync_job_line, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::jobIdentified, this, &Tfmain::OnJobIdentified, Qt::QueuedConnection);
-    connect(job_thread_, &TJobThread::jobFinished, this, &Tfmain::OnJobFinished, Qt::QueuedConnection);
+    // The thread's own end, not its last message: freeing it then waits for nothing.
+    connect(job_thread_, &QThread::finished, this, &Tfmain::OnJobFinished, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::transferBegin, this, &Tfmain::OnTransferBegin, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::transferEnd, this, &Tfmain::OnTransferEnd, Qt::QueuedConnection);
     job_thread_->start();
@@ -155,15 +165,19 @@ void Tfmain::StartJob(const std::string& argument)
 
 void Tfmain::StopJob()
 {
-    if (job_thread_ == nullptr) return;
+    if (job_thread_ == nullptr || !running_) return;
     running_ = false;
+    // The thread still closes its run (status, report, row) and then ends, which
+    // OnJobFinished hears.
     job_thread_->request_stop();
-    // The thread still closes its run (status, report, row); its lines arrive as
-    // queued events and are shown after this wait.
-    job_thread_->wait();
-    delete job_thread_;
-    job_thread_ = nullptr;
-    TRACE_LOG("thread free");
+    btncancel_->setText("Canceled");
+    btncancel_->setEnabled(false);
+}
+
+void Tfmain::close_when_job_ended()
+{
+    StopJob();
+    close_when_ended_ = true;
 }
 
 void Tfmain::ShowAgentWindow()
@@ -186,12 +200,17 @@ void Tfmain::write_closing_notices()
 
 void Tfmain::OnJobFinished()
 {
-    if (!running_ || job_thread_ == nullptr) return;
-    job_thread_->wait();
+    if (job_thread_ == nullptr) return;
+    job_thread_->wait();   // its run has returned: this is the thread's last instant
     delete job_thread_;
     job_thread_ = nullptr;
-    closetimer_->start();
+    TRACE_LOG("thread free");
     btncancel_->setEnabled(false);
+    if (close_when_ended_) {
+        end_agent();
+        return;
+    }
+    closetimer_->start();
     write_closing_notices();
 }
 
@@ -247,20 +266,30 @@ void Tfmain::write_window_line(int level, const std::string& text)
 
 void Tfmain::btncancelClick()
 {
-    if (job_thread_ == nullptr) return;
+    if (job_thread_ == nullptr || !running_) return;
     if (ask_question(this, "Do you really want to stop the job?", QMessageBox::Yes | QMessageBox::No,
                      QMessageBox::NoButton, windowTitle()) != QMessageBox::Yes)
         return;
     StopJob();
-    btncancel_->setText("Canceled");
-    closetimer_->start();
-    btncancel_->setEnabled(false);
-    write_closing_notices();
+}
+
+void Tfmain::OnStopSignal(int signal)
+{
+    TRACE_LOG("Signal %d received , stopping the job.", signal);
+    if (job_thread_ != nullptr)
+        close_when_job_ended();
+    else
+        end_agent();
 }
 
 void Tfmain::closetimerTimer()
 {
     closetimer_->stop();
+    end_agent();
+}
+
+void Tfmain::end_agent()
+{
     close();
     // Closing a window that was never shown does not end the loop by itself.
     QCoreApplication::quit();
@@ -268,7 +297,12 @@ void Tfmain::closetimerTimer()
 
 void Tfmain::closeEvent(QCloseEvent* event)
 {
-    StopJob();
+    if (job_thread_ != nullptr) {
+        // The window stays until the job has closed its run.
+        close_when_job_ended();
+        event->ignore();
+        return;
+    }
     event->accept();
     // The agent lives as long as its window, shown or not.
     QCoreApplication::quit();

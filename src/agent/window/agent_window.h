@@ -2,6 +2,8 @@
 // The agent's only window: starts and owns the job thread, shows the coloured job
 // log and the transfer progress, offers Cancel, and ends the agent by a timer once
 // the job is over. Hidden unless the agent was started with a second argument.
+// It never waits for the job thread: Cancel, closing and a stop signal only ask the
+// job to stop, and the window goes on with what it does once the job has ended.
 #include <QByteArray>
 #include <QWidget>
 #include <string>
@@ -38,6 +40,9 @@ public slots:
     void btncancelClick();
     void closetimerTimer();
     void infortimerTimer();
+    // SIGTERM, SIGINT or SIGHUP: the job stops as on Cancel and the agent ends as
+    // soon as the run is closed.
+    void OnStopSignal(int signal);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,6 +52,8 @@ private:
     void ApplySkin();
     void StartJob(const std::string& argument);
     void StopJob();
+    void close_when_job_ended();
+    void end_agent();
     void write_window_line(int level, const std::string& text);
     void write_closing_notices();
     void show_progress(int64_t seconds);
@@ -64,6 +71,7 @@ private:
     TJobThread* job_thread_ = nullptr;
     bool running_ = false;
     bool show_requested_ = false;
+    bool close_when_ended_ = false;
     int64_t elapsed_seconds_ = 0;
     TDateTime transfer_start_ = 0;
     TDateTime transfer_end_ = 0;

@@ -1,0 +1,42 @@
+#include "platform/signal_pipe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void note_signal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+bool install_signal_pipe(std::span<const int> numbers)
+{
+    if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa {};
+    sa.sa_handler = note_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : numbers) ::sigaction(sig, &sa, nullptr);
+    return true;
+}
+
+int signal_pipe_fd() { return g_signal_pipe[0]; }
+
+int take_signal()
+{
+    unsigned char sig = 0;
+    ssize_t n;
+    do n = ::read(g_signal_pipe[0], &sig, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1 ? sig : 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Signals noted by number in a pipe, for an event loop to act on: the handler only
+// writes one byte, which is safe inside a signal handler on any thread.
+#include <span>
+
+// Installs the handler for the signals `numbers` (restarting interrupted calls);
+// false when the pipe cannot be made, and nothing is installed then.
+bool install_signal_pipe(std::span<const int> numbers);
+// The pipe's reading end, for a read notifier; -1 before a successful install.
+int signal_pipe_fd();
+// The next signal noted, or 0 when none is waiting.
+int take_signal();
