@@ -2,7 +2,8 @@
 # Starts the manager under Xvfb (1280x800) on a sample data folder (a catalogue
 # with one server and two backup jobs, settings at their defaults) and saves a
 # PNG of its main window; then the converter's window after a real conversion
-# and a "Test Backup"; the backup and restore pages and their editors' tabs;
+# and a "Test Backup"; the backup and restore pages and their editors' tabs, and
+# the synchronisation editor's;
 # and, on sample job reports and backups, the Job Report, Manage Backup and
 # Import Backup pages and their dialogs.
 # Usage: scripts/screenshot.sh [OUT.png] [PAGES_DIR]
@@ -80,6 +81,29 @@ with open(os.path.join(sys.argv[3], "Reports", "Backup_sample.log"), "w", newlin
             "0 [2024-05-06 07:08:12] : Job Status : [Succeeded]\r\n")
 PY
 "$PWD/$build/tests/bin/backup_editor_shot" "$(dirname "$out")" 2
+
+# Each tab of the synchronisation job editor, on a job whose source server is the
+# same throwaway server, so its tree is real.
+echo "== Drawing the synchronisation job editor"
+cmake --build $build --parallel "$(nproc)" --target sync_editor_shot >>$build/build.log 2>&1
+sync_job=$($PY - "$CATALOG" "$SANDBOX/backups" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+xml = ('<?xml version="1.0"?><sync><server><name>Local MariaDB</name></server><target><name>Local MariaDB'
+       '</name></target><overwrite><value>1</value></overwrite><version><value>1</value></version><selection>'
+       '<sync_shop><backuplevel>0</backuplevel><dbname>shop</dbname><target_dbname>shop_mirror</target_dbname>'
+       '</sync_shop></selection></sync>')
+cur = db.execute("insert into tbljob (jobtype, jobname, description, resbackups, servername, databases, isexclude,"
+                 " usefilter, contenttype, defcharset, syncmode, backuppath, backup_format, namerule, backupoptions,"
+                 " use_schedule, useemail, mailsubject) values (2, 'Mirror shop', 'shop into shop_mirror', ?,"
+                 " 'Local MariaDB', '[Local MariaDB->shop]', 0, 0, 2, '<Default>', 0, ?, 3,"
+                 " '0[server]_[database]_[table]_[datetime]', '17412 8 4096', 0, 0, '<default>')",
+                 (xml, sys.argv[2]))
+db.commit()
+print(cur.lastrowid)
+PY
+)
+"$PWD/$build/tests/bin/sync_editor_shot" "$(dirname "$out")" "$sync_job"
 kill "${pids[-1]}" 2>/dev/null || true
 wait "${pids[-1]}" 2>/dev/null || true
 

@@ -10,30 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "catalog/catalog_error_sink.h"
 #include "manager/base/tdm.h"
 #include "manager/editors/backup_editor.h"
 #include "manager/editors/backup_page.h"
 #include "manager/editors/widget_mysqldbs.h"
-#include "platform/qt/dialog_seam.h"
+#include "shot_support.h"
 
-namespace {
-
-void settle(QApplication& app, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) app.processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(QWidget& widget, const QString& path)
-{
-    const bool saved = widget.grab().save(path, "PNG");
-    std::printf("%s: %dx%d%s\n", qPrintable(path), widget.width(), widget.height(), saved ? "" : " (not saved)");
-    return saved;
-}
-
-}  // namespace
+using halvora::shot::save;
+using halvora::shot::settle;
 
 int main(int argc, char** argv)
 {
@@ -44,11 +28,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const int jobid = std::atoi(argv[2]);
-    set_dialog_handler([](const DialogRequest& request) {
-        std::printf("message: %s\n", qPrintable(request.text));
-        return DialogAnswer{QMessageBox::Ok, {}};
-    });
-    set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
+    halvora::shot::print_messages();
     Tdm module;
     bool ok = true;
 
@@ -65,12 +45,6 @@ int main(int argc, char** argv)
     QElapsedTimer waited;
     waited.start();
     while ((!editor.JobLoaded() || databases->Busy()) && waited.elapsed() < 20000) app.processEvents();
-    auto* tabs = editor.findChild<QTabWidget*>("pc");
-    for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
-        settle(app, 300);
-        const QString name = tabs->tabText(i).toLower().remove(' ').remove('/');
-        ok &= save(editor, out.filePath(QString("backup-editor-%1-%2.png").arg(i + 1).arg(name)));
-    }
+    ok &= halvora::shot::save_tabs(app, editor, out, "backup-editor");
     return ok ? 0 : 1;
 }

@@ -517,6 +517,8 @@ inline constexpr const char* kScheduleNoMonth = "Please select a month.";
 inline constexpr const char* kScheduleNoMonthDay = "Please select a month day.";
 inline constexpr const char* kScheduleBadDelay = "Please input a valid minute number for Startup delay schedule. ";
 inline constexpr const char* kScheduleBadEvery = "Please input a valid minute number for repeat schedule. ";
+// Ours: a stored schedule that is no schedule XML, followed by the reader's reason.
+inline constexpr const char* kScheduleUnreadable = "The schedule of this job cannot be read : ";
 
 }  // namespace mtext
 

@@ -110,7 +110,7 @@ TScheduleLoad load_schedule(const std::string& text, TScheduleForm& form)
     const pugi::xml_node root = doc.document_element();
     if (!parsed || !root) {
         load.loaded = false;
-        load.message = parsed ? "No document element" : parsed.description();
+        load.message = std::string(mtext::kScheduleUnreadable) + (parsed ? "No document element" : parsed.description());
         return load;
     }
     const auto child = [&root](const char* name, const char* default_text) {
@@ -120,7 +120,7 @@ TScheduleLoad load_schedule(const std::string& text, TScheduleForm& form)
     int32_t code = 0;
     if (!text_to_int(type, code)) {
         load.loaded = false;
-        load.message = invalid_integer_text(type);
+        load.message = mtext::kScheduleUnreadable + invalid_integer_text(type);
         return load;
     }
     form.type_item = schedule_type_item(code);

@@ -20,14 +20,16 @@
 #include "manager/base/mail_settings.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
+#include "manager/editors/backup_path_browse.h"
 #include "manager/editors/combo_history.h"
+#include "manager/editors/dialog_controls.h"
+#include "manager/editors/editor_load_gate.h"
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
 #include "manager/editors/widget_schedule.h"
-#include "platform/drive_type.h"
 #include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -67,10 +69,7 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     identity_.id = jobid;
     identity_.copy = jobid != 0 && copy;
 
-    pc_ = new QTabWidget;
-    pc_->setObjectName("pc");
-    // Every tab's caption stays in view: the dialog is as wide as the tab row.
-    pc_->setUsesScrollButtons(false);
+    pc_ = make_page_control("pc");
     const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
                                           BuildAdvancedTab(), BuildCompressTab(),   BuildScheduleTab(),
                                           BuildNotifyTab(),  BuildOtherTab()};
@@ -79,6 +78,8 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     layout->addWidget(pc_, 1);
     layout->addWidget(BuildButtons());
     resize(std::max(780, minimumSizeHint().width()), 620);
+    load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return databases_->Busy(); });
+    connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });
 
     SetUpEditor();
     loadtimer_ = new QTimer(this);
@@ -87,11 +88,11 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     loadtimer_->setInterval(kLoadDelayMs);
     connect(loadtimer_, &QTimer::timeout, this, &Tfbackupedit::loadtimerTimer);
     if (jobid != 0) {
-        loaded_ = false;
         edtjobname_->setText(mtext::kLoadingJobName);
+        load_->Begin();
         loadtimer_->start();
     }
-    UpdateOk();
+    load_->UpdateOk();
 }
 
 Tfbackupedit::~Tfbackupedit()
@@ -155,37 +156,33 @@ void Tfbackupedit::SelectMailServer(int32_t id)
     cmbmail_->setCurrentIndex(0);
 }
 
+bool Tfbackupedit::JobLoaded() const { return !load_->Loading() && !load_->Failed(); }
+
 void Tfbackupedit::loadtimerTimer()
 {
-    guarded(this, [this] {
-        LoadJob();
-        if (identity_.copy && loaded_) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
+    bool read = false;
+    guarded(this, [&] {
+        read = LoadJob();
+        if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
     });
-    UpdateOk();
+    load_->Finish(read);
 }
 
-void Tfbackupedit::LoadJob()
+bool Tfbackupedit::LoadJob()
 {
-    if (identity_.id == 0) return;
+    if (identity_.id == 0) return true;
     TBackupJobForm form;
     switch (load_backup_job(identity_.id, form)) {
-    case TJobLoad::Failed:
-        // The catalogue's message is shown; OK never saves the defaults over the row.
-        load_failed_ = true;
-        return;
-    case TJobLoad::Missing:
-        load_failed_ = true;
-        show_message(mtext::kJobDeleted, this);
-        return;
-    case TJobLoad::Loaded:
-        break;
+    case TJobLoad::Failed: return false;   // the catalogue's message is shown
+    case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
+    case TJobLoad::Loaded: break;
     }
-    ShowForm(form);
+    const bool read = ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
-    loaded_ = true;
+    return read;
 }
 
-void Tfbackupedit::ShowForm(const TBackupJobForm& form)
+bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
 {
     edtbackuppath_->setEditText(QString::fromStdString(form.backuppath));
     cmbbackuptype_->setCurrentIndex(form.contenttype);
@@ -202,9 +199,9 @@ void Tfbackupedit::ShowForm(const TBackupJobForm& form)
     edtpwd_->setText(QString::fromStdString(form.password));
     edtconfirm_->setText(QString::fromStdString(form.confirm));
     ckbuseschedule_->setChecked(form.use_schedule);
-    // A schedule the panel cannot read is reported by it; the rest of the job
-    // still loads, so the job can be mended and saved.
-    scheduler_->LoadSchedule(form.schedule);
+    // A schedule the panel cannot read is reported by it; the rest still shows,
+    // but saving would put the panel's defaults over the stored schedule.
+    const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
     ckbdeleteold_->setChecked(form.purebackup);
     udexpiredperiod_->setValue(form.expiredperiod);
     cmbexpireunit_->setCurrentIndex(form.periodunit);
@@ -225,6 +222,7 @@ void Tfbackupedit::ShowForm(const TBackupJobForm& form)
     edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
     ckbattachedlog_->setChecked(form.mailattachlog);
     SelectMailServer(form.mailserverid);
+    return schedule_read;
 }
 
 TBackupJobForm Tfbackupedit::ReadForm() const
@@ -279,11 +277,6 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     return form;
 }
 
-void Tfbackupedit::UpdateOk()
-{
-    btnok_->setEnabled(loaded_ && !load_failed_ && !databases_->Busy());
-}
-
 void Tfbackupedit::btnokClick()
 {
     if (!btnok_->isEnabled()) return;
@@ -304,13 +297,7 @@ void Tfbackupedit::Button1Click()
     LoadServerCombo();
 }
 
-void Tfbackupedit::btnbrowseClick()
-{
-    std::string path;
-    if (!browse_for_folder(this, mtext::kSelectBackupPath, path)) return;
-    edtbackuppath_->setEditText(QString::fromStdString(path));
-    if (is_remote_folder(path)) show_message(mtext::kMappedDriveNote, this);
-}
+void Tfbackupedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
 
 void Tfbackupedit::btnmailserverClick()
 {

@@ -4,6 +4,7 @@
 // row and the statement are backup_job_form's.
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "manager/base/backup_job_form.h"
@@ -20,6 +21,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class TEditorLoadGate;
 class TWdigetBackupOptions;
 class TWidgetMySQLDB;
 class TWidgetNameRule;
@@ -31,15 +33,16 @@ class Tfbackupedit : public QDialog {
 public:
     // Job id 0: a new job. Otherwise the job is loaded when `loadtimer` fires
     // (1500 ms; tests shorten it) and saved over its row, or as a new row when
-    // `copy`. OK stays disabled until the job is loaded, while the server's
-    // databases are read, and for good when the job could not be loaded.
+    // `copy`. The tabs take no input until the job is loaded; OK stays disabled
+    // until then, while the server's databases are read, and for good when the
+    // job or its schedule could not be read.
     Tfbackupedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
     // Keeps the backup path and the recipients in their histories, after OK and
     // Cancel alike.
     ~Tfbackupedit() override;
 
     // The job is in the dialog (always true for a new job).
-    bool JobLoaded() const { return loaded_; }
+    bool JobLoaded() const;
 
 private:
     // Building the tabs (backup_editor_tabs.cpp).
@@ -56,12 +59,12 @@ private:
     void SetUpEditor();
     void LoadServerCombo();
     bool SelectServerByName(const std::string& name);
-    void LoadJob();
-    void ShowForm(const TBackupJobForm& form);
+    // False when the job, or its schedule, could not be read.
+    bool LoadJob();
+    bool ShowForm(const TBackupJobForm& form);
     TBackupJobForm ReadForm() const;
     void LoadMailServerCombo();
     void SelectMailServer(int32_t id);
-    void UpdateOk();
 
     void loadtimerTimer();
     void btnokClick();
@@ -75,8 +78,7 @@ private:
     void Label4Click();
 
     TJobIdentity identity_;
-    bool loaded_ = true;
-    bool load_failed_ = false;
+    std::unique_ptr<TEditorLoadGate> load_;
 
     QTabWidget* pc_ = nullptr;
     QTimer* loadtimer_ = nullptr;

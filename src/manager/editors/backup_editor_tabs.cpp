@@ -136,7 +136,6 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
     connect(cmbserver_, &QComboBox::activated, this, &Tfbackupedit::cmbserverCloseUp);
     connect(rbtree_, &QRadioButton::clicked, this, &Tfbackupedit::rbtreeClick);
     connect(rbfilter_, &QRadioButton::clicked, this, &Tfbackupedit::rbfilterClick);
-    connect(databases_, &TWidgetMySQLDB::BusyChanged, this, &Tfbackupedit::UpdateOk);
     return tab;
 }
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text, bool masked)
 {
@@ -25,4 +26,13 @@ QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy)
     auto* caption = new QLabel(text, parent);
     caption->setBuddy(buddy);
     return caption;
+}
+
+QTabWidget* make_page_control(const char* name)
+{
+    auto* pages = new QTabWidget;
+    pages->setObjectName(name);
+    pages->setUsesScrollButtons(false);
+    pages->setElideMode(Qt::ElideNone);
+    return pages;
 }

@@ -6,6 +6,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 // Masked edits show no text, as password inputs.
@@ -14,3 +15,6 @@ QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text
 QPushButton* make_dialog_button(QWidget* parent, const char* name, const QString& text);
 // A caption whose mnemonic moves to the edit.
 QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy);
+// An editor's page control: no tab caption is shortened or scrolled out of
+// view, so the dialog is never narrower than its row of tabs.
+QTabWidget* make_page_control(const char* name);

@@ -14,6 +14,8 @@
 #include <exception>
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/dialog_controls.h"
+#include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
 #include "manager/editors/widget_resbackup.h"
 #include "manager/editors/widget_schedule.h"
@@ -65,7 +67,7 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialo
     identity_.id = jobid;
     identity_.copy = jobid != 0 && copy;
 
-    pc_ = named(new QTabWidget, "pc");
+    pc_ = make_page_control("pc");
     notify_ = new TJobNotifyTab;
     const std::array<QWidget*, 5> tabs = {BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(),
                                           BuildScheduleTab(), notify_};
@@ -75,9 +77,14 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialo
     layout->addWidget(BuildButtons());
     resize(820, 560);
 
-    LoadJob();
-    btnok_->setEnabled(!load_failed_);
+    // The job is read before the dialog shows: nothing typed can be lost to it.
+    load_ = std::make_unique<TEditorLoadGate>(btnok_, nullptr);
+    load_->Finish(LoadJob());
 }
+
+Tfrestoreedit::~Tfrestoreedit() = default;
+
+bool Tfrestoreedit::JobLoaded() const { return !load_->Failed(); }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()
 {
@@ -164,29 +171,32 @@ QWidget* Tfrestoreedit::BuildButtons()
     return plbottom;
 }
 
-void Tfrestoreedit::LoadJob()
+bool Tfrestoreedit::LoadJob()
 {
-    if (identity_.id == 0) return;
+    if (identity_.id == 0) return true;
     TRestoreJobForm form;
+    bool read = true;
     switch (load_restore_job(identity_.id, form)) {
-    case TJobLoad::Failed: load_failed_ = true; break;
+    case TJobLoad::Failed: read = false; break;
     case TJobLoad::Missing: break;   // the defaults; saving then says the job is gone
-    case TJobLoad::Loaded: ShowForm(form); break;
+    case TJobLoad::Loaded: read = ShowForm(form); break;
     }
     identity_.loaded_name = edtjobname_->text().toStdString();
     if (identity_.copy) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
+    return read;
 }
 
-void Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
+bool Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
 {
     edtjobname_->setText(QString::fromStdString(form.jobname));
     edtdesc_->setPlainText(shown_text(form.description));
     // A selection or schedule that cannot be read must not be saved over.
-    if (!selection_->LoadRestoreSelection(form.resbackups)) load_failed_ = true;
+    const bool selection_read = selection_->LoadRestoreSelection(form.resbackups);
     LoadPasswords(form.passwords);
     ckbuseschedule_->setChecked(form.use_schedule);
-    if (!scheduler_->LoadSchedule(form.schedule)) load_failed_ = true;
+    const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
     notify_->ShowNotify(form.notify);
+    return selection_read && schedule_read;
 }
 
 void Tfrestoreedit::LoadPasswords(const std::vector<std::string>& passwords)
@@ -240,7 +250,7 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
 
 void Tfrestoreedit::btnokClick()
 {
-    if (load_failed_) return;
+    if (load_->Failed()) return;
     try {
         TRestoreJobForm form = ReadForm();
         if (const std::optional<std::string> message = validate_restore_job(form, identity_))

@@ -4,6 +4,7 @@
 // checks, the row and the statement are restore_job_form's.
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TEditorLoadGate;
 class TJobNotifyTab;
 class TWidgetResBackup;
 class TWidgetScheduler;
@@ -27,9 +29,10 @@ public:
     // row, or as a new row named "Copy_of_" + its name when `copy`. When the job
     // cannot be loaded as stored, OK stays disabled so nothing is saved over it.
     Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
+    ~Tfrestoreedit() override;
 
     // False when the job's row, its selection or its schedule could not be read.
-    bool JobLoaded() const { return !load_failed_; }
+    bool JobLoaded() const;
 
     void btnokClick();
     void btnaddClick();
@@ -42,14 +45,15 @@ private:
     QWidget* BuildScheduleTab();
     QWidget* BuildButtons();
 
-    void LoadJob();
-    void ShowForm(const TRestoreJobForm& form);
+    // False when the job's row, its selection or its schedule could not be read.
+    bool LoadJob();
+    bool ShowForm(const TRestoreJobForm& form);
     TRestoreJobForm ReadForm();
     void LoadPasswords(const std::vector<std::string>& passwords);
     std::vector<std::string> GetPasswords() const;
 
     TJobIdentity identity_;
-    bool load_failed_ = false;
+    std::unique_ptr<TEditorLoadGate> load_;
 
     QTabWidget* pc_ = nullptr;
     QLineEdit* edtjobname_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
+#include "manager/editors/editor_load_gate.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -85,19 +86,19 @@ Tfserveredit::Tfserveredit(int32_t server_id, QWidget* parent) : QDialog(parent)
     connect(btncancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     identity_.id = server_id;
-    LoadServer();
+    // The row is read before the dialog shows: nothing typed can be lost to it.
+    load_ = std::make_unique<TEditorLoadGate>(btnok_, nullptr, [this] { return test_running_; });
+    load_->Finish(LoadServer());
 }
 
-void Tfserveredit::LoadServer()
+Tfserveredit::~Tfserveredit() = default;
+
+bool Tfserveredit::LoadServer()
 {
-    if (identity_.id == 0) return;
+    if (identity_.id == 0) return true;
     TServerForm form;
-    const TServerLoad loaded = load_server(identity_.id, form);
-    if (loaded == TServerLoad::Failed) {
-        // Saving the defaults would overwrite the stored row.
-        load_failed_ = true;
-        return;
-    }
+    // The catalogue module has shown why a read failed.
+    if (load_server(identity_.id, form) == TServerLoad::Failed) return false;
     edtname_->setText(QString::fromStdString(form.name));
     edthost_->setText(QString::fromStdString(form.host));
     edtport_->setText(QString::fromStdString(form.port));
@@ -105,6 +106,7 @@ void Tfserveredit::LoadServer()
     edtpwd_->setText(QString::fromStdString(form.password));
     edtconfirm_->setText(edtpwd_->text());
     identity_.loaded_name = edtname_->text().toStdString();
+    return true;
 }
 
 TServerForm Tfserveredit::Form() const
@@ -130,7 +132,7 @@ bool Tfserveredit::ValidateServer()
 
 bool Tfserveredit::SaveServer()
 {
-    if (load_failed_) {
+    if (load_->Failed()) {
         show_message(mtext::kServerLoadFailed, this);
         return false;
     }
@@ -171,7 +173,7 @@ void Tfserveredit::SetTestRunning(bool running)
     test_running_ = running;
     // Cancel stays: closing the dialog drops the late result.
     btntest_->setEnabled(!running);
-    btnok_->setEnabled(!running);
+    load_->UpdateOk();
 }
 
 bool show_server_editor(int32_t server_id, QWidget* parent)

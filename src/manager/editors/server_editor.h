@@ -3,18 +3,22 @@
 // and tests the connection. The checks and statements are server_form's; this
 // window reads its controls into the form and shows what comes back.
 #include <QDialog>
+#include <memory>
 
 #include "manager/base/server_form.h"
 
 class QLineEdit;
 class QPushButton;
+class TEditorLoadGate;
 
 class Tfserveredit : public QDialog {
     Q_OBJECT
 
 public:
-    // 0: a new server with the defaults; otherwise the row of that id.
+    // 0: a new server with the defaults; otherwise the row of that id. When the
+    // row cannot be read, OK stays disabled so the defaults are never saved over it.
     explicit Tfserveredit(int32_t server_id, QWidget* parent = nullptr);
+    ~Tfserveredit() override;
 
     // A connection test is running (Test and OK are disabled meanwhile).
     bool TestRunning() const { return test_running_; }
@@ -24,7 +28,8 @@ signals:
     void TestFinished();
 
 private:
-    void LoadServer();
+    // False when the row could not be read.
+    bool LoadServer();
     TServerForm Form() const;
     // Shows the first failing check's message; false then.
     bool ValidateServer();
@@ -43,7 +48,7 @@ private:
     QPushButton* btnok_;
     QPushButton* btncancel_;
     TServerIdentity identity_;
-    bool load_failed_ = false;
+    std::unique_ptr<TEditorLoadGate> load_;
     bool test_running_ = false;
 };
 

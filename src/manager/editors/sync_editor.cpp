@@ -17,8 +17,11 @@
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/backup_path_browse.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/combo_history.h"
+#include "manager/editors/dialog_controls.h"
+#include "manager/editors/editor_load_gate.h"
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
@@ -52,8 +55,7 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     identity_.id = jobid;
     identity_.copy = copy;
 
-    pc_ = new QTabWidget;
-    pc_->setObjectName("pc");
+    pc_ = make_page_control("pc");
     QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
                              BuildBackupTab(),   BuildOptionsTab(),  BuildCompressTab(),
                              BuildScheduleTab(), BuildNotifyTab(),   BuildOtherTab()};
@@ -65,6 +67,8 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     resize(720, 600);
 
     SetUpEditor();
+    load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return sync_->Busy(); });
+    connect(sync_, &TWidgetSync::BusyChanged, this, [this] { load_->UpdateOk(); });
 
     loadtimer_ = new QTimer(this);
     loadtimer_->setObjectName("loadtimer");
@@ -72,11 +76,11 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     connect(loadtimer_, &QTimer::timeout, this, &Tfsyncedit::loadtimerTimer);
     if (jobid != 0) {
         // The job loads once the dialog shows, so it is on screen while the source server is read.
-        loaded_ = false;
         edtjobname_->setText(mtext::kLoadingJobName);
+        load_->Begin();
         loadtimer_->start(kLoadDelayMs);
     }
-    UpdateOk();
+    load_->UpdateOk();
 }
 
 Tfsyncedit::~Tfsyncedit()
@@ -91,7 +95,6 @@ void Tfsyncedit::SetUpEditor()
     load_combo_history(edtmailto_, "emailto.txt");
     load_combo_history(edtmailcc_, "emailcc.txt");
     sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, rbtree_, this);
-    connect(sync_, &TWidgetSync::BusyChanged, this, &Tfsyncedit::UpdateOk);
     load_combo_history(edtbackuppath_, "dirs.txt");
     edtbackuppath_->setCurrentIndex(-1);
     LoadMailServers();
@@ -110,36 +113,33 @@ void Tfsyncedit::LoadMailServers()
     cmbmail_->setCurrentIndex(0);
 }
 
-void Tfsyncedit::UpdateOk() { btnok_->setEnabled(loaded_ && !load_failed_ && !sync_->Busy()); }
+bool Tfsyncedit::JobLoaded() const { return !load_->Loading(); }
 
 void Tfsyncedit::loadtimerTimer()
 {
     loadtimer_->stop();
-    LoadJob();
-    if (identity_.copy && !load_failed_) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
-    loaded_ = true;
-    UpdateOk();
+    const bool read = LoadJob();
+    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
+    load_->Finish(read);
 }
 
-void Tfsyncedit::LoadJob()
+bool Tfsyncedit::LoadJob()
 {
     TSyncJobForm form;
     switch (load_sync_job(identity_.id, form)) {
-    case TJobLoad::Failed: load_failed_ = true; return;   // the catalogue module has shown why
-    case TJobLoad::Missing:
-        load_failed_ = true;
-        show_message(mtext::kJobDeleted, this);
-        return;
+    case TJobLoad::Failed: return false;   // the catalogue module has shown why
+    case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
     case TJobLoad::Loaded: break;
     }
     ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
-    if (!scheduler_->LoadSchedule(form.schedule)) load_failed_ = true;
+    bool read = scheduler_->LoadSchedule(form.schedule);
     std::string error;
     if (!sync_->LoadSyncSelection(form.resbackups, error)) {
-        load_failed_ = true;
+        read = false;
         show_message(QString::fromStdString(mtext::kSyncUnreadableSelection + error), this);
     }
+    return read;
 }
 
 void Tfsyncedit::ShowForm(const TSyncJobForm& form)
@@ -275,11 +275,7 @@ void Tfsyncedit::btnmailserverClick()
     LoadMailServers();
 }
 
-void Tfsyncedit::btnbrowseClick()
-{
-    std::string path = combo_text(edtbackuppath_);
-    if (browse_for_folder(this, mtext::kSelectBackupPath, path)) edtbackuppath_->setEditText(QString::fromStdString(path));
-}
+void Tfsyncedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
 
 void Tfsyncedit::Label12Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class TCheckTreeView;
+class TEditorLoadGate;
 class TWdigetBackupOptions;
 class TWidgetNameRule;
 class TWidgetScheduler;
@@ -37,14 +39,16 @@ class Tfsyncedit : public QDialog {
 public:
     // Job id 0: a new job. Otherwise the job is loaded when `loadtimer` fires
     // (1000 ms; tests shorten it) and saved over its row, or as a new row when
-    // `copy`. OK stays disabled until the job is loaded, while the source server
-    // is read, and for good when the job could not be loaded.
+    // `copy`. The tabs take no input until the job is loaded; OK stays disabled
+    // until then, while the source server is read, and for good when the job,
+    // its schedule or its selection could not be read.
     Tfsyncedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
     // Keeps the backup folder and the recipients in their histories, after OK and
     // Cancel alike.
     ~Tfsyncedit() override;
 
-    bool JobLoaded() const { return loaded_; }
+    // The load has run (whether or not it could read the job).
+    bool JobLoaded() const;
     TWidgetSync* SyncPanel() const { return sync_; }
 
 private:
@@ -61,11 +65,11 @@ private:
     QWidget* BuildButtons();
 
     void SetUpEditor();
-    void LoadJob();
+    // False when the job, its schedule or its selection could not be read.
+    bool LoadJob();
     void ShowForm(const TSyncJobForm& form);
     TSyncJobForm ReadForm();
     void LoadMailServers();
-    void UpdateOk();
 
     void loadtimerTimer();
     void btnokClick();
@@ -78,8 +82,7 @@ private:
     void Label12Click();
 
     TJobIdentity identity_;
-    bool loaded_ = true;
-    bool load_failed_ = false;
+    std::unique_ptr<TEditorLoadGate> load_;
     std::vector<mailsever_setting> mail_servers_;
 
     QTabWidget* pc_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
@@ -88,7 +89,7 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     QFont list_font = backups_->font();
     list_font.setPointSize(10);
     backups_->setFont(list_font);
-    backups_->header()->resizeSection(0, 160);   // a whole date and time at DejaVu size 10
+    backups_->header()->resizeSection(0, 160);   // until the first backups are listed
     backups_->header()->resizeSection(1, 600);
     backups_->header()->resizeSection(2, 100);
     backups_->OnStateClick = [this](QTreeWidgetItem* item) { BackupStateClick(item); };
@@ -220,6 +221,11 @@ void TWidgetResBackup::AddNodes(QTreeWidgetItem* parent, const TRestoreTreeNode&
 
 void TWidgetResBackup::TreeNodeClick()
 {
+    // A refusal's message box runs an event loop of its own, in which the
+    // click's queued twin (from the selection change) would arrive and refuse
+    // once more; after the box the selection is back on the current node.
+    if (in_node_click_) return;
+    const QScopedValueRollback<bool> guard(in_node_click_, true);
     QTreeWidgetItem* selected = tree_->currentItem();
     if (!selected) return;
     const resnode_data* record = RecordOf(selected);
@@ -319,6 +325,8 @@ void TWidgetResBackup::LoadNodeBackups(const resnode_data& record)
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         SetStateIndex(item, csUnchecked);
     }
+    // The date's width depends on the font and the scaling; a fixed width cut it short.
+    if (!node_backups_.empty()) backups_->resizeColumnToContents(0);
     backups_->setUpdatesEnabled(true);
 }
 

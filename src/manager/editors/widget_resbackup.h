@@ -90,4 +90,5 @@ private:
     std::vector<TNodeBackup> node_backups_;        // the list's rows, in order
     QTreeWidgetItem* current_ = nullptr;
     std::string display_;
+    bool in_node_click_ = false;
 };

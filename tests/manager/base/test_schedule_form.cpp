@@ -191,14 +191,17 @@ TEST(ScheduleForm, TextsThatAreNoScheduleChangeNothing)
         {"<schedule><type>1", ""},
         {"plain words", ""},
     };
+    // The message says what could not be read, before the reader's reason.
+    const std::string unreadable = "The schedule of this job cannot be read : ";
     for (const auto& c : cases) {
         TScheduleForm form(kNow);
         const TScheduleLoad load = load_schedule(c.stored, form);
         EXPECT_FALSE(load.loaded) << c.stored;
+        EXPECT_EQ(load.message.rfind(unreadable, 0), 0u) << load.message;
+        EXPECT_GT(load.message.size(), unreadable.size()) << c.stored;
         if (*c.message) {
-            EXPECT_EQ(load.message, c.message);
+            EXPECT_EQ(load.message, unreadable + c.message);
         }
-        EXPECT_NE(load.message, "") << c.stored;
         expect_same(form, TScheduleForm(kNow), c.stored);
     }
     TScheduleForm form(kNow);

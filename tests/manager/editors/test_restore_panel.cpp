@@ -13,6 +13,7 @@
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/widget_resbackup.h"
+#include "support/real_message_boxes.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -113,6 +114,8 @@ TEST_F(RestorePanelTest, StartsWithTheWholeTreeAndNoNodeShown)
     EXPECT_EQ(p.target_server->currentText(), "db01");
     ASSERT_EQ(p.list->topLevelItemCount(), 2);
     EXPECT_EQ(p.list->topLevelItem(0)->text(1), "/b/shop2.sql");
+    // Whatever the font and the scaling, the dates are not cut short.
+    EXPECT_GE(p.list->columnWidth(0), static_cast<QAbstractItemView*>(p.list)->sizeHintForColumn(0));
     EXPECT_EQ(p.list->topLevelItem(0)->text(2), "0");
     EXPECT_TRUE(p.target_db->isEnabled());
     EXPECT_FALSE(p.list->isEnabled()) << "the latest backup is chosen";
@@ -141,6 +144,33 @@ TEST_F(RestorePanelTest, AnEmptyTargetKeepsTheNodeSelected)
     p.click(p.node("crm"));
     EXPECT_EQ(p.record(p.node("shop")).target_dbname, "shop");
     EXPECT_EQ(p.widget.CurrentNode(), p.node("crm"));
+}
+
+// A click whose press and release arrive together: the refusal's box, a real one
+// with its own event loop, is up when the selection change's queued call comes.
+TEST_F(RestorePanelTest, OneRefusedClickShowsOneRealMessageBox)
+{
+    Panel p;
+    p.click_box(p.node("shop"));
+    p.target_db->clear();
+    {
+        RealMessageBoxes boxes;
+        p.click(p.node("crm"));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No database specified."});
+    }
+    EXPECT_EQ(p.widget.CurrentNode(), p.node("shop"));
+    EXPECT_EQ(p.tree->currentItem(), p.node("shop"));
+    EXPECT_TRUE(p.target_db->isEnabled());
+
+    // With a target again the same click goes through, without a box.
+    p.target_db->setText("shop_copy");
+    {
+        RealMessageBoxes boxes;
+        p.click(p.node("crm"));
+        EXPECT_TRUE(boxes.texts().empty());
+    }
+    EXPECT_EQ(p.widget.CurrentNode(), p.node("crm"));
+    EXPECT_EQ(p.record(p.node("shop")).target_dbname, "shop_copy");
 }
 
 TEST_F(RestorePanelTest, AnEditLandsOnItsNodeWhateverTheSelectionDid)

@@ -167,6 +167,37 @@ TEST_F(ServerEditorTest, SavingAServerDeletedMeanwhileIsRefused)
     EXPECT_TRUE(rows().empty());
 }
 
+// Saving the defaults would overwrite the row: OK is off, also after a connection test.
+TEST_F(ServerEditorTest, AServerThatCannotBeReadIsNeverSavedOver)
+{
+    const int id = addRow("kept");
+    const std::vector<Row> before = rows();
+    ASSERT_TRUE(dm->exec_sql("alter table tblserver rename to tblserver_away"));
+    Tfserveredit editor(id);
+    ASSERT_TRUE(dm->exec_sql("alter table tblserver_away rename to tblserver"));
+    editor.show();
+    ASSERT_EQ(dialogs.count(), 1u) << "the catalogue's message";
+    EXPECT_FALSE(child<QPushButton>(&editor, "btnok")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&editor, "btntest")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&editor, "btncancel")->isEnabled());
+
+    const Services& s = services();
+    setText(editor, "edtname", "other");
+    setText(editor, "edthost", s.mysqlHost);
+    setText(editor, "edtport", std::to_string(s.mysqlPort));
+    setText(editor, "edtuser", s.mysqlUser);
+    setText(editor, "edtpwd", s.mysqlPassword);
+    setText(editor, "edtconfirm", s.mysqlPassword);
+    click(&editor, "btntest");
+    ASSERT_TRUE(wait_until([&] { return !editor.TestRunning(); }));
+    EXPECT_EQ(dialogs.last_text(), "Settings is OK.");
+    EXPECT_FALSE(child<QPushButton>(&editor, "btnok")->isEnabled()) << "not even after a test";
+    QTest::keyClick(&editor, Qt::Key_Return);
+    click(&editor, "btnok");
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(rows(), before);
+}
+
 // The test runs on a thread of its own: the event loop goes on (a timer keeps
 // ticking), Test and OK stay disabled until the message shows, within 10 s.
 TEST_F(ServerEditorTest, ConnectionTestReportsWithinTenSecondsWhileTheWindowRuns)

@@ -234,7 +234,8 @@ TEST_F(SettingsPanelTest, ScheduleLoadFailuresAreShown)
     panel.LoadSchedule(before);
     dialogs.clear();
     EXPECT_FALSE(panel.LoadSchedule("<schedule><type>daily</type></schedule>"));
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'daily' is not a valid integer value"});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"The schedule of this job cannot be read : 'daily' is not a valid integer value"});
     EXPECT_FALSE(panel.LoadSchedule("<schedule><type>"));
     EXPECT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(panel.SaveSchedule(), before);
