@@ -158,8 +158,7 @@ bool write_gzip_backup(TBackupTransfer& t)
     auto report = [&]() {
         int code = 0;
         std::string text = gz_stream_error(gz, &code);
-        if (code == -1)
-            text += "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
+        if (code == -1) text = gz_file_error_with_hint(text);
         write_error_line(t.thread, "Failed to save backup data , error=%s", text.c_str());
     };
     bool ok = false;
@@ -182,10 +181,8 @@ bool write_gzip_backup(TBackupTransfer& t)
         const int error = errno;
         if (code != 0) {
             std::string text = name + ": " +
-                               (code == -1 ? system_error_text(error) : "gzip stream error " + std::to_string(code));
-            if (code == -1)
-                text += "GZip lib returns file system error,maybe target directory has no enough space for the "
-                        "backup.";
+                               (code == -1 ? gz_file_error_with_hint(system_error_text(error))
+                                           : "gzip stream error " + std::to_string(code));
             write_error_line(t.thread, "Failed to save backup data , error=%s", text.c_str());
             ok = false;
         }

@@ -15,6 +15,7 @@
 #include "catalog/settings_texts.h"
 #include "catalog/sqlmaker.h"
 #include "platform/data_folder.h"
+#include "platform/report_files.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -105,7 +106,7 @@ std::string job_key_from_argument(const std::string& argument)
 
 std::string report_file_path(const TtblJob& job)
 {
-    std::string folder = get_shared_data_path(kDataSubPath) + "Reports/";
+    std::string folder = reports_folder();
     create_dir_tree(folder);
     return folder + file_name_part(job.jobname) + "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) +
            "].log";

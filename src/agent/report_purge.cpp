@@ -7,9 +7,9 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "catalog/fdm.h"
-#include "platform/data_folder.h"
-#include "platform/text_utils.h"
 #include "platform/program_path.h"
+#include "platform/report_files.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -22,11 +22,13 @@ bool entry_exists(const std::string& path)
 }
 
 // One row: its file, then the row unless the file stays. Returns the files deleted.
-int purge_row(TJobContext* thread, const std::string& folder, int64_t id, const std::string& filename,
-              TDateTime created)
+int purge_row(TJobContext* thread, int64_t id, const std::string& filename, TDateTime created)
 {
-    const std::string path = folder + filename;
-    if (entry_exists(path)) {
+    // A name that gives no file inside Reports is reported as it stands.
+    std::string path = report_file_path(filename);
+    const bool named = !path.empty();
+    if (!named) path = reports_folder() + filename;
+    if (named && entry_exists(path)) {
         if (unlink(path.c_str()) != 0) {
             std::string text;
             uint32_t code = 0;
@@ -46,7 +48,7 @@ int purge_row(TJobContext* thread, const std::string& folder, int64_t id, const 
 // The rows older than the cutoff, ten at a time in id order. Each batch starts
 // after the last row seen, so a row whose file cannot be deleted is passed once
 // and never holds the loop or the rows behind it.
-int purge_rows(TJobContext* thread, const std::string& folder, TDateTime cutoff)
+int purge_rows(TJobContext* thread, TDateTime cutoff)
 {
     int count = 0;
     int64_t after = 0;
@@ -62,7 +64,7 @@ int purge_rows(TJobContext* thread, const std::string& folder, TDateTime cutoff)
         try {
             for (; !q->Eof(); q->Next()) {
                 after = q->FieldByName("id").AsInt64();
-                count += purge_row(thread, folder, after, q->FieldByName("filename").AsString(),
+                count += purge_row(thread, after, q->FieldByName("filename").AsString(),
                                    q->FieldByName("creation_time").AsDateTime());
             }
         } catch (const std::exception&) {
@@ -96,17 +98,16 @@ void purge_reports(TJobContext* thread, const TReportSettings& settings, TDateTi
     write_info_line(thread, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());
 
     if (!lock_and_open_catalog()) return;
-    const std::string folder = get_shared_data_path(kDataSubPath) + "Reports/";
     int count = 0;
     try {
-        count = purge_rows(thread, folder, cutoff);
+        count = purge_rows(thread, cutoff);
     } catch (...) {
         close_and_unlock_catalog();
         throw;
     }
     close_and_unlock_catalog();
 
-    int swept = sweep_report_folder(folder, cutoff, [thread](int level, const std::string& text) {
+    int swept = sweep_report_folder(reports_folder(), cutoff, [thread](int level, const std::string& text) {
         if (level == kErrorLine)
             write_error_line(thread, "%s", text.c_str());
         else

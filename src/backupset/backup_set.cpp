@@ -14,8 +14,6 @@
 namespace {
 
 const char* const kConfName = "backup.conf";
-const char* const kDiskFullHint =
-    "GZip lib returns file system error,maybe target directory has no enough space for the backup.";
 constexpr size_t kMaxPadding = 15;
 
 bool is_conf(const std::string& name) { return ::strcasecmp(name.c_str(), kConfName) == 0; }
@@ -85,7 +83,7 @@ int TBackupSet::WriteEntry(const void* data, int length)
         if (n != length) {
             int code = 0;
             std::string text = gz_stream_error(gz_, &code);
-            if (code == Z_ERRNO) text += kDiskFullHint;
+            if (code == Z_ERRNO) text = gz_file_error_with_hint(text);
             throw EWriteError(text);
         }
         return n;
@@ -114,7 +112,7 @@ void TBackupSet::EndEntry()
             cipher_.reset();
             // In the form of a failed block write, so a full disk reads the same either way.
             std::string text = entryName_ + ": ";
-            text += rc == Z_ERRNO ? system_error_text(error) + kDiskFullHint : "the gzip trailer was not written.";
+            text += rc == Z_ERRNO ? gz_file_error_with_hint(system_error_text(error)) : "the gzip trailer was not written.";
             throw EWriteError(text);
         }
     }

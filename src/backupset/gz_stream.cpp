@@ -490,3 +490,8 @@ const char* gz_stream_error(GZ_STREAM* s, int* code)
     }
     return s->msg.c_str();
 }
+
+std::string gz_file_error_with_hint(const std::string& reason)
+{
+    return reason + " , GZip lib returns file system error,maybe target directory has no enough space for the backup.";
+}

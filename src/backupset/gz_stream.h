@@ -25,3 +25,7 @@ int gz_stream_write(GZ_STREAM* gz, const void* data, unsigned length);
 int gz_stream_close(GZ_STREAM* gz);
 // "<name>: <message>" for the last error, "" when there is none; code gets the last error.
 const char* gz_stream_error(GZ_STREAM* gz, int* code);
+
+// A file error of the gzip layer as the backup writers report it: the system's
+// reason, then their hint about disk space.
+std::string gz_file_error_with_hint(const std::string& reason);

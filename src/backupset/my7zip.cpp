@@ -40,8 +40,8 @@ bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& 
     sevenzip::TSevenZipInArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
     if (!password.empty()) {
         try {
-            // Zip archives are never given a password.
-            if (!zip) archive.SetPassword(password);
+            // Zip archives are written without one, but one encrypted elsewhere needs it.
+            archive.SetPassword(password);
             archive.OpenFile(archiveFile);
         } catch (...) {
             openFailed = true;

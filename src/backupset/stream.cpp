@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 std::string system_error_text(int error)
 {
@@ -77,6 +78,8 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
     }
 }
+
+TFileStream::TFileStream(int handle, std::string fileName) : fileName_(std::move(fileName)), fd_(handle) {}
 
 TFileStream::~TFileStream()
 {

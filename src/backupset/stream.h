@@ -66,6 +66,8 @@ class TFileStream : public TStream {
 public:
     // Raises EFCreateError or EFOpenError with the system's reason. The descriptor is close-on-exec.
     TFileStream(const std::string& fileName, unsigned mode);
+    // Takes over a descriptor opened elsewhere; fileName names it in error texts.
+    TFileStream(int handle, std::string fileName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

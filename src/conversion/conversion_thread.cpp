@@ -1,5 +1,6 @@
 #include "conversion/conversion_thread.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <memory>
 #include <stdexcept>
@@ -158,8 +159,8 @@ bool THalvoraRecastThread::convert_blocks(const std::function<int64_t(void*, int
             if (n <= 0) break;
             const int64_t written = target.Write(buffer.get(), n);
             if (written != n) {
-                post_convert_error("Failed to convert backup , read : %d , but written : %lld", static_cast<int>(n),
-                                   static_cast<long long>(written));
+                post_convert_error("Failed to convert backup , read : %d , but written : %lld , error=%s",
+                                   static_cast<int>(n), static_cast<long long>(written), target.WriteError().c_str());
                 return false;
             }
             g_convert_bytes_done += n;
@@ -173,6 +174,8 @@ bool THalvoraRecastThread::convert_blocks(const std::function<int64_t(void*, int
 
 bool THalvoraRecastThread::finish_target(TConvertTarget& target)
 {
+    // A stopped file is not whole: it never takes the target's name.
+    if (terminated()) return false;
     try {
         target.Close();
         return true;
@@ -219,6 +222,7 @@ bool THalvoraRecastThread::copy_file(const std::string& source, int32_t kind, co
     post_convert_info("%s", note);
     const int error = convert_copy_file(source, target, terminated_);
     if (error == 0) return true;
+    if (error == ECANCELED) return false;
     post_convert_info("Error occurs while copying backup , error=(%d)%s", error, system_error_text(error).c_str());
     return false;
 }
@@ -283,8 +287,8 @@ int32_t THalvoraRecastThread::convert_write_callback(const void* data, int32_t l
     try {
         const int64_t written = state->target->Write(data, length);
         if (written != length) {
-            thread->post_convert_error("Failed to convert backup , read : %d , but written : %lld", length,
-                                       static_cast<long long>(written));
+            thread->post_convert_error("Failed to convert backup , read : %d , but written : %lld , error=%s", length,
+                                       static_cast<long long>(written), state->target->WriteError().c_str());
             state->succeeded = false;
             return 0;
         }

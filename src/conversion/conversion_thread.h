@@ -62,7 +62,7 @@ extern std::atomic<int64_t> g_convert_bytes_done;
 class THalvoraRecastThread {
 public:
     // The thread asks `terminated` before each file, before each block and in the
-    // archive callback; a file ended that way counts as done with what it has.
+    // archive callback; a file ended that way leaves nothing behind.
     THalvoraRecastThread(std::string outputFolder, TConvertPost post, int32_t targetKind,
                          const std::vector<std::string>& passwords, std::vector<TConvertFile> files,
                          std::function<bool()> terminated);
@@ -100,7 +100,7 @@ private:
     bool copy_file(const std::string& source, int32_t kind, const char* note);
     // Moves blocks from `read` (bytes, 0 at the end; raises on damage) into the target.
     bool convert_blocks(const std::function<int64_t(void*, int64_t)>& read, TConvertTarget& target);
-    // Ends a converted target; false after the failure line.
+    // Gives a whole target its name; false after the failure line, or when stopped.
     bool finish_target(TConvertTarget& target);
 
     std::vector<TConvertFile> files_;

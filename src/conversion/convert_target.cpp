@@ -14,6 +14,7 @@
 #include "conversion/conversion_thread.h"
 #include "platform/data_folder.h"
 #include "platform/fd_io.h"
+#include "platform/temporary_file.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -29,11 +30,14 @@ std::string change_file_ext(const std::string& name, const std::string& ext)
 // Pieces of a copy: small enough to notice a cancel soon, large enough to cost nothing.
 constexpr size_t kCopyPiece = 8 << 20;
 
+bool stopped(const std::function<bool()>& stop) { return stop && stop(); }
+
 // Where the kernel cannot copy between the two files, through a buffer.
 int copy_through_buffer(int in, int out, const std::function<bool()>& stop)
 {
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    while (!(stop && stop())) {
+    for (;;) {
+        if (stopped(stop)) return ECANCELED;
         const ssize_t n = ::read(in, buffer.get(), 1 << 20);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
@@ -46,7 +50,8 @@ int copy_through_buffer(int in, int out, const std::function<bool()>& stop)
 int copy_descriptors(int in, int out, const std::function<bool()>& stop)
 {
     bool first = true;
-    while (!(stop && stop())) {
+    for (;;) {
+        if (stopped(stop)) return ECANCELED;
         const ssize_t n = ::sendfile(out, in, nullptr, kCopyPiece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && first && (errno == EINVAL || errno == ENOSYS)) return copy_through_buffer(in, out, stop);
@@ -86,7 +91,14 @@ int convert_copy_file(const std::string& source, const std::string& target, cons
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A copy that could never take the name is not made first.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        ::close(in);
+        return EEXIST;
+    }
+    std::string temp;
+    const int out = create_temporary_beside(target, temp);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -95,51 +107,89 @@ int convert_copy_file(const std::string& source, const std::string& target, cons
     int error = copy_descriptors(in, out, stop);
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
-    // A copy that failed is no copy; one that was stopped keeps what it has.
-    if (error != 0) ::unlink(target.c_str());
+    if (error == 0 && !move_file_no_replace(temp, target)) error = errno;
+    if (error != 0) ::unlink(temp.c_str());
     return error;
 }
 
-TConvertTarget::TConvertTarget(const std::string& path, bool gzip, std::string layerName)
-    : file_(path, fmCreate), gzip_(gzip), layerName_(std::move(layerName))
+namespace {
+
+[[noreturn]] void raise_create_error(const std::string& path, int error)
 {
-    open_layer();
+    throw EFCreateError("Cannot create file \"" + path + "\". " + system_error_text(error));
+}
+
+}  // namespace
+
+TConvertTarget::TConvertTarget(const std::string& path, bool gzip, std::string layerName)
+    : path_(path), gzip_(gzip), layerName_(std::move(layerName))
+{
+    // A folder at the name fails now, not after the whole conversion.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) raise_create_error(path, EISDIR);
+    const int fd = create_temporary_beside(path, tempPath_);
+    if (fd < 0) raise_create_error(path, errno);
+    // Errors speak of the target the user knows, not of the temporary name.
+    file_ = std::make_unique<TFileStream>(fd, path);
+    try {
+        open_layer();
+    } catch (...) {
+        file_.reset();
+        ::unlink(tempPath_.c_str());
+        throw;
+    }
 }
 
 TConvertTarget::~TConvertTarget()
 {
     if (gz_) gz_stream_close(std::exchange(gz_, nullptr));
+    if (placed_) return;
+    file_.reset();
+    ::unlink(tempPath_.c_str());
 }
 
 void TConvertTarget::open_layer()
 {
     if (!gzip_) return;
-    gz_ = gz_stream_open(&file_, layerName_.c_str(), "wb");
+    gz_ = gz_stream_open(file_.get(), layerName_.c_str(), "wb");
     if (!gz_) throw EFCreateError("Cannot start the gzip stream: " + system_error_text(errno ? errno : ENOMEM));
 }
 
 int64_t TConvertTarget::Write(const void* data, int64_t count)
 {
-    if (!gz_) return file_.Write(data, count);
+    if (!gz_) return file_->Write(data, count);
     const int n = gz_stream_write(gz_, data, static_cast<unsigned>(count));
     return n < 0 ? 0 : n;
+}
+
+std::string TConvertTarget::WriteError()
+{
+    int code = Z_OK;
+    const char* text = gz_ ? gz_stream_error(gz_, &code) : "";
+    return code != Z_OK ? text : system_error_text(file_->LastError());
 }
 
 void TConvertTarget::Restart()
 {
     if (gz_) gz_stream_close(std::exchange(gz_, nullptr));
-    file_.SetSize(0);
-    file_.SetPosition(0);
+    file_->SetSize(0);
+    file_->SetPosition(0);
     open_layer();
+}
+
+void TConvertTarget::close_layer()
+{
+    if (!gz_) return;
+    const int rc = gz_stream_close(std::exchange(gz_, nullptr));
+    if (rc != Z_OK)
+        throw EWriteError(layerName_ + ": " +
+                          (rc == Z_ERRNO ? system_error_text(errno) : "gzip error " + std::to_string(rc)));
 }
 
 void TConvertTarget::Close()
 {
-    if (gz_) {
-        const int rc = gz_stream_close(std::exchange(gz_, nullptr));
-        if (rc != Z_OK)
-            throw EWriteError(layerName_ + ": " +
-                              (rc == Z_ERRNO ? system_error_text(errno) : "gzip error " + std::to_string(rc)));
-    }
-    file_.Close();
+    close_layer();
+    file_->Close();
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) raise_create_error(path_, errno);
+    placed_ = true;
 }

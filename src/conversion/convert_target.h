@@ -3,6 +3,7 @@
 // target file, with a gzip member over it when converting to gzip.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "backupset/stream.h"
@@ -18,33 +19,42 @@ std::string convert_target_name(std::string outputFolder, const std::string& sou
 bool convert_same_file(const std::string& source, const std::string& target);
 
 // Copies source to a new file target with the system's in-kernel copy; fails when
-// target exists. 0, or the system's error number. `stop` is asked between pieces;
-// a stopped copy leaves what it has.
+// target exists. 0, or the system's error number; ECANCELED when `stop`, asked
+// between pieces, ended it. The copy takes the target's name only when whole.
 int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop);
 
+// A conversion's output: written under a temporary name beside the target, it
+// takes the target's name only when Close finished it, so a conversion that fails
+// or is stopped leaves no part of a dump under a dump's name.
 class TConvertTarget {
 public:
-    // Creates or empties the file; raises with the system's reason, or when the gzip
+    // Creates the temporary file; raises with the system's reason, or when the gzip
     // layer cannot start.
     TConvertTarget(const std::string& path, bool gzip, std::string layerName);
-    // Closes quietly; Close reports.
+    // Removes the temporary file unless Close gave it the target's name.
     ~TConvertTarget();
     TConvertTarget(const TConvertTarget&) = delete;
     TConvertTarget& operator=(const TConvertTarget&) = delete;
 
-    // Bytes taken; fewer when the file refused the rest.
+    // Bytes taken; fewer when the file refused the rest, WriteError then says why.
     int64_t Write(const void* data, int64_t count);
+    std::string WriteError();
     // Empties the file again, for another attempt at the same source.
     void Restart();
-    // Ends the gzip member and closes the file; raises when either failed, as a
-    // target without its trailer or last blocks is not a conversion.
+    // Ends the gzip member, closes the file and renames it to the target, replacing
+    // what is there (a link itself, never what it points at). Raises when a step
+    // failed, as a target without its trailer or last blocks is not a conversion.
     void Close();
 
 private:
     void open_layer();
+    void close_layer();
 
-    TFileStream file_;
+    std::string path_;
+    std::string tempPath_;
+    std::unique_ptr<TFileStream> file_;
     bool gzip_;
     std::string layerName_;
     GZ_STREAM* gz_ = nullptr;
+    bool placed_ = false;
 };

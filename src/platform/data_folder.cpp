@@ -112,6 +112,12 @@ int64_t get_file_size(const std::string& file_name)
 bool move_file_no_replace(const std::string& source, const std::string& target)
 {
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without that rename: a link fails on an existing target too.
+        if (link(source.c_str(), target.c_str()) != 0) return false;
+        unlink(source.c_str());
+        return true;
+    }
     if (errno != EXDEV) return false;
     // Another file system: a copy placed beside the target, then the source goes.
     if (path_exists(target)) {

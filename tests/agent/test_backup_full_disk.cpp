@@ -28,6 +28,8 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
                                database + "`; " + digestRows("big", 8000) + digestRows("small", 150));
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string device = "No space left on device";
+    // The system's reason and the hint are two texts, kept apart.
+    const std::string hinted = device + " , " + kHint;
     struct Case {
         int format;
         bool compress;
@@ -36,13 +38,13 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
         std::string line;   // what the error line tells after its own words
     } cases[] = {
         // Full in the middle of the dump, and (16 KiB of gzip buffer, 4 KiB disk) only at the final flush.
-        {2, false, "[big]", "256k", device + kHint},
-        {2, false, "[small]", "4k", device + kHint},
+        {2, false, "[big]", "256k", hinted},
+        {2, false, "[small]", "4k", hinted},
         {1, false, "[big]", "256k", device},
         {0, false, "[big]", "256k", device},
         {0, false, "[small]", "4k", device},
-        {0, true, "[big]", "256k", device + kHint},
-        {0, true, "[small]", "4k", device + kHint},
+        {0, true, "[big]", "256k", hinted},
+        {0, true, "[small]", "4k", hinted},
     };
     int n = 0;
     for (const Case& c : cases) {

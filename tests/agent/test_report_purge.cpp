@@ -147,6 +147,38 @@ TEST_F(ReportPurge, UndeletableFilesStayWithTheirRowsAndHoldNothingBack)
     EXPECT_TRUE(std::filesystem::is_directory(folder() + name_of(0) + "/inner"));
 }
 
+// Anyone who can write the catalogue chooses a row's file name: only its last part
+// counts, inside Reports, so a name that climbs out deletes nothing there.
+TEST_F(ReportPurge, RowNamesWithFolderPartsDeleteNothingOutsideReports)
+{
+    const TDateTime now = Now();
+    const std::string victim = data.profile() + "/victim.txt";
+    const std::string beside = data.dataFolder() + "victim.txt";
+    writeFile(victim, "not a report");
+    writeFile(beside, "not a report either");
+    const std::string climbs[] = {"../../../victim.txt", "../victim.txt", "sub/../../victim.txt", victim,
+                                  "..\\..\\..\\victim.txt"};
+    for (const std::string& name : climbs) addReport(name, now - 40, false);
+    addReport("..", now - 40, false);
+    // A folder part before a report of the folder: the report itself goes.
+    addReport("elsewhere/" + name_of(1), now - 40, false);
+    writeFile(folder() + name_of(1), "0 [t] : report\r\n");
+
+    purge_reports(&log, days30, now);
+
+    EXPECT_TRUE(fileExists(victim));
+    EXPECT_TRUE(fileExists(beside));
+    EXPECT_FALSE(fileExists(folder() + name_of(1)));
+    EXPECT_TRUE(std::filesystem::is_directory(folder()));
+    EXPECT_TRUE(rowNames().empty()) << "rows naming no report file are dropped like missing ones";
+    auto lines = texts();
+    ASSERT_EQ(lines.size(), 2u + std::size(climbs) + 2 + 1) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < std::size(climbs); ++i)
+        EXPECT_EQ(lines[2 + i], "2 Failed to delete " + folder() + "victim.txt, it maybe has been deleted or renamed.");
+    EXPECT_EQ(lines[lines.size() - 2].rfind("1 " + folder() + name_of(1) + " deleted, creation datetime : ", 0), 0u);
+    EXPECT_EQ(lines.back(), "0 OK , 1 expired report(s) are deleted.");
+}
+
 TEST_F(ReportPurge, SettingsThatDeleteNothing)
 {
     const TDateTime now = Now();

@@ -214,6 +214,9 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
         {"gzip.sql.gz", BACKUP_FORMAT_GZIP, [&](const std::string& p) { write_gzip(p, dump); }},
         {"key.sql.7z", BACKUP_FORMAT_7ZIP, [&](const std::string& p) { write_archive(p, dump, "key", false); }},
         {"plain.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { write_archive(p, dump, "", true); }},
+        // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
+        {"crypto.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
+        {"aes.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }},
     };
     for (const Case& c : cases) {
         const std::string path = dir_.file(c.name);
@@ -242,6 +245,24 @@ TEST_F(RestoreJob, AWrongArchivePasswordNeverFeedsTheTool)
         EXPECT_EQ(run_job({item_for("kept", target, id, overwrite)}, "wrong59\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
             << all_lines();
         EXPECT_EQ(mysqlExec("SELECT id FROM kept ORDER BY id", target).out, "1\n2\n") << overwrite;
+    }
+}
+
+// With one candidate and no overwrite the archive streams straight into the tool.
+TEST_F(RestoreJob, AZipEncryptedElsewhereRestoresWithItsOnePassword)
+{
+    const std::string dump = dump_of("shop");
+    const std::string source = checksums("shop");
+    for (const std::string method : {"ZipCrypto", "AES256"}) {
+        const std::string path = dir_.file(method + ".sql.zip");
+        writeToolZip(path, dump, "key", method);
+        const int id = add_backup("shop", path, BACKUP_FORMAT_ZIP, "2024-01-01 00:00:00");
+        for (int overwrite : {0, 1}) {
+            const std::string target = targets_.add("zipped");
+            EXPECT_EQ(run_job({item_for("shop", target, id, overwrite)}, "key"), JOB_STATE_SUCCEEDED)
+                << method << " " << overwrite << "\n" << all_lines();
+            EXPECT_EQ(checksums(target), source) << method << " " << overwrite;
+        }
     }
 }
 
@@ -297,6 +318,12 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
     writeFile(cut_set, set_bytes.substr(0, set_bytes.size() / 2));
     const std::string archive = dir_.file("key.sql.7z");
     write_archive(archive, dump, "right", false);
+    // A wrong ZipCrypto password passes its check byte once in 256: AES is asked for
+    // the wrong password, so the line is always the one of an archive that did not open.
+    const std::string zip = dir_.file("key.sql.zip");
+    writeToolZip(zip, dump, "right", "AES256");
+    const std::string crypto = dir_.file("crypto.sql.zip");
+    writeToolZip(crypto, dump, "right", "ZipCrypto");
 
     struct Case {
         std::string file;
@@ -311,6 +338,8 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
         {dir_.file("gone.sql"), BACKUP_FORMAT_PLAIN, "", 2, ""},
         {archive, BACKUP_FORMAT_7ZIP, "wrong", 2, "Failed to open backup : key.sql.7z"},
         {archive, BACKUP_FORMAT_7ZIP, "", 2, "Failed to open backup : key.sql.7z"},
+        {zip, BACKUP_FORMAT_ZIP, "wrong", 2, "Failed to open backup : key.sql.zip"},
+        {crypto, BACKUP_FORMAT_ZIP, "", 2, "Failed to open backup : crypto.sql.zip"},
     };
     for (const Case& c : cases) {
         const std::string target = targets_.add("kept");

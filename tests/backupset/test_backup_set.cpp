@@ -287,7 +287,7 @@ TEST(BackupSet, FailedWritesRaise)
         std::string expected;
     } cases[] = {
         {true, "dump.sql: " + std::string(std::strerror(EFBIG)) +
-                   "GZip lib returns file system error,maybe target directory has no enough space for the backup."},
+                   " , GZip lib returns file system error,maybe target directory has no enough space for the backup."},
         {false, std::strerror(EFBIG)},
     };
     for (const auto& c : cases) {

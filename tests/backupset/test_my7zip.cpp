@@ -15,6 +15,7 @@ using halvora::test::readFile;
 using halvora::test::run;
 using halvora::test::TempDir;
 using halvora::test::writeFile;
+using halvora::test::writeToolZip;
 
 namespace {
 
@@ -182,6 +183,31 @@ TEST(Archive, ZipIsNeverEncryptedAndExtractsReadable)
     EXPECT_EQ(extract(file, "", true, openFailed), data);
 }
 
+// Zip archives are written without a password, but one encrypted elsewhere opens
+// with its password like a 7z archive: ZipCrypto and AES alike.
+TEST(Archive, ToolMadeEncryptedZipReadsWithItsPasswordOnly)
+{
+    TempDir dir;
+    const std::string data = sample_data(300000);
+    for (const std::string method : {"ZipCrypto", "AES256"}) {
+        SCOPED_TRACE(method);
+        const std::string file = dir.file(method + ".sql.zip");
+        writeToolZip(file, data, "KEY word", method);
+
+        bool openFailed = true;
+        bool ok = false;
+        EXPECT_EQ(extract(file, "KEY word", true, openFailed, &ok), data);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(openFailed);
+        // Zip headers are not encrypted: a wrong or missing password fails the item.
+        for (const std::string wrong : {"key word", ""}) {
+            std::string out;
+            EXPECT_THROW(out = extract(file, wrong, true, openFailed), ESevenZipError) << wrong;
+            EXPECT_FALSE(openFailed);
+        }
+    }
+}
+
 TEST(Archive, EmptySourceMakesAnEmptyItem)
 {
     TempDir dir;
@@ -203,13 +229,8 @@ TEST(Archive, ToolMadeMultiItemArchiveYieldsItemZero)
         const std::string file = dir.file(name);
         auto made = run({"7z", "a", "-pk3y", "-mx=1", file, dir.file("a.sql"), dir.file("b.sql")});
         ASSERT_EQ(made.exitCode, 0) << made.err;
-        const bool zip = name == "m.zip";
         bool openFailed = true;
-        // Zip archives are never given a password, so the tool's encrypted zip cannot be read.
-        if (zip)
-            EXPECT_THROW(extract(file, "k3y", zip, openFailed), ESevenZipError);
-        else
-            EXPECT_EQ(extract(file, "k3y", zip, openFailed), "first item\n");
+        EXPECT_EQ(extract(file, "k3y", name == "m.zip", openFailed), "first item\n");
     }
     const std::string plain = dir.file("plain.zip");
     ASSERT_EQ(run({"7z", "a", "-mx=1", plain, dir.file("a.sql"), dir.file("b.sql")}).exitCode, 0);

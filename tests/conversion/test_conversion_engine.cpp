@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "conversion/convert_target.h"
 #include "conversion_test_support.h"
@@ -40,6 +43,15 @@ TEST(ConversionTargetName, ExtensionByKindAndTarget)
         EXPECT_EQ(convert_target_name("/out", c.source, c.kind, c.target), c.expected) << c.source;
         EXPECT_EQ(convert_target_name("/out/", c.source, c.kind, c.target), c.expected) << c.source;
     }
+}
+
+// The names in a folder, sorted: what a conversion left there, temporary files too.
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class Conversion : public ::testing::Test {
@@ -85,21 +97,30 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
 {
     write_set(in.file("s.bak"), dump, true, "right");
     write_archive(in.file("s.7z"), dump, false, "right");
+    // Zip archives encrypted elsewhere. A wrong ZipCrypto password passes its check
+    // byte once in 256 and then fails as damage: the failures are asked of AES.
+    writeToolZip(in.file("c.sql.zip"), dump, "right", "ZipCrypto");
+    writeToolZip(in.file("a.sql.zip"), dump, "right", "AES256");
     struct Case { const char* file; int32_t kind; std::vector<std::string> passwords; const char* failure; } cases[] = {
         {"s.bak", kConvertBackupSet, {"wrong", "right"}, nullptr},
         {"s.7z", kConvert7z, {"wrong", "right"}, nullptr},
+        {"c.sql.zip", kConvertZip, {"wrong", "right"}, nullptr},
+        {"a.sql.zip", kConvertZip, {"wrong", "right"}, nullptr},
         {"s.bak", kConvertBackupSet, {"wrong"}, "2 Failed to open backup : s.bak , error=Incorrect password"},
         {"s.bak", kConvertBackupSet, {}, "2 Failed to open backup : s.bak , error=Incorrect password"},
         {"s.7z", kConvert7z, {"wrong"}, "2 Failed to open backup : s.7z"},
         {"s.7z", kConvert7z, {}, "2 Failed to open backup : s.7z"},
+        {"a.sql.zip", kConvertZip, {"wrong"}, "2 Failed to open backup : a.sql.zip"},
+        {"c.sql.zip", kConvertZip, {}, "2 Failed to open backup : c.sql.zip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.passwords.size()));
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
         for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
-            fs::remove_all(out.path() + "/s.sql");
+            const std::string result = target(stem + (targetKind == kConvertToPlain ? ".sql" : ".gz"));
+            fs::remove_all(result);
             ConversionRun run = convert(out.path(), targetKind, {{in.file(c.file), c.kind}}, c.passwords);
             EXPECT_EQ(run.messages.back(), "DONE");
-            const std::string result = target(targetKind == kConvertToPlain ? "s.sql" : "s.gz");
             if (!c.failure) {
                 EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(dump.size()))) << run.all();
                 EXPECT_EQ(run.count("2 "), 0) << run.all();
@@ -108,6 +129,7 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
                 EXPECT_EQ(run.count(c.failure), 1) << run.all();
                 EXPECT_EQ(run.count("2 "), 1) << run.all();
                 EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+                EXPECT_FALSE(fs::exists(result)) << "an empty file would pass for an empty dump";
             }
         }
     }
@@ -185,14 +207,15 @@ TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
             EXPECT_EQ(run.count("0 OK"), 1) << run.all();   // the good file's
             EXPECT_EQ(run.count("P3 "), 2);
             EXPECT_EQ(run.messages.back(), "DONE");
-            if (c.file.find("absent") != std::string::npos) {
-                EXPECT_FALSE(fs::exists(target(targetKind == kConvertToPlain ? "absent.sql" : "absent.gz")));
-            }
+            // Nothing of the failed file, under its name or a temporary one.
+            EXPECT_EQ(names_in(out.path()),
+                      std::vector<std::string>{targetKind == kConvertToPlain ? "good.sql" : "good.gz"});
+            fs::remove(target("good.gz"));
         }
     }
 }
 
-TEST_F(Conversion, CancelMidFileKeepsWhatWasWrittenAndStartsNoFurtherFile)
+TEST_F(Conversion, CancelMidFileLeavesNoPartialFileAndStartsNoFurtherFile)
 {
     const std::string big = sample_dump(2000000);
     write_set(in.file("c.bak"), big, true, "key");
@@ -214,13 +237,11 @@ TEST_F(Conversion, CancelMidFileKeepsWhatWasWrittenAndStartsNoFurtherFile)
                     [] { return g_convert_bytes_done > 300000; });
         EXPECT_EQ(run.count("0 Converting "), 1) << run.all();
         EXPECT_EQ(run.count("2 "), 0) << run.all();
-        ASSERT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
-        const int64_t written = g_convert_bytes_done;
-        EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(written)));
-        EXPECT_GT(written, 300000);
-        EXPECT_LT(written, static_cast<int64_t>(big.size()));
-        const std::string file = target(c.result);
-        EXPECT_TRUE((c.target == kConvertToPlain ? readFile(file) : gunzip(file)) == big.substr(0, written));
+        // Part of a dump under the dump's name would pass for all of it.
+        EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+        EXPECT_GT(g_convert_bytes_done, 300000);
+        EXPECT_LT(g_convert_bytes_done, static_cast<int64_t>(big.size()));
+        EXPECT_TRUE(names_in(out.path()).empty()) << ::testing::PrintToString(names_in(out.path()));
         EXPECT_EQ(run.messages.back(), "DONE");
     }
 }
@@ -295,7 +316,8 @@ TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)
     // The gzip writer may hold blocks back and learn of the full disk only at the end.
     const std::string any = "2 Failed to convert backup , ";
     struct Case { std::string file; int32_t kind; int32_t target; std::string failure; } cases[] = {
-        {in.file("s.bak"), kConvertBackupSet, kConvertToPlain, full + "65536 , but written : 4096"},
+        {in.file("s.bak"), kConvertBackupSet, kConvertToPlain,
+         full + "65536 , but written : 4096 , error=No space left on device"},
         {in.file("s.bak"), kConvertBackupSet, kConvertToGzip, any},
         {sql, kConvertPlain, kConvertToGzip, any},
         {in.file("s.sql.7z"), kConvert7z, kConvertToPlain, full},
@@ -310,8 +332,92 @@ TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)
         ConversionRun run = convert(folder, c.target, {{c.file, c.kind}});
         EXPECT_EQ(run.count(c.failure), 1) << run.all();
         EXPECT_EQ(run.count("2 "), 1) << run.all();
+        EXPECT_NE(run.all().find("No space left on device"), std::string::npos) << run.all();
         EXPECT_EQ(run.count("0 OK"), 0) << run.all();
         EXPECT_EQ(run.messages.back(), "DONE");
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"filler"});
+    }
+}
+
+// In a shared output folder anyone may plant a link at the name a conversion will
+// take: the link is replaced by the converted file, what it points at is untouched.
+TEST_F(Conversion, ALinkAtTheTargetNameIsReplacedNeverFollowed)
+{
+    TempDir elsewhere;
+    write_set(in.file("x.bak"), dump, true, "");
+    write_gzip(in.file("y.sql.gz"), dump);
+    write_archive(in.file("z.sql.7z"), dump, false);
+    const std::string sql = plain("w.sql", dump);
+    struct Case { std::string file; int32_t kind; int32_t target; const char* result; } cases[] = {
+        {in.file("x.bak"), kConvertBackupSet, kConvertToPlain, "x.sql"},
+        {in.file("x.bak"), kConvertBackupSet, kConvertToGzip, "x.gz"},
+        {in.file("y.sql.gz"), kConvertGzip, kConvertToPlain, "y.sql"},
+        {in.file("z.sql.7z"), kConvert7z, kConvertToPlain, "z.sql"},
+        {sql, kConvertPlain, kConvertToGzip, "w.gz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const std::string victim = elsewhere.file(std::string("victim-") + c.result);
+        const std::string absent = elsewhere.file(std::string("made-") + c.result);
+        writeFile(victim, "not to be overwritten");
+        for (const std::string& pointed : {victim, absent}) {
+            fs::remove(target(c.result));
+            fs::create_symlink(pointed, target(c.result));
+            ConversionRun run = convert(out.path(), c.target, {{c.file, c.kind}});
+            EXPECT_EQ(run.count("2 "), 0) << run.all();
+            EXPECT_FALSE(fs::is_symlink(target(c.result)));
+            EXPECT_TRUE((c.target == kConvertToPlain ? readFile(target(c.result)) : gunzip(target(c.result))) == dump);
+        }
+        EXPECT_EQ(readFile(victim), "not to be overwritten");
+        EXPECT_FALSE(fs::exists(absent)) << "a dangling link made a file where it points";
+    }
+    EXPECT_EQ(names_in(out.path()), (std::vector<std::string>{"w.gz", "x.gz", "x.sql", "y.sql", "z.sql"}));
+}
+
+// Same-form copies keep the file as it is and refuse a name that is taken; the copy
+// too takes its name only when whole.
+TEST_F(Conversion, ACopyTakesItsNameOnlyWhenWhole)
+{
+    const std::string big = sample_dump(20000000);   // more than one piece of the copy
+    const std::string source = plain("c.sql", big);
+    TempDir elsewhere;
+    writeFile(elsewhere.file("victim"), "kept");
+    fs::create_symlink(elsewhere.file("victim"), target("link.sql"));
+    writeFile(target("taken.sql"), "kept");
+    int pieces = 0;
+    const auto stop_after_one = [&pieces] { return ++pieces > 1; };
+    struct Case { const char* name; std::function<bool()> stop; int error; } cases[] = {
+        {"link.sql", nullptr, EEXIST},
+        {"taken.sql", nullptr, EEXIST},
+        {"stopped.sql", stop_after_one, ECANCELED},
+        {"whole.sql", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(convert_copy_file(source, target(c.name), c.stop), c.error);
+    }
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(readFile(elsewhere.file("victim")), "kept");
+    EXPECT_EQ(readFile(target("taken.sql")), "kept");
+    EXPECT_TRUE(readFile(target("whole.sql")) == big);
+    EXPECT_EQ(names_in(out.path()), (std::vector<std::string>{"link.sql", "taken.sql", "whole.sql"}));
+}
+
+// A failed conversion never touches a file already there under the target's name.
+TEST_F(Conversion, AFailedConversionKeepsTheFileItWouldHaveReplaced)
+{
+    const std::string gz = in.file("t.sql.gz");
+    write_gzip(gz, dump);
+    const std::string bytes = readFile(gz);
+    writeFile(gz, bytes.substr(0, bytes.size() / 2));
+    write_archive(in.file("t.sql.7z"), dump, false, "right");
+    writeFile(target("t.sql"), "an older conversion");
+    for (const TConvertFile& file : {TConvertFile{gz, kConvertGzip}, TConvertFile{in.file("t.sql.7z"), kConvert7z}}) {
+        SCOPED_TRACE(file.path);
+        ConversionRun run = convert(out.path(), kConvertToPlain, {file}, {"wrong"});
+        EXPECT_EQ(run.count("2 "), 1) << run.all();
+        EXPECT_TRUE(readFile(target("t.sql")) == "an older conversion");
+        EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"t.sql"});
     }
 }
 

@@ -111,8 +111,7 @@ TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
     EXPECT_LT(clock.elapsed(), 10000);
     const int64_t done = g_convert_bytes_done;
     EXPECT_LT(done, static_cast<int64_t>(big.size()));
-    EXPECT_TRUE(gunzip(out.file("big.gz")) == big.substr(0, static_cast<size_t>(done)));
-    EXPECT_FALSE(std::filesystem::exists(out.file("next.gz")));
+    EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "the stopped file is not left, nor the next begun";
     QCoreApplication::processEvents();
     for (int run : got.runs) EXPECT_EQ(run, 3);
 }

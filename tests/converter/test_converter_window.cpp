@@ -163,7 +163,7 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
     EXPECT_LT(stopped, static_cast<int64_t>(slowData.size()));
     QTest::qWait(50);   // the stopped run's end message arrives
     EXPECT_EQ(g_convert_bytes_done, stopped);
-    EXPECT_TRUE(gunzip(out.file("a.gz")) == slowData.substr(0, static_cast<size_t>(stopped)));
+    EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "no part of the dump under its name or another";
     EXPECT_EQ(dialogs.texts()[1], "The program is converting backup , do you really want to cancel this job?");
     EXPECT_EQ(dialogs.count(), 3u);
 }
@@ -177,7 +177,8 @@ TEST_F(ConverterWindow, CancelAsksAndStopsTheConversion)
     dialogs.answer(QMessageBox::Yes);
     QTest::mouseClick(button("btncancel"), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return !window.Converting(); }));
-    EXPECT_TRUE(logHas("] : OK , bytes written : " + std::to_string(g_convert_bytes_done.load()))) << log();
+    EXPECT_FALSE(logHas("] : OK , bytes written : ")) << log();
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
     EXPECT_FALSE(button("btncancel")->isEnabled());
     EXPECT_TRUE(button("btnadd")->isEnabled());
 }

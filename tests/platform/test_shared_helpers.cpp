@@ -1,10 +1,13 @@
 #include "platform/data_folder.h"
+#include "platform/temporary_file.h"
 #include "platform/text_utils.h"
 #include "platform/xml_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -256,6 +259,37 @@ TEST(SharedHelpers, MoveFileNoReplace)
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(tmp.path())) names.insert(e.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"b", "c", "far"}));
+}
+
+TEST(SharedHelpers, TemporaryFileBesideItsTarget)
+{
+    TempDir tmp;
+    const mode_t saved = umask(027);
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        std::string temp;
+        const int fd = create_temporary_beside(tmp.file("x.sql"), temp);
+        ASSERT_GE(fd, 0) << strerror(errno);
+        EXPECT_TRUE(std::regex_match(temp, std::regex(tmp.file("x\\.sql\\.[A-Za-z0-9]{6}")))) << temp;
+        EXPECT_EQ(modeOf(temp), 0640u) << "as a file created the usual way";
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        close(fd);
+        names.insert(temp);
+    }
+    umask(saved);
+    EXPECT_EQ(names.size(), 3u);
+
+    // A name at the limit leaves room for the suffix.
+    const std::string longest(NAME_MAX, 'n');
+    std::string temp;
+    const int fd = create_temporary_beside(tmp.file(longest), temp);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    close(fd);
+    EXPECT_EQ(temp.size() - tmp.path().size() - 1, static_cast<size_t>(NAME_MAX));
+    EXPECT_EQ(temp.rfind(tmp.file(std::string(NAME_MAX - 7, 'n') + "."), 0), 0u);
+
+    EXPECT_EQ(create_temporary_beside(tmp.file("missing/x.sql"), temp), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(SharedHelpers, GuidText)

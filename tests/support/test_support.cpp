@@ -244,6 +244,17 @@ void writeFile(const std::string& path, const std::string& data)
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+void writeToolZip(const std::string& path, const std::string& data, const std::string& password,
+                  const std::string& method, const std::string& member)
+{
+    TempDir source;
+    writeFile(source.file(member), data);
+    RunResult made = run({"7z", "a", "-tzip", "-p" + password, "-mem=" + method, path, source.file(member)});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    RunResult listing = run({"7z", "l", "-slt", "-pnone", path});
+    ASSERT_NE(listing.out.find("Encrypted = +"), std::string::npos) << listing.out;
+}
+
 int closedPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -87,6 +87,11 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
 
+// A zip archive of `data` as the 7z tool encrypts it ("ZipCrypto" or "AES256"), its
+// one member named `member`: archives made elsewhere, not by our own writer.
+void writeToolZip(const std::string& path, const std::string& data, const std::string& password,
+                  const std::string& method, const std::string& member = "dump.sql");
+
 // A loopback TCP port that was free a moment ago and has no listener: connecting is refused.
 int closedPort();
 

@@ -76,8 +76,6 @@ private:
 // The file name of the job's newest report; an empty text when it has none, and
 // nothing when the query failed (the catalogue module has shown why).
 std::optional<std::string> newest_report_file(int32_t jobid);
-// <data folder>/Reports/<file name>. The name comes from the catalogue, so only a
-// plain file name is taken: anything with a folder in it gives an empty path.
 
 // The file's lines; none when it cannot be read.
 std::vector<std::string> read_report_lines(const std::string& path);

@@ -1,7 +1,6 @@
 #include "manager/base/job_reports.h"
 
 #include "manager/base/tdm.h"
-#include "platform/data_folder.h"
 
 #include <dirent.h>
 #include <memory>
@@ -43,19 +42,6 @@ std::optional<std::vector<TJobReportRow>> load_job_reports(int jobtype)
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-std::string reports_folder()
-{
-    return get_shared_data_path(kDataSubPath) + "Reports/";
-}
-
-std::string report_file_path(const std::string& filename)
-{
-    const size_t slash = filename.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? filename : filename.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") return {};
-    return reports_folder() + base;
 }
 
 bool delete_job_report(int id, const std::string& filename)

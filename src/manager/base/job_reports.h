@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/report_files.h"
+
 struct TJobReportRow {
     int id = 0;
     std::string creation_time;
@@ -20,13 +22,6 @@ inline constexpr int kAllJobTypes = -1;
 // The rows of one job type (or all), newest first. Nothing when the query failed
 // (the catalogue module has shown why).
 std::optional<std::vector<TJobReportRow>> load_job_reports(int jobtype);
-
-// <data folder>/Reports/ (as the agents make it; not created here).
-std::string reports_folder();
-// The report file a catalogue row names. Only the name's last part counts, so a
-// row can never point outside the report folder; empty for a name without one
-// ("", ".", "..", a name ending in a slash).
-std::string report_file_path(const std::string& filename);
 
 // Deletes the report file when it exists, then the row. False when the row could
 // not be deleted (the catalogue module has shown why).

@@ -1,0 +1,13 @@
+#pragma once
+// Where job reports lie: the folder Reports of the data folder, one file per run.
+// The agents write and purge them, the manager shows and deletes them; a report's
+// name comes from the catalogue, which more users can write than the folder.
+#include <string>
+
+// <data folder>/Reports/ (not created here).
+std::string reports_folder();
+
+// The report file a catalogue row names. Only the name's last part counts, so a
+// row can never point outside the report folder; empty for a name without one
+// ("", ".", "..", a name ending in a slash).
+std::string report_file_path(const std::string& filename);
