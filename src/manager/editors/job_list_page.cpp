@@ -241,8 +241,8 @@ void TJobListPage::btndeleteClick()
     const int32_t id = SelectedJobId();
     if (id == 0) return show_message(mtext::kSelectJobToDelete, this);
     if (ask_question(this, mtext::kConfirmDeleteJob) != QMessageBox::Yes) return;
-    const char* sql = "delete from tbljob where id=?";
-    if (!dm->exec_sql(sql, {id})) return show_message(QString(mtext::kDeleteJobFailed) + sql, this);
+    if (!dm->exec_sql("delete from tbljob where id=?", {id}))
+        return show_message(QString(mtext::kDeleteJobFailed) + "delete from tbljob where id=" + QString::number(id), this);
     // The pane keeps the deleted job's report, and no other job is selected.
     keep_pane_ = true;
     model_->RemoveRow(model_->RowOfJob(id));

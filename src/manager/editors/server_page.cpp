@@ -110,9 +110,8 @@ void Tfserverman::btndeleteClick()
     if (ask_question(this, mtext::kServerDeleteQuestion) != QMessageBox::Yes) return;
     const int row = selected.first()->row();
     const int32_t id = lv_->item(row, 0)->data(kIdRole).toInt();
-    const std::string sql = "delete from tblserver where id=?";
-    if (!dm->exec_sql(sql, {id})) {
-        show_message(QString(mtext::kServerDeleteFailed) + QString::fromStdString(sql), this);
+    if (!dm->exec_sql("delete from tblserver where id=?", {id})) {
+        show_message(QString(mtext::kServerDeleteFailed) + "delete from tblserver where id=" + QString::number(id), this);
         return;
     }
     lv_->removeRow(row);

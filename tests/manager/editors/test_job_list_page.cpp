@@ -124,6 +124,14 @@ TEST_F(JobListPageTest, ListsBackupJobsNewestFirstAndShowsTheFirstJobsReportInCo
     EXPECT_EQ(dialogs.count(), 0u);
 }
 
+TEST_F(JobListPageTest, AReportThatBeginsWithShortLinesKeepsItsEmptyLines)
+{
+    const int id = add_job("short");
+    add_report(id, "short.log", "2024-05-01 10:00:00", "0\r\n1 \r\n2 [2024-05-01 10:00:00] : Failed\r\n");
+    Tfbackupman page;
+    EXPECT_EQ(pane(page), (std::vector<Line>{{"", ""}, {"", ""}, {"[2024-05-01 10:00:00] : Failed", "#ff0000"}}));
+}
+
 TEST_F(JobListPageTest, TheReportShownIsNotReadAgain)
 {
     const int with_report = add_job("with report");
@@ -303,14 +311,14 @@ TEST_F(JobListPageTest, DeleteAsksThenRemovesTheRowOnly)
 
 TEST_F(JobListPageTest, AFailedDeleteShowsTheCatalogueErrorAndTheStatement)
 {
-    add_job("a");
+    const int id = add_job("a");
     Tfbackupman page;
     ASSERT_TRUE(dm->exec_sql("create trigger keep before delete on tbljob begin select raise(abort, 'kept'); end"));
     dialogs.answer(QMessageBox::Yes);
     page.btndeleteClick();
     ASSERT_EQ(dialogs.count(), 3u);
     EXPECT_NE(dialogs.texts()[1].find("kept"), std::string::npos) << dialogs.texts()[1];
-    EXPECT_EQ(dialogs.texts()[2], "Failed to delete job , sql=delete from tbljob where id=?");
+    EXPECT_EQ(dialogs.texts()[2], "Failed to delete job , sql=delete from tbljob where id=" + std::to_string(id));
     EXPECT_EQ(listed_ids(page).size(), 1u);
 }
 
