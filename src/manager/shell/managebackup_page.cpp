@@ -226,8 +226,9 @@ void Tfmanagebackup::RenameSelected()
         return;
     }
     const std::string old_name = item->text(kColBackup).toStdString();
-    std::string new_name;
-    if (!show_rename_dialog(this, old_name, new_name)) return;
+    std::string typed;
+    if (!show_rename_dialog(this, old_name, typed)) return;
+    const std::string new_name = backup_rename_target(old_name, typed);
     if (QString::fromStdString(new_name).compare(QString::fromStdString(old_name), Qt::CaseInsensitive) == 0) return;
     if (const auto failure = rename_backup(item_id(item), old_name, new_name)) {
         show_message(QString::fromStdString(*failure), this);
@@ -255,8 +256,10 @@ void Tfmanagebackup::DeleteTicked()
             return;
         }
         delete item;
-        // A file that cannot be deleted is reported; the others still go.
-        if (result == TDeleteBackup::FileFailed) show_message(QString::fromStdString(message), this);
+        if (result == TDeleteBackup::FileFailed) {
+            show_message(QString::fromStdString(message), this);
+            return;
+        }
     }
 }
 
