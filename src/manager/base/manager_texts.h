@@ -317,6 +317,10 @@ inline constexpr const char* kCorrectBackupErrors = "Please correct backup infor
 inline constexpr const char* kTickBackupToImport = "Please click on check box to select a backup to be imported.";
 inline constexpr const char* kSelectTargetDatabase = "Please select a target database.";
 inline constexpr const char* kImportFailed = "Failed to import backup :";
+// Ours: names longer than the catalogue's columns take.
+inline constexpr const char* kImportServerTooLong = "Server name is too long, at most 50 characters : ";
+inline constexpr const char* kImportDatabaseTooLong = "Database name is too long, at most 255 characters : ";
+inline constexpr const char* kImportTableTooLong = "Table name is too long, at most 255 characters : ";
 inline constexpr const char* kDone = "Done";
 // The correction dialog.
 inline constexpr const char* kCorrectCaption = "Correct Backup Information";
