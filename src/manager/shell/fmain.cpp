@@ -11,6 +11,7 @@
 #include "platform/qt/dialog_seam.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,6 +195,12 @@ bool Tfmain::CheckServerConfigured()
 TToolbarSlots& Tfmain::ToolSlots() { return pctoolbar_->tool_slots(); }
 
 QString Tfmain::StatusPanelText(int panel) const { return panels_.at(panel)->text(); }
+
+void Tfmain::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
 
 bool Tfmain::event(QEvent* event)
 {
