@@ -8,6 +8,8 @@ namespace mtext {
 // --- Start-up, main window, catalogue module ---------------------------------
 inline constexpr const char* kAppTitle = "Halvora";
 inline constexpr const char* kReady = "Ready";
+// Ours: what assistive tools read beside a partly checked box of the check trees.
+inline constexpr const char* kPartlyChecked = "partly checked";
 inline constexpr const char* kNoServerConfigured =
     "No MySQL Server is configured, please add MySQL Server information here.";
 inline constexpr const char* kNoHelpFile = "Cann't find the help file!";

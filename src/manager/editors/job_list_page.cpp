@@ -53,6 +53,8 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab moves on to the next control, not along the cells of the row.
+    lv_->setTabKeyNavigation(false);
     lv_->verticalHeader()->hide();
     lv_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lv_->verticalHeader()->setDefaultSectionSize(lv_->fontMetrics().height() + 6);

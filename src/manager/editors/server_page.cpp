@@ -38,6 +38,7 @@ Tfserverman::Tfserverman(QWidget* parent) : TManagerPage(parent), edit_server(sh
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv_->setTabKeyNavigation(false);   // Tab moves on to the next control
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lv_);
