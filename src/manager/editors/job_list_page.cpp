@@ -17,6 +17,7 @@
 #include "manager/base/job_list_model.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
+#include "manager/editors/column_fit.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/job_log_view.h"
@@ -61,7 +62,15 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lv_->horizontalHeader()->setSectionsClickable(true);
     lv_->horizontalHeader()->setHighlightSections(false);
-    for (size_t i = 0; i < setup_.columns.size(); ++i) lv_->setColumnWidth(static_cast<int>(i), ColumnWidth(setup_.columns[i]));
+    std::vector<int> free_text;   // the columns that give way in a narrow window
+    for (size_t i = 0; i < setup_.columns.size(); ++i) {
+        lv_->setColumnWidth(static_cast<int>(i), ColumnWidth(setup_.columns[i]));
+        const TJobField field = setup_.columns[i].field;
+        if (field == TJobField::JobName || field == TJobField::Server || field == TJobField::Database ||
+            field == TJobField::StoredDatabases || field == TJobField::BackupPath)
+            free_text.push_back(static_cast<int>(i));
+    }
+    fit_columns(lv_, lv_->horizontalHeader(), free_text);
 
     auto* panel1 = new QWidget;
     panel1->setObjectName("Panel1");

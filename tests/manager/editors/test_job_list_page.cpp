@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
@@ -130,6 +131,38 @@ TEST_F(JobListPageTest, AReportThatBeginsWithShortLinesKeepsItsEmptyLines)
     add_report(id, "short.log", "2024-05-01 10:00:00", "0\r\n1 \r\n2 [2024-05-01 10:00:00] : Failed\r\n");
     Tfbackupman page;
     EXPECT_EQ(pane(page), (std::vector<Line>{{"", ""}, {"", ""}, {"[2024-05-01 10:00:00] : Failed", "#ff0000"}}));
+}
+
+TEST_F(JobListPageTest, ANarrowPageKeepsTheLastColumnsInViewUntilTheUserSizesOne)
+{
+    add_job("a");
+    Tfbackupman page;
+    page.resize(1400, 500);
+    page.show();
+    QApplication::processEvents();
+    QTableView* lv = child<QTableView>(&page, "lv");
+    QHeaderView* header = lv->horizontalHeader();
+    std::vector<int> wide;
+    for (int c = 0; c < 8; ++c) wide.push_back(header->sectionSize(c));
+    EXPECT_EQ(wide[1], 150);
+    EXPECT_EQ(wide[4], 200);
+
+    // Names and paths give way; the id, the times and the status keep their widths.
+    page.resize(620, 500);
+    QApplication::processEvents();
+    EXPECT_LE(header->sectionViewportPosition(7) + header->sectionSize(7), lv->viewport()->width());
+    for (int c : {0, 5, 6, 7}) EXPECT_EQ(header->sectionSize(c), wide[c]) << c;
+    for (int c : {1, 2, 3, 4}) EXPECT_LT(header->sectionSize(c), wide[c]) << c;
+    page.resize(1400, 500);
+    QApplication::processEvents();
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(header->sectionSize(c), wide[c]) << c;
+
+    // A column the user sized stays as the user left it.
+    header->resizeSection(1, 320);
+    page.resize(620, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), 320);
+    EXPECT_EQ(header->sectionSize(4), wide[4]);
 }
 
 TEST_F(JobListPageTest, TheReportShownIsNotReadAgain)

@@ -5,6 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -13,10 +16,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
 #include <regex>
 
 #include "manager/base/manager_texts.h"
 #include "manager/shell/fmain.h"
+#include "manager/shell/import_page.h"
 #include "manager/shell/manager_pages.h"
 #include "platform/ini_file.h"
 #include "support/window_fixture.h"
@@ -395,6 +400,52 @@ TEST_F(MainWindowTest, TheKeyboardReachesAndPressesTheMenuTheRibbonTheNavigation
         menu_button->setFocus();
         QTest::keyClick(menu_button, key);
         EXPECT_EQ(popped, child<QMenu>(&window, "pmm")) << (key == Qt::Key_Return ? "Return" : "Space");
+    }
+}
+
+// Where a list's column ends, in its viewport; beyond the viewport's width it is cut off.
+int column_end(QAbstractItemView* view, int column)
+{
+    QHeaderView* header = qobject_cast<QTableView*>(view) ? static_cast<QTableView*>(view)->horizontalHeader()
+                                                          : static_cast<QTreeView*>(view)->header();
+    return header->sectionViewportPosition(column) + header->sectionSize(column);
+}
+
+TEST_F(MainWindowTest, EveryPageFitsAWindowOf800PixelsWithTheListsLastColumnsInView)
+{
+    register_manager_pages();
+    ASSERT_TRUE(dm->exec_sql("insert into tbljob (jobtype, jobname, servername, databases, backuppath, nextruntime) "
+                             "values (0, 'nightly', 'db01', 'shop', '/srv/backup', '2024-05-06 02:00:00')"));
+    Tfmain window;
+    window.show();
+    for (int page = 0; page < kPageCount; ++page) window.ShowPage(page);   // each made and shown once
+    // A file in a deep folder, chosen on the import page, shows its folder there.
+    TempDir dir;
+    const std::string deep = dir.path() + "/" + std::string(120, 'f') + "/" + std::string(120, 'g');
+    std::filesystem::create_directories(deep);
+    writeFile(deep + "/[srv][shop][2024_01_01].sql", "-- dump\n");
+    auto* import = qobject_cast<Tfimportbackup*>(window.Page(kImportBackupPage));
+    ASSERT_NE(import, nullptr);
+    import->AddBackupFile(deep + "/[srv][shop][2024_01_01].sql");
+    child<QTreeWidget>(import, "lvbackup")->setCurrentItem(import->Item(0));
+    EXPECT_EQ(child<QLabel>(import, "lbdir")->text().toStdString(), deep + "/");
+    window.ShowBackupPage();
+    window.resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_LE(window.minimumSizeHint().width(), 800);
+    EXPECT_EQ(window.width(), 800);
+
+    const struct {
+        int page;
+        std::vector<int> columns;   // the ones that must be in view
+    } lists[] = {{kBackupPage, {6, 7}}, {kRestorePage, {3, 4}}, {kSyncPage, {3, 4}}, {kManageBackupPage, {1, 2, 3}}};
+    for (const auto& l : lists) {
+        window.ShowPage(l.page);
+        QApplication::processEvents();
+        auto* view = child<QAbstractItemView>(window.Page(l.page), "lv");
+        for (int column : l.columns)
+            EXPECT_LE(column_end(view, column), view->viewport()->width())
+                << window.Page(l.page)->PageTitle().toStdString() << " column " << column;
     }
 }
 
