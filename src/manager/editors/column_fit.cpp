@@ -8,15 +8,22 @@
 #include <numeric>
 
 TColumnFit::TColumnFit(QAbstractItemView* view, QHeaderView* header, std::vector<int> flexible)
-    : QObject(view), viewport_(view->viewport()), header_(header), flexible_(std::move(flexible))
+    : QObject(view),
+      viewport_(view->viewport()),
+      header_(header),
+      header_viewport_(header->viewport()),
+      flexible_(std::move(flexible))
 {
     for (int c = 0; c < header_->count(); ++c) wanted_.push_back(header_->sectionSize(c));
     // A shrunk column still shows the start of its text.
     floor_ = QFontMetrics(view->font()).averageCharWidth() * 4 + 8;
+    // Only a drag (or a double click) on a border is the user's; the header's
+    // own stretching of its last section is not.
     connect(header_, &QHeaderView::sectionResized, this, [this] {
-        if (!fitting_) user_sized_ = true;
+        if (!fitting_ && header_pressed_) user_sized_ = true;
     });
     viewport_->installEventFilter(this);
+    header_viewport_->installEventFilter(this);
 }
 
 void TColumnFit::Fit()
@@ -36,15 +43,22 @@ void TColumnFit::Fit()
                 widths[c] = std::min(wanted_[c], std::max(floor_, wanted_[c] * flexible_room / flexible_asked));
     }
     fitting_ = true;
+    const int stretched = header_->stretchLastSection() ? columns - 1 : -1;
     for (int c = 0; c < columns; ++c)
-        if (header_->sectionSize(c) != widths[c]) header_->resizeSection(c, widths[c]);
+        if (c != stretched && header_->sectionSize(c) != widths[c]) header_->resizeSection(c, widths[c]);
     fitting_ = false;
 }
 
 bool TColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    // The viewport, not the view: its events still come while the view is destroyed.
+    // The viewports, not their views: their events still come while the views are destroyed.
     if (watched == viewport_ && event->type() == QEvent::Resize) Fit();
+    if (watched == header_viewport_) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            header_pressed_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            header_pressed_ = false;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -29,10 +29,12 @@ private:
 
     QWidget* viewport_;
     QHeaderView* header_;
+    QWidget* header_viewport_;
     std::vector<int> flexible_;
     std::vector<int> wanted_;
     int floor_;
     bool fitting_ = false;
+    bool header_pressed_ = false;
     bool user_sized_ = false;
 };
 

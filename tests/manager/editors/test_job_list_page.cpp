@@ -157,8 +157,12 @@ TEST_F(JobListPageTest, ANarrowPageKeepsTheLastColumnsInViewUntilTheUserSizesOne
     QApplication::processEvents();
     for (int c = 0; c < 8; ++c) EXPECT_EQ(header->sectionSize(c), wide[c]) << c;
 
-    // A column the user sized stays as the user left it.
-    header->resizeSection(1, 320);
+    // A column the user drags wider stays as the user left it.
+    const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(header->viewport(), border + QPoint(170, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(170, 0));
+    EXPECT_EQ(header->sectionSize(1), 320);
     page.resize(620, 500);
     QApplication::processEvents();
     EXPECT_EQ(header->sectionSize(1), 320);

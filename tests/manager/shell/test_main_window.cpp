@@ -437,12 +437,14 @@ TEST_F(MainWindowTest, EveryPageFitsAWindowOf800PixelsWithTheListsLastColumnsInV
 
     const struct {
         int page;
+        const char* list;
         std::vector<int> columns;   // the ones that must be in view
-    } lists[] = {{kBackupPage, {6, 7}}, {kRestorePage, {3, 4}}, {kSyncPage, {3, 4}}, {kManageBackupPage, {1, 2, 3}}};
+    } lists[] = {{kBackupPage, "lv", {6, 7}},       {kRestorePage, "lv", {4, 5}},           {kSyncPage, "lv", {4, 5}},
+                 {kManageBackupPage, "lv", {1, 2, 3}}, {kJobReportPage, "lvdata", {2, 3}}};
     for (const auto& l : lists) {
         window.ShowPage(l.page);
         QApplication::processEvents();
-        auto* view = child<QAbstractItemView>(window.Page(l.page), "lv");
+        auto* view = child<QAbstractItemView>(window.Page(l.page), l.list);
         for (int column : l.columns)
             EXPECT_LE(column_end(view, column), view->viewport()->width())
                 << window.Page(l.page)->PageTitle().toStdString() << " column " << column;
