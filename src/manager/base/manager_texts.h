@@ -8,7 +8,9 @@ namespace mtext {
 // --- Start-up, main window, catalogue module ---------------------------------
 inline constexpr const char* kAppTitle = "Halvora";
 inline constexpr const char* kReady = "Ready";
-// Ours: what assistive tools read beside a partly checked box of the check trees.
+// Ours: what assistive tools read of the boxes of the check trees and lists
+// besides the checked state, which Qt tells them itself.
+inline constexpr const char* kNotChecked = "not checked";
 inline constexpr const char* kPartlyChecked = "partly checked";
 inline constexpr const char* kNoServerConfigured =
     "No MySQL Server is configured, please add MySQL Server information here.";

@@ -27,15 +27,19 @@ bool shows_box(int state_index)
 }
 
 // Assistive tools read an item's tick from Qt's check state, so every box that
-// is drawn is mirrored there; an item whose view draws no box has none. Qt tells
-// them checked or not only, so a partly checked box also says so in words.
+// is drawn is mirrored there; an item whose view draws no box has none. Over the
+// accessibility bus Qt tells only "checked", so the other two boxes say what
+// they are in words.
 void MirrorCheckState(QTreeWidgetItem* item, int index)
 {
     const auto* view = qobject_cast<const TStateImageView*>(item->treeWidget());
     const bool drawn = shows_box(index) && (!view || view->StateImages());
     item->setData(0, Qt::CheckStateRole, drawn ? QVariant(static_cast<int>(box_of(index))) : QVariant());
-    item->setData(0, Qt::AccessibleDescriptionRole,
-                  drawn && index == csPartlyChecked ? QVariant(QString(mtext::kPartlyChecked)) : QVariant());
+    const char* words = !drawn                      ? nullptr
+                        : index == csUnchecked      ? mtext::kNotChecked
+                        : index == csPartlyChecked  ? mtext::kPartlyChecked
+                                                    : nullptr;
+    item->setData(0, Qt::AccessibleDescriptionRole, words ? QVariant(QString(words)) : QVariant());
 }
 
 }  // namespace

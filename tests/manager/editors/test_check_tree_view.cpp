@@ -310,8 +310,10 @@ std::string box_read(TCheckTreeView& tree, int row)
     if (!cell) return "?";
     const QAccessible::State state = cell->state();
     if (!state.checkable) return "-";
-    const bool partly = state.checkStateMixed || cell->text(QAccessible::Description) == "partly checked";
-    return partly ? "[-]" : state.checked ? "[x]" : "[ ]";
+    const QString words = cell->text(QAccessible::Description);
+    if (state.checkStateMixed || words == "partly checked") return "[-]";
+    if (state.checked == (words == "not checked")) return "?";   // the words and the state disagree
+    return state.checked ? "[x]" : "[ ]";
 }
 
 std::string boxes_read(TCheckTreeView& tree)
