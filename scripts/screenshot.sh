@@ -5,7 +5,7 @@
 # and a "Test Backup"; the backup and restore pages and their editors' tabs, and
 # the synchronisation editor's;
 # and, on sample job reports and backups, the Job Report, Manage Backup and
-# Import Backup pages and their dialogs.
+# Import Backup pages and their dialogs; and every page in a window of 800 x 600.
 # Usage: scripts/screenshot.sh [OUT.png] [PAGES_DIR]
 # (defaults docs/main-window.png and build/shot/pages). Look at the pictures:
 # real text, nothing clipped.

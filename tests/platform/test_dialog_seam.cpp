@@ -90,6 +90,27 @@ TEST(DialogSeam, TheHandlerIsRestoredAfterTheScript)
     set_dialog_handler(before);
 }
 
+TEST(DialogSeam, RealBoxesShowOutsideTextAsPlainText)
+{
+    window_app();
+    // A server's reply or a file name may hold markup; a box must show it as it is.
+    const QString outside = "Failed to connect : <a href=\"http://127.0.0.1:9/\">here</a> <img src=\"x.png\"> <b>&amp;</b>";
+    RealMessageBoxes boxes;
+    boxes.answer(QMessageBox::Ok).answer(QMessageBox::Ok).answer(QMessageBox::Ok).answer(QMessageBox::Ok);
+    boxes.answer(QMessageBox::No);
+    show_message(outside);
+    show_information(nullptr, outside);
+    show_warning(nullptr, outside);
+    show_error(nullptr, outside);
+    EXPECT_EQ(ask_question(nullptr, outside), QMessageBox::No);
+    ASSERT_EQ(boxes.shown().size(), 5u);
+    for (const RealMessageBoxes::Shown& box : boxes.shown()) {
+        EXPECT_EQ(box.text, outside);
+        EXPECT_EQ(box.format, Qt::PlainText);
+    }
+    EXPECT_EQ(boxes.shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
 TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
 {
     window_app();   // installs the describer, as every program does

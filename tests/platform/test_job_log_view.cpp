@@ -57,3 +57,31 @@ TEST(JobLogView, EachViewerShowsTheLevelsInItsOwnColours)
         EXPECT_EQ(line_color(&memo, 3), c.error) << c.viewer;
     }
 }
+
+TEST(JobLogView, LinesOfOneOrTwoCharactersAddEmptyLinesAlsoAtTheTop)
+{
+    window_app();
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"0", "1 ", "2 [t] : third"}, {"", "", "[t] : third"}},
+        {{"2", "", "x"}, {"", ""}},   // an empty line adds nothing
+        {{"0 [t] : first", "1"}, {"[t] : first", ""}},
+        {{"0 "}, {""}},
+    };
+    for (const auto& c : cases) {
+        QTextEdit memo;
+        memo.setPlainText("before");
+        memo.clear();   // a cleared pane starts again from its first line
+        for (const std::string& line : c.lines) show_job_line(&memo, line, kManagerLineColors, false);
+        std::vector<std::string> shown;
+        for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next()) shown.push_back(b.text().toStdString());
+        EXPECT_EQ(shown, c.shown) << c.lines.front();
+    }
+    QTextEdit untouched;
+    show_job_line(&untouched, "", kManagerLineColors, false);
+    show_job_line(&untouched, "1 [t] : only", kManagerLineColors, false);
+    EXPECT_EQ(untouched.document()->blockCount(), 1);
+    EXPECT_EQ(line_color(&untouched, 0), QColor("#0000ff"));
+}

@@ -1,6 +1,8 @@
 #include "support/window_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
@@ -139,6 +141,60 @@ DialogAnswer ScriptedDialogs::respond(const DialogRequest& request)
     else if (message && !request.buttons.testFlag(next.answer.button))
         ADD_FAILURE() << "scripted button is not offered by: " << request.text.toStdString();
     return next.answer;
+}
+
+// --- RealMessageBoxes ---------------------------------------------------------
+
+RealMessageBoxes::RealMessageBoxes() : timer_(std::make_unique<QTimer>())
+{
+    previous_ = set_dialog_handler({});
+    timer_->setInterval(5);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { poll(); });
+    timer_->start();
+}
+
+RealMessageBoxes::~RealMessageBoxes()
+{
+    timer_->stop();
+    set_dialog_handler(std::move(previous_));
+    if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " message box answer(s) never asked for";
+}
+
+RealMessageBoxes& RealMessageBoxes::answer(QMessageBox::StandardButton button)
+{
+    answers_.push_back(button);
+    return *this;
+}
+
+std::vector<std::string> RealMessageBoxes::texts() const
+{
+    std::vector<std::string> list;
+    for (const Shown& s : shown_) list.push_back(s.text.toStdString());
+    return list;
+}
+
+void RealMessageBoxes::poll()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+    box->setProperty("answered", true);
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    shown_.push_back({label ? label->text() : box->text(), label ? label->textFormat() : box->textFormat(),
+                      box->standardButtons()});
+    QAbstractButton* button = nullptr;
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unanswered message box: " << box->text().toStdString();
+        button = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
+    } else {
+        const QMessageBox::StandardButton next = answers_.front();
+        answers_.pop_front();
+        button = box->button(next);
+        if (!button) ADD_FAILURE() << "the box does not offer the answer: " << box->text().toStdString();
+    }
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        box->reject();
 }
 
 // --- WindowTest ----------------------------------------------------------------

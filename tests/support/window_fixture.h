@@ -32,6 +32,7 @@ class QAction;
 class QColor;
 class QObject;
 class QTextEdit;
+class QTimer;
 
 namespace halvora::test {
 
@@ -106,6 +107,37 @@ private:
 
     std::vector<DialogRequest> requests_;
     std::deque<Scripted> answers_;
+    DialogHandler previous_;
+};
+
+// Real message boxes while it lives: the dialog seam's handler is empty, as in
+// the programs, so each box runs its own modal loop. A timer inside that loop
+// records what the box shows and clicks the next queued button; a box with
+// nothing queued fails the test and is closed with its escape button.
+class RealMessageBoxes {
+public:
+    struct Shown {
+        QString text;              // as the box's label holds it
+        Qt::TextFormat format;     // the label's text format
+        QMessageBox::StandardButtons buttons;
+    };
+
+    RealMessageBoxes();
+    ~RealMessageBoxes();
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+
+    RealMessageBoxes& answer(QMessageBox::StandardButton button);
+    const std::vector<Shown>& shown() const { return shown_; }
+    std::vector<std::string> texts() const;
+    size_t pending_answers() const { return answers_.size(); }
+
+private:
+    void poll();
+
+    std::deque<QMessageBox::StandardButton> answers_;
+    std::vector<Shown> shown_;
+    std::unique_ptr<QTimer> timer_;
     DialogHandler previous_;
 };
 

@@ -1,7 +1,8 @@
 // page_shots OUT_DIR [BACKUP_FILE...]: opens the manager's main window on the data
 // folder of $ALLUSERSPROFILE and saves a PNG of the Job Report, Manage Backup and
-// Import Backup pages (each with something chosen in it) and of their dialogs.
-// The backup files are listed on the import page. Used by scripts/screenshot.sh.
+// Import Backup pages (each with something chosen in it) and of their dialogs,
+// then of every page in a window of 800 x 600. The backup files are listed on the
+// import page. Used by scripts/screenshot.sh.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -125,5 +126,14 @@ int main(int argc, char** argv)
     Tfchangebackupinfo correct(info, &window);
     save(&correct, "correct-backup-info");
     correct.close();
+
+    // Every page in the window's first size: none may make the window wider.
+    window.resize(800, 600);
+    const char* const names[kPageCount] = {"backup",        "restore",       "synchronize", "job-report",
+                                           "manage-backup", "import-backup", "mysql-server"};
+    for (int page = 0; page < kPageCount; ++page) {
+        window.ShowPage(page);
+        save(&window, QString("800-%1-page").arg(names[page]));
+    }
     return failures == 0 ? 0 : 1;
 }

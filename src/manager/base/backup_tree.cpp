@@ -6,6 +6,7 @@
 #include "platform/text_utils.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,15 @@ std::string backup_status_text(int isok) { return isok == 1 ? mtext::kBackupOk :
 
 std::string backup_size_text(const std::string& path) { return format_thousands(get_file_size(path)); }
 
+std::string backup_rename_target(const std::string& old_name, const std::string& new_name)
+{
+    std::filesystem::path target(new_name);
+    if (target.is_relative()) target = std::filesystem::path(old_name).parent_path() / target;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    return (error ? target : absolute).lexically_normal().string();
+}
+
 std::optional<std::string> rename_backup(int id, const std::string& old_name, const std::string& new_name)
 {
     if (!move_file_no_replace(old_name, new_name)) return error_text();
@@ -101,6 +111,7 @@ TDeleteBackup delete_backup(int id, const std::string& path, std::string& messag
         message = mtext::kDeleteCatalogFailed + ("delete from tblbackups where id=" + std::to_string(id));
         return TDeleteBackup::RowFailed;
     }
+    if (dm->Changes() == 0) return TDeleteBackup::RowGone;
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && unlink(path.c_str()) != 0) {
         message = mtext::kDeleteBackupFailed + path + "\r\nError=" + error_text();

@@ -48,11 +48,18 @@ std::string backup_status_text(int isok);
 // The file's size with thousands separators; 0 for a missing file.
 std::string backup_size_text(const std::string& path);
 
+// Where a rename puts the file: a relative new name (a bare file name too) counts
+// from the backup's own folder, and the result is an absolute path, as the
+// catalogue keeps it for the agents.
+std::string backup_rename_target(const std::string& old_name, const std::string& new_name);
+
 // Renames the file (never over an existing one), then its row. The message to
 // show when something failed: the system's error text when the file stayed, or
 // the catalogue's when only the row did.
 std::optional<std::string> rename_backup(int id, const std::string& old_name, const std::string& new_name);
 
-enum class TDeleteBackup { Deleted, RowFailed, FileFailed };
+enum class TDeleteBackup { Deleted, RowFailed, RowGone, FileFailed };
 // Deletes the row first, then the file when it exists; `message` says what failed.
+// A row that is gone already (another process removed it) deletes no file: its
+// name may belong to a newer backup by now.
 TDeleteBackup delete_backup(int id, const std::string& path, std::string& message);

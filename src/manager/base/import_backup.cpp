@@ -14,6 +14,49 @@ namespace {
 
 constexpr int kNoNameRule = 1;
 constexpr int kNoKnownExtension = 2;
+// The CHECK limits of tblbackups, in characters as SQLite's length() counts them.
+constexpr size_t kServerNameLimit = 50;
+constexpr size_t kNameLimit = 255;
+
+size_t character_count(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                             [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The server and database a record is imported under.
+struct TImportNames {
+    std::string server;
+    std::string database;
+    bool typed_database = false;   // the database box's text, not the record's
+};
+
+TImportNames import_names(const TBackupInfo& info, const TImportTarget& target)
+{
+    TImportNames names{info.server, info.database, false};
+    if (target.new_target) {
+        names.server = target.server;
+        const std::string typed = trim_text(target.database_text);
+        if (!typed.empty()) names = {target.server, typed, true};
+    }
+    return names;
+}
+
+// The first name of the ticked records that the catalogue's columns cannot take.
+TImportCheck check_name_lengths(const std::vector<const TBackupInfo*>& ticked, const TImportTarget& target)
+{
+    for (const TBackupInfo* info : ticked) {
+        const TImportNames names = import_names(*info, target);
+        if (character_count(names.server) > kServerNameLimit)
+            return {mtext::kImportServerTooLong + names.server, TImportFocus::List};
+        if (character_count(names.database) > kNameLimit)
+            return {mtext::kImportDatabaseTooLong + names.database,
+                    names.typed_database ? TImportFocus::Database : TImportFocus::List};
+        if (character_count(info->table) > kNameLimit)
+            return {mtext::kImportTableTooLong + info->table, TImportFocus::List};
+    }
+    return {};
+}
 
 std::string lower(std::string text)
 {
@@ -49,7 +92,7 @@ int ParseBackupFileName(TBackupInfo& info)
     info.message.clear();
     info.name_check = 0;
     if (groups.size() == 3 || groups.size() == 4) {
-        info.server = groups[0];
+        info.server = trim_text(groups[0]);
         info.database = trim_text(groups[1]);
         info.level = groups.size() == 4 ? kLevelTable : kLevelDatabase;
         if (groups.size() == 4) info.table = groups[2];
@@ -127,25 +170,20 @@ TImportCheck check_import(const std::vector<const TBackupInfo*>& ticked, const T
     if (std::any_of(ticked.begin(), ticked.end(), [](const TBackupInfo* info) { return info->name_check != 0; }))
         return {mtext::kCorrectBackupErrors, TImportFocus::None};
     if (ticked.empty()) return {mtext::kTickBackupToImport, TImportFocus::List};
-    if (!target.new_target || target.database_selected) return {};
-    if (target.server.empty()) return {mtext::kSelectServer, TImportFocus::Server};
-    if (lower(target.database_text).find("...") != std::string::npos)
-        return {mtext::kSelectTargetDatabase, TImportFocus::Database};
-    return {};
+    if (target.new_target && !target.database_selected) {
+        if (target.server.empty()) return {mtext::kSelectServer, TImportFocus::Server};
+        if (lower(target.database_text).find("...") != std::string::npos)
+            return {mtext::kSelectTargetDatabase, TImportFocus::Database};
+    }
+    return check_name_lengths(ticked, target);
 }
 
 int import_backup(const TBackupInfo& info, const TImportTarget& target)
 {
     const std::string full_name = info.full_name();
-    std::string server = info.server;
-    std::string database = info.database;
-    if (target.new_target) {
-        server = target.server;
-        const std::string typed = trim_text(target.database_text);
-        if (!typed.empty()) database = typed;
-    }
+    const TImportNames names = import_names(info, target);
     const SqlValues values = {-1,       "import",   info.level,
-                              0,        server,     database,
+                              0,        names.server, names.database,
                               full_name, info.kind, SqlValue::DateTime(get_file_date(full_name)),
                               info.table};
     // Looked up again now: the file may have been imported since it was listed.

@@ -8,6 +8,10 @@ namespace mtext {
 // --- Start-up, main window, catalogue module ---------------------------------
 inline constexpr const char* kAppTitle = "Halvora";
 inline constexpr const char* kReady = "Ready";
+// Ours: what assistive tools read of the boxes of the check trees and lists
+// besides the checked state, which Qt tells them itself.
+inline constexpr const char* kNotChecked = "not checked";
+inline constexpr const char* kPartlyChecked = "partly checked";
 inline constexpr const char* kNoServerConfigured =
     "No MySQL Server is configured, please add MySQL Server information here.";
 inline constexpr const char* kNoHelpFile = "Cann't find the help file!";
@@ -317,6 +321,10 @@ inline constexpr const char* kCorrectBackupErrors = "Please correct backup infor
 inline constexpr const char* kTickBackupToImport = "Please click on check box to select a backup to be imported.";
 inline constexpr const char* kSelectTargetDatabase = "Please select a target database.";
 inline constexpr const char* kImportFailed = "Failed to import backup :";
+// Ours: names longer than the catalogue's columns take.
+inline constexpr const char* kImportServerTooLong = "Server name is too long, at most 50 characters : ";
+inline constexpr const char* kImportDatabaseTooLong = "Database name is too long, at most 255 characters : ";
+inline constexpr const char* kImportTableTooLong = "Table name is too long, at most 255 characters : ";
 inline constexpr const char* kDone = "Done";
 // The correction dialog.
 inline constexpr const char* kCorrectCaption = "Correct Backup Information";

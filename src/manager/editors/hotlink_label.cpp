@@ -1,5 +1,6 @@
 #include "manager/editors/hotlink_label.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <utility>
 
@@ -7,6 +8,7 @@ THotlinkLabel::THotlinkLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent), normal_color_(palette().color(foregroundRole()))
 {
     setAutoFillBackground(false);   // transparent over whatever bar it sits on
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void THotlinkLabel::SetNormalColor(const QColor& color)
@@ -40,8 +42,34 @@ void THotlinkLabel::enterEvent(QEnterEvent* event)
 void THotlinkLabel::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
-    if (isEnabled())
+    if (isEnabled() && !hasFocus())
         SetLook(normal_color_, false);
+}
+
+void THotlinkLabel::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    if (isEnabled())
+        SetLook(HotColor, true);
+}
+
+void THotlinkLabel::focusOutEvent(QFocusEvent* event)
+{
+    QLabel::focusOutEvent(event);
+    if (isEnabled() && !underMouse())
+        SetLook(normal_color_, false);
+}
+
+void THotlinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space;
+    if (press && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void THotlinkLabel::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 // A label that acts as a command link: it takes the hot colour and an underline
-// while the mouse is over it, and reports clicks. A disabled label keeps its look.
+// while the mouse is over it or while it has the focus, and reports clicks, also
+// of Return, Enter and Space when Tab reached it. A disabled label keeps its look.
 #include <QColor>
 #include <QLabel>
 
@@ -25,6 +26,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void SetLook(const QColor& color, bool underline);

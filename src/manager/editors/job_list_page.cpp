@@ -17,6 +17,7 @@
 #include "manager/base/job_list_model.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
+#include "manager/editors/column_fit.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/job_log_view.h"
@@ -53,13 +54,23 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab moves on to the next control, not along the cells of the row.
+    lv_->setTabKeyNavigation(false);
     lv_->verticalHeader()->hide();
     lv_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lv_->verticalHeader()->setDefaultSectionSize(lv_->fontMetrics().height() + 6);
     lv_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lv_->horizontalHeader()->setSectionsClickable(true);
     lv_->horizontalHeader()->setHighlightSections(false);
-    for (size_t i = 0; i < setup_.columns.size(); ++i) lv_->setColumnWidth(static_cast<int>(i), ColumnWidth(setup_.columns[i]));
+    std::vector<int> free_text;   // the columns that give way in a narrow window
+    for (size_t i = 0; i < setup_.columns.size(); ++i) {
+        lv_->setColumnWidth(static_cast<int>(i), ColumnWidth(setup_.columns[i]));
+        const TJobField field = setup_.columns[i].field;
+        if (field == TJobField::JobName || field == TJobField::Server || field == TJobField::Database ||
+            field == TJobField::StoredDatabases || field == TJobField::BackupPath)
+            free_text.push_back(static_cast<int>(i));
+    }
+    fit_columns(lv_, lv_->horizontalHeader(), free_text);
 
     auto* panel1 = new QWidget;
     panel1->setObjectName("Panel1");
@@ -241,8 +252,8 @@ void TJobListPage::btndeleteClick()
     const int32_t id = SelectedJobId();
     if (id == 0) return show_message(mtext::kSelectJobToDelete, this);
     if (ask_question(this, mtext::kConfirmDeleteJob) != QMessageBox::Yes) return;
-    const char* sql = "delete from tbljob where id=?";
-    if (!dm->exec_sql(sql, {id})) return show_message(QString(mtext::kDeleteJobFailed) + sql, this);
+    if (!dm->exec_sql("delete from tbljob where id=?", {id}))
+        return show_message(QString(mtext::kDeleteJobFailed) + "delete from tbljob where id=" + QString::number(id), this);
     // The pane keeps the deleted job's report, and no other job is selected.
     keep_pane_ = true;
     model_->RemoveRow(model_->RowOfJob(id));

@@ -38,6 +38,7 @@ Tfserverman::Tfserverman(QWidget* parent) : TManagerPage(parent), edit_server(sh
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv_->setTabKeyNavigation(false);   // Tab moves on to the next control
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lv_);
@@ -110,9 +111,8 @@ void Tfserverman::btndeleteClick()
     if (ask_question(this, mtext::kServerDeleteQuestion) != QMessageBox::Yes) return;
     const int row = selected.first()->row();
     const int32_t id = lv_->item(row, 0)->data(kIdRole).toInt();
-    const std::string sql = "delete from tblserver where id=?";
-    if (!dm->exec_sql(sql, {id})) {
-        show_message(QString(mtext::kServerDeleteFailed) + QString::fromStdString(sql), this);
+    if (!dm->exec_sql("delete from tblserver where id=?", {id})) {
+        show_message(QString(mtext::kServerDeleteFailed) + "delete from tblserver where id=" + QString::number(id), this);
         return;
     }
     lv_->removeRow(row);

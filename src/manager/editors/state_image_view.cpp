@@ -1,8 +1,11 @@
 #include "manager/editors/state_image_view.h"
 
+#include "manager/base/manager_texts.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -23,6 +26,22 @@ bool shows_box(int state_index)
     return state_index >= csUnchecked && state_index <= csPartlyChecked;
 }
 
+// Assistive tools read an item's tick from Qt's check state, so every box that
+// is drawn is mirrored there; an item whose view draws no box has none. Over the
+// accessibility bus Qt tells only "checked", so the other two boxes say what
+// they are in words.
+void MirrorCheckState(QTreeWidgetItem* item, int index)
+{
+    const auto* view = qobject_cast<const TStateImageView*>(item->treeWidget());
+    const bool drawn = shows_box(index) && (!view || view->StateImages());
+    item->setData(0, Qt::CheckStateRole, drawn ? QVariant(static_cast<int>(box_of(index))) : QVariant());
+    const char* words = !drawn                      ? nullptr
+                        : index == csUnchecked      ? mtext::kNotChecked
+                        : index == csPartlyChecked  ? mtext::kPartlyChecked
+                                                    : nullptr;
+    item->setData(0, Qt::AccessibleDescriptionRole, words ? QVariant(QString(words)) : QVariant());
+}
+
 }  // namespace
 
 int StateIndex(const QTreeWidgetItem* item)
@@ -34,6 +53,7 @@ int StateIndex(const QTreeWidgetItem* item)
 void SetStateIndex(QTreeWidgetItem* item, int index)
 {
     item->setData(0, kStateIndexRole, index);
+    MirrorCheckState(item, index);
 }
 
 void TStateImageDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -46,6 +66,12 @@ void TStateImageDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
     } else {
         option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
     }
+}
+
+bool TStateImageDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)
+{
+    // The boxes change only by the views' own rules, never by Qt's check toggling.
+    return false;
 }
 
 QRect TStateImageDelegate::StateIconRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -67,6 +93,7 @@ TStateImageView::TStateImageView(QWidget* parent)
 void TStateImageView::SetStateImages(bool shown)
 {
     delegate_->state_images = shown;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) MirrorCheckState(*it, StateIndex(*it));
     viewport()->update();
 }
 

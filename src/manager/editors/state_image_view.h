@@ -3,8 +3,9 @@
 // first column carries a state image per item (no box, unchecked, checked, partly
 // checked). The state lives in one item role and is nothing but that number; the
 // view draws the box for it and tells a click on the box from a click elsewhere.
-// Qt's own check handling (user-checkable, auto-tristate) is never switched on,
-// so the only rules that change a state are the ones of the subclasses.
+// Qt's check state role mirrors each drawn box for assistive tools, but Qt's own
+// check handling (toggling, auto-tristate) never acts, so the only rules that
+// change a state are the ones of the subclasses.
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
@@ -28,6 +29,8 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 };
 
 class TStateImageView : public QTreeWidget {

@@ -133,16 +133,14 @@ void Tfconvet_msgwidnow::refreshtimerTimer() { bars_->Refresh(); }
 
 void Tfconvet_msgwidnow::btncancelClick()
 {
-    if (tag_ == 0) {
-        if (ask_question(this, mtext::kConvertCancelQuestion) != QMessageBox::Yes) return;
-        cancelAnswered_ = true;   // the close below asks nothing more
-    }
+    // While it runs, the close below asks its own question as well.
+    if (tag_ == 0 && ask_question(this, mtext::kConvertCancelQuestion) != QMessageBox::Yes) return;
     close();
 }
 
 void Tfconvet_msgwidnow::closeEvent(QCloseEvent* event)
 {
-    if (tag_ == 0 && !cancelAnswered_ && ask_question(this, mtext::kConvertCloseQuestion) != QMessageBox::Yes) {
+    if (tag_ == 0 && ask_question(this, mtext::kConvertCloseQuestion) != QMessageBox::Yes) {
         event->ignore();
         return;
     }

@@ -46,7 +46,6 @@ private:
     QPushButton* btncancel;
     QTimer* refreshtimer;
     int tag_ = 0;              // 1 once the conversion is done
-    bool cancelAnswered_ = false;
     bool closedSent_ = false;
     std::unique_ptr<TConvertBars> bars_;
 };

@@ -10,7 +10,10 @@
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,6 +197,31 @@ bool Tfmain::CheckServerConfigured()
 TToolbarSlots& Tfmain::ToolSlots() { return pctoolbar_->tool_slots(); }
 
 QString Tfmain::StatusPanelText(int panel) const { return panels_.at(panel)->text(); }
+
+void Tfmain::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void Tfmain::keyPressEvent(QKeyEvent* event)
+{
+    // Return and Enter press the focused link or button, as Space does: Qt presses
+    // a button on Return only as a dialog's default, and the key comes up here
+    // from any button that left it alone.
+    const bool press = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (press && button && button->isEnabled() && isAncestorOf(button)) {
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (tool && tool->menu())
+            tool->showMenu();
+        else
+            button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 bool Tfmain::event(QEvent* event)
 {

@@ -58,8 +58,14 @@ public:
     // The current time in panel 2, as the clock timer does every second.
     void UpdateClock();
 
+signals:
+    // The window has closed: the program ends (Exit, or the title bar's close).
+    void closed();
+
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -87,11 +87,13 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     if (!fimportbackup) fimportbackup = this;
     setObjectName("fimportbackup");
 
+    // Texts that wrap and rows that stack keep the page narrow enough for an
+    // 800-pixel window.
     auto* top = new QHBoxLayout;
     auto* step1 = new QLabel(mtext::kImportStep1, this);
     step1->setObjectName("lbstep1");
-    top->addWidget(step1);
-    top->addStretch(1);
+    step1->setWordWrap(true);
+    top->addWidget(step1, 1);
     THotlinkLabel* links[] = {
         make_link(this, "lnkadd", mtext::kImportAdd, mtext::kImportAddHint),
         make_link(this, "lnkremove", mtext::kImportRemove, mtext::kImportRemoveHint),
@@ -118,6 +120,9 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     lbdirtitle_->setObjectName("lbdirtitle");
     lbdir_->setObjectName("lbdir");
     lbdir_->setTextFormat(Qt::PlainText);
+    lbdir_->setWordWrap(true);
+    // A long folder takes what room there is; it never widens the window.
+    lbdir_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* dir_row = new QHBoxLayout;
     dir_row->addWidget(lbdirtitle_);
     dir_row->addWidget(lbdir_, 1);
@@ -128,8 +133,8 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     rbnew_->setObjectName("rbnew");
     rbori_->setChecked(true);
     connect(rbori_, &QRadioButton::toggled, this, &Tfimportbackup::TargetChanged);
+    step2->setWordWrap(true);
     auto* choice_row = new QHBoxLayout;
-    choice_row->addWidget(step2);
     choice_row->addWidget(rbori_);
     choice_row->addWidget(rbnew_);
     choice_row->addStretch(1);
@@ -150,12 +155,13 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     auto* group_layout = new QGridLayout(gbnew_);
     group_layout->addWidget(new QLabel(mtext::kImportServer, gbnew_), 0, 0);
     group_layout->addWidget(cmbserver_, 0, 1);
-    group_layout->addWidget(new QLabel(mtext::kImportDatabase, gbnew_), 0, 2);
-    group_layout->addWidget(cmbdatabase_, 0, 3);
-    group_layout->setColumnStretch(4, 1);
+    group_layout->addWidget(new QLabel(mtext::kImportDatabase, gbnew_), 1, 0);
+    group_layout->addWidget(cmbdatabase_, 1, 1);
+    group_layout->setColumnStretch(2, 1);
     auto* note = new QLabel(mtext::kImportKeepNote, gbnew_);
     note->setObjectName("lbnote");
-    group_layout->addWidget(note, 1, 3, 1, 2);
+    note->setWordWrap(true);
+    group_layout->addWidget(note, 2, 1, 1, 2);
 
     btnimport_->setObjectName("btnimport");
     btnimport_->setToolTip(mtext::kImportButtonHint);
@@ -169,6 +175,7 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(lvbackup_, 1);
     layout->addLayout(dir_row);
+    layout->addWidget(step2);
     layout->addLayout(choice_row);
     layout->addWidget(gbnew_);
     layout->addLayout(bottom);

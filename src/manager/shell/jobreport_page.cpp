@@ -3,6 +3,7 @@
 #include "manager/base/job_reports.h"
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
+#include "manager/editors/column_fit.h"
 #include "manager/shell/jobreport_settings.h"
 #include "manager/shell/toolbar_images.h"
 #include "manager/shell/view_columns.h"
@@ -94,6 +95,7 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     set_columns(lvdata_, {mtext::kReportColumns[0], mtext::kReportColumns[1], mtext::kReportColumns[2],
                           mtext::kReportColumns[3]},
                 {160, 200, 120, 110});
+    fit_columns(lvdata_, lvdata_->header(), {1});
     connect(lvdata_, &QTreeWidget::itemSelectionChanged, this, &Tfjobreport::ShowReport);
 
     auto* caption = new QLabel(mtext::kReportMessage, this);
@@ -120,7 +122,9 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(tvlog_);
     split->addWidget(right);
-    split->setStretchFactor(1, 1);
+    // Both give way in a narrow window, so the list keeps room for its columns.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
     split->setSizes({170, 600});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

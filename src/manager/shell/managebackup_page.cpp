@@ -4,6 +4,7 @@
 #include "manager/base/manager_texts.h"
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/editors/column_fit.h"
 #include "manager/shell/convert_dialog.h"
 #include "manager/shell/delete_backup.h"
 #include "manager/shell/rename_backup.h"
@@ -88,6 +89,7 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     set_columns(lv_, {mtext::kManageColumns[0], mtext::kManageColumns[1], mtext::kManageColumns[2],
                       mtext::kManageColumns[3]},
                 {400, 100, 150, 150});
+    fit_columns(lv_, lv_->header(), {kColBackup});
     lv_->OnStateClick = [this](QTreeWidgetItem* item) {
         lv_->setCurrentItem(item);
         TCheckListView::ChangeCheckState(item);
@@ -100,7 +102,9 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     split->setObjectName("Splitter1");
     split->addWidget(tv_);
     split->addWidget(lv_);
-    split->setStretchFactor(1, 1);
+    // Both give way in a narrow window, so the list keeps room for its columns.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
     split->setSizes({209, 700});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,8 +230,9 @@ void Tfmanagebackup::RenameSelected()
         return;
     }
     const std::string old_name = item->text(kColBackup).toStdString();
-    std::string new_name;
-    if (!show_rename_dialog(this, old_name, new_name)) return;
+    std::string typed;
+    if (!show_rename_dialog(this, old_name, typed)) return;
+    const std::string new_name = backup_rename_target(old_name, typed);
     if (QString::fromStdString(new_name).compare(QString::fromStdString(old_name), Qt::CaseInsensitive) == 0) return;
     if (const auto failure = rename_backup(item_id(item), old_name, new_name)) {
         show_message(QString::fromStdString(*failure), this);
@@ -255,8 +260,10 @@ void Tfmanagebackup::DeleteTicked()
             return;
         }
         delete item;
-        // A file that cannot be deleted is reported; the others still go.
-        if (result == TDeleteBackup::FileFailed) show_message(QString::fromStdString(message), this);
+        if (result == TDeleteBackup::FileFailed) {
+            show_message(QString::fromStdString(message), this);
+            return;
+        }
     }
 }
 

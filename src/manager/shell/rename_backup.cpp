@@ -1,5 +1,6 @@
 #include "manager/shell/rename_backup.h"
 
+#include "manager/base/backup_tree.h"
 #include "manager/base/manager_texts.h"
 #include "manager/shell/dialog_buttons.h"
 #include "platform/qt/dialog_seam.h"
@@ -55,7 +56,11 @@ void Tfrename_backup::Confirm()
         show_message(mtext::kNewNameEmpty, this);
         return;
     }
-    if (edtnew_->text().compare(edtold_->text(), Qt::CaseInsensitive) == 0) {
+    // A bare name means the backup's own folder: the same file under it is no new name.
+    const QString target = QString::fromStdString(
+        backup_rename_target(edtold_->text().toStdString(), edtnew_->text().toStdString()));
+    if (edtnew_->text().compare(edtold_->text(), Qt::CaseInsensitive) == 0 ||
+        target.compare(edtold_->text(), Qt::CaseInsensitive) == 0) {
         show_message(mtext::kNamesMustDiffer, this);
         return;
     }

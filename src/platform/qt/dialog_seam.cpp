@@ -56,6 +56,8 @@ DialogAnswer run_real(const DialogRequest& request)
     }
     default: {
         QMessageBox box(icon_of(request.kind), title, request.text, request.buttons, request.parent);
+        // Texts carry server replies, error messages and file names: never markup.
+        box.setTextFormat(Qt::PlainText);
         if (request.default_button != QMessageBox::NoButton) box.setDefaultButton(request.default_button);
         box.setObjectName("messagebox");
         box.exec();

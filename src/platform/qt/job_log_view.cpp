@@ -1,5 +1,6 @@
 #include "platform/qt/job_log_view.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -9,6 +10,9 @@
 namespace {
 
 const char* const kColorProperty = "jobLineColor";
+// Marks the first block once a line went into it: an empty first line leaves the
+// document empty, and the next line must still start a block of its own.
+constexpr int kFirstLineShown = 1;
 
 }  // namespace
 
@@ -34,7 +38,8 @@ void show_job_line(QTextEdit* memo, const std::string& line, const TJobLineColor
     if (clear_past_limit && document->blockCount() > kMemoLineLimit) memo->clear();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    if (!document->isEmpty()) cursor.insertBlock();
+    if (!document->isEmpty() || document->firstBlock().userState() == kFirstLineShown) cursor.insertBlock();
+    else document->firstBlock().setUserState(kFirstLineShown);
     QTextCharFormat format;
     format.setForeground(color);
     // Plain text: a server's error message must not be read as markup.

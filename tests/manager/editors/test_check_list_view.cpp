@@ -2,6 +2,7 @@
 // every state change to its user.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -72,6 +73,29 @@ TEST_F(CheckList, ChangeCheckStateTurnsAnythingButUncheckedToUnchecked)
         TCheckListView::ChangeCheckState(item(0));
         EXPECT_EQ(StateIndex(item(0)), to) << from;
     }
+}
+
+TEST_F(CheckList, AssistiveToolsReadEachItemsTick)
+{
+    auto read = [this] {
+        std::vector<std::string> out;
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&list)->tableInterface();
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QAccessible::State state = table->cellAt(row, 0)->state();
+            out.push_back(!state.checkable ? "-" : state.checked ? "[x]" : "[ ]");
+        }
+        return out;
+    };
+    SetStateIndex(item(1), csChecked);
+    EXPECT_EQ(read(), (std::vector<std::string>{"[ ]", "[x]", "[ ]"}));
+    list.OnStateClick = [](QTreeWidgetItem* it) { TCheckListView::ChangeCheckState(it); };
+    click(list.StateIconRect(item(0)).center());
+    list.setCurrentItem(item(1));
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(read(), (std::vector<std::string>{"[x]", "[ ]", "[ ]"}));
+    // A click on the box reaches the list's own rule only: Qt's check handling stays off.
+    EXPECT_EQ(StateIndex(item(0)), csChecked);
+    EXPECT_EQ(StateIndex(item(1)), csUnchecked);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The check tree on the offscreen platform: real clicks on real boxes.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <sstream>
@@ -300,6 +301,50 @@ TEST(CheckTree, CollapseAndExpandSetThePicturesUnlessAHandlerKeepsThem)
     t.tree.expandItem(r);
     EXPECT_EQ(TCheckTreeView::ImageIndex(r), 2);
     EXPECT_EQ(t.tree.currentItem(), r);
+}
+
+// What an assistive tool reads of a visible node's box: "-" none, "[ ]", "[x]", "[-]".
+std::string box_read(TCheckTreeView& tree, int row)
+{
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(&tree)->tableInterface()->cellAt(row, 0);
+    if (!cell) return "?";
+    const QAccessible::State state = cell->state();
+    if (!state.checkable) return "-";
+    const QString words = cell->text(QAccessible::Description);
+    if (state.checkStateMixed || words == "partly checked") return "[-]";
+    if (state.checked == (words == "not checked")) return "?";   // the words and the state disagree
+    return state.checked ? "[x]" : "[ ]";
+}
+
+std::string boxes_read(TCheckTreeView& tree)
+{
+    std::string out;
+    for (int row = 0; row < tree.NodeCount(); ++row) out += (row ? " " : "") + box_read(tree, row);
+    return out;
+}
+
+TEST(CheckTree, AssistiveToolsReadEveryBoxAsItIsDrawn)
+{
+    Tree t("r:3 .a:2 .b:1 .c:-1");
+    EXPECT_EQ(boxes_read(t.tree), "[-] [x] [ ] -");
+    t.click_box("a");   // the rules change the states; the tools read them anew
+    EXPECT_EQ(t.states(), "1 1 1 -1");
+    EXPECT_EQ(boxes_read(t.tree), "[ ] [ ] [ ] -");
+    t.tree.ChangeNodeState(t.node("b"), csChecked);
+    EXPECT_EQ(boxes_read(t.tree), "[-] [ ] [x] -");
+    t.tree.setCurrentItem(t.node("a"));
+    QTest::keyClick(&t.tree, Qt::Key_Space);
+    EXPECT_EQ(boxes_read(t.tree), "[-] [x] [x] -");   // checked children beside one without a box
+
+    // A tree without state images draws no box, whatever its nodes carry.
+    Tree plain("r:1 .a:2");
+    plain.tree.SetStateImages(false);
+    EXPECT_EQ(boxes_read(plain.tree), "- -");
+    auto* later = new QTreeWidgetItem(plain.node("r"), QStringList{"later"});
+    SetStateIndex(later, csChecked);
+    EXPECT_EQ(boxes_read(plain.tree), "- - -");
+    plain.tree.SetStateImages(true);
+    EXPECT_EQ(boxes_read(plain.tree), "[ ] [x] [x]");
 }
 
 }  // namespace

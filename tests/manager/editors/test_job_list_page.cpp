@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
@@ -122,6 +123,50 @@ TEST_F(JobListPageTest, ListsBackupJobsNewestFirstAndShowsTheFirstJobsReportInCo
     EXPECT_EQ(page.PageTitle(), "Backup");
     EXPECT_EQ(page.objectName(), "fbackupman");
     EXPECT_EQ(dialogs.count(), 0u);
+}
+
+TEST_F(JobListPageTest, AReportThatBeginsWithShortLinesKeepsItsEmptyLines)
+{
+    const int id = add_job("short");
+    add_report(id, "short.log", "2024-05-01 10:00:00", "0\r\n1 \r\n2 [2024-05-01 10:00:00] : Failed\r\n");
+    Tfbackupman page;
+    EXPECT_EQ(pane(page), (std::vector<Line>{{"", ""}, {"", ""}, {"[2024-05-01 10:00:00] : Failed", "#ff0000"}}));
+}
+
+TEST_F(JobListPageTest, ANarrowPageKeepsTheLastColumnsInViewUntilTheUserSizesOne)
+{
+    add_job("a");
+    Tfbackupman page;
+    page.resize(1400, 500);
+    page.show();
+    QApplication::processEvents();
+    QTableView* lv = child<QTableView>(&page, "lv");
+    QHeaderView* header = lv->horizontalHeader();
+    std::vector<int> wide;
+    for (int c = 0; c < 8; ++c) wide.push_back(header->sectionSize(c));
+    EXPECT_EQ(wide[1], 150);
+    EXPECT_EQ(wide[4], 200);
+
+    // Names and paths give way; the id, the times and the status keep their widths.
+    page.resize(620, 500);
+    QApplication::processEvents();
+    EXPECT_LE(header->sectionViewportPosition(7) + header->sectionSize(7), lv->viewport()->width());
+    for (int c : {0, 5, 6, 7}) EXPECT_EQ(header->sectionSize(c), wide[c]) << c;
+    for (int c : {1, 2, 3, 4}) EXPECT_LT(header->sectionSize(c), wide[c]) << c;
+    page.resize(1400, 500);
+    QApplication::processEvents();
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(header->sectionSize(c), wide[c]) << c;
+
+    // A column the user drags wider stays as the user left it.
+    const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(header->viewport(), border + QPoint(170, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(170, 0));
+    EXPECT_EQ(header->sectionSize(1), 320);
+    page.resize(620, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), 320);
+    EXPECT_EQ(header->sectionSize(4), wide[4]);
 }
 
 TEST_F(JobListPageTest, TheReportShownIsNotReadAgain)
@@ -303,14 +348,14 @@ TEST_F(JobListPageTest, DeleteAsksThenRemovesTheRowOnly)
 
 TEST_F(JobListPageTest, AFailedDeleteShowsTheCatalogueErrorAndTheStatement)
 {
-    add_job("a");
+    const int id = add_job("a");
     Tfbackupman page;
     ASSERT_TRUE(dm->exec_sql("create trigger keep before delete on tbljob begin select raise(abort, 'kept'); end"));
     dialogs.answer(QMessageBox::Yes);
     page.btndeleteClick();
     ASSERT_EQ(dialogs.count(), 3u);
     EXPECT_NE(dialogs.texts()[1].find("kept"), std::string::npos) << dialogs.texts()[1];
-    EXPECT_EQ(dialogs.texts()[2], "Failed to delete job , sql=delete from tbljob where id=?");
+    EXPECT_EQ(dialogs.texts()[2], "Failed to delete job , sql=delete from tbljob where id=" + std::to_string(id));
     EXPECT_EQ(listed_ids(page).size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include "manager/editors/hotlink_label.h"
@@ -69,6 +70,33 @@ TEST_F(LinkControls, LabelClickIsAPressAndReleaseOnIt)
     QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(200, 5));   // dragged away
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(LinkControls, LabelIsReachedByTabAndPressedByReturnEnterAndSpace)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* label = new THotlinkLabel("Add Backup", &window);
+    label->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int clicks = 0;
+    QObject::connect(label, &THotlinkLabel::clicked, [&] { ++clicks; });
+    const QColor normal = label->NormalColor();
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), label);
+    EXPECT_EQ(label->FontColor(), label->HotColor) << "the focused link looks as under the mouse";
+    EXPECT_TRUE(label->font().underline());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A, Qt::Key_Escape})
+        QTest::keyClick(label, key);
+    EXPECT_EQ(clicks, 3);
+    QTest::keyClick(label, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), label);
+    EXPECT_EQ(label->FontColor(), normal);
+    EXPECT_FALSE(label->font().underline());
 }
 
 class ImageButton : public LinkControls {

@@ -164,9 +164,10 @@ TEST_F(ConversionProgress, ARealConversionFillsTheWindowAndCancelBecomesClose)
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(ConversionProgress, ClosingWhileItRunsAsksOnceAndNoKeepsItRunning)
+TEST_F(ConversionProgress, ClosingWhileItRunsAsksAndNoKeepsItRunning)
 {
-    PacedSource source(in.file("slow.sql"), sample_dump(3000000));
+    // About two seconds through the paced pipe: longer than the questions take.
+    PacedSource source(in.file("slow.sql"), sample_dump(12000000));
     TConvertThread thread(1, out.path(), kConvertToGzip, {}, {{source.path(), kConvertPlain}});
     window.Attach(&thread);
     thread.start();
@@ -179,18 +180,28 @@ TEST_F(ConversionProgress, ClosingWhileItRunsAsksOnceAndNoKeepsItRunning)
     EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{"The program is converting backup , do you really want to cancel this job?"});
 
-    // Cancel asks its own question only; the window then closes and tells its owner,
-    // which stops the conversion.
+    // Cancel asks its own question and then the close question, each in a real
+    // modal box answered inside its loop; No to either keeps the conversion going.
+    // The window then closes and tells its owner, which stops the conversion.
     QObject::connect(&window, &Tfconvet_msgwidnow::convertClosed, [&thread] { thread.StopAndWait(); });
-    dialogs.clear();
-    dialogs.answer(QMessageBox::No);
-    QTest::mouseClick(cancel(), Qt::LeftButton);
-    EXPECT_TRUE(window.isVisible());
-    dialogs.answer(QMessageBox::Yes);
-    QTest::mouseClick(cancel(), Qt::LeftButton);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Do you really want to cancel this job?",
-                                                         "Do you really want to cancel this job?"}));
+    const std::string cancel_question = "Do you really want to cancel this job?";
+    const std::string close_question = "The program is converting backup , do you really want to cancel this job?";
+    {
+        RealMessageBoxes boxes;
+        boxes.answer(QMessageBox::No);
+        QTest::mouseClick(cancel(), Qt::LeftButton);
+        EXPECT_TRUE(window.isVisible());
+        boxes.answer(QMessageBox::Yes).answer(QMessageBox::No);
+        QTest::mouseClick(cancel(), Qt::LeftButton);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(thread.isRunning());
+        EXPECT_EQ(closed, 0);
+        boxes.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
+        QTest::mouseClick(cancel(), Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cancel_question, cancel_question, close_question,
+                                                            cancel_question, close_question}));
+    }
     ASSERT_TRUE(wait_until([&] { return closed == 1 && thread.isFinished(); }));
     QTest::qWait(10);
     EXPECT_EQ(closed, 1);

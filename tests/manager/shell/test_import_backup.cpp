@@ -44,7 +44,7 @@ TEST(ImportNames, BracketGroupsLevelAndKind)
         {"[srv][shop][2024_01_01_00_00_00].sql", 0, 0, 1, "srv", "shop", "", ""},
         {"[srv][ shop ][orders][2024_01_01].sql.gz", 0, 1, 2, "srv", "shop", "orders", ""},
         {"[srv][shop][unclosed.sql", 0, 0, 1, "srv", "shop", "", ""},
-        {"[ srv ][a b][t][x].SQL.7Z", 0, 1, 3, " srv ", "a b", "t", ""},
+        {"[ srv ][a b][t][x].SQL.7Z", 0, 1, 3, "srv", "a b", "t", ""},
         {"x[srv]y[db]z[time].zip", 0, 0, 4, "srv", "db", "", ""},
         {"[a][b].bak", 1, -1, 0, "", "", "", kNameRule},
         {"[s][d][t][x][y].xml.bak", 1, -1, 0, "", "", "", kNameRule},
@@ -123,6 +123,57 @@ TEST(ImportNames, CorrectionAndImportChecksInTheirOrder)
         EXPECT_EQ(check.message, c.message);
         EXPECT_EQ(check.focus, c.focus) << c.message;
     }
+}
+
+TEST(ImportNames, NamesLongerThanTheCataloguesColumnsAreRefusedByName)
+{
+    const std::string server50(50, 's'), server51(51, 's');
+    std::string wide50;   // 50 characters in 100 bytes: the catalogue counts characters
+    for (int i = 0; i < 50; ++i) wide50 += "\xc3\xa9";
+    const std::string name255(255, 'd'), name256(256, 'd');
+    auto info = [](const std::string& server, const std::string& database, const std::string& table) {
+        TBackupInfo i;
+        i.file_name = "x.sql";
+        i.kind = 1;
+        i.server = server;
+        i.database = database;
+        i.table = table;
+        i.level = table.empty() ? kLevelDatabase : kLevelTable;
+        return i;
+    };
+    const TImportTarget original;
+    const TImportTarget typed{true, "srv", false, " " + name256 + " "};
+    const TImportTarget typed_fits{true, "srv", false, name255};
+    const TBackupInfo fine = info("srv", "shop", "");
+    const TBackupInfo long_server = info(server51, "shop", "");
+    struct Case {
+        TBackupInfo item;
+        TImportTarget target;
+        std::string message;
+        TImportFocus focus;
+    };
+    const std::vector<Case> cases = {
+        {info(server50, name255, name255), original, "", TImportFocus::None},
+        {info(wide50, "shop", ""), original, "", TImportFocus::None},
+        {long_server, original, "Server name is too long, at most 50 characters : " + server51, TImportFocus::List},
+        {info("srv", name256, ""), original, "Database name is too long, at most 255 characters : " + name256,
+         TImportFocus::List},
+        {info("srv", "shop", name256), original, "Table name is too long, at most 255 characters : " + name256,
+         TImportFocus::List},
+        // The chosen server replaces a long one; a typed database replaces the file's.
+        {long_server, typed_fits, "", TImportFocus::None},
+        {fine, typed, "Database name is too long, at most 255 characters : " + name256, TImportFocus::Database},
+    };
+    for (const Case& c : cases) {
+        const TImportCheck check = check_import({&fine, &c.item}, c.target);
+        EXPECT_EQ(check.message, c.message);
+        EXPECT_EQ(check.focus, c.focus) << c.message;
+    }
+    // The name rule's checks come first.
+    TBackupInfo broken = long_server;
+    broken.name_check = 1;
+    EXPECT_EQ(check_import({&long_server, &broken}, original).message,
+              "Please correct backup information that has error.");
 }
 
 class ImportPage : public WindowTest {
@@ -277,9 +328,10 @@ TEST_F(ImportPage, ImportWritesBoundRowsOnceAndUpdatesAFileAlreadyInTheCatalogue
 TEST_F(ImportPage, AFailureStopsTheImportWithoutDone)
 {
     const std::string first = file("[srv][one][t].sql");
-    // A server name over the catalogue's 50 characters fails its insert.
-    const std::string second = file("[" + std::string(60, 's') + "][two][t].sql");
+    const std::string second = file("[srv][two][t].sql");
     const std::string third = file("[srv][three][t].sql");
+    ASSERT_TRUE(dm->exec_sql("create trigger refuse before insert on tblbackups when new.dbname='two' "
+                             "begin select raise(abort, 'refused'); end"));
     add({QString::fromStdString(first), QString::fromStdString(second), QString::fromStdString(third)});
     for (int i = 0; i < 3; ++i) tick(i);
     import();
@@ -292,6 +344,21 @@ TEST_F(ImportPage, AFailureStopsTheImportWithoutDone)
     EXPECT_EQ(text(0, 7), "Imported");
     EXPECT_EQ(text(1, 7), "");
     EXPECT_EQ(text(2, 6), "No");
+}
+
+TEST_F(ImportPage, AServerNameTooLongForTheCatalogueIsNamedBeforeAnyRow)
+{
+    const std::string first = file("[srv][one][t].sql");
+    const std::string server(60, 's');
+    const std::string second = file("[ " + server + " ][two][t].sql");
+    add({QString::fromStdString(first), QString::fromStdString(second)});
+    EXPECT_EQ(text(1, 2).toStdString(), server);
+    for (int i = 0; i < 2; ++i) tick(i);
+    import();
+    EXPECT_EQ(dialogs.count(), 2u);   // the file dialog and the message
+    EXPECT_EQ(dialogs.last_text(), "Server name is too long, at most 50 characters : " + server);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(text(0, 7), "");
 }
 
 TEST_F(ImportPage, TargetServerDatabasesAreReadOffTheWindowThread)

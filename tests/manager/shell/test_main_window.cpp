@@ -3,18 +3,26 @@
 // the server check, the status bar and the menu's messages.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <filesystem>
 #include <regex>
 
 #include "manager/base/manager_texts.h"
 #include "manager/shell/fmain.h"
+#include "manager/shell/import_page.h"
+#include "manager/shell/manager_pages.h"
 #include "platform/ini_file.h"
 #include "support/window_fixture.h"
 
@@ -302,6 +310,145 @@ TEST_F(MainWindowTest, TheHelpMenusMessagesAndExit)
                                              "About Halvora... ...", "-", "Exit"}));
     action(&window, "Exit")->trigger();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The names of the controls Tab (or Shift+Tab) visits from the focused one until
+// it is back; "(stuck)" when it never comes back.
+std::vector<std::string> tab_round(Qt::Key key)
+{
+    QWidget* start = QApplication::focusWidget();
+    std::vector<std::string> visited;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QWidget* now = QApplication::focusWidget();
+        if (now == start) return visited;
+        visited.push_back(now ? now->objectName().toStdString() : "(none)");
+    }
+    visited.push_back("(stuck)");
+    return visited;
+}
+
+bool visits(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(MainWindowTest, TheKeyboardReachesAndPressesTheMenuTheRibbonTheNavigationAndTheList)
+{
+    register_manager_pages();
+    for (const char* name : {"nightly", "weekly"}) {
+        ASSERT_TRUE(dm->exec_sql("insert into tbljob (jobtype, jobname) values (0, ?)", {name}));
+        ASSERT_TRUE(dm->exec_sql("insert into tblserver (servername) values (?)", {name}));
+    }
+    Tfmain window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = child<QAbstractItemView>(window.Page(kBackupPage), "lv");
+    list->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    // Both ways round the window and back to the list, through every part of it.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        const std::vector<std::string> round = tab_round(key);
+        ASSERT_FALSE(round.empty()) << "the list keeps " << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        EXPECT_FALSE(visits(round, "(stuck)"));
+        for (const char* name : {"tbmenu", "sb0", "sb5", "lnkbackup", "lnkserver", "lnkimport", "mmmsg"})
+            EXPECT_TRUE(visits(round, name)) << name << (key == Qt::Key_Tab ? " by Tab" : " by Shift+Tab");
+        EXPECT_FALSE(visits(round, "sb6")) << "a hidden button is no stop";
+    }
+
+    // Return, Enter and Space press the focused link or button.
+    const struct {
+        const char* control;
+        Qt::Key key;
+        int page;
+    } links[] = {{"lnkrestore", Qt::Key_Return, kRestorePage}, {"lnkserver", Qt::Key_Space, kServerPage},
+                 {"lnkmanage", Qt::Key_Enter, kManageBackupPage}, {"lnkbackup", Qt::Key_Return, kBackupPage}};
+    for (const auto& l : links) {
+        auto* link = child<QToolButton>(&window, l.control);
+        link->setFocus();
+        QTest::keyClick(link, l.key);
+        EXPECT_EQ(window.CurrentPage(), l.page) << l.control;
+    }
+    // The server list lets Tab go on as well.
+    window.ShowServerPage();
+    auto* servers = child<QAbstractItemView>(window.Page(kServerPage), "lv");
+    servers->setFocus();
+    servers->setCurrentIndex(servers->model()->index(0, 0));
+    QTest::keyClick(servers, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), servers);
+    window.ShowBackupPage();
+
+    list->clearSelection();   // the commands then only say so
+    for (const auto& [name, key] : {std::pair{"sb1", Qt::Key_Return}, std::pair{"sb5", Qt::Key_Space}}) {
+        auto* button = child<QToolButton>(&window, name);
+        button->setFocus();
+        QTest::keyClick(button, key);
+    }
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Please select a job.", "Please select a job to run."}));
+    dialogs.clear();
+
+    // The menu opens from the keyboard.
+    auto* menu_button = child<QToolButton>(&window, "tbmenu");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        QWidget* popped = nullptr;
+        QTimer::singleShot(0, [&] {
+            popped = QApplication::activePopupWidget();
+            if (popped) popped->close();
+        });
+        menu_button->setFocus();
+        QTest::keyClick(menu_button, key);
+        EXPECT_EQ(popped, child<QMenu>(&window, "pmm")) << (key == Qt::Key_Return ? "Return" : "Space");
+    }
+}
+
+// Where a list's column ends, in its viewport; beyond the viewport's width it is cut off.
+int column_end(QAbstractItemView* view, int column)
+{
+    QHeaderView* header = qobject_cast<QTableView*>(view) ? static_cast<QTableView*>(view)->horizontalHeader()
+                                                          : static_cast<QTreeView*>(view)->header();
+    return header->sectionViewportPosition(column) + header->sectionSize(column);
+}
+
+TEST_F(MainWindowTest, EveryPageFitsAWindowOf800PixelsWithTheListsLastColumnsInView)
+{
+    register_manager_pages();
+    ASSERT_TRUE(dm->exec_sql("insert into tbljob (jobtype, jobname, servername, databases, backuppath, nextruntime) "
+                             "values (0, 'nightly', 'db01', 'shop', '/srv/backup', '2024-05-06 02:00:00')"));
+    Tfmain window;
+    window.show();
+    for (int page = 0; page < kPageCount; ++page) window.ShowPage(page);   // each made and shown once
+    // A file in a deep folder, chosen on the import page, shows its folder there.
+    TempDir dir;
+    const std::string deep = dir.path() + "/" + std::string(120, 'f') + "/" + std::string(120, 'g');
+    std::filesystem::create_directories(deep);
+    writeFile(deep + "/[srv][shop][2024_01_01].sql", "-- dump\n");
+    auto* import = qobject_cast<Tfimportbackup*>(window.Page(kImportBackupPage));
+    ASSERT_NE(import, nullptr);
+    import->AddBackupFile(deep + "/[srv][shop][2024_01_01].sql");
+    child<QTreeWidget>(import, "lvbackup")->setCurrentItem(import->Item(0));
+    EXPECT_EQ(child<QLabel>(import, "lbdir")->text().toStdString(), deep + "/");
+    window.ShowBackupPage();
+    window.resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_LE(window.minimumSizeHint().width(), 800);
+    EXPECT_EQ(window.width(), 800);
+
+    const struct {
+        int page;
+        const char* list;
+        std::vector<int> columns;   // the ones that must be in view
+    } lists[] = {{kBackupPage, "lv", {6, 7}},       {kRestorePage, "lv", {4, 5}},           {kSyncPage, "lv", {4, 5}},
+                 {kManageBackupPage, "lv", {1, 2, 3}}, {kJobReportPage, "lvdata", {2, 3}}};
+    for (const auto& l : lists) {
+        window.ShowPage(l.page);
+        QApplication::processEvents();
+        auto* view = child<QAbstractItemView>(window.Page(l.page), l.list);
+        for (int column : l.columns)
+            EXPECT_LE(column_end(view, column), view->viewport()->width())
+                << window.Page(l.page)->PageTitle().toStdString() << " column " << column;
+    }
 }
 
 }  // namespace

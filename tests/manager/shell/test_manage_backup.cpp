@@ -257,7 +257,7 @@ TEST_F(ManageBackupPage, RenameDialogRefusesAnEmptyOrTheSameName)
     EXPECT_EQ(dialog.NewName(), " /b/other.sql");
 }
 
-TEST_F(ManageBackupPage, DeleteReportsAFileThatStaysAndGoesOn)
+TEST_F(ManageBackupPage, DeleteStopsAtAFileItCannotDelete)
 {
     const std::string first = backup_file("1.sql");
     const std::string second = dir.file("2.sql");
@@ -283,15 +283,89 @@ TEST_F(ManageBackupPage, DeleteReportsAFileThatStaysAndGoesOn)
     toolbar.click(2);
     EXPECT_EQ(catalogued().size(), 4u);
 
+    // The first goes completely, the second loses its row but keeps its file, and
+    // the walk stops there: the third stays ticked, on the disk and in the catalogue.
+    dialogs.clear();
     on_next_modal([](QDialog* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton); });
     toolbar.click(2);
-    EXPECT_EQ(dialogs.last_text(), "Failed to delete backup : " + second + "\r\nError=Is a directory");
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Failed to delete backup : " + second + "\r\nError=Is a directory"});
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::is_directory(second));
-    EXPECT_FALSE(std::filesystem::exists(third));
+    EXPECT_TRUE(std::filesystem::exists(third));
     EXPECT_TRUE(std::filesystem::exists(kept));
-    EXPECT_EQ(catalogued(), std::vector<std::string>{kept});
-    EXPECT_EQ(listed(), std::vector<std::string>{kept});
+    EXPECT_EQ(catalogued(), (std::vector<std::string>{third, kept}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{third, kept}));
+    EXPECT_EQ(StateIndex(page->List()->topLevelItem(0)), csChecked);
+}
+
+TEST_F(ManageBackupPage, ARowAnotherProcessRemovedDeletesNoFile)
+{
+    const std::string gone_row = backup_file("1.sql");
+    const std::string second = backup_file("2.sql");
+    const int id = add_backup("srv", "shop", "", gone_row, "2024-01-02 00:00:00");
+    add_backup("srv", "shop", "", second, "2024-01-01 00:00:00");
+    open_page();
+    click_node({"Database Level", "srv", "shop"});
+    tick(0);
+    tick(1);
+    // Another manager or an agent's expiry removed the row meanwhile; the file
+    // name may already belong to a newer backup.
+    TSqliteConnection other;
+    other.Open(data.dataFolder() + "catalog.dat");
+    other.Execute("delete from tblbackups where id=" + std::to_string(id));
+    on_next_modal([](QDialog* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton); });
+    toolbar.click(2);
+    EXPECT_TRUE(dialogs.texts().empty());
+    EXPECT_EQ(readFile(gone_row), std::string(10, 'x'));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(catalogued().empty());
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(ManageBackupPage, ARenameWithoutAFolderStaysInTheBackupsFolder)
+{
+    const std::string a = backup_file("a.sql", 5);
+    const int id = add_backup("srv", "shop", "", a);
+    std::filesystem::create_directories(dir.file("sub"));
+    open_page();
+    click_node({"Database Level", "srv", "shop"});
+    const struct {
+        std::string typed;
+        std::string expected;
+    } cases[] = {
+        {"new.sql.gz", dir.file("new.sql.gz")},
+        {"sub/deeper.sql", dir.file("sub/deeper.sql")},
+        {"../back.sql", dir.file("back.sql")},   // from the folder of sub/deeper.sql
+    };
+    std::string current = a;
+    for (const auto& c : cases) {
+        click_item(page->List(), page->List()->topLevelItem(0));
+        on_next_modal([&](QDialog* dialog) {
+            child<QLineEdit>(dialog, "edtnew")->setText(QString::fromStdString(c.typed));
+            QTest::mouseClick(child<QPushButton>(dialog, "btnok"), Qt::LeftButton);
+        });
+        toolbar.click(1);
+        EXPECT_EQ(dialogs.last_text(), "Backup renamed.") << c.typed;
+        EXPECT_EQ(readFile(c.expected), "xxxxx") << c.typed;
+        EXPECT_FALSE(std::filesystem::exists(current)) << c.typed;
+        EXPECT_EQ(listed(), std::vector<std::string>{c.expected});
+        auto q = dm->open_query("select backupname from tblbackups where id=?", {id});
+        ASSERT_TRUE(q && !q->Eof());
+        EXPECT_EQ(Tdm::field_as_string(*q, "backupname"), c.expected);
+        current = c.expected;
+    }
+
+    // The same file under a bare name is no new name.
+    click_item(page->List(), page->List()->topLevelItem(0));
+    on_next_modal([&](QDialog* dialog) {
+        child<QLineEdit>(dialog, "edtnew")->setText("BACK.sql");
+        QTest::mouseClick(child<QPushButton>(dialog, "btnok"), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+    });
+    toolbar.click(1);
+    EXPECT_EQ(dialogs.last_text(), "The two names must be different.");
+    EXPECT_EQ(listed(), std::vector<std::string>{dir.file("back.sql")});
 }
 
 TEST_F(ManageBackupPage, ACatalogueRowThatCannotBeDeletedStopsTheWalk)

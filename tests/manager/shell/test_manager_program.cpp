@@ -1,6 +1,8 @@
 // The real Halvora program on the offscreen platform: one instance per user,
-// also while an agent started by the first instance lives on, and the first
-// start's move of old files from beside the program into the data folder.
+// also while an agent started by the first instance lives on, the first
+// start's move of old files from beside the program into the data folder, and
+// the end of the program when its main window closes while a conversion window
+// is open (the windows worked by a driver loaded into the program).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,10 +13,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "catalog/catalog_schema.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
+#include "../../converter/paced_source.h"
 #include "scheduler/clock_program_support.h"
 #include "support/test_support.h"
 
@@ -57,6 +61,14 @@ protected:
     }
 
     static bool running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // True once the process has ended, with its wait status.
+    static bool ended(ChildGuard& guard, int& status)
+    {
+        if (waitpid(guard.pid, &status, WNOHANG) != guard.pid) return false;
+        guard.pid = 0;
+        return true;
+    }
 
     static void stop(ChildGuard& guard)
     {
@@ -153,6 +165,69 @@ TEST_F(ProgramTest, TheFirstStartMovesOldFilesIntoTheDataFolderOnce)
     TSqliteConnection conn;
     conn.Open(d + "catalog.dat");
     EXPECT_EQ(conn.Query("select jobname from tbljob")->Field(0).AsString(), "kept from before");
+}
+
+// The driver goes after the sanitizer runtime this test runs with, which must
+// be the first library of a sanitized program.
+std::string preload_driver()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find('/');
+        if (at != std::string::npos && line.find("/libasan.so", at) != std::string::npos)
+            return line.substr(at) + ":" + HALVORA_MANAGER_DRIVER;
+    }
+    return HALVORA_MANAGER_DRIVER;
+}
+
+TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWhileAConversionWindowIsOpen)
+{
+    // The program beside its own ini file, which the conversion dialog writes.
+    TempDir folder, backups;
+    const std::string copy = folder.file("Halvora");
+    fs::copy_file(program, copy);
+    chmod(copy.c_str(), 0755);
+    fs::create_directories(data.dataFolder());
+    TSqliteConnection conn;
+    CatalogOpenError error;
+    ASSERT_TRUE(open_catalog_file(conn, data.dataFolder() + "catalog.dat", error)) << error.text();
+    // A backup that arrives slowly keeps its conversion running.
+    PacedSource slow(backups.file("slow.sql"), std::string(40000000, 'x'));
+    writeFile(backups.file("small.sql"), "-- small\n");
+
+    const struct {
+        const char* until;
+        std::string database;
+        std::string file;
+    } cases[] = {{"running", "slowdb", slow.path()}, {"done", "smalldb", backups.file("small.sql")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.until);
+        conn.Execute("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, backupname, "
+                     "creationtime, backup_format, isok) values (1, 'j', 0, 0, 'srv', '" + c.database + "', '" +
+                     c.file + "', '2024-01-01 00:00:00', 1, 1)");
+        TempDir out;
+        const std::string log = out.file("driver.log");
+        setenv("LD_PRELOAD", preload_driver().c_str(), 1);
+        setenv("HALVORA_DRIVER_LOG", log.c_str(), 1);
+        setenv("HALVORA_DRIVER_NODE", c.database.c_str(), 1);
+        setenv("HALVORA_DRIVER_OUTPUT", out.path().c_str(), 1);
+        setenv("HALVORA_DRIVER_UNTIL", c.until, 1);
+        ChildGuard manager{start(copy)};
+        for (const char* name : {"LD_PRELOAD", "HALVORA_DRIVER_LOG", "HALVORA_DRIVER_NODE", "HALVORA_DRIVER_OUTPUT",
+                                 "HALVORA_DRIVER_UNTIL"})
+            unsetenv(name);
+
+        EXPECT_TRUE(eventually([&] { return contains(log, "main window closed") || contains(log, "error"); }, 60000))
+            << (fileExists(log) ? readFile(log) : "no driver log");
+        EXPECT_EQ(readFile(log), "main window shown\nmanage backup page\ndatabase node listed\nbackup ticked\n"
+                                 "conversion started\nprogress window open\nconversion " +
+                                     std::string(c.until) + "\nmain window closed\n");
+        int status = 0;
+        ASSERT_TRUE(eventually([&] { return ended(manager, status); }, 30000))
+            << "the program goes on without its main window";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        EXPECT_FALSE(lock_taken());
+    }
 }
 
 }  // namespace

@@ -50,4 +50,22 @@ TEST_F(ServerPageInMainWindow, TheServerCheckShowsTheListWithItsCommands)
     EXPECT_FALSE(window.CheckServerConfigured());
 }
 
+TEST_F(ServerPageInMainWindow, AFailedDeleteShowsTheStatementWithTheId)
+{
+    register_manager_pages();
+    ASSERT_TRUE(dm->exec_sql("insert into tblserver (servername, dbhost, port, dbuser) values ('db01', 'h', 1, 'u')"));
+    const int64_t id = dm->LastInsertId();
+    ASSERT_TRUE(dm->exec_sql("create trigger keep before delete on tblserver begin select raise(abort, 'kept'); end"));
+    Tfmain window;
+    window.show();
+    window.ShowServerPage();
+    auto* lv = child<QTableWidget>(window.Page(kServerPage), "lv");
+    lv->selectRow(0);
+    dialogs.answer(QMessageBox::Yes);
+    QTest::mouseClick(child<QToolButton>(&window, "sb2"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.count(), 3u);   // the question, the catalogue's message, the page's
+    EXPECT_EQ(dialogs.texts()[2], "Failed to delete data , sql=delete from tblserver where id=" + std::to_string(id));
+    EXPECT_EQ(lv->rowCount(), 1);
+}
+
 }  // namespace
