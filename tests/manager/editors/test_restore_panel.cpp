@@ -13,7 +13,6 @@
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/widget_resbackup.h"
-#include "support/real_message_boxes.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -155,6 +154,7 @@ TEST_F(RestorePanelTest, OneRefusedClickShowsOneRealMessageBox)
     p.target_db->clear();
     {
         RealMessageBoxes boxes;
+        boxes.answer(QMessageBox::Ok);
         p.click(p.node("crm"));
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No database specified."});
     }
