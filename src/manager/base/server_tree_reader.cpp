@@ -1,5 +1,7 @@
 #include "manager/base/server_tree_reader.h"
 
+#include <mysqld_error.h>
+
 #include <QPromise>
 #include <QThreadPool>
 #include <memory>
@@ -42,18 +44,27 @@ TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM 
         read.message = mtext::kFailedDatabaseList + error;
         return read;
     }
+    read_database_tables(mysql, databases, read);
+    close_mysql(mysql);
+    return read;
+}
+
+void read_database_tables(MYSQL* mysql, const std::vector<std::string>& databases, TServerTreeRead& read)
+{
     for (const std::string& name : databases) {
+        std::vector<std::string> tables;
+        std::string error;
+        const bool listed = list_tables(mysql, name, tables, error);
+        // Dropped since the list was read: nothing to choose there any more.
+        if (!listed && mysql_errno(mysql) == ER_BAD_DB_ERROR) continue;
         TDatabaseNode& database = read.tree.databases.emplace_back();
         database.name = name;
-        std::vector<std::string> tables;
-        if (!list_tables(mysql, name, tables, error)) {
+        if (!listed) {
             read.message = mtext::kFailedTableList + error;
             break;
         }
         for (std::string& table : tables) database.tables.push_back({std::move(table), false});
     }
-    close_mysql(mysql);
-    return read;
 }
 
 QFuture<TServerTreeRead> read_server_tree_later(const std::string& server, const MYSQL_CONNECT_PARAM& param)

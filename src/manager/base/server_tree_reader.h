@@ -3,6 +3,7 @@
 // reading talks to the network, so windows run it off their own thread.
 #include <QFuture>
 #include <string>
+#include <vector>
 
 #include "manager/base/database_selection_form.h"
 #include "mysqlclient/mysql_client.h"
@@ -33,6 +34,11 @@ inline constexpr unsigned kServerTreeReadTimeout = 60;
 // Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for each,
 // its tables. A table list that fails ends the reading at that database.
 TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param);
+
+// The tables of each of `databases` into `read`'s tree, in that order. A database
+// dropped since it was listed is left out; any other failed table list ends the
+// reading there with its message.
+void read_database_tables(MYSQL* mysql, const std::vector<std::string>& databases, TServerTreeRead& read);
 
 // The same on a thread of the pool; the future's one result is the reading. A
 // window hands it to a watcher, so a reading it no longer waits for reports to no one.

@@ -98,6 +98,23 @@ TEST(ServerTreeReader, ATableListThatFailsEndsTheReadingThere)
     EXPECT_TRUE(read.tree.databases[0].tables.empty());
 }
 
+TEST(ServerTreeReader, ADatabaseDroppedSinceTheListIsLeftOut)
+{
+    mysql_client_library_init();
+    MYSQL_CONNECT_PARAM p = admin_param();
+    MYSQL* mysql = connect_mysql(p);
+    ASSERT_TRUE(mysql) << p.error;
+    TServerTreeRead read;
+    read_database_tables(mysql, {"empty_db", uniqueName("dropped"), "café"}, read);
+    close_mysql(mysql);
+
+    EXPECT_EQ(read.message, "");
+    ASSERT_EQ(read.tree.databases.size(), 2u);
+    EXPECT_EQ(read.tree.databases[0].name, "empty_db");
+    EXPECT_EQ(read.tree.databases[1].name, "café");
+    EXPECT_EQ(table_names(read.tree.databases[1]), std::vector<std::string>{"menü"});
+}
+
 TEST(ServerTreeReader, ConnectionFailuresGiveThePanelsMessage)
 {
     mysql_client_library_init();
