@@ -20,6 +20,7 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/backup_editor.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/editors/hotlink_label.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
@@ -27,13 +28,6 @@
 #include "manager/editors/widget_schedule.h"
 
 namespace {
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* note(const QString& text, const char* name)
 {

@@ -9,6 +9,15 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
+// Gives a control its component name and hands it back, so that it can be
+// built, named and placed in one expression.
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
 // Masked edits show no text, as password inputs.
 QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text = {}, bool masked = false);
 // Enter presses only the dialog's default button, not whichever button has the focus.

@@ -15,19 +15,13 @@
 #include "manager/base/mail_settings.h"
 #include "manager/base/manager_texts.h"
 #include "manager/editors/combo_history.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/editors/mail_server_hook.h"
 
 namespace {
 
 constexpr const char* kMailToHistory = "emailto.txt";
 constexpr const char* kMailCcHistory = "emailcc.txt";
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QComboBox* typing_combo(const char* name)
 {

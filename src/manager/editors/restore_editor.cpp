@@ -26,13 +26,6 @@ namespace {
 // Each password item keeps its whole password, bytes as stored.
 constexpr int kPasswordRole = Qt::UserRole;
 
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 QPushButton* button(const char* caption, const char* name)
 {
     auto* b = named(new QPushButton(caption), name);

@@ -27,13 +27,6 @@
 
 namespace {
 
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 QComboBox* list_combo(const char* name, const std::vector<QString>& items, int current)
 {
     auto* combo = named(new QComboBox, name);
