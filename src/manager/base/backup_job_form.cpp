@@ -57,13 +57,7 @@ TJobLoad load_backup_job(int32_t id, TBackupJobForm& form)
     form.description = text("description");
     form.namerule = text("namerule");
     form.extra_options = text("extra_options");
-    const int32_t notify = number("useemail");
-    form.useemail = notify == kNotifyAlways || notify == kNotifyOnFailure ? notify : kNotifyNever;
-    form.mailto = text("mailto");
-    form.mailcc = text("mailcc");
-    form.mailsubject = text("mailsubject");
-    form.mailattachlog = number("mailattachlog") == 1;
-    form.mailserverid = number("mailserverid");
+    load_job_notify(*q, form);
     return TJobLoad::Loaded;
 }
 
@@ -81,10 +75,7 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
     if (form.use_schedule && form.schedule_error) return form.schedule_error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
-    if (form.useemail != kNotifyNever && !form.mail_server_chosen) return mtext::kSelectMailServer;
-    if (form.useemail != kNotifyNever && form.mailto.empty()) return mtext::kSendToEmpty;
-    if (form.mailsubject.empty()) form.mailsubject = mtext::kDefaultSubject;
-    return std::nullopt;
+    return check_job_notify(form);
 }
 
 void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker& maker)
@@ -117,12 +108,7 @@ void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker
     maker.AddValue("expiredperiod", form.expiredperiod);
     maker.AddValue("periodunit", form.periodunit);
     maker.AddValue("extra_options", form.extra_options);
-    maker.AddValue("useemail", form.useemail);
-    maker.AddValue("mailto", form.mailto);
-    maker.AddValue("mailcc", form.mailcc);
-    maker.AddValue("mailsubject", form.mailsubject);
-    maker.AddValue("mailattachlog", form.mailattachlog);
-    maker.AddValue("mailserverid", form.mail_server_chosen ? form.mailserverid : 0);
+    add_job_notify_columns(form, maker);
 }
 
 std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJobIdentity& identity)

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
 #include "manager/base/manager_texts.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job.
-struct TBackupJobForm {
+// The editor's inputs as they stand; the defaults are those of a new job. The
+// sections it shares with the other job editors are its bases.
+struct TBackupJobForm : TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultBackupJobName;   // as typed
     std::string description;
@@ -47,14 +49,6 @@ struct TBackupJobForm {
     bool use_schedule = false;
     std::string schedule;                          // the schedule panel's XML
     std::optional<std::string> schedule_error;     // the panel's check, when it fails
-    // "Notify"
-    int32_t useemail = kNotifyNever;
-    int32_t mailserverid = 0;   // of the chosen mail server; 0 for none
-    bool mail_server_chosen = false;
-    std::string mailto;
-    std::string mailcc;
-    std::string mailsubject = mtext::kDefaultSubject;
-    bool mailattachlog = false;
     // "Other"
     std::string extra_options;
     bool purebackup = false;

@@ -20,7 +20,7 @@ TJobLoad load_restore_job(int32_t id, TRestoreJobForm& form)
     form.passwords = parse_password_list(Tdm::field_as_string(*q, "descryptpwdlist"));
     form.use_schedule = Tdm::field_as_int(*q, "use_schedule") == 1;
     form.schedule = Tdm::field_as_string(*q, "schedule");
-    load_job_notify(*q, form.notify);
+    load_job_notify(*q, form);
     return TJobLoad::Loaded;
 }
 
@@ -32,7 +32,7 @@ std::optional<std::string> validate_restore_job(TRestoreJobForm& form, const TJo
     if (form.use_schedule && form.schedule_error) return form.schedule_error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
-    return check_job_notify(form.notify);
+    return check_job_notify(form);
 }
 
 void add_restore_job_columns(const TRestoreJobForm& form, TDateTime now, TSqlMaker& maker)
@@ -46,7 +46,7 @@ void add_restore_job_columns(const TRestoreJobForm& form, TDateTime now, TSqlMak
     maker.AddValue("use_schedule", form.use_schedule);
     maker.AddValue("schedule", form.schedule);
     maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));
-    add_job_notify_columns(form.notify, maker);
+    add_job_notify_columns(form, maker);
 }
 
 std::optional<std::string> save_restore_job(const TRestoreJobForm& form, const TJobIdentity& identity)

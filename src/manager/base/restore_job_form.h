@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
 #include "manager/base/manager_texts.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job.
-struct TRestoreJobForm {
+// The editor's inputs as they stand; the defaults are those of a new job. The
+// sections it shares with the other job editors are its bases.
+struct TRestoreJobForm : TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultRestoreJobName;   // as typed
     std::string description;
@@ -29,8 +31,6 @@ struct TRestoreJobForm {
     bool use_schedule = false;
     std::string schedule;                        // the schedule panel's XML
     std::optional<std::string> schedule_error;   // the panel's check, when it fails
-    // "Notify"
-    TJobNotify notify;
 };
 
 // Fills the form from the row of `id`; the restore XML is taken as stored for

@@ -9,14 +9,16 @@
 
 #include "manager/base/backup_job_form.h"
 #include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/sync_selection.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job.
-struct TSyncJobForm {
+// The editor's inputs as they stand; the defaults are those of a new job. The
+// sections it shares with the other job editors are its bases.
+struct TSyncJobForm : TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultSyncJobName;   // as typed
     std::string description;
@@ -47,14 +49,6 @@ struct TSyncJobForm {
     bool use_schedule = false;
     std::string schedule;
     std::optional<std::string> schedule_error;
-    // "Notify"
-    int32_t useemail = kNotifyNever;
-    int32_t mailserverid = 0;
-    bool mail_server_chosen = false;
-    std::string mailto;
-    std::string mailcc;
-    std::string mailsubject = mtext::kDefaultSubject;
-    bool mailattachlog = false;
     // "Other"
     std::string extra_options;
     bool purebackup = false;

@@ -17,14 +17,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "manager/base/mail_settings.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
 #include "manager/editors/backup_path_browse.h"
 #include "manager/editors/combo_history.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
-#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/job_notify_tab.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
@@ -36,18 +35,6 @@
 namespace {
 
 constexpr int kLoadDelayMs = 1500;
-constexpr int kMailServerIdRole = Qt::UserRole;
-
-// Memos show LF; the catalogue keeps CR LF, as the agent reads it.
-std::string stored_text(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace("\n", "\r\n").toStdString();
-}
-
-QString shown_text(const std::string& text)
-{
-    return QString::fromStdString(text).replace("\r\n", "\n");
-}
 
 // Whatever escapes a handler is shown, never left to end the program.
 template <typename Work>
@@ -70,9 +57,10 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     identity_.copy = jobid != 0 && copy;
 
     pc_ = make_page_control("pc");
+    notify_ = new TJobNotifyTab;
     const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
                                           BuildAdvancedTab(), BuildCompressTab(),   BuildScheduleTab(),
-                                          BuildNotifyTab(),  BuildOtherTab()};
+                                          notify_,           BuildOtherTab()};
     for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kBackupEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pc_, 1);
@@ -97,25 +85,14 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
 
 Tfbackupedit::~Tfbackupedit()
 {
-    guarded(nullptr, [this] {
-        save_combo_history(edtbackuppath_, "dirs.txt");
-        save_combo_history(edtmailto_, "emailto.txt");
-        save_combo_history(edtmailcc_, "emailcc.txt");
-    });
+    guarded(nullptr, [this] { save_combo_history(edtbackuppath_, "dirs.txt"); });
 }
 
 void Tfbackupedit::SetUpEditor()
 {
-    load_combo_history(edtmailto_, "emailto.txt");
-    load_combo_history(edtmailcc_, "emailcc.txt");
-    edtmailto_->setEditText({});
-    edtmailcc_->setEditText({});
     LoadServerCombo();
     load_combo_history(edtbackuppath_, "dirs.txt");
     edtbackuppath_->setEditText({});
-    LoadMailServerCombo();
-    rbemailnotifynever_->setChecked(true);
-    rbemailnotifyneverClick();
 }
 
 void Tfbackupedit::LoadServerCombo()
@@ -136,24 +113,6 @@ bool Tfbackupedit::SelectServerByName(const std::string& name)
         return false;
     }
     return databases_->LoadServerDatabases(cmbserver_->itemText(index).toStdString());
-}
-
-void Tfbackupedit::LoadMailServerCombo()
-{
-    cmbmail_->clear();
-    cmbmail_->addItem(mtext::kNoMailServerItem);
-    std::vector<mailsever_setting> servers;
-    load_mail_servers(servers);
-    for (const mailsever_setting& server : servers)
-        cmbmail_->addItem(QString::fromStdString(server.setting_alias), server.id);
-    cmbmail_->setCurrentIndex(0);
-}
-
-void Tfbackupedit::SelectMailServer(int32_t id)
-{
-    for (int i = 1; i < cmbmail_->count(); ++i)
-        if (cmbmail_->itemData(i, kMailServerIdRole).toInt() == id) return cmbmail_->setCurrentIndex(i);
-    cmbmail_->setCurrentIndex(0);
 }
 
 bool Tfbackupedit::JobLoaded() const { return !load_->Loading() && !load_->Failed(); }
@@ -210,18 +169,12 @@ bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
     cmbselection_->setCurrentIndex(form.isexclude);
     (form.usefilter ? rbfilter_ : rbtree_)->setChecked(true);
     form.usefilter ? rbfilterClick() : rbtreeClick();
-    mmfilter_->setPlainText(shown_text(form.filters));
+    set_memo_text(mmfilter_, form.filters);
     edtjobname_->setText(QString::fromStdString(form.jobname));
-    edtdesc_->setPlainText(shown_text(form.description));
+    set_memo_text(edtdesc_, form.description);
     namerule_->LoadNameRule(form.namerule);
-    mmextra_->setPlainText(shown_text(form.extra_options));
-    QRadioButton* notify[] = {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_};
-    notify[form.useemail]->setChecked(true);
-    edtmailto_->setEditText(QString::fromStdString(form.mailto));
-    edtmailcc_->setEditText(QString::fromStdString(form.mailcc));
-    edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
-    ckbattachedlog_->setChecked(form.mailattachlog);
-    SelectMailServer(form.mailserverid);
+    set_memo_text(mmextra_, form.extra_options);
+    notify_->ShowNotify(form);
     return schedule_read;
 }
 
@@ -229,13 +182,13 @@ TBackupJobForm Tfbackupedit::ReadForm() const
 {
     TBackupJobForm form;
     form.jobname = edtjobname_->text().toStdString();
-    form.description = stored_text(edtdesc_);
+    form.description = memo_text(edtdesc_);
     form.namerule = namerule_->SaveNameRule();
     form.server_selected = cmbserver_->currentIndex() >= 0;
     form.servername = form.server_selected ? cmbserver_->currentText().toStdString() : std::string();
     form.isexclude = cmbselection_->currentIndex();
     form.usefilter = !rbtree_->isChecked();
-    form.filters = stored_text(mmfilter_);
+    form.filters = memo_text(mmfilter_);
     form.databases = databases_->SaveDatabaseSelection();
     std::string error;
     if (!databases_->ValidateDatabaseSelection(error)) form.selection_error = error;
@@ -261,16 +214,8 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     form.use_schedule = ckbuseschedule_->isChecked();
     form.schedule = scheduler_->SaveSchedule();
     if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
-    form.useemail = rbemailnotifyalways_->isChecked() ? kNotifyAlways
-                    : rbemailnotifyfails_->isChecked() ? kNotifyOnFailure
-                                                       : kNotifyNever;
-    form.mail_server_chosen = cmbmail_->currentIndex() > 0;
-    form.mailserverid = form.mail_server_chosen ? cmbmail_->currentData(kMailServerIdRole).toInt() : 0;
-    form.mailto = edtmailto_->currentText().toStdString();
-    form.mailcc = edtmailcc_->currentText().toStdString();
-    form.mailsubject = edtmailsubject_->text().toStdString();
-    form.mailattachlog = ckbattachedlog_->isChecked();
-    form.extra_options = stored_text(mmextra_);
+    notify_->ReadNotify(form);
+    form.extra_options = memo_text(mmextra_);
     form.purebackup = ckbdeleteold_->isChecked();
     form.expiredperiod = udexpiredperiod_->value();
     form.periodunit = cmbexpireunit_->currentIndex();
@@ -283,7 +228,7 @@ void Tfbackupedit::btnokClick()
     guarded(this, [this] {
         TBackupJobForm form = ReadForm();
         if (const auto message = validate_backup_job(form, identity_)) return show_message(QString::fromStdString(*message), this);
-        edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
+        notify_->ShowNotify(form);   // an empty subject has become "<default>"
         // A number edit of the dump options that holds no number stops the save.
         if (form.backupoptions_error) return show_message(QString::fromStdString(*form.backupoptions_error), this);
         if (const auto message = save_backup_job(form, identity_)) return show_message(QString::fromStdString(*message), this);
@@ -299,12 +244,6 @@ void Tfbackupedit::Button1Click()
 
 void Tfbackupedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
 
-void Tfbackupedit::btnmailserverClick()
-{
-    show_mail_server_dialog(this);
-    LoadMailServerCombo();
-}
-
 void Tfbackupedit::cmbserverCloseUp(int index)
 {
     if (index >= 0) guarded(this, [&] { databases_->LoadServerDatabases(cmbserver_->itemText(index).toStdString()); });
@@ -318,14 +257,6 @@ void Tfbackupedit::rbtreeClick()
 void Tfbackupedit::rbfilterClick()
 {
     if (rbfilter_->isChecked()) selection_area_->setCurrentWidget(plfilter_);
-}
-
-void Tfbackupedit::rbemailnotifyneverClick()
-{
-    const bool mail = !rbemailnotifynever_->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(gbmailsettings_), static_cast<QWidget*>(cmbmail_),
-                       static_cast<QWidget*>(lbmailserver_), static_cast<QWidget*>(btnmailserver_)})
-        w->setEnabled(mail);
 }
 
 void Tfbackupedit::Label4Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }

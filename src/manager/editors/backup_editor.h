@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class TEditorLoadGate;
+class TJobNotifyTab;
 class TWdigetBackupOptions;
 class TWidgetMySQLDB;
 class TWidgetNameRule;
@@ -52,7 +53,6 @@ private:
     QWidget* BuildAdvancedTab();
     QWidget* BuildCompressTab();
     QWidget* BuildScheduleTab();
-    QWidget* BuildNotifyTab();
     QWidget* BuildOtherTab();
     QWidget* BuildButtons();
 
@@ -63,18 +63,14 @@ private:
     bool LoadJob();
     bool ShowForm(const TBackupJobForm& form);
     TBackupJobForm ReadForm() const;
-    void LoadMailServerCombo();
-    void SelectMailServer(int32_t id);
 
     void loadtimerTimer();
     void btnokClick();
     void Button1Click();
     void btnbrowseClick();
-    void btnmailserverClick();
     void cmbserverCloseUp(int index);
     void rbtreeClick();
     void rbfilterClick();
-    void rbemailnotifyneverClick();
     void Label4Click();
 
     TJobIdentity identity_;
@@ -120,18 +116,7 @@ private:
     // Schedule
     QCheckBox* ckbuseschedule_ = nullptr;
     TWidgetScheduler* scheduler_ = nullptr;
-    // Notify
-    QRadioButton* rbemailnotifynever_ = nullptr;
-    QRadioButton* rbemailnotifyalways_ = nullptr;
-    QRadioButton* rbemailnotifyfails_ = nullptr;
-    QLabel* lbmailserver_ = nullptr;
-    QComboBox* cmbmail_ = nullptr;
-    QPushButton* btnmailserver_ = nullptr;
-    QGroupBox* gbmailsettings_ = nullptr;
-    QComboBox* edtmailto_ = nullptr;
-    QComboBox* edtmailcc_ = nullptr;
-    QLineEdit* edtmailsubject_ = nullptr;
-    QCheckBox* ckbattachedlog_ = nullptr;
+    TJobNotifyTab* notify_ = nullptr;
     // Other
     QPlainTextEdit* mmextra_ = nullptr;
     QCheckBox* ckbdeleteold_ = nullptr;

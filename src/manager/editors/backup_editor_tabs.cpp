@@ -243,48 +243,6 @@ QWidget* Tfbackupedit::BuildScheduleTab()
     return tab;
 }
 
-QWidget* Tfbackupedit::BuildNotifyTab()
-{
-    auto* tab = named(new QWidget, "tsnotify");
-    auto* notify = named(new QGroupBox(mtext::kEmailNotifyGroup), "gbemailnotify");
-    rbemailnotifynever_ = named(new QRadioButton(mtext::kNotifyChoices[0]), "rbemailnotifynever");
-    rbemailnotifyalways_ = named(new QRadioButton(mtext::kNotifyChoices[1]), "rbemailnotifyalways");
-    rbemailnotifyfails_ = named(new QRadioButton(mtext::kNotifyChoices[2]), "rbemailnotifyfails");
-    rbemailnotifyfails_->setChecked(true);
-    lbmailserver_ = named(new QLabel(mtext::kSelectMailServerLabel), "lbmailserver");
-    cmbmail_ = named(new QComboBox, "cmbmail");
-    cmbmail_->setMinimumContentsLength(24);
-    btnmailserver_ = named(new QPushButton(mtext::kNewEditMailServer), "btnmailserver");
-    auto* server_row = new QHBoxLayout;
-    server_row->addWidget(lbmailserver_);
-    server_row->addWidget(cmbmail_, 1);
-    server_row->addWidget(btnmailserver_);
-    auto* notify_layout = new QVBoxLayout(notify);
-    for (QRadioButton* b : {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_}) {
-        notify_layout->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, &Tfbackupedit::rbemailnotifyneverClick);
-    }
-    notify_layout->addLayout(server_row);
-
-    gbmailsettings_ = named(new QGroupBox(mtext::kEmailSettingsGroup), "gbmailsettings");
-    edtmailto_ = typing_combo("edtmailto");
-    edtmailcc_ = typing_combo("edtmailcc");
-    edtmailsubject_ = named(new QLineEdit(mtext::kDefaultSubject), "edtmailsubject");
-    ckbattachedlog_ = named(new QCheckBox(mtext::kAttachLog), "ckbattachedlog");
-    auto* settings = new QFormLayout(gbmailsettings_);
-    settings->addRow(mtext::kSendToLabel, edtmailto_);
-    settings->addRow(mtext::kCcLabel, edtmailcc_);
-    settings->addRow(mtext::kSubjectLabel, edtmailsubject_);
-    settings->addRow(QString(), ckbattachedlog_);
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(notify);
-    layout->addWidget(gbmailsettings_);
-    layout->addStretch();
-    connect(btnmailserver_, &QPushButton::clicked, this, &Tfbackupedit::btnmailserverClick);
-    return tab;
-}
-
 QWidget* Tfbackupedit::BuildOtherTab()
 {
     auto* tab = named(new QWidget, "TabSheet7");

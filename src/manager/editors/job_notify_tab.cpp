@@ -25,9 +25,7 @@ constexpr const char* kMailCcHistory = "emailcc.txt";
 
 QComboBox* typing_combo(const char* name)
 {
-    auto* combo = named(new QComboBox, name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* combo = make_typing_combo(name);
     combo->setMinimumContentsLength(30);
     return combo;
 }
@@ -123,9 +121,8 @@ void TJobNotifyTab::ShowNotify(const TJobNotify& notify)
     rbemailnotifyneverClick();
 }
 
-TJobNotify TJobNotifyTab::ReadNotify() const
+void TJobNotifyTab::ReadNotify(TJobNotify& notify) const
 {
-    TJobNotify notify;
     notify.useemail = always_->isChecked() ? kNotifyAlways : fails_->isChecked() ? kNotifyOnFailure : kNotifyNever;
     notify.mail_server_chosen = cmbmail_->currentIndex() > 0;
     notify.mailserverid = GetMailServerId();
@@ -133,7 +130,6 @@ TJobNotify TJobNotifyTab::ReadNotify() const
     notify.mailcc = edtmailcc_->currentText().toStdString();
     notify.mailsubject = edtmailsubject_->text().toStdString();
     notify.mailattachlog = ckbattachedlog_->isChecked();
-    return notify;
 }
 
 void TJobNotifyTab::rbemailnotifyneverClick()

@@ -47,10 +47,6 @@ QLabel* coloured(QLabel* label, const QColor& color)
     return label;
 }
 
-// Memos show LF; the catalogue keeps CR LF.
-std::string stored_text(const QPlainTextEdit* memo) { return memo->toPlainText().replace("\n", "\r\n").toStdString(); }
-QString shown_text(const std::string& text) { return QString::fromStdString(text).replace("\r\n", "\n"); }
-
 }  // namespace
 
 Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
@@ -182,13 +178,13 @@ bool Tfrestoreedit::LoadJob()
 bool Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
 {
     edtjobname_->setText(QString::fromStdString(form.jobname));
-    edtdesc_->setPlainText(shown_text(form.description));
+    set_memo_text(edtdesc_, form.description);
     // A selection or schedule that cannot be read must not be saved over.
     const bool selection_read = selection_->LoadRestoreSelection(form.resbackups);
     LoadPasswords(form.passwords);
     ckbuseschedule_->setChecked(form.use_schedule);
     const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
-    notify_->ShowNotify(form.notify);
+    notify_->ShowNotify(form);
     return selection_read && schedule_read;
 }
 
@@ -225,7 +221,7 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
 {
     TRestoreJobForm form;
     form.jobname = edtjobname_->text().toStdString();
-    form.description = stored_text(edtdesc_);
+    form.description = memo_text(edtdesc_);
     std::string error;
     if (selection_->ValidateRestoreSelection(error)) {
         form.resbackups = selection_->SaveRestoreSelection();
@@ -237,7 +233,7 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
     form.use_schedule = ckbuseschedule_->isChecked();
     form.schedule = scheduler_->SaveSchedule();
     if (error.clear(); !scheduler_->ValidateSchedule(error)) form.schedule_error = error;
-    form.notify = notify_->ReadNotify();
+    notify_->ReadNotify(form);
     return form;
 }
 
@@ -248,7 +244,7 @@ void Tfrestoreedit::btnokClick()
         TRestoreJobForm form = ReadForm();
         if (const std::optional<std::string> message = validate_restore_job(form, identity_))
             return show_message(QString::fromStdString(*message), this);
-        notify_->ShowNotify(form.notify);   // an empty subject has become "<default>"
+        notify_->ShowNotify(form);   // an empty subject has become "<default>"
         if (const std::optional<std::string> message = save_restore_job(form, identity_))
             return show_message(QString::fromStdString(*message), this);
         accept();

@@ -1,7 +1,6 @@
 #include "manager/editors/sync_editor.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,7 +21,7 @@
 #include "manager/editors/combo_history.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
-#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/job_notify_tab.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
 #include "manager/editors/widget_schedule.h"
@@ -33,16 +32,6 @@
 namespace {
 
 constexpr int kLoadDelayMs = 1000;
-
-// Memos keep CR LF line ends in the catalogue; the edit works with LF.
-std::string memo_text(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace("\n", "\r\n").toStdString();
-}
-void set_memo_text(QPlainTextEdit* memo, const std::string& text)
-{
-    memo->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
-}
 
 std::string combo_text(const QComboBox* combo) { return combo->currentText().toStdString(); }
 
@@ -56,9 +45,10 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     identity_.copy = copy;
 
     pc_ = make_page_control("pc");
+    notify_ = new TJobNotifyTab;
     QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
                              BuildBackupTab(),   BuildOptionsTab(),  BuildCompressTab(),
-                             BuildScheduleTab(), BuildNotifyTab(),   BuildOtherTab()};
+                             BuildScheduleTab(), notify_,            BuildOtherTab()};
     static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
     for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
@@ -86,31 +76,14 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
 Tfsyncedit::~Tfsyncedit()
 {
     save_combo_history(edtbackuppath_, "dirs.txt");
-    save_combo_history(edtmailto_, "emailto.txt");
-    save_combo_history(edtmailcc_, "emailcc.txt");
 }
 
 void Tfsyncedit::SetUpEditor()
 {
-    load_combo_history(edtmailto_, "emailto.txt");
-    load_combo_history(edtmailcc_, "emailcc.txt");
     sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, rbtree_, this);
     load_combo_history(edtbackuppath_, "dirs.txt");
     edtbackuppath_->setCurrentIndex(-1);
-    LoadMailServers();
-    rbemailnotifynever_->setChecked(true);
-    rbemailnotifyneverClick();
     UpdateTargetDbControls();
-}
-
-void Tfsyncedit::LoadMailServers()
-{
-    cmbmail_->clear();
-    cmbmail_->addItem(mtext::kNoMailServerItem);
-    if (!load_mail_servers(mail_servers_)) mail_servers_.clear();
-    for (const mailsever_setting& server : mail_servers_)
-        cmbmail_->addItem(QString::fromStdString(server.setting_alias));
-    cmbmail_->setCurrentIndex(0);
 }
 
 bool Tfsyncedit::JobLoaded() const { return !load_->Loading(); }
@@ -163,15 +136,7 @@ void Tfsyncedit::ShowForm(const TSyncJobForm& form)
     udexpiredperiod_->setValue(form.expiredperiod);
     cmbexpireunit_->setCurrentIndex(form.periodunit);
     set_memo_text(mmextra_, form.extra_options);
-    QRadioButton* const notify[] = {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_};
-    notify[form.useemail]->setChecked(true);
-    edtmailto_->setEditText(QString::fromStdString(form.mailto));
-    edtmailcc_->setEditText(QString::fromStdString(form.mailcc));
-    edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
-    ckbattachedlog_->setChecked(form.mailattachlog);
-    const auto mail = std::find_if(mail_servers_.begin(), mail_servers_.end(),
-                                   [&](const mailsever_setting& server) { return server.id == form.mailserverid; });
-    cmbmail_->setCurrentIndex(mail == mail_servers_.end() ? 0 : 1 + static_cast<int>(mail - mail_servers_.begin()));
+    notify_->ShowNotify(form);
     cmbselection_->setCurrentIndex(form.selection.include ? 0 : 1);
     cmbselection_->setToolTip(cmbselection_->currentText());
     (form.selection.tree_mode ? rbtree_ : rbfilter_)->setChecked(true);
@@ -210,16 +175,7 @@ TSyncJobForm Tfsyncedit::ReadForm()
     form.use_schedule = ckbuseschedule_->isChecked();
     form.schedule = scheduler_->SaveSchedule();
     if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
-    form.useemail = rbemailnotifyalways_->isChecked() ? kNotifyAlways
-                    : rbemailnotifyfails_->isChecked() ? kNotifyOnFailure
-                                                       : kNotifyNever;
-    const int mail = cmbmail_->currentIndex();
-    form.mail_server_chosen = mail > 0;
-    if (form.mail_server_chosen) form.mailserverid = mail_servers_[mail - 1].id;
-    form.mailto = combo_text(edtmailto_);
-    form.mailcc = combo_text(edtmailcc_);
-    form.mailsubject = edtmailsubject_->text().toStdString();
-    form.mailattachlog = ckbattachedlog_->isChecked();
+    notify_->ReadNotify(form);
     form.extra_options = memo_text(mmextra_);
     form.purebackup = ckbdeleteold_->isChecked();
     form.expiredperiod = udexpiredperiod_->value();
@@ -233,7 +189,7 @@ void Tfsyncedit::btnokClick()
     TSyncJobForm form = ReadForm();
     std::optional<std::string> failed = validate_sync_job(form, identity_);
     if (!failed) {
-        edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
+        notify_->ShowNotify(form);   // an empty subject has become "<default>"
         failed = save_sync_job(form, identity_);
     }
     if (failed) {
@@ -260,19 +216,6 @@ void Tfsyncedit::UpdateTargetDbControls()
     const bool on = rbtree_->isChecked() && cmbselection_->currentIndex() == 0;
     for (QWidget* control : std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
         control->setEnabled(on);
-}
-
-void Tfsyncedit::rbemailnotifyneverClick()
-{
-    const bool on = !rbemailnotifynever_->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{gbmailsettings_, cmbmail_, lbmailserver_, btnmailserver_})
-        control->setEnabled(on);
-}
-
-void Tfsyncedit::btnmailserverClick()
-{
-    show_mail_server_dialog(this);
-    LoadMailServers();
 }
 
 void Tfsyncedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "manager/base/mail_settings.h"
 #include "manager/base/sync_job_form.h"
 
 class QCheckBox;
@@ -28,6 +27,7 @@ class QTabWidget;
 class QTimer;
 class TCheckTreeView;
 class TEditorLoadGate;
+class TJobNotifyTab;
 class TWdigetBackupOptions;
 class TWidgetNameRule;
 class TWidgetScheduler;
@@ -60,7 +60,6 @@ private:
     QWidget* BuildOptionsTab();
     QWidget* BuildCompressTab();
     QWidget* BuildScheduleTab();
-    QWidget* BuildNotifyTab();
     QWidget* BuildOtherTab();
     QWidget* BuildButtons();
 
@@ -69,21 +68,17 @@ private:
     bool LoadJob();
     void ShowForm(const TSyncJobForm& form);
     TSyncJobForm ReadForm();
-    void LoadMailServers();
 
     void loadtimerTimer();
     void btnokClick();
     void btnbrowseClick();
-    void btnmailserverClick();
     void rbtreeClick();
     void cmbselectionCloseUp();
     void UpdateTargetDbControls();
-    void rbemailnotifyneverClick();
     void Label12Click();
 
     TJobIdentity identity_;
     std::unique_ptr<TEditorLoadGate> load_;
-    std::vector<mailsever_setting> mail_servers_;
 
     QTabWidget* pc_ = nullptr;
     QTimer* loadtimer_ = nullptr;
@@ -135,18 +130,7 @@ private:
     // Schedule
     QCheckBox* ckbuseschedule_ = nullptr;
     TWidgetScheduler* scheduler_ = nullptr;
-    // Notify
-    QRadioButton* rbemailnotifynever_ = nullptr;
-    QRadioButton* rbemailnotifyalways_ = nullptr;
-    QRadioButton* rbemailnotifyfails_ = nullptr;
-    QLabel* lbmailserver_ = nullptr;
-    QComboBox* cmbmail_ = nullptr;
-    QPushButton* btnmailserver_ = nullptr;
-    QGroupBox* gbmailsettings_ = nullptr;
-    QComboBox* edtmailto_ = nullptr;
-    QComboBox* edtmailcc_ = nullptr;
-    QLineEdit* edtmailsubject_ = nullptr;
-    QCheckBox* ckbattachedlog_ = nullptr;
+    TJobNotifyTab* notify_ = nullptr;
     // Other
     QPlainTextEdit* mmextra_ = nullptr;
     QCheckBox* ckbdeleteold_ = nullptr;

@@ -236,46 +236,6 @@ QWidget* Tfsyncedit::BuildScheduleTab()
     return page(layout);
 }
 
-QWidget* Tfsyncedit::BuildNotifyTab()
-{
-    rbemailnotifynever_ = named(new QRadioButton(mtext::kNotifyChoices[0]), "rbemailnotifynever");
-    rbemailnotifyalways_ = named(new QRadioButton(mtext::kNotifyChoices[1]), "rbemailnotifyalways");
-    rbemailnotifyfails_ = named(new QRadioButton(mtext::kNotifyChoices[2]), "rbemailnotifyfails");
-    auto* notify = named(new QGroupBox(mtext::kEmailNotifyGroup), "gbnotify");
-    auto* notify_layout = new QVBoxLayout(notify);
-    for (QRadioButton* radio : {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_}) {
-        notify_layout->addWidget(radio);
-        connect(radio, &QRadioButton::toggled, this, &Tfsyncedit::rbemailnotifyneverClick);
-    }
-
-    lbmailserver_ = named(new QLabel(mtext::kSelectMailServerLabel), "lbmailserver");
-    cmbmail_ = named(new QComboBox, "cmbmail");
-    btnmailserver_ = make_dialog_button(nullptr, "btnmailserver", mtext::kNewEditMailServer);
-    connect(btnmailserver_, &QPushButton::clicked, this, &Tfsyncedit::btnmailserverClick);
-    auto* server_row = new QHBoxLayout;
-    server_row->addWidget(lbmailserver_);
-    server_row->addWidget(cmbmail_, 1);
-    server_row->addWidget(btnmailserver_);
-
-    gbmailsettings_ = named(new QGroupBox(mtext::kEmailSettingsGroup), "gbmailsettings");
-    edtmailto_ = editable_combo("edtmailto");
-    edtmailcc_ = editable_combo("edtmailcc");
-    edtmailsubject_ = named(new QLineEdit(mtext::kDefaultSubject), "edtmailsubject");
-    ckbattachedlog_ = named(new QCheckBox(mtext::kAttachLog), "ckbattachedlog");
-    auto* mail = new QFormLayout(gbmailsettings_);
-    mail->addRow(mtext::kSendToLabel, edtmailto_);
-    mail->addRow(mtext::kCcLabel, edtmailcc_);
-    mail->addRow(mtext::kSubjectLabel, edtmailsubject_);
-    mail->addRow(ckbattachedlog_);
-
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(notify);
-    layout->addLayout(server_row);
-    layout->addWidget(gbmailsettings_);
-    layout->addStretch();
-    return page(layout);
-}
-
 QWidget* Tfsyncedit::BuildOtherTab()
 {
     mmextra_ = named(new QPlainTextEdit, "mmextra");
