@@ -37,11 +37,7 @@ TJobLoad load_backup_job(int32_t id, TBackupJobForm& form)
     form.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
     form.tablelevel = number("tablelevel") == 1;
     form.backupoptions = text("backupoptions");
-    form.iscompress = number("iscompress") == 1;
-    const int32_t level = number("compresslevel");
-    if (level >= 0 && level <= 2) form.compresslevel = level;
-    form.encryptbackup = number("encryptbackup") == 1;
-    form.password = form.confirm = text("encrytionkey");
+    load_job_compress_encrypt(*q, form);
     form.use_schedule = number("use_schedule") == 1;
     form.schedule = text("schedule");
     form.purebackup = number("purebackup") == 1;
@@ -70,8 +66,7 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
     if (form.usefilter && form.filters.empty()) return mtext::kSpecifyFilter;
     if (trim_text(form.backuppath).empty()) return mtext::kSpecifyBackupPath;
     if (trim_text(form.defcharset).empty()) return mtext::kSelectCharset;
-    if (form.encryptbackup && form.password.empty()) return mtext::kEnterPassword;
-    if (form.encryptbackup && form.password != form.confirm) return mtext::kPasswordsNotIdentical;
+    if (auto error = check_job_compress_encrypt(form, TConfirmCheck::WhenEncrypting)) return error;
     if (form.use_schedule && form.schedule_error) return form.schedule_error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
@@ -96,11 +91,7 @@ void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker
     maker.AddValue("backup_format", form.backup_format);
     maker.AddValue("tablelevel", form.tablelevel);
     maker.AddValue("backupoptions", form.backupoptions);
-    maker.AddValue("iscompress", form.iscompress);
-    maker.AddValue("compresslevel", form.compresslevel);
-    maker.AddValue("encryptbackup", form.encryptbackup);
-    // The agent reads the key as stored, also when encryption is off.
-    maker.AddValue("encrytionkey", form.password);
+    add_job_compress_encrypt_columns(form, maker);
     maker.AddValue("use_schedule", form.use_schedule);
     maker.AddValue("schedule", form.schedule);
     maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
 #include "manager/base/manager_texts.h"
@@ -16,7 +17,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TBackupJobForm : TJobNotify {
+struct TBackupJobForm : TJobCompressEncrypt, TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultBackupJobName;   // as typed
     std::string description;
@@ -39,12 +40,6 @@ struct TBackupJobForm : TJobNotify {
     // "Advanced Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Compress / Encrypt"
-    bool iscompress = false;
-    int32_t compresslevel = 1;
-    bool encryptbackup = false;
-    std::string password;
-    std::string confirm;
     // "Schedule"
     bool use_schedule = false;
     std::string schedule;                          // the schedule panel's XML

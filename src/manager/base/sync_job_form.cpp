@@ -37,11 +37,7 @@ TJobLoad load_sync_job(int32_t id, TSyncJobForm& form)
     form.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
     form.namerule = text("namerule");
     form.backupoptions = text("backupoptions");
-    form.iscompress = number("iscompress") == 1;
-    const int32_t level = number("compresslevel");
-    if (level >= 0 && level <= 2) form.compresslevel = level;
-    form.encryptbackup = number("encryptbackup") == 1;
-    form.password = form.confirm = text("encrytionkey");
+    load_job_compress_encrypt(*q, form);
     form.use_schedule = number("use_schedule") == 1;
     form.schedule = text("schedule");
     form.purebackup = number("purebackup") == 1;
@@ -68,8 +64,7 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
     if (!form.on_the_fly) {
         if (trim_text(form.backuppath).empty()) return mtext::kSpecifyBackupPath;
         if (trim_text(form.charset_text).empty()) return mtext::kSelectCharset;
-        if (form.encryptbackup && form.password.empty()) return mtext::kEnterPassword;
-        if (form.password != form.confirm) return mtext::kPasswordsNotIdentical;
+        if (auto error = check_job_compress_encrypt(form, TConfirmCheck::Always)) return error;
     }
     if (form.use_schedule && form.schedule_error) return form.schedule_error;
     // The message quotes the name as typed.
@@ -96,10 +91,7 @@ void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& ma
     maker.AddValue("backup_format", form.backup_format);
     maker.AddValue("namerule", form.namerule);
     maker.AddValue("backupoptions", form.backupoptions);
-    maker.AddValue("iscompress", form.iscompress);
-    maker.AddValue("compresslevel", form.compresslevel);
-    maker.AddValue("encryptbackup", form.encryptbackup);
-    maker.AddValue("encrytionkey", form.password);
+    add_job_compress_encrypt_columns(form, maker);
     maker.AddValue("use_schedule", form.use_schedule);
     maker.AddValue("schedule", form.schedule);
     maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "manager/base/backup_job_form.h"
+#include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
 #include "manager/base/manager_texts.h"
@@ -18,7 +19,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TSyncJobForm : TJobNotify {
+struct TSyncJobForm : TJobCompressEncrypt, TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultSyncJobName;   // as typed
     std::string description;
@@ -39,12 +40,6 @@ struct TSyncJobForm : TJobNotify {
     // "Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Compress && Encrypt"
-    bool iscompress = false;
-    int32_t compresslevel = 1;
-    bool encryptbackup = false;
-    std::string password;
-    std::string confirm;
     // "Schedule"
     bool use_schedule = false;
     std::string schedule;

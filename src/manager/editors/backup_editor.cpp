@@ -21,6 +21,7 @@
 #include "manager/base/tdm.h"
 #include "manager/editors/backup_path_browse.h"
 #include "manager/editors/combo_history.h"
+#include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
@@ -57,9 +58,10 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     identity_.copy = jobid != 0 && copy;
 
     pc_ = make_page_control("pc");
+    compress_ = new TCompressEncryptTab(mtext::kCompressNote);
     notify_ = new TJobNotifyTab;
     const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
-                                          BuildAdvancedTab(), BuildCompressTab(),   BuildScheduleTab(),
+                                          BuildAdvancedTab(), compress_,           BuildScheduleTab(),
                                           notify_,           BuildOtherTab()};
     for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kBackupEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
@@ -151,12 +153,7 @@ bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
     formats[form.backup_format]->setChecked(true);
     ckbtablelevel_->setChecked(form.tablelevel);
     options_->LoadBackupOptions(form.backupoptions);
-    ckbcompress_->setChecked(form.iscompress);
-    QRadioButton* levels[] = {rblow_, rbmedium_, rbhigh_};
-    levels[form.compresslevel]->setChecked(true);
-    ckbencrypt_->setChecked(form.encryptbackup);
-    edtpwd_->setText(QString::fromStdString(form.password));
-    edtconfirm_->setText(QString::fromStdString(form.confirm));
+    compress_->ShowCompressEncrypt(form);
     ckbuseschedule_->setChecked(form.use_schedule);
     // A schedule the panel cannot read is reported by it; the rest still shows,
     // but saving would put the panel's defaults over the stored schedule.
@@ -206,11 +203,7 @@ TBackupJobForm Tfbackupedit::ReadForm() const
         form.backupoptions = options;
     else
         form.backupoptions_error = error;
-    form.iscompress = ckbcompress_->isChecked();
-    form.compresslevel = rblow_->isChecked() ? 0 : rbhigh_->isChecked() ? 2 : 1;
-    form.encryptbackup = ckbencrypt_->isChecked();
-    form.password = edtpwd_->text().toStdString();
-    form.confirm = edtconfirm_->text().toStdString();
+    compress_->ReadCompressEncrypt(form);
     form.use_schedule = ckbuseschedule_->isChecked();
     form.schedule = scheduler_->SaveSchedule();
     if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;

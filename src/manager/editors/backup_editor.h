@@ -21,6 +21,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
 class TWdigetBackupOptions;
@@ -51,7 +52,6 @@ private:
     QWidget* BuildDatabasesTab();
     QWidget* BuildBackupSettingsTab();
     QWidget* BuildAdvancedTab();
-    QWidget* BuildCompressTab();
     QWidget* BuildScheduleTab();
     QWidget* BuildOtherTab();
     QWidget* BuildButtons();
@@ -105,14 +105,7 @@ private:
     QCheckBox* ckbtablelevel_ = nullptr;
     // Advanced Options
     TWdigetBackupOptions* options_ = nullptr;
-    // Compress / Encrypt
-    QCheckBox* ckbcompress_ = nullptr;
-    QRadioButton* rblow_ = nullptr;
-    QRadioButton* rbmedium_ = nullptr;
-    QRadioButton* rbhigh_ = nullptr;
-    QCheckBox* ckbencrypt_ = nullptr;
-    QLineEdit* edtpwd_ = nullptr;
-    QLineEdit* edtconfirm_ = nullptr;
+    TCompressEncryptTab* compress_ = nullptr;
     // Schedule
     QCheckBox* ckbuseschedule_ = nullptr;
     TWidgetScheduler* scheduler_ = nullptr;

@@ -198,36 +198,6 @@ QWidget* Tfbackupedit::BuildAdvancedTab()
     return tab;
 }
 
-QWidget* Tfbackupedit::BuildCompressTab()
-{
-    auto* tab = named(new QWidget, "TabSheet5");
-    ckbcompress_ = named(new QCheckBox(mtext::kCompressBackup), "ckbcompress");
-    rblow_ = named(new QRadioButton(mtext::kCompressLevels[0]), "rblow");
-    rbmedium_ = named(new QRadioButton(mtext::kCompressLevels[1]), "rbmedium");
-    rbhigh_ = named(new QRadioButton(mtext::kCompressLevels[2]), "rbhigh");
-    rbmedium_->setChecked(true);
-    auto* levels = new QHBoxLayout;
-    for (QRadioButton* b : {rblow_, rbmedium_, rbhigh_}) levels->addWidget(b);
-    levels->addStretch();
-    ckbencrypt_ = named(new QCheckBox(mtext::kEncryptBackup), "ckbencrypt");
-    edtpwd_ = named(new QLineEdit, "edtpwd");
-    edtconfirm_ = named(new QLineEdit, "edtconfirm");
-    for (QLineEdit* e : {edtpwd_, edtconfirm_}) e->setEchoMode(QLineEdit::Password);
-    auto* keys = new QFormLayout;
-    keys->addRow(mtext::kPasswordLabel, edtpwd_);
-    keys->addRow(mtext::kConfirmLabel, edtconfirm_);
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(note(mtext::kCompressNote, "lblcompressnote"));
-    layout->addWidget(ckbcompress_);
-    layout->addLayout(levels);
-    layout->addSpacing(12);
-    layout->addWidget(ckbencrypt_);
-    layout->addLayout(keys);
-    layout->addStretch();
-    return tab;
-}
-
 QWidget* Tfbackupedit::BuildScheduleTab()
 {
     auto* tab = named(new QWidget, "tssche");

@@ -19,6 +19,7 @@
 #include "manager/editors/backup_path_browse.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/combo_history.h"
+#include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
@@ -45,9 +46,10 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     identity_.copy = copy;
 
     pc_ = make_page_control("pc");
+    compress_ = new TCompressEncryptTab;
     notify_ = new TJobNotifyTab;
     QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
-                             BuildBackupTab(),   BuildOptionsTab(),  BuildCompressTab(),
+                             BuildBackupTab(),   BuildOptionsTab(),  compress_,
                              BuildScheduleTab(), notify_,            BuildOtherTab()};
     static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
     for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
@@ -125,12 +127,7 @@ void Tfsyncedit::ShowForm(const TSyncJobForm& form)
     formats[form.backup_format]->setChecked(true);
     namerule_->LoadNameRule(form.namerule);
     options_->LoadBackupOptions(form.backupoptions);
-    ckbcompress_->setChecked(form.iscompress);
-    QRadioButton* const levels[] = {rblow_, rbmedium_, rbhigh_};
-    levels[form.compresslevel]->setChecked(true);
-    ckbencrypt_->setChecked(form.encryptbackup);
-    edtpwd_->setText(QString::fromStdString(form.password));
-    edtconfirm_->setText(QString::fromStdString(form.confirm));
+    compress_->ShowCompressEncrypt(form);
     ckbuseschedule_->setChecked(form.use_schedule);
     ckbdeleteold_->setChecked(form.purebackup);
     udexpiredperiod_->setValue(form.expiredperiod);
@@ -167,11 +164,7 @@ TSyncJobForm Tfsyncedit::ReadForm()
     form.namerule = namerule_->SaveNameRule();
     std::string error;
     if (!options_->SaveBackupOptions(form.backupoptions, error)) form.backupoptions_error = error;
-    form.iscompress = ckbcompress_->isChecked();
-    form.compresslevel = rblow_->isChecked() ? 0 : rbhigh_->isChecked() ? 2 : 1;
-    form.encryptbackup = ckbencrypt_->isChecked();
-    form.password = edtpwd_->text().toStdString();
-    form.confirm = edtconfirm_->text().toStdString();
+    compress_->ReadCompressEncrypt(form);
     form.use_schedule = ckbuseschedule_->isChecked();
     form.schedule = scheduler_->SaveSchedule();
     if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;

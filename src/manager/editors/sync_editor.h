@@ -26,6 +26,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class TCheckTreeView;
+class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
 class TWdigetBackupOptions;
@@ -58,7 +59,6 @@ private:
     QWidget* BuildSyncSettingsTab();
     QWidget* BuildBackupTab();
     QWidget* BuildOptionsTab();
-    QWidget* BuildCompressTab();
     QWidget* BuildScheduleTab();
     QWidget* BuildOtherTab();
     QWidget* BuildButtons();
@@ -119,14 +119,7 @@ private:
     // Options
     QScrollArea* scoptions_ = nullptr;
     TWdigetBackupOptions* options_ = nullptr;
-    // Compress && Encrypt
-    QCheckBox* ckbcompress_ = nullptr;
-    QRadioButton* rblow_ = nullptr;
-    QRadioButton* rbmedium_ = nullptr;
-    QRadioButton* rbhigh_ = nullptr;
-    QCheckBox* ckbencrypt_ = nullptr;
-    QLineEdit* edtpwd_ = nullptr;
-    QLineEdit* edtconfirm_ = nullptr;
+    TCompressEncryptTab* compress_ = nullptr;
     // Schedule
     QCheckBox* ckbuseschedule_ = nullptr;
     TWidgetScheduler* scheduler_ = nullptr;

@@ -199,33 +199,6 @@ QWidget* Tfsyncedit::BuildOptionsTab()
     return page(layout);
 }
 
-QWidget* Tfsyncedit::BuildCompressTab()
-{
-    ckbcompress_ = named(new QCheckBox(mtext::kCompressBackup), "ckbcompress");
-    rblow_ = named(new QRadioButton(mtext::kCompressLevels[0]), "rblow");
-    rbmedium_ = named(new QRadioButton(mtext::kCompressLevels[1]), "rbmedium");
-    rbhigh_ = named(new QRadioButton(mtext::kCompressLevels[2]), "rbhigh");
-    rbmedium_->setChecked(true);
-    ckbencrypt_ = named(new QCheckBox(mtext::kEncryptBackup), "ckbencrypt");
-    edtpwd_ = make_line_edit(nullptr, "edtpwd", {}, true);
-    edtconfirm_ = make_line_edit(nullptr, "edtconfirm", {}, true);
-
-    auto* levels = new QHBoxLayout;
-    for (QRadioButton* radio : {rblow_, rbmedium_, rbhigh_}) levels->addWidget(radio);
-    levels->addStretch();
-    auto* keys = new QFormLayout;
-    keys->addRow(mtext::kPasswordLabel, edtpwd_);
-    keys->addRow(mtext::kConfirmLabel, edtconfirm_);
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(ckbcompress_);
-    layout->addLayout(levels);
-    layout->addSpacing(12);
-    layout->addWidget(ckbencrypt_);
-    layout->addLayout(keys);
-    layout->addStretch();
-    return page(layout);
-}
-
 QWidget* Tfsyncedit::BuildScheduleTab()
 {
     ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
