@@ -6,7 +6,6 @@
 #include "manager/base/tdm.h"
 #include "platform/datetime.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
 
 std::vector<std::string> backup_charset_items()
 {
@@ -38,8 +37,7 @@ TJobLoad load_backup_job(int32_t id, TBackupJobForm& form)
     form.tablelevel = number("tablelevel") == 1;
     form.backupoptions = text("backupoptions");
     load_job_compress_encrypt(*q, form);
-    form.use_schedule = number("use_schedule") == 1;
-    form.schedule = text("schedule");
+    load_job_schedule(*q, form);
     form.purebackup = number("purebackup") == 1;
     form.expiredperiod = number("expiredperiod");
     form.periodunit = number("periodunit");
@@ -67,7 +65,7 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
     if (trim_text(form.backuppath).empty()) return mtext::kSpecifyBackupPath;
     if (trim_text(form.defcharset).empty()) return mtext::kSelectCharset;
     if (auto error = check_job_compress_encrypt(form, TConfirmCheck::WhenEncrypting)) return error;
-    if (form.use_schedule && form.schedule_error) return form.schedule_error;
+    if (auto error = check_job_schedule(form)) return error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
     return check_job_notify(form);
@@ -92,9 +90,7 @@ void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker
     maker.AddValue("tablelevel", form.tablelevel);
     maker.AddValue("backupoptions", form.backupoptions);
     add_job_compress_encrypt_columns(form, maker);
-    maker.AddValue("use_schedule", form.use_schedule);
-    maker.AddValue("schedule", form.schedule);
-    maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));
+    add_job_schedule_columns(form, now, maker);
     maker.AddValue("purebackup", form.purebackup);
     maker.AddValue("expiredperiod", form.expiredperiod);
     maker.AddValue("periodunit", form.periodunit);

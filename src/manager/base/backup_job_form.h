@@ -10,6 +10,7 @@
 #include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
+#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "platform/datetime.h"
 
@@ -17,7 +18,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TBackupJobForm : TJobCompressEncrypt, TJobNotify {
+struct TBackupJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultBackupJobName;   // as typed
     std::string description;
@@ -40,10 +41,6 @@ struct TBackupJobForm : TJobCompressEncrypt, TJobNotify {
     // "Advanced Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Schedule"
-    bool use_schedule = false;
-    std::string schedule;                          // the schedule panel's XML
-    std::optional<std::string> schedule_error;     // the panel's check, when it fails
     // "Other"
     std::string extra_options;
     bool purebackup = false;

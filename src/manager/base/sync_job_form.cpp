@@ -3,7 +3,6 @@
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
 
 std::vector<std::string> sync_charset_items()
 {
@@ -38,8 +37,7 @@ TJobLoad load_sync_job(int32_t id, TSyncJobForm& form)
     form.namerule = text("namerule");
     form.backupoptions = text("backupoptions");
     load_job_compress_encrypt(*q, form);
-    form.use_schedule = number("use_schedule") == 1;
-    form.schedule = text("schedule");
+    load_job_schedule(*q, form);
     form.purebackup = number("purebackup") == 1;
     form.expiredperiod = number("expiredperiod");
     form.periodunit = number("periodunit");
@@ -66,7 +64,7 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
         if (trim_text(form.charset_text).empty()) return mtext::kSelectCharset;
         if (auto error = check_job_compress_encrypt(form, TConfirmCheck::Always)) return error;
     }
-    if (form.use_schedule && form.schedule_error) return form.schedule_error;
+    if (auto error = check_job_schedule(form)) return error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
     return check_job_notify(form);
@@ -92,9 +90,7 @@ void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& ma
     maker.AddValue("namerule", form.namerule);
     maker.AddValue("backupoptions", form.backupoptions);
     add_job_compress_encrypt_columns(form, maker);
-    maker.AddValue("use_schedule", form.use_schedule);
-    maker.AddValue("schedule", form.schedule);
-    maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));
+    add_job_schedule_columns(form, now, maker);
     maker.AddValue("purebackup", form.purebackup);
     maker.AddValue("expiredperiod", form.expiredperiod);
     maker.AddValue("periodunit", form.periodunit);

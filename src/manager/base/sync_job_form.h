@@ -11,6 +11,7 @@
 #include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
+#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/sync_selection.h"
 #include "platform/datetime.h"
@@ -19,7 +20,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TSyncJobForm : TJobCompressEncrypt, TJobNotify {
+struct TSyncJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultSyncJobName;   // as typed
     std::string description;
@@ -40,10 +41,6 @@ struct TSyncJobForm : TJobCompressEncrypt, TJobNotify {
     // "Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Schedule"
-    bool use_schedule = false;
-    std::string schedule;
-    std::optional<std::string> schedule_error;
     // "Other"
     std::string extra_options;
     bool purebackup = false;

@@ -25,11 +25,11 @@
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 #include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -59,9 +59,10 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
 
     pc_ = make_page_control("pc");
     compress_ = new TCompressEncryptTab(mtext::kCompressNote);
+    schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
     const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
-                                          BuildAdvancedTab(), compress_,           BuildScheduleTab(),
+                                          BuildAdvancedTab(), compress_,           schedule_,
                                           notify_,           BuildOtherTab()};
     for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kBackupEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
@@ -154,10 +155,8 @@ bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
     ckbtablelevel_->setChecked(form.tablelevel);
     options_->LoadBackupOptions(form.backupoptions);
     compress_->ShowCompressEncrypt(form);
-    ckbuseschedule_->setChecked(form.use_schedule);
-    // A schedule the panel cannot read is reported by it; the rest still shows,
-    // but saving would put the panel's defaults over the stored schedule.
-    const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
+    // A schedule the panel cannot read is reported by it; the rest still shows.
+    const bool schedule_read = schedule_->ShowSchedule(form);
     ckbdeleteold_->setChecked(form.purebackup);
     udexpiredperiod_->setValue(form.expiredperiod);
     cmbexpireunit_->setCurrentIndex(form.periodunit);
@@ -204,9 +203,7 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     else
         form.backupoptions_error = error;
     compress_->ReadCompressEncrypt(form);
-    form.use_schedule = ckbuseschedule_->isChecked();
-    form.schedule = scheduler_->SaveSchedule();
-    if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
+    schedule_->ReadSchedule(form);
     notify_->ReadNotify(form);
     form.extra_options = memo_text(mmextra_);
     form.purebackup = ckbdeleteold_->isChecked();

@@ -24,10 +24,10 @@ class QTimer;
 class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
+class TJobScheduleTab;
 class TWdigetBackupOptions;
 class TWidgetMySQLDB;
 class TWidgetNameRule;
-class TWidgetScheduler;
 
 class Tfbackupedit : public QDialog {
     Q_OBJECT
@@ -52,7 +52,7 @@ private:
     QWidget* BuildDatabasesTab();
     QWidget* BuildBackupSettingsTab();
     QWidget* BuildAdvancedTab();
-    QWidget* BuildScheduleTab();
+    QWidget* BuildScheduleNotes();
     QWidget* BuildOtherTab();
     QWidget* BuildButtons();
 
@@ -106,9 +106,7 @@ private:
     // Advanced Options
     TWdigetBackupOptions* options_ = nullptr;
     TCompressEncryptTab* compress_ = nullptr;
-    // Schedule
-    QCheckBox* ckbuseschedule_ = nullptr;
-    TWidgetScheduler* scheduler_ = nullptr;
+    TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
     // Other
     QPlainTextEdit* mmextra_ = nullptr;

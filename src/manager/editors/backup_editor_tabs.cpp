@@ -25,7 +25,6 @@
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 
 namespace {
 
@@ -198,19 +197,14 @@ QWidget* Tfbackupedit::BuildAdvancedTab()
     return tab;
 }
 
-QWidget* Tfbackupedit::BuildScheduleTab()
+QWidget* Tfbackupedit::BuildScheduleNotes()
 {
-    auto* tab = named(new QWidget, "tssche");
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
-    auto* header = new QVBoxLayout;
-    header->addWidget(ckbuseschedule_);
-    header->addWidget(note(mtext::kScheduleNotes[0], "lblschedulenote1"));
-    header->addWidget(note(mtext::kScheduleNotes[1], "lblschedulenote2"));
-    scheduler_ = new TWidgetScheduler(tab);
-    auto* layout = new QVBoxLayout(tab);
-    layout->addLayout(header);
-    layout->addWidget(scheduler_, 1);
-    return tab;
+    auto* notes = new QWidget;
+    auto* layout = new QVBoxLayout(notes);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(make_note(mtext::kScheduleNotes[0], "lblschedulenote1"));
+    layout->addWidget(make_note(mtext::kScheduleNotes[1], "lblschedulenote2"));
+    return notes;
 }
 
 QWidget* Tfbackupedit::BuildOtherTab()

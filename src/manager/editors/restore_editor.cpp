@@ -1,6 +1,5 @@
 #include "manager/editors/restore_editor.h"
 
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +16,8 @@
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_resbackup.h"
-#include "manager/editors/widget_schedule.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
@@ -57,9 +56,10 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialo
     identity_.copy = jobid != 0 && copy;
 
     pc_ = make_page_control("pc");
+    schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
-    const std::array<QWidget*, 5> tabs = {BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(),
-                                          BuildScheduleTab(), notify_};
+    const std::array<QWidget*, 5> tabs = {BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule_,
+                                          notify_};
     for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kRestoreEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pc_, 1);
@@ -119,10 +119,8 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     return tab;
 }
 
-QWidget* Tfrestoreedit::BuildScheduleTab()
+QWidget* Tfrestoreedit::BuildScheduleNotes()
 {
-    auto* tab = named(new QWidget, "tssche");
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
     // The note's middle words stand out in red, as if drawn over the navy line.
     QString note = QString(mtext::kRestoreScheduleNote).toHtmlEscaped();
     const QString red = QString(mtext::kRestoreScheduleNoteRed).toHtmlEscaped();
@@ -132,17 +130,12 @@ QWidget* Tfrestoreedit::BuildScheduleTab()
     label24->setTextFormat(Qt::RichText);
     auto* label25 = coloured(named(new QLabel(mtext::kRestoreScheduleNoteEnd), "Label25"), QColor(0, 0, 128));
     label25->setTextFormat(Qt::PlainText);
-    auto* notes = new QVBoxLayout;
-    notes->addWidget(label24);
-    notes->addWidget(label25);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(ckbuseschedule_);
-    bar->addLayout(notes, 1);
-    scheduler_ = new TWidgetScheduler(tab);
-    auto* layout = new QVBoxLayout(tab);
-    layout->addLayout(bar);
-    layout->addWidget(scheduler_, 1);
-    return tab;
+    auto* notes = new QWidget;
+    auto* layout = new QVBoxLayout(notes);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label24);
+    layout->addWidget(label25);
+    return notes;
 }
 
 QWidget* Tfrestoreedit::BuildButtons()
@@ -182,8 +175,7 @@ bool Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
     // A selection or schedule that cannot be read must not be saved over.
     const bool selection_read = selection_->LoadRestoreSelection(form.resbackups);
     LoadPasswords(form.passwords);
-    ckbuseschedule_->setChecked(form.use_schedule);
-    const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
+    const bool schedule_read = schedule_->ShowSchedule(form);
     notify_->ShowNotify(form);
     return selection_read && schedule_read;
 }
@@ -230,9 +222,7 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
         form.selection_error = error;
     }
     form.passwords = GetPasswords();
-    form.use_schedule = ckbuseschedule_->isChecked();
-    form.schedule = scheduler_->SaveSchedule();
-    if (error.clear(); !scheduler_->ValidateSchedule(error)) form.schedule_error = error;
+    schedule_->ReadSchedule(form);
     notify_->ReadNotify(form);
     return form;
 }

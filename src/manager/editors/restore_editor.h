@@ -10,7 +10,6 @@
 
 #include "manager/base/restore_job_form.h"
 
-class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -18,8 +17,8 @@ class QPushButton;
 class QTabWidget;
 class TEditorLoadGate;
 class TJobNotifyTab;
+class TJobScheduleTab;
 class TWidgetResBackup;
-class TWidgetScheduler;
 
 class Tfrestoreedit : public QDialog {
     Q_OBJECT
@@ -42,7 +41,7 @@ private:
     QWidget* BuildGeneralTab();
     QWidget* BuildBackupsTab();
     QWidget* BuildPasswordTab();
-    QWidget* BuildScheduleTab();
+    QWidget* BuildScheduleNotes();
     QWidget* BuildButtons();
 
     // False when the job's row, its selection or its schedule could not be read.
@@ -61,8 +60,7 @@ private:
     TWidgetResBackup* selection_ = nullptr;
     QLineEdit* edtpwd_ = nullptr;
     QListWidget* pwdlist_ = nullptr;
-    QCheckBox* ckbuseschedule_ = nullptr;
-    TWidgetScheduler* scheduler_ = nullptr;
+    TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
     QPushButton* btnok_ = nullptr;
 };

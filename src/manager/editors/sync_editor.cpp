@@ -23,9 +23,9 @@
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 #include "manager/editors/widget_sync.h"
 #include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
@@ -47,10 +47,11 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
 
     pc_ = make_page_control("pc");
     compress_ = new TCompressEncryptTab;
+    schedule_ = new TJobScheduleTab;
     notify_ = new TJobNotifyTab;
     QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
                              BuildBackupTab(),   BuildOptionsTab(),  compress_,
-                             BuildScheduleTab(), notify_,            BuildOtherTab()};
+                             schedule_,          notify_,            BuildOtherTab()};
     static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
     for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
@@ -106,9 +107,8 @@ bool Tfsyncedit::LoadJob()
     case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
     case TJobLoad::Loaded: break;
     }
-    ShowForm(form);
+    bool read = ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
-    bool read = scheduler_->LoadSchedule(form.schedule);
     std::string error;
     if (!sync_->LoadSyncSelection(form.resbackups, error)) {
         read = false;
@@ -117,7 +117,7 @@ bool Tfsyncedit::LoadJob()
     return read;
 }
 
-void Tfsyncedit::ShowForm(const TSyncJobForm& form)
+bool Tfsyncedit::ShowForm(const TSyncJobForm& form)
 {
     cmbbackuptype_->setCurrentIndex(form.contenttype);
     cmbcharset_->setCurrentIndex(cmbcharset_->findText(QString::fromStdString(form.defcharset), Qt::MatchExactly));
@@ -128,7 +128,7 @@ void Tfsyncedit::ShowForm(const TSyncJobForm& form)
     namerule_->LoadNameRule(form.namerule);
     options_->LoadBackupOptions(form.backupoptions);
     compress_->ShowCompressEncrypt(form);
-    ckbuseschedule_->setChecked(form.use_schedule);
+    const bool schedule_read = schedule_->ShowSchedule(form);
     ckbdeleteold_->setChecked(form.purebackup);
     udexpiredperiod_->setValue(form.expiredperiod);
     cmbexpireunit_->setCurrentIndex(form.periodunit);
@@ -141,6 +141,7 @@ void Tfsyncedit::ShowForm(const TSyncJobForm& form)
     set_memo_text(mmfilter_, form.filters);
     edtjobname_->setText(QString::fromStdString(form.jobname));
     set_memo_text(edtdesc_, form.description);
+    return schedule_read;
 }
 
 TSyncJobForm Tfsyncedit::ReadForm()
@@ -165,9 +166,7 @@ TSyncJobForm Tfsyncedit::ReadForm()
     std::string error;
     if (!options_->SaveBackupOptions(form.backupoptions, error)) form.backupoptions_error = error;
     compress_->ReadCompressEncrypt(form);
-    form.use_schedule = ckbuseschedule_->isChecked();
-    form.schedule = scheduler_->SaveSchedule();
-    if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
+    schedule_->ReadSchedule(form);
     notify_->ReadNotify(form);
     form.extra_options = memo_text(mmextra_);
     form.purebackup = ckbdeleteold_->isChecked();

@@ -29,9 +29,9 @@ class TCheckTreeView;
 class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
+class TJobScheduleTab;
 class TWdigetBackupOptions;
 class TWidgetNameRule;
-class TWidgetScheduler;
 class TWidgetSync;
 
 class Tfsyncedit : public QDialog {
@@ -59,14 +59,13 @@ private:
     QWidget* BuildSyncSettingsTab();
     QWidget* BuildBackupTab();
     QWidget* BuildOptionsTab();
-    QWidget* BuildScheduleTab();
     QWidget* BuildOtherTab();
     QWidget* BuildButtons();
 
     void SetUpEditor();
     // False when the job, its schedule or its selection could not be read.
     bool LoadJob();
-    void ShowForm(const TSyncJobForm& form);
+    bool ShowForm(const TSyncJobForm& form);
     TSyncJobForm ReadForm();
 
     void loadtimerTimer();
@@ -120,9 +119,7 @@ private:
     QScrollArea* scoptions_ = nullptr;
     TWdigetBackupOptions* options_ = nullptr;
     TCompressEncryptTab* compress_ = nullptr;
-    // Schedule
-    QCheckBox* ckbuseschedule_ = nullptr;
-    TWidgetScheduler* scheduler_ = nullptr;
+    TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
     // Other
     QPlainTextEdit* mmextra_ = nullptr;

@@ -23,7 +23,6 @@
 #include "manager/editors/sync_editor.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 
 namespace {
 
@@ -196,16 +195,6 @@ QWidget* Tfsyncedit::BuildOptionsTab()
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scoptions_);
-    return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildScheduleTab()
-{
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
-    scheduler_ = new TWidgetScheduler(this);
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(ckbuseschedule_);
-    layout->addWidget(scheduler_, 1);
     return page(layout);
 }
 
