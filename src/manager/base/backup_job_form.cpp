@@ -38,9 +38,7 @@ TJobLoad load_backup_job(int32_t id, TBackupJobForm& form)
     form.backupoptions = text("backupoptions");
     load_job_compress_encrypt(*q, form);
     load_job_schedule(*q, form);
-    form.purebackup = number("purebackup") == 1;
-    form.expiredperiod = number("expiredperiod");
-    form.periodunit = number("periodunit");
+    load_job_other_settings(*q, form);
     form.servername = text("servername");
     form.databases = text("databases");
     const int32_t exclude = number("isexclude");
@@ -50,7 +48,6 @@ TJobLoad load_backup_job(int32_t id, TBackupJobForm& form)
     form.jobname = text("jobname");
     form.description = text("description");
     form.namerule = text("namerule");
-    form.extra_options = text("extra_options");
     load_job_notify(*q, form);
     return TJobLoad::Loaded;
 }
@@ -91,10 +88,7 @@ void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker
     maker.AddValue("backupoptions", form.backupoptions);
     add_job_compress_encrypt_columns(form, maker);
     add_job_schedule_columns(form, now, maker);
-    maker.AddValue("purebackup", form.purebackup);
-    maker.AddValue("expiredperiod", form.expiredperiod);
-    maker.AddValue("periodunit", form.periodunit);
-    maker.AddValue("extra_options", form.extra_options);
+    add_job_other_settings_columns(form, maker);
     add_job_notify_columns(form, maker);
 }
 

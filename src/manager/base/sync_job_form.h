@@ -11,6 +11,7 @@
 #include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
+#include "manager/base/job_other_settings.h"
 #include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/sync_selection.h"
@@ -20,7 +21,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TSyncJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify {
+struct TSyncJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
     std::string jobname = mtext::kDefaultSyncJobName;   // as typed
     std::string description;
@@ -41,11 +42,6 @@ struct TSyncJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify {
     // "Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Other"
-    std::string extra_options;
-    bool purebackup = false;
-    int32_t expiredperiod = 60;
-    int32_t periodunit = 2;
 };
 
 // "<Default>" and then the charsets of the backup editor, padded as stored.

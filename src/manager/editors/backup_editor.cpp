@@ -8,11 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -25,12 +23,12 @@
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_other_tab.h"
 #include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
-#include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
@@ -61,9 +59,10 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     compress_ = new TCompressEncryptTab(mtext::kCompressNote);
     schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
+    other_ = new TJobOtherTab("Label4", true);
     const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
                                           BuildAdvancedTab(), compress_,           schedule_,
-                                          notify_,           BuildOtherTab()};
+                                          notify_,           other_};
     for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kBackupEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pc_, 1);
@@ -157,9 +156,7 @@ bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
     compress_->ShowCompressEncrypt(form);
     // A schedule the panel cannot read is reported by it; the rest still shows.
     const bool schedule_read = schedule_->ShowSchedule(form);
-    ckbdeleteold_->setChecked(form.purebackup);
-    udexpiredperiod_->setValue(form.expiredperiod);
-    cmbexpireunit_->setCurrentIndex(form.periodunit);
+    other_->ShowOtherSettings(form);
     if (SelectServerByName(form.servername) && !form.databases.empty())
         databases_->LoadDatabaseSelection(form.databases);
     cmbselection_->setCurrentIndex(form.isexclude);
@@ -169,7 +166,6 @@ bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
     edtjobname_->setText(QString::fromStdString(form.jobname));
     set_memo_text(edtdesc_, form.description);
     namerule_->LoadNameRule(form.namerule);
-    set_memo_text(mmextra_, form.extra_options);
     notify_->ShowNotify(form);
     return schedule_read;
 }
@@ -205,10 +201,7 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     compress_->ReadCompressEncrypt(form);
     schedule_->ReadSchedule(form);
     notify_->ReadNotify(form);
-    form.extra_options = memo_text(mmextra_);
-    form.purebackup = ckbdeleteold_->isChecked();
-    form.expiredperiod = udexpiredperiod_->value();
-    form.periodunit = cmbexpireunit_->currentIndex();
+    other_->ReadOtherSettings(form);
     return form;
 }
 
@@ -248,8 +241,6 @@ void Tfbackupedit::rbfilterClick()
 {
     if (rbfilter_->isChecked()) selection_area_->setCurrentWidget(plfilter_);
 }
-
-void Tfbackupedit::Label4Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }
 
 bool show_backup_editor(int32_t jobid, bool copy, QWidget* parent)
 {

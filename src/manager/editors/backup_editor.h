@@ -17,13 +17,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
+class TJobOtherTab;
 class TJobScheduleTab;
 class TWdigetBackupOptions;
 class TWidgetMySQLDB;
@@ -53,7 +53,6 @@ private:
     QWidget* BuildBackupSettingsTab();
     QWidget* BuildAdvancedTab();
     QWidget* BuildScheduleNotes();
-    QWidget* BuildOtherTab();
     QWidget* BuildButtons();
 
     void SetUpEditor();
@@ -71,7 +70,6 @@ private:
     void cmbserverCloseUp(int index);
     void rbtreeClick();
     void rbfilterClick();
-    void Label4Click();
 
     TJobIdentity identity_;
     std::unique_ptr<TEditorLoadGate> load_;
@@ -108,11 +106,7 @@ private:
     TCompressEncryptTab* compress_ = nullptr;
     TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
-    // Other
-    QPlainTextEdit* mmextra_ = nullptr;
-    QCheckBox* ckbdeleteold_ = nullptr;
-    QSpinBox* udexpiredperiod_ = nullptr;
-    QComboBox* cmbexpireunit_ = nullptr;
+    TJobOtherTab* other_ = nullptr;
     // Bottom
     QPushButton* btnok_ = nullptr;
     QPushButton* btncancel_ = nullptr;

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -21,7 +20,6 @@
 #include "manager/base/manager_texts.h"
 #include "manager/editors/backup_editor.h"
 #include "manager/editors/dialog_controls.h"
-#include "manager/editors/hotlink_label.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
@@ -205,40 +203,6 @@ QWidget* Tfbackupedit::BuildScheduleNotes()
     layout->addWidget(make_note(mtext::kScheduleNotes[0], "lblschedulenote1"));
     layout->addWidget(make_note(mtext::kScheduleNotes[1], "lblschedulenote2"));
     return notes;
-}
-
-QWidget* Tfbackupedit::BuildOtherTab()
-{
-    auto* tab = named(new QWidget, "TabSheet7");
-    mmextra_ = named(new QPlainTextEdit, "mmextra");
-    auto* label4 = named(new THotlinkLabel(mtext::kMoreOptionsLink), "Label4");
-    label4->setCursor(Qt::PointingHandCursor);
-
-    auto* expiry = named(new QGroupBox(mtext::kExpirationGroup), "gbexpiration");
-    ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
-    udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
-    udexpiredperiod_->setRange(1, 1000);
-    udexpiredperiod_->setValue(60);
-    cmbexpireunit_ = list_combo("cmbexpireunit", {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
-                                                  mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
-                                2);
-    auto* period = new QHBoxLayout;
-    period->addWidget(ckbdeleteold_);
-    period->addWidget(udexpiredperiod_);
-    period->addWidget(cmbexpireunit_);
-    period->addStretch();
-    auto* expiry_layout = new QVBoxLayout(expiry);
-    expiry_layout->addLayout(period);
-    expiry_layout->addWidget(note(mtext::kExpirationNotes[0], "lblexpirenote1"));
-    expiry_layout->addWidget(note(mtext::kExpirationNotes[1], "lblexpirenote2"));
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(note(mtext::kExtraOptionsLabel, "lblextra"));
-    layout->addWidget(mmextra_, 1);
-    layout->addWidget(label4);
-    layout->addWidget(expiry);
-    connect(label4, &THotlinkLabel::clicked, this, &Tfbackupedit::Label4Click);
-    return tab;
 }
 
 QWidget* Tfbackupedit::BuildButtons()

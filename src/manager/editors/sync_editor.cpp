@@ -8,11 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
@@ -23,11 +21,11 @@
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_other_tab.h"
 #include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
 #include "manager/editors/widget_sync.h"
-#include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
@@ -49,9 +47,10 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     compress_ = new TCompressEncryptTab;
     schedule_ = new TJobScheduleTab;
     notify_ = new TJobNotifyTab;
+    other_ = new TJobOtherTab("Label12", false);
     QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
                              BuildBackupTab(),   BuildOptionsTab(),  compress_,
-                             schedule_,          notify_,            BuildOtherTab()};
+                             schedule_,          notify_,            other_};
     static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
     for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
     auto* layout = new QVBoxLayout(this);
@@ -129,10 +128,7 @@ bool Tfsyncedit::ShowForm(const TSyncJobForm& form)
     options_->LoadBackupOptions(form.backupoptions);
     compress_->ShowCompressEncrypt(form);
     const bool schedule_read = schedule_->ShowSchedule(form);
-    ckbdeleteold_->setChecked(form.purebackup);
-    udexpiredperiod_->setValue(form.expiredperiod);
-    cmbexpireunit_->setCurrentIndex(form.periodunit);
-    set_memo_text(mmextra_, form.extra_options);
+    other_->ShowOtherSettings(form);
     notify_->ShowNotify(form);
     cmbselection_->setCurrentIndex(form.selection.include ? 0 : 1);
     cmbselection_->setToolTip(cmbselection_->currentText());
@@ -168,10 +164,7 @@ TSyncJobForm Tfsyncedit::ReadForm()
     compress_->ReadCompressEncrypt(form);
     schedule_->ReadSchedule(form);
     notify_->ReadNotify(form);
-    form.extra_options = memo_text(mmextra_);
-    form.purebackup = ckbdeleteold_->isChecked();
-    form.expiredperiod = udexpiredperiod_->value();
-    form.periodunit = cmbexpireunit_->currentIndex();
+    other_->ReadOtherSettings(form);
     return form;
 }
 
@@ -211,8 +204,6 @@ void Tfsyncedit::UpdateTargetDbControls()
 }
 
 void Tfsyncedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
-
-void Tfsyncedit::Label12Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }
 
 bool show_sync_editor(int32_t jobid, bool copy, QWidget* parent)
 {

@@ -21,7 +21,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
@@ -29,6 +28,7 @@ class TCheckTreeView;
 class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
+class TJobOtherTab;
 class TJobScheduleTab;
 class TWdigetBackupOptions;
 class TWidgetNameRule;
@@ -59,7 +59,6 @@ private:
     QWidget* BuildSyncSettingsTab();
     QWidget* BuildBackupTab();
     QWidget* BuildOptionsTab();
-    QWidget* BuildOtherTab();
     QWidget* BuildButtons();
 
     void SetUpEditor();
@@ -74,7 +73,6 @@ private:
     void rbtreeClick();
     void cmbselectionCloseUp();
     void UpdateTargetDbControls();
-    void Label12Click();
 
     TJobIdentity identity_;
     std::unique_ptr<TEditorLoadGate> load_;
@@ -121,11 +119,7 @@ private:
     TCompressEncryptTab* compress_ = nullptr;
     TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
-    // Other
-    QPlainTextEdit* mmextra_ = nullptr;
-    QCheckBox* ckbdeleteold_ = nullptr;
-    QSpinBox* udexpiredperiod_ = nullptr;
-    QComboBox* cmbexpireunit_ = nullptr;
+    TJobOtherTab* other_ = nullptr;
     // Bottom
     QPushButton* btnok_ = nullptr;
     QPushButton* btncancel_ = nullptr;

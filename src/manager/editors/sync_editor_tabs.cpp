@@ -12,14 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/dialog_controls.h"
-#include "manager/editors/hotlink_label.h"
 #include "manager/editors/sync_editor.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
@@ -195,33 +193,6 @@ QWidget* Tfsyncedit::BuildOptionsTab()
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scoptions_);
-    return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildOtherTab()
-{
-    mmextra_ = named(new QPlainTextEdit, "mmextra");
-    auto* Label12 = named(new THotlinkLabel(mtext::kMoreOptionsLink), "Label12");
-    Label12->setCursor(Qt::PointingHandCursor);
-    connect(Label12, &THotlinkLabel::clicked, this, &Tfsyncedit::Label12Click);
-    ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
-    udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
-    udexpiredperiod_->setRange(1, 1000);
-    udexpiredperiod_->setValue(60);
-    cmbexpireunit_ = list_combo("cmbexpireunit",
-                                {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
-                                 mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
-                                2);
-    auto* expiry = new QHBoxLayout;
-    expiry->addWidget(ckbdeleteold_);
-    expiry->addWidget(udexpiredperiod_);
-    expiry->addWidget(cmbexpireunit_);
-    expiry->addStretch();
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(new QLabel(mtext::kExtraOptionsLabel));
-    layout->addWidget(mmextra_, 1);
-    layout->addWidget(Label12);
-    layout->addLayout(expiry);
     return page(layout);
 }
 
