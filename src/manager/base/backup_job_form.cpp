@@ -27,13 +27,10 @@ TJobLoad load_backup_job(int32_t id, TBackupJobForm& form)
     const auto number = [&](const char* name) { return Tdm::field_as_int(*q, name); };
     const auto text = [&](const char* name) { return Tdm::field_as_string(*q, name); };
 
-    form.backuppath = text("backuppath");
+    load_job_backup_path(*q, form);
     form.contenttype = number("contenttype");
     form.defcharset = text("defcharset");
     form.outputfiletype = number("outputfiletype") == 0 ? 0 : 1;
-    const int32_t format = number("backup_format");
-    // The backup set (0) is offered no more: such a job is saved as 7-Zip.
-    form.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
     form.tablelevel = number("tablelevel") == 1;
     form.backupoptions = text("backupoptions");
     load_job_compress_encrypt(*q, form);
@@ -59,7 +56,7 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
     if (!form.server_selected) return mtext::kSelectServer;
     if (!form.usefilter && form.isexclude == 0 && form.selection_error) return form.selection_error;
     if (form.usefilter && form.filters.empty()) return mtext::kSpecifyFilter;
-    if (trim_text(form.backuppath).empty()) return mtext::kSpecifyBackupPath;
+    if (auto error = check_job_backup_path(form)) return error;
     if (trim_text(form.defcharset).empty()) return mtext::kSelectCharset;
     if (auto error = check_job_compress_encrypt(form, TConfirmCheck::WhenEncrypting)) return error;
     if (auto error = check_job_schedule(form)) return error;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/base/job_backup_path.h"
 #include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
@@ -19,7 +20,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TBackupJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
+struct TBackupJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
     std::string jobname = mtext::kDefaultBackupJobName;   // as typed
     std::string description;
@@ -33,11 +34,9 @@ struct TBackupJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOther
     std::string databases;                          // the database panel's selection text
     std::optional<std::string> selection_error;     // the panel's check, when it fails
     // "Backup Settings"
-    std::string backuppath;
     int32_t contenttype = 2;
     std::string defcharset = mtext::kDefaultCharset;
     int32_t outputfiletype = 0;
-    int32_t backup_format = 3;
     bool tablelevel = false;
     // "Advanced Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;

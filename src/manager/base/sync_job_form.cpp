@@ -31,9 +31,7 @@ TJobLoad load_sync_job(int32_t id, TSyncJobForm& form)
     form.defcharset = sync_charset_entry(text("defcharset"));
     form.charset_text = form.defcharset;
     form.on_the_fly = number("syncmode") != 0;
-    form.backuppath = text("backuppath");
-    const int32_t format = number("backup_format");
-    form.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
+    load_job_backup_path(*q, form);
     form.namerule = text("namerule");
     form.backupoptions = text("backupoptions");
     load_job_compress_encrypt(*q, form);
@@ -57,7 +55,7 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
     if (!form.selection.tree_mode && form.filters.empty()) return mtext::kSpecifyFilter;
     if (auto error = validate_sync_selection(form.selection)) return error;
     if (!form.on_the_fly) {
-        if (trim_text(form.backuppath).empty()) return mtext::kSpecifyBackupPath;
+        if (auto error = check_job_backup_path(form)) return error;
         if (trim_text(form.charset_text).empty()) return mtext::kSelectCharset;
         if (auto error = check_job_compress_encrypt(form, TConfirmCheck::Always)) return error;
     }

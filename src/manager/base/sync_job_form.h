@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "manager/base/backup_job_form.h"
+#include "manager/base/job_backup_path.h"
 #include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
 #include "manager/base/job_notify.h"
@@ -21,7 +22,7 @@ class TSqlMaker;
 
 // The editor's inputs as they stand; the defaults are those of a new job. The
 // sections it shares with the other job editors are its bases.
-struct TSyncJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
+struct TSyncJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
     std::string jobname = mtext::kDefaultSyncJobName;   // as typed
     std::string description;
@@ -36,8 +37,6 @@ struct TSyncJobForm : TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSe
     std::string defcharset = mtext::kDefaultCharset;     // the chosen entry; empty when none is
     bool on_the_fly = true;
     // "Backup"
-    std::string backuppath;
-    int32_t backup_format = 3;
     std::string namerule;
     // "Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;

@@ -17,8 +17,8 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
-#include "manager/editors/backup_path_browse.h"
-#include "manager/editors/combo_history.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
 #include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
@@ -71,7 +71,7 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return databases_->Busy(); });
     connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });
 
-    SetUpEditor();
+    LoadServerCombo();
     loadtimer_ = new QTimer(this);
     loadtimer_->setObjectName("loadtimer");
     loadtimer_->setSingleShot(true);
@@ -85,17 +85,7 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(
     load_->UpdateOk();
 }
 
-Tfbackupedit::~Tfbackupedit()
-{
-    guarded(nullptr, [this] { save_combo_history(edtbackuppath_, "dirs.txt"); });
-}
-
-void Tfbackupedit::SetUpEditor()
-{
-    LoadServerCombo();
-    load_combo_history(edtbackuppath_, "dirs.txt");
-    edtbackuppath_->setEditText({});
-}
+Tfbackupedit::~Tfbackupedit() = default;
 
 void Tfbackupedit::LoadServerCombo()
 {
@@ -145,12 +135,11 @@ bool Tfbackupedit::LoadJob()
 
 bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
 {
-    edtbackuppath_->setEditText(QString::fromStdString(form.backuppath));
+    path_->SetPath(form.backuppath);
     cmbbackuptype_->setCurrentIndex(form.contenttype);
     cmbcharset_->setEditText(QString::fromStdString(form.defcharset));
     (form.outputfiletype == 0 ? rboutput1_ : rboutput2_)->setChecked(true);
-    QRadioButton* formats[] = {rb7z_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_};
-    formats[form.backup_format]->setChecked(true);
+    formats_->SetFormat(form.backup_format);
     ckbtablelevel_->setChecked(form.tablelevel);
     options_->LoadBackupOptions(form.backupoptions);
     compress_->ShowCompressEncrypt(form);
@@ -184,14 +173,11 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     form.databases = databases_->SaveDatabaseSelection();
     std::string error;
     if (!databases_->ValidateDatabaseSelection(error)) form.selection_error = error;
-    form.backuppath = edtbackuppath_->currentText().toStdString();
+    form.backuppath = path_->Path();
     form.contenttype = cmbbackuptype_->currentIndex();
     form.defcharset = cmbcharset_->currentText().toStdString();
     form.outputfiletype = rboutput1_->isChecked() ? 0 : 1;
-    form.backup_format = rbbackupformat2_->isChecked() ? 1
-                         : rbbackupformat3_->isChecked() ? 2
-                         : rbzip_->isChecked()           ? 4
-                                                         : 3;
+    form.backup_format = formats_->Format();
     form.tablelevel = ckbtablelevel_->isChecked();
     std::string options;
     if (options_->SaveBackupOptions(options, error))
@@ -224,8 +210,6 @@ void Tfbackupedit::Button1Click()
     show_server_list_dialog(this);
     LoadServerCombo();
 }
-
-void Tfbackupedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
 
 void Tfbackupedit::cmbserverCloseUp(int index)
 {

@@ -20,6 +20,8 @@ class QRadioButton;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class TBackupFormatGroup;
+class TBackupPathEdit;
 class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
@@ -39,8 +41,8 @@ public:
     // until then, while the server's databases are read, and for good when the
     // job or its schedule could not be read.
     Tfbackupedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    // Keeps the backup path and the recipients in their histories, after OK and
-    // Cancel alike.
+    // The backup path and the recipients go into their histories with their
+    // sections, after OK and Cancel alike.
     ~Tfbackupedit() override;
 
     // The job is in the dialog (always true for a new job).
@@ -55,7 +57,6 @@ private:
     QWidget* BuildScheduleNotes();
     QWidget* BuildButtons();
 
-    void SetUpEditor();
     void LoadServerCombo();
     bool SelectServerByName(const std::string& name);
     // False when the job, or its schedule, could not be read.
@@ -66,7 +67,6 @@ private:
     void loadtimerTimer();
     void btnokClick();
     void Button1Click();
-    void btnbrowseClick();
     void cmbserverCloseUp(int index);
     void rbtreeClick();
     void rbfilterClick();
@@ -90,16 +90,12 @@ private:
     QRadioButton* rbtree_ = nullptr;
     QRadioButton* rbfilter_ = nullptr;
     // Backup Settings
-    QComboBox* edtbackuppath_ = nullptr;
+    TBackupPathEdit* path_ = nullptr;
     QComboBox* cmbbackuptype_ = nullptr;
     QComboBox* cmbcharset_ = nullptr;
     QRadioButton* rboutput1_ = nullptr;
     QRadioButton* rboutput2_ = nullptr;
-    QRadioButton* rb7z_ = nullptr;
-    QRadioButton* rbzip_ = nullptr;
-    QRadioButton* rbbackupformat1_ = nullptr;
-    QRadioButton* rbbackupformat2_ = nullptr;
-    QRadioButton* rbbackupformat3_ = nullptr;
+    TBackupFormatGroup* formats_ = nullptr;
     QCheckBox* ckbtablelevel_ = nullptr;
     // Advanced Options
     TWdigetBackupOptions* options_ = nullptr;

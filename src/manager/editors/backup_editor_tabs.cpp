@@ -19,6 +19,8 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/backup_editor.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
@@ -133,13 +135,7 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
 QWidget* Tfbackupedit::BuildBackupSettingsTab()
 {
     auto* tab = named(new QWidget, "TabSheet3");
-    edtbackuppath_ = typing_combo("edtbackuppath");
-    edtbackuppath_->setMinimumContentsLength(30);
-    auto* browse = named(new QPushButton(mtext::kBrowseButton), "btnbrowse");
-    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("....") + 24);
-    auto* path_row = new QHBoxLayout;
-    path_row->addWidget(edtbackuppath_, 1);
-    path_row->addWidget(browse);
+    path_ = new TBackupPathEdit;
     cmbbackuptype_ =
         list_combo("cmbbackuptype", {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
     cmbcharset_ = typing_combo("cmbcharset");
@@ -147,7 +143,7 @@ QWidget* Tfbackupedit::BuildBackupSettingsTab()
     for (const std::string& item : backup_charset_items()) cmbcharset_->addItem(QString::fromStdString(item));
     cmbcharset_->setCurrentIndex(0);
     auto* form = new QFormLayout;
-    form->addRow(mtext::kSaveBackupTo, path_row);
+    form->addRow(mtext::kSaveBackupTo, path_);
     form->addRow(mtext::kBackupTypeLabel, cmbbackuptype_);
     form->addRow(mtext::kCharsetLabel, cmbcharset_);
 
@@ -158,28 +154,15 @@ QWidget* Tfbackupedit::BuildBackupSettingsTab()
     output_layout->setColumnStretch(1, 1);
     rboutput1_->setChecked(true);
 
-    auto* format = named(new QGroupBox(mtext::kBackupFormatGroup), "gbbackupformat");
-    auto* format_layout = new QGridLayout(format);
-    rb7z_ = radio_row(format_layout, 0, mtext::kFormat7z, "rb7z", mtext::kFormat7zNote, "lbl7z");
-    rbzip_ = radio_row(format_layout, 1, mtext::kFormatZip, "rbzip", mtext::kFormatZipNote, "lblzip");
-    rbbackupformat2_ =
-        radio_row(format_layout, 2, mtext::kFormatSql, "rbbackupformat2", mtext::kFormatSqlNote, "lblbackupformat2");
-    rbbackupformat3_ =
-        radio_row(format_layout, 3, mtext::kFormatGz, "rbbackupformat3", mtext::kFormatGzNote, "lblbackupformat3");
-    // The backup set is no choice any more; the button stays, hidden.
-    rbbackupformat1_ = radio_row(format_layout, 4, mtext::kFormatBak, "rbbackupformat1", nullptr, nullptr);
-    rbbackupformat1_->hide();
-    format_layout->setColumnStretch(1, 1);
-    rb7z_->setChecked(true);
+    formats_ = new TBackupFormatGroup(TBackupFormatGroup::kWithNotes);
 
     ckbtablelevel_ = named(new QCheckBox(mtext::kTableLevel), "ckbtablelevel");
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(form);
     layout->addWidget(output);
-    layout->addWidget(format);
+    layout->addWidget(formats_);
     layout->addWidget(ckbtablelevel_);
     layout->addStretch();
-    connect(browse, &QPushButton::clicked, this, &Tfbackupedit::btnbrowseClick);
     return tab;
 }
 

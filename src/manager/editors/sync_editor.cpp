@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
-#include "manager/editors/backup_path_browse.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
 #include "manager/editors/check_tree_view.h"
-#include "manager/editors/combo_history.h"
 #include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kLoadDelayMs = 1000;
 
-std::string combo_text(const QComboBox* combo) { return combo->currentText().toStdString(); }
 
 }  // namespace
 
@@ -75,16 +74,11 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(pare
     load_->UpdateOk();
 }
 
-Tfsyncedit::~Tfsyncedit()
-{
-    save_combo_history(edtbackuppath_, "dirs.txt");
-}
+Tfsyncedit::~Tfsyncedit() = default;
 
 void Tfsyncedit::SetUpEditor()
 {
     sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, rbtree_, this);
-    load_combo_history(edtbackuppath_, "dirs.txt");
-    edtbackuppath_->setCurrentIndex(-1);
     UpdateTargetDbControls();
 }
 
@@ -121,9 +115,8 @@ bool Tfsyncedit::ShowForm(const TSyncJobForm& form)
     cmbbackuptype_->setCurrentIndex(form.contenttype);
     cmbcharset_->setCurrentIndex(cmbcharset_->findText(QString::fromStdString(form.defcharset), Qt::MatchExactly));
     (form.on_the_fly ? syncmode1_ : syncmode2_)->setChecked(true);
-    edtbackuppath_->setEditText(QString::fromStdString(form.backuppath));
-    QRadioButton* const formats[] = {rbbackupformat1_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_};
-    formats[form.backup_format]->setChecked(true);
+    path_->SetPath(form.backuppath);
+    formats_->SetFormat(form.backup_format);
     namerule_->LoadNameRule(form.namerule);
     options_->LoadBackupOptions(form.backupoptions);
     compress_->ShowCompressEncrypt(form);
@@ -149,15 +142,11 @@ TSyncJobForm Tfsyncedit::ReadForm()
     form.overwrite = ckboverwrite_->isChecked();
     form.filters = memo_text(mmfilter_);
     form.contenttype = cmbbackuptype_->currentIndex();
-    form.charset_text = combo_text(cmbcharset_);
+    form.charset_text = cmbcharset_->currentText().toStdString();
     form.defcharset = sync_charset_entry(form.charset_text);
     form.on_the_fly = syncmode1_->isChecked();
-    form.backuppath = combo_text(edtbackuppath_);
-    form.backup_format = rbbackupformat1_->isChecked()   ? 0
-                         : rbbackupformat2_->isChecked() ? 1
-                         : rbbackupformat3_->isChecked() ? 2
-                         : rbzip_->isChecked()           ? 4
-                                                         : 3;
+    form.backuppath = path_->Path();
+    form.backup_format = formats_->Format();
     form.namerule = namerule_->SaveNameRule();
     std::string error;
     if (!options_->SaveBackupOptions(form.backupoptions, error)) form.backupoptions_error = error;
@@ -202,8 +191,6 @@ void Tfsyncedit::UpdateTargetDbControls()
     for (QWidget* control : std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
         control->setEnabled(on);
 }
-
-void Tfsyncedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
 
 bool show_sync_editor(int32_t jobid, bool copy, QWidget* parent)
 {

@@ -25,6 +25,8 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class TCheckTreeView;
+class TBackupFormatGroup;
+class TBackupPathEdit;
 class TCompressEncryptTab;
 class TEditorLoadGate;
 class TJobNotifyTab;
@@ -44,8 +46,8 @@ public:
     // until then, while the source server is read, and for good when the job,
     // its schedule or its selection could not be read.
     Tfsyncedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    // Keeps the backup folder and the recipients in their histories, after OK and
-    // Cancel alike.
+    // The backup folder and the recipients go into their histories with their
+    // sections, after OK and Cancel alike.
     ~Tfsyncedit() override;
 
     // The load has run (whether or not it could read the job).
@@ -69,7 +71,6 @@ private:
 
     void loadtimerTimer();
     void btnokClick();
-    void btnbrowseClick();
     void rbtreeClick();
     void cmbselectionCloseUp();
     void UpdateTargetDbControls();
@@ -106,12 +107,8 @@ private:
     QRadioButton* syncmode1_ = nullptr;
     QRadioButton* syncmode2_ = nullptr;
     // Backup
-    QComboBox* edtbackuppath_ = nullptr;
-    QRadioButton* rbbackupformat1_ = nullptr;
-    QRadioButton* rbbackupformat2_ = nullptr;
-    QRadioButton* rbbackupformat3_ = nullptr;
-    QRadioButton* rb7z_ = nullptr;
-    QRadioButton* rbzip_ = nullptr;
+    TBackupPathEdit* path_ = nullptr;
+    TBackupFormatGroup* formats_ = nullptr;
     TWidgetNameRule* namerule_ = nullptr;
     // Options
     QScrollArea* scoptions_ = nullptr;

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/sync_editor.h"
@@ -29,16 +31,6 @@ QComboBox* list_combo(const char* name, const std::vector<QString>& items, int c
     auto* combo = named(new QComboBox, name);
     for (const QString& item : items) combo->addItem(item);
     combo->setCurrentIndex(current);
-    return combo;
-}
-
-QComboBox* editable_combo(const char* name)
-{
-    auto* combo = named(new QComboBox, name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(30);
     return combo;
 }
 
@@ -153,32 +145,15 @@ QWidget* Tfsyncedit::BuildSyncSettingsTab()
 
 QWidget* Tfsyncedit::BuildBackupTab()
 {
-    edtbackuppath_ = editable_combo("edtbackuppath");
-    auto* btnbrowse = make_dialog_button(nullptr, "btnbrowse", mtext::kBrowseButton);
-    btnbrowse->setFixedWidth(btnbrowse->fontMetrics().horizontalAdvance("...") + 24);
-    connect(btnbrowse, &QPushButton::clicked, this, &Tfsyncedit::btnbrowseClick);
+    path_ = new TBackupPathEdit;
     auto* path_row = new QHBoxLayout;
     path_row->addWidget(new QLabel(mtext::kSyncBackupPathLabel));
-    path_row->addWidget(edtbackuppath_, 1);
-    path_row->addWidget(btnbrowse);
-
-    // The backup set is no longer offered; its radio stays for the code it stands for.
-    rbbackupformat1_ = named(new QRadioButton(mtext::kFormatBak), "rbbackupformat1");
-    rbbackupformat1_->hide();
-    rbbackupformat2_ = named(new QRadioButton(mtext::kFormatSql), "rbbackupformat2");
-    rbbackupformat3_ = named(new QRadioButton(mtext::kFormatGz), "rbbackupformat3");
-    rb7z_ = named(new QRadioButton(mtext::kFormat7z), "rb7z");
-    rbzip_ = named(new QRadioButton(mtext::kFormatZip), "rbzip");
-    rb7z_->setChecked(true);
-    auto* formats = named(new QGroupBox(mtext::kBackupFormatGroup), "gbformat");
-    auto* format_layout = new QVBoxLayout(formats);
-    for (QRadioButton* radio : {rbbackupformat1_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_})
-        format_layout->addWidget(radio);
-
+    path_row->addWidget(path_, 1);
+    formats_ = new TBackupFormatGroup(TBackupFormatGroup::kByCode);
     namerule_ = new TWidgetNameRule(this);
     auto* layout = new QVBoxLayout;
     layout->addLayout(path_row);
-    layout->addWidget(formats);
+    layout->addWidget(formats_);
     layout->addWidget(namerule_);
     layout->addStretch();
     return page(layout);
