@@ -91,6 +91,8 @@ void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker
 
 std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJobIdentity& identity)
 {
+    // A number edit of the dump options that holds no number stops the save.
+    if (form.backupoptions_error) return form.backupoptions_error;
     TSqlMaker maker("tbljob", 0);
     add_backup_job_columns(form, Now(), maker);
     return save_job(maker, identity);

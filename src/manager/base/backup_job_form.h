@@ -60,5 +60,6 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
 void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker& maker);
 
 // Saves the checked form as a new row or over the identity's row, then writes
-// the schedule notice. Nothing when saved, else the message to show.
+// the schedule notice. Nothing when saved, else the message to show. Dump options
+// that could not be made are that message, and nothing is written.
 std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJobIdentity& identity);

@@ -60,5 +60,6 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
 void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& maker);
 
 // Saves the checked form as a new row or over the identity's row, then writes the
-// schedule notice. Nothing when saved, else the message to show.
+// schedule notice. Nothing when saved, else the message to show. Dump options
+// that could not be made are that message, and nothing is written.
 std::optional<std::string> save_sync_job(const TSyncJobForm& form, const TJobIdentity& identity);

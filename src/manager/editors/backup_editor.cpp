@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -48,44 +46,21 @@ void guarded(QWidget* parent, Work work)
 
 }  // namespace
 
-Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent)
+    : TJobEditor(jobid, copy, "fbackupedit", mtext::kBackupEditCaption, parent)
 {
-    setObjectName("fbackupedit");
-    setWindowTitle(mtext::kBackupEditCaption);
-    identity_.id = jobid;
-    identity_.copy = jobid != 0 && copy;
-
-    pc_ = make_page_control("pc");
     compress_ = new TCompressEncryptTab(mtext::kCompressNote);
     schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
     other_ = new TJobOtherTab("Label4", true);
-    const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
-                                          BuildAdvancedTab(), compress_,           schedule_,
-                                          notify_,           other_};
-    for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kBackupEditTabs[i]);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pc_, 1);
-    layout->addWidget(BuildButtons());
+    SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), compress_,
+              schedule_, notify_, other_},
+             mtext::kBackupEditTabs, [this] { return databases_->Busy(); });
     resize(std::max(780, minimumSizeHint().width()), 620);
-    load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return databases_->Busy(); });
     connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });
-
     LoadServerCombo();
-    loadtimer_ = new QTimer(this);
-    loadtimer_->setObjectName("loadtimer");
-    loadtimer_->setSingleShot(true);
-    loadtimer_->setInterval(kLoadDelayMs);
-    connect(loadtimer_, &QTimer::timeout, this, &Tfbackupedit::loadtimerTimer);
-    if (jobid != 0) {
-        edtjobname_->setText(mtext::kLoadingJobName);
-        load_->Begin();
-        loadtimer_->start();
-    }
-    load_->UpdateOk();
+    ReadJobLater(edtjobname_, kLoadDelayMs);
 }
-
-Tfbackupedit::~Tfbackupedit() = default;
 
 void Tfbackupedit::LoadServerCombo()
 {
@@ -107,29 +82,13 @@ bool Tfbackupedit::SelectServerByName(const std::string& name)
     return databases_->LoadServerDatabases(cmbserver_->itemText(index).toStdString());
 }
 
-bool Tfbackupedit::JobLoaded() const { return !load_->Loading() && !load_->Failed(); }
-
-void Tfbackupedit::loadtimerTimer()
-{
-    bool read = false;
-    guarded(this, [&] {
-        read = LoadJob();
-        if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
-    });
-    load_->Finish(read);
-}
-
 bool Tfbackupedit::LoadJob()
 {
-    if (identity_.id == 0) return true;
     TBackupJobForm form;
-    switch (load_backup_job(identity_.id, form)) {
-    case TJobLoad::Failed: return false;   // the catalogue's message is shown
-    case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
-    case TJobLoad::Loaded: break;
-    }
+    if (!RowFound(load_backup_job(identity_.id, form))) return false;
     const bool read = ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
+    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
     return read;
 }
 
@@ -191,18 +150,12 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     return form;
 }
 
-void Tfbackupedit::btnokClick()
+std::optional<std::string> Tfbackupedit::SaveJob()
 {
-    if (!btnok_->isEnabled()) return;
-    guarded(this, [this] {
-        TBackupJobForm form = ReadForm();
-        if (const auto message = validate_backup_job(form, identity_)) return show_message(QString::fromStdString(*message), this);
-        notify_->ShowNotify(form);   // an empty subject has become "<default>"
-        // A number edit of the dump options that holds no number stops the save.
-        if (form.backupoptions_error) return show_message(QString::fromStdString(*form.backupoptions_error), this);
-        if (const auto message = save_backup_job(form, identity_)) return show_message(QString::fromStdString(*message), this);
-        accept();
-    });
+    TBackupJobForm form = ReadForm();
+    if (auto message = validate_backup_job(form, identity_)) return message;
+    notify_->ShowNotify(form);   // an empty subject has become "<default>"
+    return save_backup_job(form, identity_);
 }
 
 void Tfbackupedit::Button1Click()

@@ -2,12 +2,11 @@
 // The backup job editor "Backup Job Edit": creates, edits or copies one backup
 // job on eight tabs. Its controls are read into a TBackupJobForm; the checks, the
 // row and the statement are backup_job_form's.
-#include <QDialog>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "manager/base/backup_job_form.h"
+#include "manager/editors/job_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,15 +14,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class QTabWidget;
-class QTimer;
 class TBackupFormatGroup;
 class TBackupPathEdit;
 class TCompressEncryptTab;
-class TEditorLoadGate;
 class TJobNotifyTab;
 class TJobOtherTab;
 class TJobScheduleTab;
@@ -31,7 +26,7 @@ class TWdigetBackupOptions;
 class TWidgetMySQLDB;
 class TWidgetNameRule;
 
-class Tfbackupedit : public QDialog {
+class Tfbackupedit : public TJobEditor {
     Q_OBJECT
 
 public:
@@ -41,13 +36,6 @@ public:
     // until then, while the server's databases are read, and for good when the
     // job or its schedule could not be read.
     Tfbackupedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    // The backup path and the recipients go into their histories with their
-    // sections, after OK and Cancel alike.
-    ~Tfbackupedit() override;
-
-    // The job is in the dialog (always true for a new job).
-    bool JobLoaded() const;
-
 private:
     // Building the tabs (backup_editor_tabs.cpp).
     QWidget* BuildGeneralTab();
@@ -55,27 +43,20 @@ private:
     QWidget* BuildBackupSettingsTab();
     QWidget* BuildAdvancedTab();
     QWidget* BuildScheduleNotes();
-    QWidget* BuildButtons();
 
     void LoadServerCombo();
     bool SelectServerByName(const std::string& name);
     // False when the job, or its schedule, could not be read.
-    bool LoadJob();
+    bool LoadJob() override;
     bool ShowForm(const TBackupJobForm& form);
     TBackupJobForm ReadForm() const;
+    std::optional<std::string> SaveJob() override;
 
-    void loadtimerTimer();
-    void btnokClick();
     void Button1Click();
     void cmbserverCloseUp(int index);
     void rbtreeClick();
     void rbfilterClick();
 
-    TJobIdentity identity_;
-    std::unique_ptr<TEditorLoadGate> load_;
-
-    QTabWidget* pc_ = nullptr;
-    QTimer* loadtimer_ = nullptr;
     // General
     QLineEdit* edtjobname_ = nullptr;
     QPlainTextEdit* edtdesc_ = nullptr;
@@ -99,13 +80,11 @@ private:
     QCheckBox* ckbtablelevel_ = nullptr;
     // Advanced Options
     TWdigetBackupOptions* options_ = nullptr;
+    // The sections every job editor, or the synchronisation editor too, has.
     TCompressEncryptTab* compress_ = nullptr;
     TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
     TJobOtherTab* other_ = nullptr;
-    // Bottom
-    QPushButton* btnok_ = nullptr;
-    QPushButton* btncancel_ = nullptr;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

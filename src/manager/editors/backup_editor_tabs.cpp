@@ -187,18 +187,3 @@ QWidget* Tfbackupedit::BuildScheduleNotes()
     layout->addWidget(make_note(mtext::kScheduleNotes[1], "lblschedulenote2"));
     return notes;
 }
-
-QWidget* Tfbackupedit::BuildButtons()
-{
-    auto* plbottom = named(new QWidget, "plbottom");
-    btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
-    btncancel_ = named(new QPushButton(mtext::kCancelButton), "btncancel");
-    btnok_->setDefault(true);
-    auto* layout = new QHBoxLayout(plbottom);
-    layout->addStretch();
-    layout->addWidget(btnok_);
-    layout->addWidget(btncancel_);
-    connect(btnok_, &QPushButton::clicked, this, &Tfbackupedit::btnokClick);
-    connect(btncancel_, &QPushButton::clicked, this, &Tfbackupedit::reject);
-    return plbottom;
-}

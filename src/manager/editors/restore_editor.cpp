@@ -7,14 +7,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
-#include <array>
-#include <exception>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
-#include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
 #include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_resbackup.h"
@@ -24,13 +20,6 @@ namespace {
 
 // Each password item keeps its whole password, bytes as stored.
 constexpr int kPasswordRole = Qt::UserRole;
-
-QPushButton* button(const char* caption, const char* name)
-{
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 void add_password_item(QListWidget* list, const std::string& password)
 {
@@ -48,32 +37,16 @@ QLabel* coloured(QLabel* label, const QColor& color)
 
 }  // namespace
 
-Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
+    : TJobEditor(jobid, copy, "frestoreedit", mtext::kRestoreEditCaption, parent)
 {
-    setObjectName("frestoreedit");
-    setWindowTitle(mtext::kRestoreEditCaption);
-    identity_.id = jobid;
-    identity_.copy = jobid != 0 && copy;
-
-    pc_ = make_page_control("pc");
     schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
-    const std::array<QWidget*, 5> tabs = {BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule_,
-                                          notify_};
-    for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kRestoreEditTabs[i]);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pc_, 1);
-    layout->addWidget(BuildButtons());
+    SetPages({BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule_, notify_}, mtext::kRestoreEditTabs);
     resize(820, 560);
-
     // The job is read before the dialog shows: nothing typed can be lost to it.
-    load_ = std::make_unique<TEditorLoadGate>(btnok_, nullptr);
-    load_->Finish(LoadJob());
+    ReadJob();
 }
-
-Tfrestoreedit::~Tfrestoreedit() = default;
-
-bool Tfrestoreedit::JobLoaded() const { return !load_->Failed(); }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()
 {
@@ -101,8 +74,8 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     auto* tab = named(new QWidget, "TabSheet3");
     edtpwd_ = named(new QLineEdit, "edtpwd");
     edtpwd_->setEchoMode(QLineEdit::Password);
-    auto* add = button(mtext::kAddPassword, "btnadd");
-    auto* remove = button(mtext::kDeletePassword, "btndelete");
+    auto* add = make_dialog_button(nullptr, "btnadd", mtext::kAddPassword);
+    auto* remove = make_dialog_button(nullptr, "btndelete", mtext::kDeletePassword);
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
@@ -138,24 +111,8 @@ QWidget* Tfrestoreedit::BuildScheduleNotes()
     return notes;
 }
 
-QWidget* Tfrestoreedit::BuildButtons()
-{
-    auto* plbottom = named(new QWidget, "plbottom");
-    btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
-    auto* cancel = named(new QPushButton(mtext::kCancelButton), "btncancel");
-    btnok_->setDefault(true);
-    connect(btnok_, &QPushButton::clicked, this, &Tfrestoreedit::btnokClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* layout = new QHBoxLayout(plbottom);
-    layout->addStretch(1);
-    layout->addWidget(btnok_);
-    layout->addWidget(cancel);
-    return plbottom;
-}
-
 bool Tfrestoreedit::LoadJob()
 {
-    if (identity_.id == 0) return true;
     TRestoreJobForm form;
     bool read = true;
     switch (load_restore_job(identity_.id, form)) {
@@ -227,20 +184,12 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
     return form;
 }
 
-void Tfrestoreedit::btnokClick()
+std::optional<std::string> Tfrestoreedit::SaveJob()
 {
-    if (load_->Failed()) return;
-    try {
-        TRestoreJobForm form = ReadForm();
-        if (const std::optional<std::string> message = validate_restore_job(form, identity_))
-            return show_message(QString::fromStdString(*message), this);
-        notify_->ShowNotify(form);   // an empty subject has become "<default>"
-        if (const std::optional<std::string> message = save_restore_job(form, identity_))
-            return show_message(QString::fromStdString(*message), this);
-        accept();
-    } catch (const std::exception& e) {
-        show_message(QString::fromUtf8(e.what()), this);
-    }
+    TRestoreJobForm form = ReadForm();
+    if (auto message = validate_restore_job(form, identity_)) return message;
+    notify_->ShowNotify(form);   // an empty subject has become "<default>"
+    return save_restore_job(form, identity_);
 }
 
 bool show_restore_editor(int32_t jobid, bool copy, QWidget* parent)

@@ -32,49 +32,24 @@ namespace {
 
 constexpr int kLoadDelayMs = 1000;
 
-
 }  // namespace
 
-Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
+    : TJobEditor(jobid, copy, "fsyncedit", mtext::kSyncEditCaption, parent)
 {
-    setObjectName("fsyncedit");
-    setWindowTitle(mtext::kSyncEditCaption);
-    identity_.id = jobid;
-    identity_.copy = copy;
-
-    pc_ = make_page_control("pc");
     compress_ = new TCompressEncryptTab;
     schedule_ = new TJobScheduleTab;
     notify_ = new TJobNotifyTab;
     other_ = new TJobOtherTab("Label12", false);
-    QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
-                             BuildBackupTab(),   BuildOptionsTab(),  compress_,
-                             schedule_,          notify_,            other_};
-    static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
-    for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pc_, 1);
-    layout->addWidget(BuildButtons());
+    SetPages({BuildGeneralTab(), BuildSourceTab(), BuildSyncSettingsTab(), BuildBackupTab(), BuildOptionsTab(),
+              compress_, schedule_, notify_, other_},
+             mtext::kSyncEditTabs, [this] { return sync_->Busy(); });
     resize(720, 600);
-
     SetUpEditor();
-    load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return sync_->Busy(); });
     connect(sync_, &TWidgetSync::BusyChanged, this, [this] { load_->UpdateOk(); });
-
-    loadtimer_ = new QTimer(this);
-    loadtimer_->setObjectName("loadtimer");
-    loadtimer_->setSingleShot(true);
-    connect(loadtimer_, &QTimer::timeout, this, &Tfsyncedit::loadtimerTimer);
-    if (jobid != 0) {
-        // The job loads once the dialog shows, so it is on screen while the source server is read.
-        edtjobname_->setText(mtext::kLoadingJobName);
-        load_->Begin();
-        loadtimer_->start(kLoadDelayMs);
-    }
-    load_->UpdateOk();
+    // The job loads once the dialog shows, so it is on screen while the source server is read.
+    ReadJobLater(edtjobname_, kLoadDelayMs);
 }
-
-Tfsyncedit::~Tfsyncedit() = default;
 
 void Tfsyncedit::SetUpEditor()
 {
@@ -82,24 +57,10 @@ void Tfsyncedit::SetUpEditor()
     UpdateTargetDbControls();
 }
 
-bool Tfsyncedit::JobLoaded() const { return !load_->Loading(); }
-
-void Tfsyncedit::loadtimerTimer()
-{
-    loadtimer_->stop();
-    const bool read = LoadJob();
-    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
-    load_->Finish(read);
-}
-
 bool Tfsyncedit::LoadJob()
 {
     TSyncJobForm form;
-    switch (load_sync_job(identity_.id, form)) {
-    case TJobLoad::Failed: return false;   // the catalogue module has shown why
-    case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
-    case TJobLoad::Loaded: break;
-    }
+    if (!RowFound(load_sync_job(identity_.id, form))) return false;
     bool read = ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
     std::string error;
@@ -107,6 +68,7 @@ bool Tfsyncedit::LoadJob()
         read = false;
         show_message(QString::fromStdString(mtext::kSyncUnreadableSelection + error), this);
     }
+    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
     return read;
 }
 
@@ -157,20 +119,12 @@ TSyncJobForm Tfsyncedit::ReadForm()
     return form;
 }
 
-void Tfsyncedit::btnokClick()
+std::optional<std::string> Tfsyncedit::SaveJob()
 {
-    if (!btnok_->isEnabled()) return;
     TSyncJobForm form = ReadForm();
-    std::optional<std::string> failed = validate_sync_job(form, identity_);
-    if (!failed) {
-        notify_->ShowNotify(form);   // an empty subject has become "<default>"
-        failed = save_sync_job(form, identity_);
-    }
-    if (failed) {
-        show_message(QString::fromStdString(*failed), this);
-        return;
-    }
-    accept();
+    if (auto message = validate_sync_job(form, identity_)) return message;
+    notify_->ShowNotify(form);   // an empty subject has become "<default>"
+    return save_sync_job(form, identity_);
 }
 
 void Tfsyncedit::rbtreeClick()

@@ -3,14 +3,10 @@
 // copies one synchronisation job on nine tabs. Its controls are read into a
 // TSyncJobForm; the checks, the row and the statement are sync_job_form's, the
 // selection's rules sync_selection's.
-#include <QDialog>
-#include <QList>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "manager/base/sync_job_form.h"
+#include "manager/editors/job_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,15 +16,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QStackedWidget;
-class QTabWidget;
-class QTimer;
 class TCheckTreeView;
 class TBackupFormatGroup;
 class TBackupPathEdit;
 class TCompressEncryptTab;
-class TEditorLoadGate;
 class TJobNotifyTab;
 class TJobOtherTab;
 class TJobScheduleTab;
@@ -36,7 +28,7 @@ class TWdigetBackupOptions;
 class TWidgetNameRule;
 class TWidgetSync;
 
-class Tfsyncedit : public QDialog {
+class Tfsyncedit : public TJobEditor {
     Q_OBJECT
 
 public:
@@ -46,12 +38,6 @@ public:
     // until then, while the source server is read, and for good when the job,
     // its schedule or its selection could not be read.
     Tfsyncedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    // The backup folder and the recipients go into their histories with their
-    // sections, after OK and Cancel alike.
-    ~Tfsyncedit() override;
-
-    // The load has run (whether or not it could read the job).
-    bool JobLoaded() const;
     TWidgetSync* SyncPanel() const { return sync_; }
 
 private:
@@ -61,25 +47,18 @@ private:
     QWidget* BuildSyncSettingsTab();
     QWidget* BuildBackupTab();
     QWidget* BuildOptionsTab();
-    QWidget* BuildButtons();
 
     void SetUpEditor();
     // False when the job, its schedule or its selection could not be read.
-    bool LoadJob();
+    bool LoadJob() override;
     bool ShowForm(const TSyncJobForm& form);
     TSyncJobForm ReadForm();
+    std::optional<std::string> SaveJob() override;
 
-    void loadtimerTimer();
-    void btnokClick();
     void rbtreeClick();
     void cmbselectionCloseUp();
     void UpdateTargetDbControls();
 
-    TJobIdentity identity_;
-    std::unique_ptr<TEditorLoadGate> load_;
-
-    QTabWidget* pc_ = nullptr;
-    QTimer* loadtimer_ = nullptr;
     TWidgetSync* sync_ = nullptr;
     // General
     QLineEdit* edtjobname_ = nullptr;
@@ -111,15 +90,12 @@ private:
     TBackupFormatGroup* formats_ = nullptr;
     TWidgetNameRule* namerule_ = nullptr;
     // Options
-    QScrollArea* scoptions_ = nullptr;
     TWdigetBackupOptions* options_ = nullptr;
+    // The sections the backup editor, or every job editor, has too.
     TCompressEncryptTab* compress_ = nullptr;
     TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
     TJobOtherTab* other_ = nullptr;
-    // Bottom
-    QPushButton* btnok_ = nullptr;
-    QPushButton* btncancel_ = nullptr;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

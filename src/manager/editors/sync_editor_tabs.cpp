@@ -162,26 +162,11 @@ QWidget* Tfsyncedit::BuildBackupTab()
 QWidget* Tfsyncedit::BuildOptionsTab()
 {
     options_ = new TWdigetBackupOptions(this);
-    scoptions_ = named(new QScrollArea, "scoptions");
-    scoptions_->setWidget(options_);
-    scoptions_->setWidgetResizable(true);
+    auto* scoptions = named(new QScrollArea, "scoptions");
+    scoptions->setWidget(options_);
+    scoptions->setWidgetResizable(true);
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scoptions_);
+    layout->addWidget(scoptions);
     return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildButtons()
-{
-    auto* plbottom = named(new QWidget, "plbottom");
-    btnok_ = make_dialog_button(plbottom, "btnok", mtext::kOkButton);
-    btncancel_ = make_dialog_button(plbottom, "btncancel", mtext::kCancelButton);
-    btnok_->setDefault(true);
-    connect(btnok_, &QPushButton::clicked, this, &Tfsyncedit::btnokClick);
-    connect(btncancel_, &QPushButton::clicked, this, &QDialog::reject);
-    auto* layout = new QHBoxLayout(plbottom);
-    layout->addStretch();
-    layout->addWidget(btnok_);
-    layout->addWidget(btncancel_);
-    return plbottom;
 }
