@@ -30,6 +30,6 @@ int main(int argc, char** argv)
     editor.show();
     QElapsedTimer waited;
     waited.start();
-    while ((!editor.JobLoaded() || editor.SyncPanel()->Busy()) && waited.elapsed() < 20000) app.processEvents();
+    while ((editor.Loading() || editor.SyncPanel()->Busy()) && waited.elapsed() < 20000) app.processEvents();
     return halvora::shot::save_tabs(app, editor, out, "sync-editor") ? 0 : 1;
 }

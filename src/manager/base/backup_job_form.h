@@ -7,14 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "manager/base/job_backup_path.h"
+#include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
+#include "manager/base/job_other_settings.h"
+#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job.
-struct TBackupJobForm {
+// The editor's inputs as they stand; the defaults are those of a new job. The
+// sections it shares with the other job editors are its bases.
+struct TBackupJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
     std::string jobname = mtext::kDefaultBackupJobName;   // as typed
     std::string description;
@@ -28,38 +34,13 @@ struct TBackupJobForm {
     std::string databases;                          // the database panel's selection text
     std::optional<std::string> selection_error;     // the panel's check, when it fails
     // "Backup Settings"
-    std::string backuppath;
     int32_t contenttype = 2;
     std::string defcharset = mtext::kDefaultCharset;
     int32_t outputfiletype = 0;
-    int32_t backup_format = 3;
     bool tablelevel = false;
     // "Advanced Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Compress / Encrypt"
-    bool iscompress = false;
-    int32_t compresslevel = 1;
-    bool encryptbackup = false;
-    std::string password;
-    std::string confirm;
-    // "Schedule"
-    bool use_schedule = false;
-    std::string schedule;                          // the schedule panel's XML
-    std::optional<std::string> schedule_error;     // the panel's check, when it fails
-    // "Notify"
-    int32_t useemail = kNotifyNever;
-    int32_t mailserverid = 0;   // of the chosen mail server; 0 for none
-    bool mail_server_chosen = false;
-    std::string mailto;
-    std::string mailcc;
-    std::string mailsubject = mtext::kDefaultSubject;
-    bool mailattachlog = false;
-    // "Other"
-    std::string extra_options;
-    bool purebackup = false;
-    int32_t expiredperiod = 60;
-    int32_t periodunit = 2;
 };
 
 // The charset list after "<Default>": each name filled up with blanks to 27
@@ -79,5 +60,6 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
 void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker& maker);
 
 // Saves the checked form as a new row or over the identity's row, then writes
-// the schedule notice. Nothing when saved, else the message to show.
+// the schedule notice. Nothing when saved, else the message to show. Dump options
+// that could not be made are that message, and nothing is written.
 std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJobIdentity& identity);

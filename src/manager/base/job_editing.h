@@ -9,7 +9,6 @@
 #include "manager/base/manager_texts.h"
 
 class TSqlMaker;
-class TSqliteQuery;
 
 // The editor's mode: id 0 is a new job; an id with copy false is an edit (an
 // UPDATE of that row); with copy true the row was loaded and a new one is made.
@@ -37,25 +36,3 @@ bool job_name_taken(const std::string& name, const TJobIdentity& identity);
 // message to show: the failed statement (with its "?" marks, so the job's key is
 // not shown), or that the edited job is gone.
 std::optional<std::string> save_job(TSqlMaker& maker, const TJobIdentity& identity);
-
-// Notification codes (`useemail`).
-enum TMailNotify { kNotifyNever = 0, kNotifyAlways = 1, kNotifyOnFailure = 2 };
-
-// The "Notify" tab of a job editor as it stands.
-struct TJobNotify {
-    int32_t useemail = kNotifyNever;
-    bool mail_server_chosen = false;   // an item after "< Please selecte ... ... >"
-    int32_t mailserverid = 0;          // of the chosen mail server
-    std::string mailto;
-    std::string mailcc;
-    std::string mailsubject = mtext::kDefaultSubject;
-    bool mailattachlog = false;
-};
-
-// The row's notification columns; a `useemail` outside 1 and 2 reads as never.
-void load_job_notify(const TSqliteQuery& row, TJobNotify& notify);
-// The tab's checks in their order (mail server, then "Send To"); when both pass
-// an empty subject becomes "<default>".
-std::optional<std::string> check_job_notify(TJobNotify& notify);
-// `useemail`, `mailto`, `mailcc`, `mailsubject`, `mailattachlog`, `mailserverid`.
-void add_job_notify_columns(const TJobNotify& notify, TSqlMaker& maker);

@@ -701,6 +701,5 @@ inline constexpr const char* kSyncSameDatabaseBefore = "Database ";
 inline constexpr const char* kSyncSameDatabaseAfter = " should has different target server or database";
 // The stored selection is no XML: the job is not loaded and cannot be saved over.
 inline constexpr const char* kSyncUnreadableSelection = "The synchronization settings of this job cannot be read : ";
-inline constexpr const char* kJobNotLoaded = "The job could not be loaded, so it is not saved.";
 
 }  // namespace mtext

@@ -6,7 +6,6 @@
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
 
 TJobLoad load_restore_job(int32_t id, TRestoreJobForm& form)
 {
@@ -18,9 +17,8 @@ TJobLoad load_restore_job(int32_t id, TRestoreJobForm& form)
     form.resbackups = Tdm::field_as_string(*q, "resbackups");
     form.databases = Tdm::field_as_string(*q, "databases");
     form.passwords = parse_password_list(Tdm::field_as_string(*q, "descryptpwdlist"));
-    form.use_schedule = Tdm::field_as_int(*q, "use_schedule") == 1;
-    form.schedule = Tdm::field_as_string(*q, "schedule");
-    load_job_notify(*q, form.notify);
+    load_job_schedule(*q, form);
+    load_job_notify(*q, form);
     return TJobLoad::Loaded;
 }
 
@@ -29,10 +27,10 @@ std::optional<std::string> validate_restore_job(TRestoreJobForm& form, const TJo
     const std::string name = trim_text(form.jobname);
     if (name.empty()) return mtext::kJobNameRequired;
     if (form.selection_error) return form.selection_error;
-    if (form.use_schedule && form.schedule_error) return form.schedule_error;
+    if (auto error = check_job_schedule(form)) return error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
-    return check_job_notify(form.notify);
+    return check_job_notify(form);
 }
 
 void add_restore_job_columns(const TRestoreJobForm& form, TDateTime now, TSqlMaker& maker)
@@ -43,10 +41,8 @@ void add_restore_job_columns(const TRestoreJobForm& form, TDateTime now, TSqlMak
     maker.AddValue("resbackups", form.resbackups);
     maker.AddValue("databases", form.databases);
     maker.AddValue("descryptpwdlist", password_list_text(form.passwords));
-    maker.AddValue("use_schedule", form.use_schedule);
-    maker.AddValue("schedule", form.schedule);
-    maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));
-    add_job_notify_columns(form.notify, maker);
+    add_job_schedule_columns(form, now, maker);
+    add_job_notify_columns(form, maker);
 }
 
 std::optional<std::string> save_restore_job(const TRestoreJobForm& form, const TJobIdentity& identity)

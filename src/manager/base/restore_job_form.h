@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
+#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job.
-struct TRestoreJobForm {
+// The editor's inputs as they stand; the defaults are those of a new job. The
+// sections it shares with the other job editors are its bases.
+struct TRestoreJobForm : TJobSchedule, TJobNotify {
     // "General"
     std::string jobname = mtext::kDefaultRestoreJobName;   // as typed
     std::string description;
@@ -25,12 +28,6 @@ struct TRestoreJobForm {
     std::optional<std::string> selection_error;
     // "Descrypt": in list order; empty ones are kept.
     std::vector<std::string> passwords;
-    // "Schedule"
-    bool use_schedule = false;
-    std::string schedule;                        // the schedule panel's XML
-    std::optional<std::string> schedule_error;   // the panel's check, when it fails
-    // "Notify"
-    TJobNotify notify;
 };
 
 // Fills the form from the row of `id`; the restore XML is taken as stored for

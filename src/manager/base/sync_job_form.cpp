@@ -3,7 +3,6 @@
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
 
 std::vector<std::string> sync_charset_items()
 {
@@ -32,29 +31,13 @@ TJobLoad load_sync_job(int32_t id, TSyncJobForm& form)
     form.defcharset = sync_charset_entry(text("defcharset"));
     form.charset_text = form.defcharset;
     form.on_the_fly = number("syncmode") != 0;
-    form.backuppath = text("backuppath");
-    const int32_t format = number("backup_format");
-    form.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
+    load_job_backup_path(*q, form);
     form.namerule = text("namerule");
     form.backupoptions = text("backupoptions");
-    form.iscompress = number("iscompress") == 1;
-    const int32_t level = number("compresslevel");
-    if (level >= 0 && level <= 2) form.compresslevel = level;
-    form.encryptbackup = number("encryptbackup") == 1;
-    form.password = form.confirm = text("encrytionkey");
-    form.use_schedule = number("use_schedule") == 1;
-    form.schedule = text("schedule");
-    form.purebackup = number("purebackup") == 1;
-    form.expiredperiod = number("expiredperiod");
-    form.periodunit = number("periodunit");
-    form.extra_options = text("extra_options");
-    const int32_t notify = number("useemail");
-    form.useemail = notify == kNotifyAlways || notify == kNotifyOnFailure ? notify : kNotifyNever;
-    form.mailto = text("mailto");
-    form.mailcc = text("mailcc");
-    form.mailsubject = text("mailsubject");
-    form.mailattachlog = number("mailattachlog") == 1;
-    form.mailserverid = number("mailserverid");
+    load_job_compress_encrypt(*q, form);
+    load_job_schedule(*q, form);
+    load_job_other_settings(*q, form);
+    load_job_notify(*q, form);
     form.resbackups = text("resbackups");
     const int32_t exclude = number("isexclude");
     if (exclude == 0 || exclude == 1) form.selection.include = exclude == 0;
@@ -72,18 +55,14 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
     if (!form.selection.tree_mode && form.filters.empty()) return mtext::kSpecifyFilter;
     if (auto error = validate_sync_selection(form.selection)) return error;
     if (!form.on_the_fly) {
-        if (trim_text(form.backuppath).empty()) return mtext::kSpecifyBackupPath;
+        if (auto error = check_job_backup_path(form)) return error;
         if (trim_text(form.charset_text).empty()) return mtext::kSelectCharset;
-        if (form.encryptbackup && form.password.empty()) return mtext::kEnterPassword;
-        if (form.password != form.confirm) return mtext::kPasswordsNotIdentical;
+        if (auto error = check_job_compress_encrypt(form, TConfirmCheck::Always)) return error;
     }
-    if (form.use_schedule && form.schedule_error) return form.schedule_error;
+    if (auto error = check_job_schedule(form)) return error;
     // The message quotes the name as typed.
     if (job_name_taken(name, identity)) return mtext::kJobNameTakenBefore + form.jobname + mtext::kJobNameTakenAfter;
-    if (form.useemail != kNotifyNever && !form.mail_server_chosen) return mtext::kSelectMailServer;
-    if (form.useemail != kNotifyNever && form.mailto.empty()) return mtext::kSendToEmpty;
-    if (form.mailsubject.empty()) form.mailsubject = mtext::kDefaultSubject;
-    return std::nullopt;
+    return check_job_notify(form);
 }
 
 void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& maker)
@@ -105,23 +84,10 @@ void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& ma
     maker.AddValue("backup_format", form.backup_format);
     maker.AddValue("namerule", form.namerule);
     maker.AddValue("backupoptions", form.backupoptions);
-    maker.AddValue("iscompress", form.iscompress);
-    maker.AddValue("compresslevel", form.compresslevel);
-    maker.AddValue("encryptbackup", form.encryptbackup);
-    maker.AddValue("encrytionkey", form.password);
-    maker.AddValue("use_schedule", form.use_schedule);
-    maker.AddValue("schedule", form.schedule);
-    maker.AddValue("nextruntime", schedule_nextruntime_text(form.use_schedule, form.schedule, now));
-    maker.AddValue("purebackup", form.purebackup);
-    maker.AddValue("expiredperiod", form.expiredperiod);
-    maker.AddValue("periodunit", form.periodunit);
-    maker.AddValue("extra_options", form.extra_options);
-    maker.AddValue("useemail", form.useemail);
-    maker.AddValue("mailto", form.mailto);
-    maker.AddValue("mailcc", form.mailcc);
-    maker.AddValue("mailsubject", form.mailsubject);
-    maker.AddValue("mailattachlog", form.mailattachlog);
-    maker.AddValue("mailserverid", form.mail_server_chosen ? form.mailserverid : 0);
+    add_job_compress_encrypt_columns(form, maker);
+    add_job_schedule_columns(form, now, maker);
+    add_job_other_settings_columns(form, maker);
+    add_job_notify_columns(form, maker);
 }
 
 std::optional<std::string> save_sync_job(const TSyncJobForm& form, const TJobIdentity& identity)

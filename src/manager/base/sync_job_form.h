@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "manager/base/backup_job_form.h"
+#include "manager/base/job_backup_path.h"
+#include "manager/base/job_compress_encrypt.h"
 #include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
+#include "manager/base/job_other_settings.h"
+#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/sync_selection.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job.
-struct TSyncJobForm {
+// The editor's inputs as they stand; the defaults are those of a new job. The
+// sections it shares with the other job editors are its bases.
+struct TSyncJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
     std::string jobname = mtext::kDefaultSyncJobName;   // as typed
     std::string description;
@@ -31,35 +37,10 @@ struct TSyncJobForm {
     std::string defcharset = mtext::kDefaultCharset;     // the chosen entry; empty when none is
     bool on_the_fly = true;
     // "Backup"
-    std::string backuppath;
-    int32_t backup_format = 3;
     std::string namerule;
     // "Options": the dump options panel's text, or why it could not be made.
     std::string backupoptions;
     std::optional<std::string> backupoptions_error;
-    // "Compress && Encrypt"
-    bool iscompress = false;
-    int32_t compresslevel = 1;
-    bool encryptbackup = false;
-    std::string password;
-    std::string confirm;
-    // "Schedule"
-    bool use_schedule = false;
-    std::string schedule;
-    std::optional<std::string> schedule_error;
-    // "Notify"
-    int32_t useemail = kNotifyNever;
-    int32_t mailserverid = 0;
-    bool mail_server_chosen = false;
-    std::string mailto;
-    std::string mailcc;
-    std::string mailsubject = mtext::kDefaultSubject;
-    bool mailattachlog = false;
-    // "Other"
-    std::string extra_options;
-    bool purebackup = false;
-    int32_t expiredperiod = 60;
-    int32_t periodunit = 2;
 };
 
 // "<Default>" and then the charsets of the backup editor, padded as stored.
@@ -79,5 +60,6 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
 void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& maker);
 
 // Saves the checked form as a new row or over the identity's row, then writes the
-// schedule notice. Nothing when saved, else the message to show.
+// schedule notice. Nothing when saved, else the message to show. Dump options
+// that could not be made are that message, and nothing is written.
 std::optional<std::string> save_sync_job(const TSyncJobForm& form, const TJobIdentity& identity);

@@ -8,46 +8,30 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStackedWidget>
-#include <QTabWidget>
-#include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
-#include "manager/base/mail_settings.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
-#include "manager/editors/backup_path_browse.h"
-#include "manager/editors/combo_history.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
+#include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
-#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_other_tab.h"
+#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
-#include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
 
 constexpr int kLoadDelayMs = 1500;
-constexpr int kMailServerIdRole = Qt::UserRole;
-
-// Memos show LF; the catalogue keeps CR LF, as the agent reads it.
-std::string stored_text(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace("\n", "\r\n").toStdString();
-}
-
-QString shown_text(const std::string& text)
-{
-    return QString::fromStdString(text).replace("\r\n", "\n");
-}
 
 // Whatever escapes a handler is shown, never left to end the program.
 template <typename Work>
@@ -62,60 +46,20 @@ void guarded(QWidget* parent, Work work)
 
 }  // namespace
 
-Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent)
+    : TJobEditor(jobid, copy, "fbackupedit", mtext::kBackupEditCaption, parent)
 {
-    setObjectName("fbackupedit");
-    setWindowTitle(mtext::kBackupEditCaption);
-    identity_.id = jobid;
-    identity_.copy = jobid != 0 && copy;
-
-    pc_ = make_page_control("pc");
-    const std::array<QWidget*, 8> tabs = {BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(),
-                                          BuildAdvancedTab(), BuildCompressTab(),   BuildScheduleTab(),
-                                          BuildNotifyTab(),  BuildOtherTab()};
-    for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kBackupEditTabs[i]);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pc_, 1);
-    layout->addWidget(BuildButtons());
+    compress_ = new TCompressEncryptTab(mtext::kCompressNote);
+    schedule_ = new TJobScheduleTab(BuildScheduleNotes());
+    notify_ = new TJobNotifyTab;
+    other_ = new TJobOtherTab("Label4", true);
+    SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), compress_,
+              schedule_, notify_, other_},
+             mtext::kBackupEditTabs, [this] { return databases_->Busy(); });
     resize(std::max(780, minimumSizeHint().width()), 620);
-    load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return databases_->Busy(); });
     connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });
-
-    SetUpEditor();
-    loadtimer_ = new QTimer(this);
-    loadtimer_->setObjectName("loadtimer");
-    loadtimer_->setSingleShot(true);
-    loadtimer_->setInterval(kLoadDelayMs);
-    connect(loadtimer_, &QTimer::timeout, this, &Tfbackupedit::loadtimerTimer);
-    if (jobid != 0) {
-        edtjobname_->setText(mtext::kLoadingJobName);
-        load_->Begin();
-        loadtimer_->start();
-    }
-    load_->UpdateOk();
-}
-
-Tfbackupedit::~Tfbackupedit()
-{
-    guarded(nullptr, [this] {
-        save_combo_history(edtbackuppath_, "dirs.txt");
-        save_combo_history(edtmailto_, "emailto.txt");
-        save_combo_history(edtmailcc_, "emailcc.txt");
-    });
-}
-
-void Tfbackupedit::SetUpEditor()
-{
-    load_combo_history(edtmailto_, "emailto.txt");
-    load_combo_history(edtmailcc_, "emailcc.txt");
-    edtmailto_->setEditText({});
-    edtmailcc_->setEditText({});
     LoadServerCombo();
-    load_combo_history(edtbackuppath_, "dirs.txt");
-    edtbackuppath_->setEditText({});
-    LoadMailServerCombo();
-    rbemailnotifynever_->setChecked(true);
-    rbemailnotifyneverClick();
+    ReadJobLater(edtjobname_, kLoadDelayMs);
 }
 
 void Tfbackupedit::LoadServerCombo()
@@ -138,90 +82,39 @@ bool Tfbackupedit::SelectServerByName(const std::string& name)
     return databases_->LoadServerDatabases(cmbserver_->itemText(index).toStdString());
 }
 
-void Tfbackupedit::LoadMailServerCombo()
-{
-    cmbmail_->clear();
-    cmbmail_->addItem(mtext::kNoMailServerItem);
-    std::vector<mailsever_setting> servers;
-    load_mail_servers(servers);
-    for (const mailsever_setting& server : servers)
-        cmbmail_->addItem(QString::fromStdString(server.setting_alias), server.id);
-    cmbmail_->setCurrentIndex(0);
-}
-
-void Tfbackupedit::SelectMailServer(int32_t id)
-{
-    for (int i = 1; i < cmbmail_->count(); ++i)
-        if (cmbmail_->itemData(i, kMailServerIdRole).toInt() == id) return cmbmail_->setCurrentIndex(i);
-    cmbmail_->setCurrentIndex(0);
-}
-
-bool Tfbackupedit::JobLoaded() const { return !load_->Loading() && !load_->Failed(); }
-
-void Tfbackupedit::loadtimerTimer()
-{
-    bool read = false;
-    guarded(this, [&] {
-        read = LoadJob();
-        if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
-    });
-    load_->Finish(read);
-}
-
 bool Tfbackupedit::LoadJob()
 {
-    if (identity_.id == 0) return true;
     TBackupJobForm form;
-    switch (load_backup_job(identity_.id, form)) {
-    case TJobLoad::Failed: return false;   // the catalogue's message is shown
-    case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
-    case TJobLoad::Loaded: break;
-    }
+    if (!RowFound(load_backup_job(identity_.id, form))) return false;
     const bool read = ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
+    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
     return read;
 }
 
 bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
 {
-    edtbackuppath_->setEditText(QString::fromStdString(form.backuppath));
+    path_->SetPath(form.backuppath);
     cmbbackuptype_->setCurrentIndex(form.contenttype);
     cmbcharset_->setEditText(QString::fromStdString(form.defcharset));
     (form.outputfiletype == 0 ? rboutput1_ : rboutput2_)->setChecked(true);
-    QRadioButton* formats[] = {rb7z_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_};
-    formats[form.backup_format]->setChecked(true);
+    formats_->SetFormat(form.backup_format);
     ckbtablelevel_->setChecked(form.tablelevel);
     options_->LoadBackupOptions(form.backupoptions);
-    ckbcompress_->setChecked(form.iscompress);
-    QRadioButton* levels[] = {rblow_, rbmedium_, rbhigh_};
-    levels[form.compresslevel]->setChecked(true);
-    ckbencrypt_->setChecked(form.encryptbackup);
-    edtpwd_->setText(QString::fromStdString(form.password));
-    edtconfirm_->setText(QString::fromStdString(form.confirm));
-    ckbuseschedule_->setChecked(form.use_schedule);
-    // A schedule the panel cannot read is reported by it; the rest still shows,
-    // but saving would put the panel's defaults over the stored schedule.
-    const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
-    ckbdeleteold_->setChecked(form.purebackup);
-    udexpiredperiod_->setValue(form.expiredperiod);
-    cmbexpireunit_->setCurrentIndex(form.periodunit);
+    compress_->ShowCompressEncrypt(form);
+    // A schedule the panel cannot read is reported by it; the rest still shows.
+    const bool schedule_read = schedule_->ShowSchedule(form);
+    other_->ShowOtherSettings(form);
     if (SelectServerByName(form.servername) && !form.databases.empty())
         databases_->LoadDatabaseSelection(form.databases);
     cmbselection_->setCurrentIndex(form.isexclude);
     (form.usefilter ? rbfilter_ : rbtree_)->setChecked(true);
     form.usefilter ? rbfilterClick() : rbtreeClick();
-    mmfilter_->setPlainText(shown_text(form.filters));
+    set_memo_text(mmfilter_, form.filters);
     edtjobname_->setText(QString::fromStdString(form.jobname));
-    edtdesc_->setPlainText(shown_text(form.description));
+    set_memo_text(edtdesc_, form.description);
     namerule_->LoadNameRule(form.namerule);
-    mmextra_->setPlainText(shown_text(form.extra_options));
-    QRadioButton* notify[] = {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_};
-    notify[form.useemail]->setChecked(true);
-    edtmailto_->setEditText(QString::fromStdString(form.mailto));
-    edtmailcc_->setEditText(QString::fromStdString(form.mailcc));
-    edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
-    ckbattachedlog_->setChecked(form.mailattachlog);
-    SelectMailServer(form.mailserverid);
+    notify_->ShowNotify(form);
     return schedule_read;
 }
 
@@ -229,80 +122,46 @@ TBackupJobForm Tfbackupedit::ReadForm() const
 {
     TBackupJobForm form;
     form.jobname = edtjobname_->text().toStdString();
-    form.description = stored_text(edtdesc_);
+    form.description = memo_text(edtdesc_);
     form.namerule = namerule_->SaveNameRule();
     form.server_selected = cmbserver_->currentIndex() >= 0;
     form.servername = form.server_selected ? cmbserver_->currentText().toStdString() : std::string();
     form.isexclude = cmbselection_->currentIndex();
     form.usefilter = !rbtree_->isChecked();
-    form.filters = stored_text(mmfilter_);
+    form.filters = memo_text(mmfilter_);
     form.databases = databases_->SaveDatabaseSelection();
     std::string error;
     if (!databases_->ValidateDatabaseSelection(error)) form.selection_error = error;
-    form.backuppath = edtbackuppath_->currentText().toStdString();
+    form.backuppath = path_->Path();
     form.contenttype = cmbbackuptype_->currentIndex();
     form.defcharset = cmbcharset_->currentText().toStdString();
     form.outputfiletype = rboutput1_->isChecked() ? 0 : 1;
-    form.backup_format = rbbackupformat2_->isChecked() ? 1
-                         : rbbackupformat3_->isChecked() ? 2
-                         : rbzip_->isChecked()           ? 4
-                                                         : 3;
+    form.backup_format = formats_->Format();
     form.tablelevel = ckbtablelevel_->isChecked();
     std::string options;
     if (options_->SaveBackupOptions(options, error))
         form.backupoptions = options;
     else
         form.backupoptions_error = error;
-    form.iscompress = ckbcompress_->isChecked();
-    form.compresslevel = rblow_->isChecked() ? 0 : rbhigh_->isChecked() ? 2 : 1;
-    form.encryptbackup = ckbencrypt_->isChecked();
-    form.password = edtpwd_->text().toStdString();
-    form.confirm = edtconfirm_->text().toStdString();
-    form.use_schedule = ckbuseschedule_->isChecked();
-    form.schedule = scheduler_->SaveSchedule();
-    if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
-    form.useemail = rbemailnotifyalways_->isChecked() ? kNotifyAlways
-                    : rbemailnotifyfails_->isChecked() ? kNotifyOnFailure
-                                                       : kNotifyNever;
-    form.mail_server_chosen = cmbmail_->currentIndex() > 0;
-    form.mailserverid = form.mail_server_chosen ? cmbmail_->currentData(kMailServerIdRole).toInt() : 0;
-    form.mailto = edtmailto_->currentText().toStdString();
-    form.mailcc = edtmailcc_->currentText().toStdString();
-    form.mailsubject = edtmailsubject_->text().toStdString();
-    form.mailattachlog = ckbattachedlog_->isChecked();
-    form.extra_options = stored_text(mmextra_);
-    form.purebackup = ckbdeleteold_->isChecked();
-    form.expiredperiod = udexpiredperiod_->value();
-    form.periodunit = cmbexpireunit_->currentIndex();
+    compress_->ReadCompressEncrypt(form);
+    schedule_->ReadSchedule(form);
+    notify_->ReadNotify(form);
+    other_->ReadOtherSettings(form);
     return form;
 }
 
-void Tfbackupedit::btnokClick()
+std::optional<std::string> Tfbackupedit::SaveJob()
 {
-    if (!btnok_->isEnabled()) return;
-    guarded(this, [this] {
-        TBackupJobForm form = ReadForm();
-        if (const auto message = validate_backup_job(form, identity_)) return show_message(QString::fromStdString(*message), this);
-        edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
-        // A number edit of the dump options that holds no number stops the save.
-        if (form.backupoptions_error) return show_message(QString::fromStdString(*form.backupoptions_error), this);
-        if (const auto message = save_backup_job(form, identity_)) return show_message(QString::fromStdString(*message), this);
-        accept();
-    });
+    TBackupJobForm form = ReadForm();
+    if (auto message = validate_backup_job(form, identity_)) return message;
+    notify_->ShowNotify(form);   // an empty subject has become "<default>"
+    return save_backup_job(form, identity_);
 }
 
 void Tfbackupedit::Button1Click()
 {
     show_server_list_dialog(this);
     LoadServerCombo();
-}
-
-void Tfbackupedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
-
-void Tfbackupedit::btnmailserverClick()
-{
-    show_mail_server_dialog(this);
-    LoadMailServerCombo();
 }
 
 void Tfbackupedit::cmbserverCloseUp(int index)
@@ -319,16 +178,6 @@ void Tfbackupedit::rbfilterClick()
 {
     if (rbfilter_->isChecked()) selection_area_->setCurrentWidget(plfilter_);
 }
-
-void Tfbackupedit::rbemailnotifyneverClick()
-{
-    const bool mail = !rbemailnotifynever_->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(gbmailsettings_), static_cast<QWidget*>(cmbmail_),
-                       static_cast<QWidget*>(lbmailserver_), static_cast<QWidget*>(btnmailserver_)})
-        w->setEnabled(mail);
-}
-
-void Tfbackupedit::Label4Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }
 
 bool show_backup_editor(int32_t jobid, bool copy, QWidget* parent)
 {

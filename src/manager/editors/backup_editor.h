@@ -2,12 +2,11 @@
 // The backup job editor "Backup Job Edit": creates, edits or copies one backup
 // job on eight tabs. Its controls are read into a TBackupJobForm; the checks, the
 // row and the statement are backup_job_form's.
-#include <QDialog>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "manager/base/backup_job_form.h"
+#include "manager/editors/job_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,19 +14,19 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QStackedWidget;
-class QTabWidget;
-class QTimer;
-class TEditorLoadGate;
+class TBackupFormatGroup;
+class TBackupPathEdit;
+class TCompressEncryptTab;
+class TJobNotifyTab;
+class TJobOtherTab;
+class TJobScheduleTab;
 class TWdigetBackupOptions;
 class TWidgetMySQLDB;
 class TWidgetNameRule;
-class TWidgetScheduler;
 
-class Tfbackupedit : public QDialog {
+class Tfbackupedit : public TJobEditor {
     Q_OBJECT
 
 public:
@@ -37,51 +36,27 @@ public:
     // until then, while the server's databases are read, and for good when the
     // job or its schedule could not be read.
     Tfbackupedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    // Keeps the backup path and the recipients in their histories, after OK and
-    // Cancel alike.
-    ~Tfbackupedit() override;
-
-    // The job is in the dialog (always true for a new job).
-    bool JobLoaded() const;
-
 private:
     // Building the tabs (backup_editor_tabs.cpp).
     QWidget* BuildGeneralTab();
     QWidget* BuildDatabasesTab();
     QWidget* BuildBackupSettingsTab();
     QWidget* BuildAdvancedTab();
-    QWidget* BuildCompressTab();
-    QWidget* BuildScheduleTab();
-    QWidget* BuildNotifyTab();
-    QWidget* BuildOtherTab();
-    QWidget* BuildButtons();
+    QWidget* BuildScheduleNotes();
 
-    void SetUpEditor();
     void LoadServerCombo();
     bool SelectServerByName(const std::string& name);
     // False when the job, or its schedule, could not be read.
-    bool LoadJob();
+    bool LoadJob() override;
     bool ShowForm(const TBackupJobForm& form);
     TBackupJobForm ReadForm() const;
-    void LoadMailServerCombo();
-    void SelectMailServer(int32_t id);
+    std::optional<std::string> SaveJob() override;
 
-    void loadtimerTimer();
-    void btnokClick();
     void Button1Click();
-    void btnbrowseClick();
-    void btnmailserverClick();
     void cmbserverCloseUp(int index);
     void rbtreeClick();
     void rbfilterClick();
-    void rbemailnotifyneverClick();
-    void Label4Click();
 
-    TJobIdentity identity_;
-    std::unique_ptr<TEditorLoadGate> load_;
-
-    QTabWidget* pc_ = nullptr;
-    QTimer* loadtimer_ = nullptr;
     // General
     QLineEdit* edtjobname_ = nullptr;
     QPlainTextEdit* edtdesc_ = nullptr;
@@ -96,50 +71,20 @@ private:
     QRadioButton* rbtree_ = nullptr;
     QRadioButton* rbfilter_ = nullptr;
     // Backup Settings
-    QComboBox* edtbackuppath_ = nullptr;
+    TBackupPathEdit* path_ = nullptr;
     QComboBox* cmbbackuptype_ = nullptr;
     QComboBox* cmbcharset_ = nullptr;
     QRadioButton* rboutput1_ = nullptr;
     QRadioButton* rboutput2_ = nullptr;
-    QRadioButton* rb7z_ = nullptr;
-    QRadioButton* rbzip_ = nullptr;
-    QRadioButton* rbbackupformat1_ = nullptr;
-    QRadioButton* rbbackupformat2_ = nullptr;
-    QRadioButton* rbbackupformat3_ = nullptr;
+    TBackupFormatGroup* formats_ = nullptr;
     QCheckBox* ckbtablelevel_ = nullptr;
     // Advanced Options
     TWdigetBackupOptions* options_ = nullptr;
-    // Compress / Encrypt
-    QCheckBox* ckbcompress_ = nullptr;
-    QRadioButton* rblow_ = nullptr;
-    QRadioButton* rbmedium_ = nullptr;
-    QRadioButton* rbhigh_ = nullptr;
-    QCheckBox* ckbencrypt_ = nullptr;
-    QLineEdit* edtpwd_ = nullptr;
-    QLineEdit* edtconfirm_ = nullptr;
-    // Schedule
-    QCheckBox* ckbuseschedule_ = nullptr;
-    TWidgetScheduler* scheduler_ = nullptr;
-    // Notify
-    QRadioButton* rbemailnotifynever_ = nullptr;
-    QRadioButton* rbemailnotifyalways_ = nullptr;
-    QRadioButton* rbemailnotifyfails_ = nullptr;
-    QLabel* lbmailserver_ = nullptr;
-    QComboBox* cmbmail_ = nullptr;
-    QPushButton* btnmailserver_ = nullptr;
-    QGroupBox* gbmailsettings_ = nullptr;
-    QComboBox* edtmailto_ = nullptr;
-    QComboBox* edtmailcc_ = nullptr;
-    QLineEdit* edtmailsubject_ = nullptr;
-    QCheckBox* ckbattachedlog_ = nullptr;
-    // Other
-    QPlainTextEdit* mmextra_ = nullptr;
-    QCheckBox* ckbdeleteold_ = nullptr;
-    QSpinBox* udexpiredperiod_ = nullptr;
-    QComboBox* cmbexpireunit_ = nullptr;
-    // Bottom
-    QPushButton* btnok_ = nullptr;
-    QPushButton* btncancel_ = nullptr;
+    // The sections every job editor, or the synchronisation editor too, has.
+    TCompressEncryptTab* compress_ = nullptr;
+    TJobScheduleTab* schedule_ = nullptr;
+    TJobNotifyTab* notify_ = nullptr;
+    TJobOtherTab* other_ = nullptr;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

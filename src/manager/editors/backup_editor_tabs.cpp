@@ -13,27 +13,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/backup_editor.h"
-#include "manager/editors/hotlink_label.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 
 namespace {
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* note(const QString& text, const char* name)
 {
@@ -142,13 +135,7 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
 QWidget* Tfbackupedit::BuildBackupSettingsTab()
 {
     auto* tab = named(new QWidget, "TabSheet3");
-    edtbackuppath_ = typing_combo("edtbackuppath");
-    edtbackuppath_->setMinimumContentsLength(30);
-    auto* browse = named(new QPushButton(mtext::kBrowseButton), "btnbrowse");
-    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("....") + 24);
-    auto* path_row = new QHBoxLayout;
-    path_row->addWidget(edtbackuppath_, 1);
-    path_row->addWidget(browse);
+    path_ = new TBackupPathEdit;
     cmbbackuptype_ =
         list_combo("cmbbackuptype", {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
     cmbcharset_ = typing_combo("cmbcharset");
@@ -156,7 +143,7 @@ QWidget* Tfbackupedit::BuildBackupSettingsTab()
     for (const std::string& item : backup_charset_items()) cmbcharset_->addItem(QString::fromStdString(item));
     cmbcharset_->setCurrentIndex(0);
     auto* form = new QFormLayout;
-    form->addRow(mtext::kSaveBackupTo, path_row);
+    form->addRow(mtext::kSaveBackupTo, path_);
     form->addRow(mtext::kBackupTypeLabel, cmbbackuptype_);
     form->addRow(mtext::kCharsetLabel, cmbcharset_);
 
@@ -167,28 +154,15 @@ QWidget* Tfbackupedit::BuildBackupSettingsTab()
     output_layout->setColumnStretch(1, 1);
     rboutput1_->setChecked(true);
 
-    auto* format = named(new QGroupBox(mtext::kBackupFormatGroup), "gbbackupformat");
-    auto* format_layout = new QGridLayout(format);
-    rb7z_ = radio_row(format_layout, 0, mtext::kFormat7z, "rb7z", mtext::kFormat7zNote, "lbl7z");
-    rbzip_ = radio_row(format_layout, 1, mtext::kFormatZip, "rbzip", mtext::kFormatZipNote, "lblzip");
-    rbbackupformat2_ =
-        radio_row(format_layout, 2, mtext::kFormatSql, "rbbackupformat2", mtext::kFormatSqlNote, "lblbackupformat2");
-    rbbackupformat3_ =
-        radio_row(format_layout, 3, mtext::kFormatGz, "rbbackupformat3", mtext::kFormatGzNote, "lblbackupformat3");
-    // The backup set is no choice any more; the button stays, hidden.
-    rbbackupformat1_ = radio_row(format_layout, 4, mtext::kFormatBak, "rbbackupformat1", nullptr, nullptr);
-    rbbackupformat1_->hide();
-    format_layout->setColumnStretch(1, 1);
-    rb7z_->setChecked(true);
+    formats_ = new TBackupFormatGroup(TBackupFormatGroup::kWithNotes);
 
     ckbtablelevel_ = named(new QCheckBox(mtext::kTableLevel), "ckbtablelevel");
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(form);
     layout->addWidget(output);
-    layout->addWidget(format);
+    layout->addWidget(formats_);
     layout->addWidget(ckbtablelevel_);
     layout->addStretch();
-    connect(browse, &QPushButton::clicked, this, &Tfbackupedit::btnbrowseClick);
     return tab;
 }
 
@@ -204,138 +178,12 @@ QWidget* Tfbackupedit::BuildAdvancedTab()
     return tab;
 }
 
-QWidget* Tfbackupedit::BuildCompressTab()
+QWidget* Tfbackupedit::BuildScheduleNotes()
 {
-    auto* tab = named(new QWidget, "TabSheet5");
-    ckbcompress_ = named(new QCheckBox(mtext::kCompressBackup), "ckbcompress");
-    rblow_ = named(new QRadioButton(mtext::kCompressLevels[0]), "rblow");
-    rbmedium_ = named(new QRadioButton(mtext::kCompressLevels[1]), "rbmedium");
-    rbhigh_ = named(new QRadioButton(mtext::kCompressLevels[2]), "rbhigh");
-    rbmedium_->setChecked(true);
-    auto* levels = new QHBoxLayout;
-    for (QRadioButton* b : {rblow_, rbmedium_, rbhigh_}) levels->addWidget(b);
-    levels->addStretch();
-    ckbencrypt_ = named(new QCheckBox(mtext::kEncryptBackup), "ckbencrypt");
-    edtpwd_ = named(new QLineEdit, "edtpwd");
-    edtconfirm_ = named(new QLineEdit, "edtconfirm");
-    for (QLineEdit* e : {edtpwd_, edtconfirm_}) e->setEchoMode(QLineEdit::Password);
-    auto* keys = new QFormLayout;
-    keys->addRow(mtext::kPasswordLabel, edtpwd_);
-    keys->addRow(mtext::kConfirmLabel, edtconfirm_);
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(note(mtext::kCompressNote, "lblcompressnote"));
-    layout->addWidget(ckbcompress_);
-    layout->addLayout(levels);
-    layout->addSpacing(12);
-    layout->addWidget(ckbencrypt_);
-    layout->addLayout(keys);
-    layout->addStretch();
-    return tab;
-}
-
-QWidget* Tfbackupedit::BuildScheduleTab()
-{
-    auto* tab = named(new QWidget, "tssche");
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
-    auto* header = new QVBoxLayout;
-    header->addWidget(ckbuseschedule_);
-    header->addWidget(note(mtext::kScheduleNotes[0], "lblschedulenote1"));
-    header->addWidget(note(mtext::kScheduleNotes[1], "lblschedulenote2"));
-    scheduler_ = new TWidgetScheduler(tab);
-    auto* layout = new QVBoxLayout(tab);
-    layout->addLayout(header);
-    layout->addWidget(scheduler_, 1);
-    return tab;
-}
-
-QWidget* Tfbackupedit::BuildNotifyTab()
-{
-    auto* tab = named(new QWidget, "tsnotify");
-    auto* notify = named(new QGroupBox(mtext::kEmailNotifyGroup), "gbemailnotify");
-    rbemailnotifynever_ = named(new QRadioButton(mtext::kNotifyChoices[0]), "rbemailnotifynever");
-    rbemailnotifyalways_ = named(new QRadioButton(mtext::kNotifyChoices[1]), "rbemailnotifyalways");
-    rbemailnotifyfails_ = named(new QRadioButton(mtext::kNotifyChoices[2]), "rbemailnotifyfails");
-    rbemailnotifyfails_->setChecked(true);
-    lbmailserver_ = named(new QLabel(mtext::kSelectMailServerLabel), "lbmailserver");
-    cmbmail_ = named(new QComboBox, "cmbmail");
-    cmbmail_->setMinimumContentsLength(24);
-    btnmailserver_ = named(new QPushButton(mtext::kNewEditMailServer), "btnmailserver");
-    auto* server_row = new QHBoxLayout;
-    server_row->addWidget(lbmailserver_);
-    server_row->addWidget(cmbmail_, 1);
-    server_row->addWidget(btnmailserver_);
-    auto* notify_layout = new QVBoxLayout(notify);
-    for (QRadioButton* b : {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_}) {
-        notify_layout->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, &Tfbackupedit::rbemailnotifyneverClick);
-    }
-    notify_layout->addLayout(server_row);
-
-    gbmailsettings_ = named(new QGroupBox(mtext::kEmailSettingsGroup), "gbmailsettings");
-    edtmailto_ = typing_combo("edtmailto");
-    edtmailcc_ = typing_combo("edtmailcc");
-    edtmailsubject_ = named(new QLineEdit(mtext::kDefaultSubject), "edtmailsubject");
-    ckbattachedlog_ = named(new QCheckBox(mtext::kAttachLog), "ckbattachedlog");
-    auto* settings = new QFormLayout(gbmailsettings_);
-    settings->addRow(mtext::kSendToLabel, edtmailto_);
-    settings->addRow(mtext::kCcLabel, edtmailcc_);
-    settings->addRow(mtext::kSubjectLabel, edtmailsubject_);
-    settings->addRow(QString(), ckbattachedlog_);
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(notify);
-    layout->addWidget(gbmailsettings_);
-    layout->addStretch();
-    connect(btnmailserver_, &QPushButton::clicked, this, &Tfbackupedit::btnmailserverClick);
-    return tab;
-}
-
-QWidget* Tfbackupedit::BuildOtherTab()
-{
-    auto* tab = named(new QWidget, "TabSheet7");
-    mmextra_ = named(new QPlainTextEdit, "mmextra");
-    auto* label4 = named(new THotlinkLabel(mtext::kMoreOptionsLink), "Label4");
-    label4->setCursor(Qt::PointingHandCursor);
-
-    auto* expiry = named(new QGroupBox(mtext::kExpirationGroup), "gbexpiration");
-    ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
-    udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
-    udexpiredperiod_->setRange(1, 1000);
-    udexpiredperiod_->setValue(60);
-    cmbexpireunit_ = list_combo("cmbexpireunit", {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
-                                                  mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
-                                2);
-    auto* period = new QHBoxLayout;
-    period->addWidget(ckbdeleteold_);
-    period->addWidget(udexpiredperiod_);
-    period->addWidget(cmbexpireunit_);
-    period->addStretch();
-    auto* expiry_layout = new QVBoxLayout(expiry);
-    expiry_layout->addLayout(period);
-    expiry_layout->addWidget(note(mtext::kExpirationNotes[0], "lblexpirenote1"));
-    expiry_layout->addWidget(note(mtext::kExpirationNotes[1], "lblexpirenote2"));
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(note(mtext::kExtraOptionsLabel, "lblextra"));
-    layout->addWidget(mmextra_, 1);
-    layout->addWidget(label4);
-    layout->addWidget(expiry);
-    connect(label4, &THotlinkLabel::clicked, this, &Tfbackupedit::Label4Click);
-    return tab;
-}
-
-QWidget* Tfbackupedit::BuildButtons()
-{
-    auto* plbottom = named(new QWidget, "plbottom");
-    btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
-    btncancel_ = named(new QPushButton(mtext::kCancelButton), "btncancel");
-    btnok_->setDefault(true);
-    auto* layout = new QHBoxLayout(plbottom);
-    layout->addStretch();
-    layout->addWidget(btnok_);
-    layout->addWidget(btncancel_);
-    connect(btnok_, &QPushButton::clicked, this, &Tfbackupedit::btnokClick);
-    connect(btncancel_, &QPushButton::clicked, this, &Tfbackupedit::reject);
-    return plbottom;
+    auto* notes = new QWidget;
+    auto* layout = new QVBoxLayout(notes);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(make_note(mtext::kScheduleNotes[0], "lblschedulenote1"));
+    layout->addWidget(make_note(mtext::kScheduleNotes[1], "lblschedulenote2"));
+    return notes;
 }

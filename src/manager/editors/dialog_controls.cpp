@@ -1,7 +1,9 @@
 #include "manager/editors/dialog_controls.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -19,6 +21,36 @@ QPushButton* make_dialog_button(QWidget* parent, const char* name, const QString
     button->setObjectName(name);
     button->setAutoDefault(false);
     return button;
+}
+
+QComboBox* make_typing_combo(const char* name)
+{
+    auto* combo = named(new QComboBox, name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+}
+
+QComboBox* make_list_combo(const char* name, const QStringList& items, int selected)
+{
+    auto* combo = named(new QComboBox, name);
+    combo->addItems(items);
+    combo->setCurrentIndex(selected);
+    return combo;
+}
+
+QLabel* make_note(const QString& text, const char* name)
+{
+    auto* label = named(new QLabel(text), name);
+    label->setWordWrap(true);
+    return label;
+}
+
+std::string memo_text(const QPlainTextEdit* memo) { return memo->toPlainText().replace("\n", "\r\n").toStdString(); }
+
+void set_memo_text(QPlainTextEdit* memo, const std::string& text)
+{
+    memo->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
 QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy)

@@ -2,19 +2,41 @@
 // The controls every editor dialog builds the same way, named by their
 // component names so that tests and assistive tools find them.
 #include <QString>
+#include <QStringList>
+#include <string>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
+
+// Gives a control its component name and hands it back, so that it can be
+// built, named and placed in one expression.
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
 
 // Masked edits show no text, as password inputs.
 QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text = {}, bool masked = false);
 // Enter presses only the dialog's default button, not whichever button has the focus.
 QPushButton* make_dialog_button(QWidget* parent, const char* name, const QString& text);
+// A list with typing; what is typed goes into the list only through a history.
+QComboBox* make_typing_combo(const char* name);
+// A list to choose from, with the item `selected` chosen.
+QComboBox* make_list_combo(const char* name, const QStringList& items, int selected);
+// A text that wraps rather than widen the page.
+QLabel* make_note(const QString& text, const char* name);
 // A caption whose mnemonic moves to the edit.
 QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy);
+// Memos show LF line ends; the catalogue keeps CR LF, as the agent reads it.
+std::string memo_text(const QPlainTextEdit* memo);
+void set_memo_text(QPlainTextEdit* memo, const std::string& text);
 // An editor's page control: no tab caption is shortened or scrolled out of
 // view, so the dialog is never narrower than its row of tabs.
 QTabWidget* make_page_control(const char* name);

@@ -15,6 +15,7 @@
 #include "manager/base/mail_settings.h"
 #include "manager/base/manager_texts.h"
 #include "manager/editors/combo_history.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/editors/mail_server_hook.h"
 
 namespace {
@@ -22,18 +23,9 @@ namespace {
 constexpr const char* kMailToHistory = "emailto.txt";
 constexpr const char* kMailCcHistory = "emailcc.txt";
 
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 QComboBox* typing_combo(const char* name)
 {
-    auto* combo = named(new QComboBox, name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* combo = make_typing_combo(name);
     combo->setMinimumContentsLength(30);
     return combo;
 }
@@ -129,9 +121,8 @@ void TJobNotifyTab::ShowNotify(const TJobNotify& notify)
     rbemailnotifyneverClick();
 }
 
-TJobNotify TJobNotifyTab::ReadNotify() const
+void TJobNotifyTab::ReadNotify(TJobNotify& notify) const
 {
-    TJobNotify notify;
     notify.useemail = always_->isChecked() ? kNotifyAlways : fails_->isChecked() ? kNotifyOnFailure : kNotifyNever;
     notify.mail_server_chosen = cmbmail_->currentIndex() > 0;
     notify.mailserverid = GetMailServerId();
@@ -139,7 +130,6 @@ TJobNotify TJobNotifyTab::ReadNotify() const
     notify.mailcc = edtmailcc_->currentText().toStdString();
     notify.mailsubject = edtmailsubject_->text().toStdString();
     notify.mailattachlog = ckbattachedlog_->isChecked();
-    return notify;
 }
 
 void TJobNotifyTab::rbemailnotifyneverClick()

@@ -1,12 +1,12 @@
 #pragma once
 // The "Notify" tab of a job editor: when to send the job's report by mail, the
-// mail server and the mail's settings. A view of TJobNotify (job_editing); the
+// mail server and the mail's settings. A view of TJobNotify (job_notify); the
 // recipients' recent entries are kept in "emailto.txt" and "emailcc.txt" when
 // the tab goes, whether the editor was confirmed or cancelled.
 #include <QWidget>
 #include <cstdint>
 
-#include "manager/base/job_editing.h"
+#include "manager/base/job_notify.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,7 @@ public:
     ~TJobNotifyTab() override;
 
     void ShowNotify(const TJobNotify& notify);
-    TJobNotify ReadNotify() const;
+    void ReadNotify(TJobNotify& notify) const;
 
     // The placeholder item, then every mail server; the placeholder is selected.
     void LoadMailServers();

@@ -1,6 +1,5 @@
 #include "manager/editors/restore_editor.h"
 
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,37 +7,19 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
-#include <array>
-#include <exception>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
-#include "manager/editors/editor_load_gate.h"
 #include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_resbackup.h"
-#include "manager/editors/widget_schedule.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
 
 // Each password item keeps its whole password, bytes as stored.
 constexpr int kPasswordRole = Qt::UserRole;
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton* button(const char* caption, const char* name)
-{
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 void add_password_item(QListWidget* list, const std::string& password)
 {
@@ -54,37 +35,18 @@ QLabel* coloured(QLabel* label, const QColor& color)
     return label;
 }
 
-// Memos show LF; the catalogue keeps CR LF.
-std::string stored_text(const QPlainTextEdit* memo) { return memo->toPlainText().replace("\n", "\r\n").toStdString(); }
-QString shown_text(const std::string& text) { return QString::fromStdString(text).replace("\r\n", "\n"); }
-
 }  // namespace
 
-Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
+    : TJobEditor(jobid, copy, "frestoreedit", mtext::kRestoreEditCaption, parent)
 {
-    setObjectName("frestoreedit");
-    setWindowTitle(mtext::kRestoreEditCaption);
-    identity_.id = jobid;
-    identity_.copy = jobid != 0 && copy;
-
-    pc_ = make_page_control("pc");
+    schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
-    const std::array<QWidget*, 5> tabs = {BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(),
-                                          BuildScheduleTab(), notify_};
-    for (size_t i = 0; i < tabs.size(); ++i) pc_->addTab(tabs[i], mtext::kRestoreEditTabs[i]);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pc_, 1);
-    layout->addWidget(BuildButtons());
+    SetPages({BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule_, notify_}, mtext::kRestoreEditTabs);
     resize(820, 560);
-
     // The job is read before the dialog shows: nothing typed can be lost to it.
-    load_ = std::make_unique<TEditorLoadGate>(btnok_, nullptr);
-    load_->Finish(LoadJob());
+    ReadJob();
 }
-
-Tfrestoreedit::~Tfrestoreedit() = default;
-
-bool Tfrestoreedit::JobLoaded() const { return !load_->Failed(); }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()
 {
@@ -112,8 +74,8 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     auto* tab = named(new QWidget, "TabSheet3");
     edtpwd_ = named(new QLineEdit, "edtpwd");
     edtpwd_->setEchoMode(QLineEdit::Password);
-    auto* add = button(mtext::kAddPassword, "btnadd");
-    auto* remove = button(mtext::kDeletePassword, "btndelete");
+    auto* add = make_dialog_button(nullptr, "btnadd", mtext::kAddPassword);
+    auto* remove = make_dialog_button(nullptr, "btndelete", mtext::kDeletePassword);
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
@@ -130,10 +92,8 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     return tab;
 }
 
-QWidget* Tfrestoreedit::BuildScheduleTab()
+QWidget* Tfrestoreedit::BuildScheduleNotes()
 {
-    auto* tab = named(new QWidget, "tssche");
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
     // The note's middle words stand out in red, as if drawn over the navy line.
     QString note = QString(mtext::kRestoreScheduleNote).toHtmlEscaped();
     const QString red = QString(mtext::kRestoreScheduleNoteRed).toHtmlEscaped();
@@ -143,37 +103,16 @@ QWidget* Tfrestoreedit::BuildScheduleTab()
     label24->setTextFormat(Qt::RichText);
     auto* label25 = coloured(named(new QLabel(mtext::kRestoreScheduleNoteEnd), "Label25"), QColor(0, 0, 128));
     label25->setTextFormat(Qt::PlainText);
-    auto* notes = new QVBoxLayout;
-    notes->addWidget(label24);
-    notes->addWidget(label25);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(ckbuseschedule_);
-    bar->addLayout(notes, 1);
-    scheduler_ = new TWidgetScheduler(tab);
-    auto* layout = new QVBoxLayout(tab);
-    layout->addLayout(bar);
-    layout->addWidget(scheduler_, 1);
-    return tab;
-}
-
-QWidget* Tfrestoreedit::BuildButtons()
-{
-    auto* plbottom = named(new QWidget, "plbottom");
-    btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
-    auto* cancel = named(new QPushButton(mtext::kCancelButton), "btncancel");
-    btnok_->setDefault(true);
-    connect(btnok_, &QPushButton::clicked, this, &Tfrestoreedit::btnokClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* layout = new QHBoxLayout(plbottom);
-    layout->addStretch(1);
-    layout->addWidget(btnok_);
-    layout->addWidget(cancel);
-    return plbottom;
+    auto* notes = new QWidget;
+    auto* layout = new QVBoxLayout(notes);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label24);
+    layout->addWidget(label25);
+    return notes;
 }
 
 bool Tfrestoreedit::LoadJob()
 {
-    if (identity_.id == 0) return true;
     TRestoreJobForm form;
     bool read = true;
     switch (load_restore_job(identity_.id, form)) {
@@ -189,13 +128,12 @@ bool Tfrestoreedit::LoadJob()
 bool Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
 {
     edtjobname_->setText(QString::fromStdString(form.jobname));
-    edtdesc_->setPlainText(shown_text(form.description));
+    set_memo_text(edtdesc_, form.description);
     // A selection or schedule that cannot be read must not be saved over.
     const bool selection_read = selection_->LoadRestoreSelection(form.resbackups);
     LoadPasswords(form.passwords);
-    ckbuseschedule_->setChecked(form.use_schedule);
-    const bool schedule_read = scheduler_->LoadSchedule(form.schedule);
-    notify_->ShowNotify(form.notify);
+    const bool schedule_read = schedule_->ShowSchedule(form);
+    notify_->ShowNotify(form);
     return selection_read && schedule_read;
 }
 
@@ -232,7 +170,7 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
 {
     TRestoreJobForm form;
     form.jobname = edtjobname_->text().toStdString();
-    form.description = stored_text(edtdesc_);
+    form.description = memo_text(edtdesc_);
     std::string error;
     if (selection_->ValidateRestoreSelection(error)) {
         form.resbackups = selection_->SaveRestoreSelection();
@@ -241,27 +179,17 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
         form.selection_error = error;
     }
     form.passwords = GetPasswords();
-    form.use_schedule = ckbuseschedule_->isChecked();
-    form.schedule = scheduler_->SaveSchedule();
-    if (error.clear(); !scheduler_->ValidateSchedule(error)) form.schedule_error = error;
-    form.notify = notify_->ReadNotify();
+    schedule_->ReadSchedule(form);
+    notify_->ReadNotify(form);
     return form;
 }
 
-void Tfrestoreedit::btnokClick()
+std::optional<std::string> Tfrestoreedit::SaveJob()
 {
-    if (load_->Failed()) return;
-    try {
-        TRestoreJobForm form = ReadForm();
-        if (const std::optional<std::string> message = validate_restore_job(form, identity_))
-            return show_message(QString::fromStdString(*message), this);
-        notify_->ShowNotify(form.notify);   // an empty subject has become "<default>"
-        if (const std::optional<std::string> message = save_restore_job(form, identity_))
-            return show_message(QString::fromStdString(*message), this);
-        accept();
-    } catch (const std::exception& e) {
-        show_message(QString::fromUtf8(e.what()), this);
-    }
+    TRestoreJobForm form = ReadForm();
+    if (auto message = validate_restore_job(form, identity_)) return message;
+    notify_->ShowNotify(form);   // an empty subject has become "<default>"
+    return save_restore_job(form, identity_);
 }
 
 bool show_restore_editor(int32_t jobid, bool copy, QWidget* parent)

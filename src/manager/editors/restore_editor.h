@@ -2,26 +2,21 @@
 // The restore job editor "Restore Job Edit": creates, edits or copies one
 // restore job on five tabs. Its controls are read into a TRestoreJobForm; the
 // checks, the row and the statement are restore_job_form's.
-#include <QDialog>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "manager/base/restore_job_form.h"
+#include "manager/editors/job_editor.h"
 
-class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class TEditorLoadGate;
 class TJobNotifyTab;
+class TJobScheduleTab;
 class TWidgetResBackup;
-class TWidgetScheduler;
 
-class Tfrestoreedit : public QDialog {
+class Tfrestoreedit : public TJobEditor {
     Q_OBJECT
 
 public:
@@ -29,12 +24,7 @@ public:
     // row, or as a new row named "Copy_of_" + its name when `copy`. When the job
     // cannot be loaded as stored, OK stays disabled so nothing is saved over it.
     Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    ~Tfrestoreedit() override;
 
-    // False when the job's row, its selection or its schedule could not be read.
-    bool JobLoaded() const;
-
-    void btnokClick();
     void btnaddClick();
     void btndeleteClick();
 
@@ -42,29 +32,23 @@ private:
     QWidget* BuildGeneralTab();
     QWidget* BuildBackupsTab();
     QWidget* BuildPasswordTab();
-    QWidget* BuildScheduleTab();
-    QWidget* BuildButtons();
+    QWidget* BuildScheduleNotes();
 
     // False when the job's row, its selection or its schedule could not be read.
-    bool LoadJob();
+    bool LoadJob() override;
     bool ShowForm(const TRestoreJobForm& form);
     TRestoreJobForm ReadForm();
+    std::optional<std::string> SaveJob() override;
     void LoadPasswords(const std::vector<std::string>& passwords);
     std::vector<std::string> GetPasswords() const;
 
-    TJobIdentity identity_;
-    std::unique_ptr<TEditorLoadGate> load_;
-
-    QTabWidget* pc_ = nullptr;
     QLineEdit* edtjobname_ = nullptr;
     QPlainTextEdit* edtdesc_ = nullptr;
     TWidgetResBackup* selection_ = nullptr;
     QLineEdit* edtpwd_ = nullptr;
     QListWidget* pwdlist_ = nullptr;
-    QCheckBox* ckbuseschedule_ = nullptr;
-    TWidgetScheduler* scheduler_ = nullptr;
+    TJobScheduleTab* schedule_ = nullptr;
     TJobNotifyTab* notify_ = nullptr;
-    QPushButton* btnok_ = nullptr;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

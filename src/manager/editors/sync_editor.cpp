@@ -1,7 +1,6 @@
 #include "manager/editors/sync_editor.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,169 +8,83 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
-#include "manager/editors/backup_path_browse.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
 #include "manager/editors/check_tree_view.h"
-#include "manager/editors/combo_history.h"
+#include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
-#include "manager/editors/mail_server_hook.h"
+#include "manager/editors/job_notify_tab.h"
+#include "manager/editors/job_other_tab.h"
+#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 #include "manager/editors/widget_sync.h"
-#include "platform/qt/desktop_browser.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
 
 constexpr int kLoadDelayMs = 1000;
 
-// Memos keep CR LF line ends in the catalogue; the edit works with LF.
-std::string memo_text(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace("\n", "\r\n").toStdString();
-}
-void set_memo_text(QPlainTextEdit* memo, const std::string& text)
-{
-    memo->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
-}
-
-std::string combo_text(const QComboBox* combo) { return combo->currentText().toStdString(); }
-
 }  // namespace
 
-Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent) : QDialog(parent)
+Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
+    : TJobEditor(jobid, copy, "fsyncedit", mtext::kSyncEditCaption, parent)
 {
-    setObjectName("fsyncedit");
-    setWindowTitle(mtext::kSyncEditCaption);
-    identity_.id = jobid;
-    identity_.copy = copy;
-
-    pc_ = make_page_control("pc");
-    QWidget* const tabs[] = {BuildGeneralTab(),  BuildSourceTab(),   BuildSyncSettingsTab(),
-                             BuildBackupTab(),   BuildOptionsTab(),  BuildCompressTab(),
-                             BuildScheduleTab(), BuildNotifyTab(),   BuildOtherTab()};
-    static_assert(std::size(tabs) == std::size(mtext::kSyncEditTabs));
-    for (size_t i = 0; i < std::size(tabs); ++i) pc_->addTab(tabs[i], mtext::kSyncEditTabs[i]);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pc_, 1);
-    layout->addWidget(BuildButtons());
+    compress_ = new TCompressEncryptTab;
+    schedule_ = new TJobScheduleTab;
+    notify_ = new TJobNotifyTab;
+    other_ = new TJobOtherTab("Label12", false);
+    SetPages({BuildGeneralTab(), BuildSourceTab(), BuildSyncSettingsTab(), BuildBackupTab(), BuildOptionsTab(),
+              compress_, schedule_, notify_, other_},
+             mtext::kSyncEditTabs, [this] { return sync_->Busy(); });
     resize(720, 600);
-
     SetUpEditor();
-    load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, [this] { return sync_->Busy(); });
     connect(sync_, &TWidgetSync::BusyChanged, this, [this] { load_->UpdateOk(); });
-
-    loadtimer_ = new QTimer(this);
-    loadtimer_->setObjectName("loadtimer");
-    loadtimer_->setSingleShot(true);
-    connect(loadtimer_, &QTimer::timeout, this, &Tfsyncedit::loadtimerTimer);
-    if (jobid != 0) {
-        // The job loads once the dialog shows, so it is on screen while the source server is read.
-        edtjobname_->setText(mtext::kLoadingJobName);
-        load_->Begin();
-        loadtimer_->start(kLoadDelayMs);
-    }
-    load_->UpdateOk();
-}
-
-Tfsyncedit::~Tfsyncedit()
-{
-    save_combo_history(edtbackuppath_, "dirs.txt");
-    save_combo_history(edtmailto_, "emailto.txt");
-    save_combo_history(edtmailcc_, "emailcc.txt");
+    // The job loads once the dialog shows, so it is on screen while the source server is read.
+    ReadJobLater(edtjobname_, kLoadDelayMs);
 }
 
 void Tfsyncedit::SetUpEditor()
 {
-    load_combo_history(edtmailto_, "emailto.txt");
-    load_combo_history(edtmailcc_, "emailcc.txt");
     sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, rbtree_, this);
-    load_combo_history(edtbackuppath_, "dirs.txt");
-    edtbackuppath_->setCurrentIndex(-1);
-    LoadMailServers();
-    rbemailnotifynever_->setChecked(true);
-    rbemailnotifyneverClick();
     UpdateTargetDbControls();
-}
-
-void Tfsyncedit::LoadMailServers()
-{
-    cmbmail_->clear();
-    cmbmail_->addItem(mtext::kNoMailServerItem);
-    if (!load_mail_servers(mail_servers_)) mail_servers_.clear();
-    for (const mailsever_setting& server : mail_servers_)
-        cmbmail_->addItem(QString::fromStdString(server.setting_alias));
-    cmbmail_->setCurrentIndex(0);
-}
-
-bool Tfsyncedit::JobLoaded() const { return !load_->Loading(); }
-
-void Tfsyncedit::loadtimerTimer()
-{
-    loadtimer_->stop();
-    const bool read = LoadJob();
-    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
-    load_->Finish(read);
 }
 
 bool Tfsyncedit::LoadJob()
 {
     TSyncJobForm form;
-    switch (load_sync_job(identity_.id, form)) {
-    case TJobLoad::Failed: return false;   // the catalogue module has shown why
-    case TJobLoad::Missing: show_message(mtext::kJobDeleted, this); return false;
-    case TJobLoad::Loaded: break;
-    }
-    ShowForm(form);
+    if (!RowFound(load_sync_job(identity_.id, form))) return false;
+    bool read = ShowForm(form);
     identity_.loaded_name = edtjobname_->text().toStdString();
-    bool read = scheduler_->LoadSchedule(form.schedule);
     std::string error;
     if (!sync_->LoadSyncSelection(form.resbackups, error)) {
         read = false;
         show_message(QString::fromStdString(mtext::kSyncUnreadableSelection + error), this);
     }
+    if (identity_.copy && read) edtjobname_->setText(mtext::kCopyOfPrefix + edtjobname_->text());
     return read;
 }
 
-void Tfsyncedit::ShowForm(const TSyncJobForm& form)
+bool Tfsyncedit::ShowForm(const TSyncJobForm& form)
 {
     cmbbackuptype_->setCurrentIndex(form.contenttype);
     cmbcharset_->setCurrentIndex(cmbcharset_->findText(QString::fromStdString(form.defcharset), Qt::MatchExactly));
     (form.on_the_fly ? syncmode1_ : syncmode2_)->setChecked(true);
-    edtbackuppath_->setEditText(QString::fromStdString(form.backuppath));
-    QRadioButton* const formats[] = {rbbackupformat1_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_};
-    formats[form.backup_format]->setChecked(true);
+    path_->SetPath(form.backuppath);
+    formats_->SetFormat(form.backup_format);
     namerule_->LoadNameRule(form.namerule);
     options_->LoadBackupOptions(form.backupoptions);
-    ckbcompress_->setChecked(form.iscompress);
-    QRadioButton* const levels[] = {rblow_, rbmedium_, rbhigh_};
-    levels[form.compresslevel]->setChecked(true);
-    ckbencrypt_->setChecked(form.encryptbackup);
-    edtpwd_->setText(QString::fromStdString(form.password));
-    edtconfirm_->setText(QString::fromStdString(form.confirm));
-    ckbuseschedule_->setChecked(form.use_schedule);
-    ckbdeleteold_->setChecked(form.purebackup);
-    udexpiredperiod_->setValue(form.expiredperiod);
-    cmbexpireunit_->setCurrentIndex(form.periodunit);
-    set_memo_text(mmextra_, form.extra_options);
-    QRadioButton* const notify[] = {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_};
-    notify[form.useemail]->setChecked(true);
-    edtmailto_->setEditText(QString::fromStdString(form.mailto));
-    edtmailcc_->setEditText(QString::fromStdString(form.mailcc));
-    edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
-    ckbattachedlog_->setChecked(form.mailattachlog);
-    const auto mail = std::find_if(mail_servers_.begin(), mail_servers_.end(),
-                                   [&](const mailsever_setting& server) { return server.id == form.mailserverid; });
-    cmbmail_->setCurrentIndex(mail == mail_servers_.end() ? 0 : 1 + static_cast<int>(mail - mail_servers_.begin()));
+    compress_->ShowCompressEncrypt(form);
+    const bool schedule_read = schedule_->ShowSchedule(form);
+    other_->ShowOtherSettings(form);
+    notify_->ShowNotify(form);
     cmbselection_->setCurrentIndex(form.selection.include ? 0 : 1);
     cmbselection_->setToolTip(cmbselection_->currentText());
     (form.selection.tree_mode ? rbtree_ : rbfilter_)->setChecked(true);
@@ -179,6 +92,7 @@ void Tfsyncedit::ShowForm(const TSyncJobForm& form)
     set_memo_text(mmfilter_, form.filters);
     edtjobname_->setText(QString::fromStdString(form.jobname));
     set_memo_text(edtdesc_, form.description);
+    return schedule_read;
 }
 
 TSyncJobForm Tfsyncedit::ReadForm()
@@ -190,57 +104,27 @@ TSyncJobForm Tfsyncedit::ReadForm()
     form.overwrite = ckboverwrite_->isChecked();
     form.filters = memo_text(mmfilter_);
     form.contenttype = cmbbackuptype_->currentIndex();
-    form.charset_text = combo_text(cmbcharset_);
+    form.charset_text = cmbcharset_->currentText().toStdString();
     form.defcharset = sync_charset_entry(form.charset_text);
     form.on_the_fly = syncmode1_->isChecked();
-    form.backuppath = combo_text(edtbackuppath_);
-    form.backup_format = rbbackupformat1_->isChecked()   ? 0
-                         : rbbackupformat2_->isChecked() ? 1
-                         : rbbackupformat3_->isChecked() ? 2
-                         : rbzip_->isChecked()           ? 4
-                                                         : 3;
+    form.backuppath = path_->Path();
+    form.backup_format = formats_->Format();
     form.namerule = namerule_->SaveNameRule();
     std::string error;
     if (!options_->SaveBackupOptions(form.backupoptions, error)) form.backupoptions_error = error;
-    form.iscompress = ckbcompress_->isChecked();
-    form.compresslevel = rblow_->isChecked() ? 0 : rbhigh_->isChecked() ? 2 : 1;
-    form.encryptbackup = ckbencrypt_->isChecked();
-    form.password = edtpwd_->text().toStdString();
-    form.confirm = edtconfirm_->text().toStdString();
-    form.use_schedule = ckbuseschedule_->isChecked();
-    form.schedule = scheduler_->SaveSchedule();
-    if (!scheduler_->ValidateSchedule(error)) form.schedule_error = error;
-    form.useemail = rbemailnotifyalways_->isChecked() ? kNotifyAlways
-                    : rbemailnotifyfails_->isChecked() ? kNotifyOnFailure
-                                                       : kNotifyNever;
-    const int mail = cmbmail_->currentIndex();
-    form.mail_server_chosen = mail > 0;
-    if (form.mail_server_chosen) form.mailserverid = mail_servers_[mail - 1].id;
-    form.mailto = combo_text(edtmailto_);
-    form.mailcc = combo_text(edtmailcc_);
-    form.mailsubject = edtmailsubject_->text().toStdString();
-    form.mailattachlog = ckbattachedlog_->isChecked();
-    form.extra_options = memo_text(mmextra_);
-    form.purebackup = ckbdeleteold_->isChecked();
-    form.expiredperiod = udexpiredperiod_->value();
-    form.periodunit = cmbexpireunit_->currentIndex();
+    compress_->ReadCompressEncrypt(form);
+    schedule_->ReadSchedule(form);
+    notify_->ReadNotify(form);
+    other_->ReadOtherSettings(form);
     return form;
 }
 
-void Tfsyncedit::btnokClick()
+std::optional<std::string> Tfsyncedit::SaveJob()
 {
-    if (!btnok_->isEnabled()) return;
     TSyncJobForm form = ReadForm();
-    std::optional<std::string> failed = validate_sync_job(form, identity_);
-    if (!failed) {
-        edtmailsubject_->setText(QString::fromStdString(form.mailsubject));
-        failed = save_sync_job(form, identity_);
-    }
-    if (failed) {
-        show_message(QString::fromStdString(*failed), this);
-        return;
-    }
-    accept();
+    if (auto message = validate_sync_job(form, identity_)) return message;
+    notify_->ShowNotify(form);   // an empty subject has become "<default>"
+    return save_sync_job(form, identity_);
 }
 
 void Tfsyncedit::rbtreeClick()
@@ -261,23 +145,6 @@ void Tfsyncedit::UpdateTargetDbControls()
     for (QWidget* control : std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
         control->setEnabled(on);
 }
-
-void Tfsyncedit::rbemailnotifyneverClick()
-{
-    const bool on = !rbemailnotifynever_->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{gbmailsettings_, cmbmail_, lbmailserver_, btnmailserver_})
-        control->setEnabled(on);
-}
-
-void Tfsyncedit::btnmailserverClick()
-{
-    show_mail_server_dialog(this);
-    LoadMailServers();
-}
-
-void Tfsyncedit::btnbrowseClick() { browse_backup_path(this, edtbackuppath_); }
-
-void Tfsyncedit::Label12Click() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }
 
 bool show_sync_editor(int32_t jobid, bool copy, QWidget* parent)
 {

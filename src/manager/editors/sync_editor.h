@@ -3,15 +3,10 @@
 // copies one synchronisation job on nine tabs. Its controls are read into a
 // TSyncJobForm; the checks, the row and the statement are sync_job_form's, the
 // selection's rules sync_selection's.
-#include <QDialog>
-#include <QList>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "manager/base/mail_settings.h"
 #include "manager/base/sync_job_form.h"
+#include "manager/editors/job_editor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,19 +16,19 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
-class QSpinBox;
 class QStackedWidget;
-class QTabWidget;
-class QTimer;
 class TCheckTreeView;
-class TEditorLoadGate;
+class TBackupFormatGroup;
+class TBackupPathEdit;
+class TCompressEncryptTab;
+class TJobNotifyTab;
+class TJobOtherTab;
+class TJobScheduleTab;
 class TWdigetBackupOptions;
 class TWidgetNameRule;
-class TWidgetScheduler;
 class TWidgetSync;
 
-class Tfsyncedit : public QDialog {
+class Tfsyncedit : public TJobEditor {
     Q_OBJECT
 
 public:
@@ -43,12 +38,6 @@ public:
     // until then, while the source server is read, and for good when the job,
     // its schedule or its selection could not be read.
     Tfsyncedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
-    // Keeps the backup folder and the recipients in their histories, after OK and
-    // Cancel alike.
-    ~Tfsyncedit() override;
-
-    // The load has run (whether or not it could read the job).
-    bool JobLoaded() const;
     TWidgetSync* SyncPanel() const { return sync_; }
 
 private:
@@ -58,35 +47,18 @@ private:
     QWidget* BuildSyncSettingsTab();
     QWidget* BuildBackupTab();
     QWidget* BuildOptionsTab();
-    QWidget* BuildCompressTab();
-    QWidget* BuildScheduleTab();
-    QWidget* BuildNotifyTab();
-    QWidget* BuildOtherTab();
-    QWidget* BuildButtons();
 
     void SetUpEditor();
     // False when the job, its schedule or its selection could not be read.
-    bool LoadJob();
-    void ShowForm(const TSyncJobForm& form);
+    bool LoadJob() override;
+    bool ShowForm(const TSyncJobForm& form);
     TSyncJobForm ReadForm();
-    void LoadMailServers();
+    std::optional<std::string> SaveJob() override;
 
-    void loadtimerTimer();
-    void btnokClick();
-    void btnbrowseClick();
-    void btnmailserverClick();
     void rbtreeClick();
     void cmbselectionCloseUp();
     void UpdateTargetDbControls();
-    void rbemailnotifyneverClick();
-    void Label12Click();
 
-    TJobIdentity identity_;
-    std::unique_ptr<TEditorLoadGate> load_;
-    std::vector<mailsever_setting> mail_servers_;
-
-    QTabWidget* pc_ = nullptr;
-    QTimer* loadtimer_ = nullptr;
     TWidgetSync* sync_ = nullptr;
     // General
     QLineEdit* edtjobname_ = nullptr;
@@ -114,47 +86,16 @@ private:
     QRadioButton* syncmode1_ = nullptr;
     QRadioButton* syncmode2_ = nullptr;
     // Backup
-    QComboBox* edtbackuppath_ = nullptr;
-    QRadioButton* rbbackupformat1_ = nullptr;
-    QRadioButton* rbbackupformat2_ = nullptr;
-    QRadioButton* rbbackupformat3_ = nullptr;
-    QRadioButton* rb7z_ = nullptr;
-    QRadioButton* rbzip_ = nullptr;
+    TBackupPathEdit* path_ = nullptr;
+    TBackupFormatGroup* formats_ = nullptr;
     TWidgetNameRule* namerule_ = nullptr;
     // Options
-    QScrollArea* scoptions_ = nullptr;
     TWdigetBackupOptions* options_ = nullptr;
-    // Compress && Encrypt
-    QCheckBox* ckbcompress_ = nullptr;
-    QRadioButton* rblow_ = nullptr;
-    QRadioButton* rbmedium_ = nullptr;
-    QRadioButton* rbhigh_ = nullptr;
-    QCheckBox* ckbencrypt_ = nullptr;
-    QLineEdit* edtpwd_ = nullptr;
-    QLineEdit* edtconfirm_ = nullptr;
-    // Schedule
-    QCheckBox* ckbuseschedule_ = nullptr;
-    TWidgetScheduler* scheduler_ = nullptr;
-    // Notify
-    QRadioButton* rbemailnotifynever_ = nullptr;
-    QRadioButton* rbemailnotifyalways_ = nullptr;
-    QRadioButton* rbemailnotifyfails_ = nullptr;
-    QLabel* lbmailserver_ = nullptr;
-    QComboBox* cmbmail_ = nullptr;
-    QPushButton* btnmailserver_ = nullptr;
-    QGroupBox* gbmailsettings_ = nullptr;
-    QComboBox* edtmailto_ = nullptr;
-    QComboBox* edtmailcc_ = nullptr;
-    QLineEdit* edtmailsubject_ = nullptr;
-    QCheckBox* ckbattachedlog_ = nullptr;
-    // Other
-    QPlainTextEdit* mmextra_ = nullptr;
-    QCheckBox* ckbdeleteold_ = nullptr;
-    QSpinBox* udexpiredperiod_ = nullptr;
-    QComboBox* cmbexpireunit_ = nullptr;
-    // Bottom
-    QPushButton* btnok_ = nullptr;
-    QPushButton* btncancel_ = nullptr;
+    // The sections the backup editor, or every job editor, has too.
+    TCompressEncryptTab* compress_ = nullptr;
+    TJobScheduleTab* schedule_ = nullptr;
+    TJobNotifyTab* notify_ = nullptr;
+    TJobOtherTab* other_ = nullptr;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

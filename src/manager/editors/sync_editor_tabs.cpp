@@ -12,43 +12,25 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/backup_format_group.h"
+#include "manager/editors/backup_path_edit.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/dialog_controls.h"
-#include "manager/editors/hotlink_label.h"
 #include "manager/editors/sync_editor.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
-#include "manager/editors/widget_schedule.h"
 
 namespace {
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QComboBox* list_combo(const char* name, const std::vector<QString>& items, int current)
 {
     auto* combo = named(new QComboBox, name);
     for (const QString& item : items) combo->addItem(item);
     combo->setCurrentIndex(current);
-    return combo;
-}
-
-QComboBox* editable_combo(const char* name)
-{
-    auto* combo = named(new QComboBox, name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(30);
     return combo;
 }
 
@@ -163,32 +145,15 @@ QWidget* Tfsyncedit::BuildSyncSettingsTab()
 
 QWidget* Tfsyncedit::BuildBackupTab()
 {
-    edtbackuppath_ = editable_combo("edtbackuppath");
-    auto* btnbrowse = make_dialog_button(nullptr, "btnbrowse", mtext::kBrowseButton);
-    btnbrowse->setFixedWidth(btnbrowse->fontMetrics().horizontalAdvance("...") + 24);
-    connect(btnbrowse, &QPushButton::clicked, this, &Tfsyncedit::btnbrowseClick);
+    path_ = new TBackupPathEdit;
     auto* path_row = new QHBoxLayout;
     path_row->addWidget(new QLabel(mtext::kSyncBackupPathLabel));
-    path_row->addWidget(edtbackuppath_, 1);
-    path_row->addWidget(btnbrowse);
-
-    // The backup set is no longer offered; its radio stays for the code it stands for.
-    rbbackupformat1_ = named(new QRadioButton(mtext::kFormatBak), "rbbackupformat1");
-    rbbackupformat1_->hide();
-    rbbackupformat2_ = named(new QRadioButton(mtext::kFormatSql), "rbbackupformat2");
-    rbbackupformat3_ = named(new QRadioButton(mtext::kFormatGz), "rbbackupformat3");
-    rb7z_ = named(new QRadioButton(mtext::kFormat7z), "rb7z");
-    rbzip_ = named(new QRadioButton(mtext::kFormatZip), "rbzip");
-    rb7z_->setChecked(true);
-    auto* formats = named(new QGroupBox(mtext::kBackupFormatGroup), "gbformat");
-    auto* format_layout = new QVBoxLayout(formats);
-    for (QRadioButton* radio : {rbbackupformat1_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_})
-        format_layout->addWidget(radio);
-
+    path_row->addWidget(path_, 1);
+    formats_ = new TBackupFormatGroup(TBackupFormatGroup::kByCode);
     namerule_ = new TWidgetNameRule(this);
     auto* layout = new QVBoxLayout;
     layout->addLayout(path_row);
-    layout->addWidget(formats);
+    layout->addWidget(formats_);
     layout->addWidget(namerule_);
     layout->addStretch();
     return page(layout);
@@ -197,130 +162,11 @@ QWidget* Tfsyncedit::BuildBackupTab()
 QWidget* Tfsyncedit::BuildOptionsTab()
 {
     options_ = new TWdigetBackupOptions(this);
-    scoptions_ = named(new QScrollArea, "scoptions");
-    scoptions_->setWidget(options_);
-    scoptions_->setWidgetResizable(true);
+    auto* scoptions = named(new QScrollArea, "scoptions");
+    scoptions->setWidget(options_);
+    scoptions->setWidgetResizable(true);
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scoptions_);
+    layout->addWidget(scoptions);
     return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildCompressTab()
-{
-    ckbcompress_ = named(new QCheckBox(mtext::kCompressBackup), "ckbcompress");
-    rblow_ = named(new QRadioButton(mtext::kCompressLevels[0]), "rblow");
-    rbmedium_ = named(new QRadioButton(mtext::kCompressLevels[1]), "rbmedium");
-    rbhigh_ = named(new QRadioButton(mtext::kCompressLevels[2]), "rbhigh");
-    rbmedium_->setChecked(true);
-    ckbencrypt_ = named(new QCheckBox(mtext::kEncryptBackup), "ckbencrypt");
-    edtpwd_ = make_line_edit(nullptr, "edtpwd", {}, true);
-    edtconfirm_ = make_line_edit(nullptr, "edtconfirm", {}, true);
-
-    auto* levels = new QHBoxLayout;
-    for (QRadioButton* radio : {rblow_, rbmedium_, rbhigh_}) levels->addWidget(radio);
-    levels->addStretch();
-    auto* keys = new QFormLayout;
-    keys->addRow(mtext::kPasswordLabel, edtpwd_);
-    keys->addRow(mtext::kConfirmLabel, edtconfirm_);
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(ckbcompress_);
-    layout->addLayout(levels);
-    layout->addSpacing(12);
-    layout->addWidget(ckbencrypt_);
-    layout->addLayout(keys);
-    layout->addStretch();
-    return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildScheduleTab()
-{
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
-    scheduler_ = new TWidgetScheduler(this);
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(ckbuseschedule_);
-    layout->addWidget(scheduler_, 1);
-    return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildNotifyTab()
-{
-    rbemailnotifynever_ = named(new QRadioButton(mtext::kNotifyChoices[0]), "rbemailnotifynever");
-    rbemailnotifyalways_ = named(new QRadioButton(mtext::kNotifyChoices[1]), "rbemailnotifyalways");
-    rbemailnotifyfails_ = named(new QRadioButton(mtext::kNotifyChoices[2]), "rbemailnotifyfails");
-    auto* notify = named(new QGroupBox(mtext::kEmailNotifyGroup), "gbnotify");
-    auto* notify_layout = new QVBoxLayout(notify);
-    for (QRadioButton* radio : {rbemailnotifynever_, rbemailnotifyalways_, rbemailnotifyfails_}) {
-        notify_layout->addWidget(radio);
-        connect(radio, &QRadioButton::toggled, this, &Tfsyncedit::rbemailnotifyneverClick);
-    }
-
-    lbmailserver_ = named(new QLabel(mtext::kSelectMailServerLabel), "lbmailserver");
-    cmbmail_ = named(new QComboBox, "cmbmail");
-    btnmailserver_ = make_dialog_button(nullptr, "btnmailserver", mtext::kNewEditMailServer);
-    connect(btnmailserver_, &QPushButton::clicked, this, &Tfsyncedit::btnmailserverClick);
-    auto* server_row = new QHBoxLayout;
-    server_row->addWidget(lbmailserver_);
-    server_row->addWidget(cmbmail_, 1);
-    server_row->addWidget(btnmailserver_);
-
-    gbmailsettings_ = named(new QGroupBox(mtext::kEmailSettingsGroup), "gbmailsettings");
-    edtmailto_ = editable_combo("edtmailto");
-    edtmailcc_ = editable_combo("edtmailcc");
-    edtmailsubject_ = named(new QLineEdit(mtext::kDefaultSubject), "edtmailsubject");
-    ckbattachedlog_ = named(new QCheckBox(mtext::kAttachLog), "ckbattachedlog");
-    auto* mail = new QFormLayout(gbmailsettings_);
-    mail->addRow(mtext::kSendToLabel, edtmailto_);
-    mail->addRow(mtext::kCcLabel, edtmailcc_);
-    mail->addRow(mtext::kSubjectLabel, edtmailsubject_);
-    mail->addRow(ckbattachedlog_);
-
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(notify);
-    layout->addLayout(server_row);
-    layout->addWidget(gbmailsettings_);
-    layout->addStretch();
-    return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildOtherTab()
-{
-    mmextra_ = named(new QPlainTextEdit, "mmextra");
-    auto* Label12 = named(new THotlinkLabel(mtext::kMoreOptionsLink), "Label12");
-    Label12->setCursor(Qt::PointingHandCursor);
-    connect(Label12, &THotlinkLabel::clicked, this, &Tfsyncedit::Label12Click);
-    ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
-    udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
-    udexpiredperiod_->setRange(1, 1000);
-    udexpiredperiod_->setValue(60);
-    cmbexpireunit_ = list_combo("cmbexpireunit",
-                                {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
-                                 mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
-                                2);
-    auto* expiry = new QHBoxLayout;
-    expiry->addWidget(ckbdeleteold_);
-    expiry->addWidget(udexpiredperiod_);
-    expiry->addWidget(cmbexpireunit_);
-    expiry->addStretch();
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(new QLabel(mtext::kExtraOptionsLabel));
-    layout->addWidget(mmextra_, 1);
-    layout->addWidget(Label12);
-    layout->addLayout(expiry);
-    return page(layout);
-}
-
-QWidget* Tfsyncedit::BuildButtons()
-{
-    auto* plbottom = named(new QWidget, "plbottom");
-    btnok_ = make_dialog_button(plbottom, "btnok", mtext::kOkButton);
-    btncancel_ = make_dialog_button(plbottom, "btncancel", mtext::kCancelButton);
-    btnok_->setDefault(true);
-    connect(btnok_, &QPushButton::clicked, this, &Tfsyncedit::btnokClick);
-    connect(btncancel_, &QPushButton::clicked, this, &QDialog::reject);
-    auto* layout = new QHBoxLayout(plbottom);
-    layout->addStretch();
-    layout->addWidget(btnok_);
-    layout->addWidget(btncancel_);
-    return plbottom;
 }

@@ -22,19 +22,13 @@
 #include "manager/base/tdm.h"
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/editors/dialog_controls.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
 
 // Far from the roles of the check tree and of its users.
 constexpr int kRecordRole = Qt::UserRole + 0x5140;
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 

@@ -63,19 +63,19 @@ TEST_F(RestoreJobFormTest, TheChecksComeInTheirOrder)
         {"name taken, mail server",
          [](TRestoreJobForm& f) {
              f.jobname = " TAKEN ";
-             f.notify.useemail = kNotifyAlways;
+             f.useemail = kNotifyAlways;
          },
          "Job name :  TAKEN  has been taken."},
         {"mail server, send to",
-         [](TRestoreJobForm& f) { f.notify.useemail = kNotifyOnFailure; },
+         [](TRestoreJobForm& f) { f.useemail = kNotifyOnFailure; },
          "Please select a mail server"},
         {"send to",
          [](TRestoreJobForm& f) {
-             f.notify.useemail = kNotifyAlways;
-             f.notify.mail_server_chosen = true;
+             f.useemail = kNotifyAlways;
+             f.mail_server_chosen = true;
          },
          "The field \"Send to\" is empty!"},
-        {"never needs no mail server", [](TRestoreJobForm& f) { f.notify.mailto.clear(); }, std::nullopt},
+        {"never needs no mail server", [](TRestoreJobForm& f) { f.mailto.clear(); }, std::nullopt},
     };
     for (const Case& c : cases) {
         TRestoreJobForm form = valid_form();
@@ -84,13 +84,13 @@ TEST_F(RestoreJobFormTest, TheChecksComeInTheirOrder)
     }
 
     TRestoreJobForm form = valid_form();
-    form.notify.mailsubject.clear();
+    form.mailsubject.clear();
     form.jobname = "";
     validate_restore_job(form, {});
-    EXPECT_EQ(form.notify.mailsubject, "") << "only a passing form gets the default subject";
+    EXPECT_EQ(form.mailsubject, "") << "only a passing form gets the default subject";
     form.jobname = "ok";
     EXPECT_EQ(validate_restore_job(form, {}), std::nullopt);
-    EXPECT_EQ(form.notify.mailsubject, "<default>");
+    EXPECT_EQ(form.mailsubject, "<default>");
 }
 
 TEST_F(RestoreJobFormTest, RenamingOntoAnotherJobOnlyInCaseIsRefused)
@@ -117,7 +117,7 @@ TEST_F(RestoreJobFormTest, ANewJobWritesItsColumnsAndTheNotice)
     form.jobname = "  O'Neil; drop table tbljob; --  ";
     form.description = " one\r\ntwo ";
     form.passwords = {"first", "", "th'ird"};
-    form.notify.mailserverid = 77;   // not chosen: stored as 0
+    form.mailserverid = 77;   // not chosen: stored as 0
     ASSERT_EQ(validate_restore_job(form, {}), std::nullopt);
     ASSERT_EQ(save_restore_job(form, {}), std::nullopt);
     const std::map<std::string, std::string> expected = {
@@ -153,12 +153,12 @@ TEST_F(RestoreJobFormTest, LoadingKeepsThePasswordsInOrderWithEmptyLines)
     ASSERT_EQ(load_restore_job(id, form), TJobLoad::Loaded);
     EXPECT_EQ(form.passwords, (std::vector<std::string>{"one", "", "two"}));
     EXPECT_TRUE(form.use_schedule);
-    EXPECT_EQ(form.notify.useemail, kNotifyNever) << "an unknown mode reads as never";
-    EXPECT_TRUE(form.notify.mailattachlog);
-    EXPECT_EQ(form.notify.mailserverid, 5);
+    EXPECT_EQ(form.useemail, kNotifyNever) << "an unknown mode reads as never";
+    EXPECT_TRUE(form.mailattachlog);
+    EXPECT_EQ(form.mailserverid, 5);
     EXPECT_EQ(form.resbackups, "<restore/>");
 
-    form.notify.mail_server_chosen = true;
+    form.mail_server_chosen = true;
     ASSERT_EQ(save_restore_job(form, {id, false, "r"}), std::nullopt);
     EXPECT_EQ(job_row(id)["descryptpwdlist"], "one\r\n\r\ntwo\r\n");
     EXPECT_EQ(job_row(id)["mailserverid"], "5");

@@ -38,7 +38,7 @@ protected:
     static void load_now(Tfsyncedit& editor)
     {
         shorten_timer(&editor, "loadtimer", 0);
-        ASSERT_TRUE(wait_until([&] { return editor.JobLoaded() && !editor.SyncPanel()->Busy(); }, 20000));
+        ASSERT_TRUE(wait_until([&] { return !editor.Loading() && !editor.SyncPanel()->Busy(); }, 20000));
     }
     static void choose(QComboBox* combo, const QString& text)
     {

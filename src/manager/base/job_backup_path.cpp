@@ -1,0 +1,18 @@
+#include "manager/base/job_backup_path.h"
+
+#include "manager/base/manager_texts.h"
+#include "manager/base/tdm.h"
+#include "platform/text_utils.h"
+
+void load_job_backup_path(const TSqliteQuery& row, TJobBackupPath& path)
+{
+    path.backuppath = Tdm::field_as_string(row, "backuppath");
+    const int32_t format = Tdm::field_as_int(row, "backup_format");
+    path.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
+}
+
+std::optional<std::string> check_job_backup_path(const TJobBackupPath& path)
+{
+    if (trim_text(path.backuppath).empty()) return mtext::kSpecifyBackupPath;
+    return std::nullopt;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The "Backup Format" group of the backup and synchronisation editors: one radio
+// button for each output form the editors offer (`backup_format` 1 SQL, 2 gzip,
+// 3 7-Zip, 4 zip). The backup set's button `rbbackupformat1` stays, hidden: it
+// is offered no more, and neither read nor set.
+#include <QGroupBox>
+#include <cstdint>
+
+class QRadioButton;
+
+class TBackupFormatGroup : public QGroupBox {
+    Q_OBJECT
+
+public:
+    enum TLayout {
+        kWithNotes,   // 7-Zip and zip first, each with its note beside it
+        kByCode,      // in the order of the codes, without notes
+    };
+    // Starts with 7-Zip.
+    explicit TBackupFormatGroup(TLayout layout, QWidget* parent = nullptr);
+
+    // 3 when no form is checked.
+    int32_t Format() const;
+    // A code the editors do not offer checks 7-Zip.
+    void SetFormat(int32_t code);
+
+private:
+    QRadioButton* rbbackupformat1_ = nullptr;
+    QRadioButton* rbbackupformat2_ = nullptr;
+    QRadioButton* rbbackupformat3_ = nullptr;
+    QRadioButton* rb7z_ = nullptr;
+    QRadioButton* rbzip_ = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The "Other" tab of the backup and synchronisation editors: the extra mysqldump
+// options with a link to their documentation, and the expiry of old backups. A
+// view of TJobOtherSettings (job_other_settings).
+#include <QWidget>
+
+#include "manager/base/job_other_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QSpinBox;
+
+class TJobOtherTab : public QWidget {
+    Q_OBJECT
+
+public:
+    // `link`: the name of the documentation link, which differs by editor. With
+    // `expiry_group` the expiry stands in its group "Expiration Settings" with
+    // the notes below it. Starts with no options and the expiry off at 60 days.
+    TJobOtherTab(const char* link, bool expiry_group, QWidget* parent = nullptr);
+
+    void ShowOtherSettings(const TJobOtherSettings& other);
+    void ReadOtherSettings(TJobOtherSettings& other) const;
+
+    // The documentation of the mysqldump options in the desktop's browser.
+    void OpenDumpDocumentation();
+
+private:
+    QPlainTextEdit* mmextra_ = nullptr;
+    QCheckBox* ckbdeleteold_ = nullptr;
+    QSpinBox* udexpiredperiod_ = nullptr;
+    QComboBox* cmbexpireunit_ = nullptr;
+};

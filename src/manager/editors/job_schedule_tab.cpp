@@ -1,0 +1,40 @@
+#include "manager/editors/job_schedule_tab.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "manager/base/manager_texts.h"
+#include "manager/editors/dialog_controls.h"
+#include "manager/editors/widget_schedule.h"
+
+TJobScheduleTab::TJobScheduleTab(QWidget* notes, QWidget* parent) : QWidget(parent)
+{
+    setObjectName("tssche");
+    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(ckbuseschedule_);
+    if (notes) bar->addWidget(notes, 1);
+    else bar->addStretch(1);
+    scheduler_ = new TWidgetScheduler(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(scheduler_, 1);
+}
+
+bool TJobScheduleTab::ShowSchedule(const TJobSchedule& schedule)
+{
+    ckbuseschedule_->setChecked(schedule.use_schedule);
+    return scheduler_->LoadSchedule(schedule.schedule);
+}
+
+void TJobScheduleTab::ReadSchedule(TJobSchedule& schedule) const
+{
+    schedule.use_schedule = ckbuseschedule_->isChecked();
+    schedule.schedule = scheduler_->SaveSchedule();
+    std::string error;
+    if (scheduler_->ValidateSchedule(error))
+        schedule.schedule_error.reset();
+    else
+        schedule.schedule_error = error;
+}
