@@ -38,13 +38,13 @@ std::string elapsed_text(int64_t seconds)
     return buffer;
 }
 
-Tfmain::Tfmain(const std::string& argument, bool show_requested, QWidget* parent)
+Tfmain::Tfmain(const TJobSelector& job, bool show_requested, QWidget* parent)
     : QWidget(parent), show_requested_(show_requested)
 {
     build();
     QCoreApplication::setApplicationName("Halvora Agent");
     ApplySkin();
-    StartJob(argument);
+    StartJob(job);
     if (show_requested_) QMetaObject::invokeMethod(this, &Tfmain::ShowAgentWindow, Qt::QueuedConnection);
 }
 
@@ -146,11 +146,11 @@ QString Tfmain::status_panel_text(int panel) const
     return panel >= 0 && panel < 2 ? sb_panels_[panel]->text() : QString();
 }
 
-void Tfmain::StartJob(const std::string& argument)
+void Tfmain::StartJob(const TJobSelector& job)
 {
     if (show_requested_) closetimer_->setInterval(kCloseAfterShownJobMs);
     running_ = true;
-    job_thread_ = new TJobThread(argument);
+    job_thread_ = new TJobThread(job);
     // Queued: the job thread only posts values and never waits for this window.
     connect(job_thread_, &TJobThread::jobLine, this, &Tfmain::sync_job_line, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::jobIdentified, this, &Tfmain::OnJobIdentified, Qt::QueuedConnection);

@@ -6,7 +6,7 @@
 #include "manager/base/tdm.h"
 #include "platform/datetime.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 std::vector<std::string> backup_charset_items()
 {

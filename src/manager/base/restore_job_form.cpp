@@ -6,7 +6,7 @@
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 TJobLoad load_restore_job(int32_t id, TRestoreJobForm& form)
 {

@@ -3,7 +3,7 @@
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 std::vector<std::string> sync_charset_items()
 {
