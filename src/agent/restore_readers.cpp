@@ -303,7 +303,7 @@ int32_t count_archive_write(const void*, int32_t length, void* param)
 bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string> passwords, std::string& chosen,
                            TJobContext* thread)
 {
-    const bool zip = item.backup_format == BACKUP_FORMAT_ZIP;
+    const bool zip = item.backup_format == TBackupFormat::Zip;
     if (passwords.empty()) passwords.push_back("");
     std::string damage;
     for (const std::string& password : passwords) {
@@ -454,14 +454,16 @@ bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* thread)
 bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
 {
     switch (item.backup_format) {
-    case BACKUP_FORMAT_SET: return set_reads_whole(item, job, thread);
-    case BACKUP_FORMAT_PLAIN: return open_raw_backup(item, thread) != nullptr;
-    case BACKUP_FORMAT_GZIP: return gzip_reads_whole(item, thread);
-    default: {
+    case TBackupFormat::Set: return set_reads_whole(item, job, thread);
+    case TBackupFormat::Plain: return open_raw_backup(item, thread) != nullptr;
+    case TBackupFormat::Gzip: return gzip_reads_whole(item, thread);
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: {
         std::string password;
         return find_archive_password(item, parse_password_list(job.descryptpwdlist), password, thread);
     }
     }
+    unknown_backup_format(item.backup_format);
 }
 
 bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
@@ -470,7 +472,7 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
     if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, thread);
     const std::string name = file_part(item.backup_file);
     switch (item.backup_format) {
-    case BACKUP_FORMAT_SET: {
+    case TBackupFormat::Set: {
         std::string error;
         try {
             TBackupSet set;
@@ -481,8 +483,8 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
         write_error_line(thread, "Failed to open backup : %s , error=%s", name.c_str(), error.c_str());
         return false;
     }
-    case BACKUP_FORMAT_PLAIN:
-    case BACKUP_FORMAT_GZIP:
+    case TBackupFormat::Plain:
+    case TBackupFormat::Gzip:
         try {
             TFileStream file(item.backup_file, fmOpenRead);
             return true;
@@ -490,8 +492,9 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
             write_error_line(thread, "Failed to open raw backup : %s , error=%s", name.c_str(), e.what());
             return false;
         }
-    default: {
-        const bool zip = item.backup_format == BACKUP_FORMAT_ZIP;
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: {
+        const bool zip = item.backup_format == TBackupFormat::Zip;
         std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
         if (passwords.empty()) passwords.push_back("");
         for (const std::string& password : passwords) {
@@ -511,4 +514,5 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
         return false;
     }
     }
+    unknown_backup_format(item.backup_format);
 }
