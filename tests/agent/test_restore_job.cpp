@@ -113,8 +113,8 @@ protected:
         EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
                              "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
                              "values (1, 'b', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             {tablename.empty() ? 0 : 1, kServer, dbname, path, created, tablename, backup_format_code(format), isok,
-                              outputfiletype}));
+                             {tablename.empty() ? 0 : 1, kServer, dbname, path, created, tablename,
+                              backup_format_code(format), isok, outputfiletype}));
         int id = static_cast<int>(fdm->conn.LastInsertId());
         close_and_unlock_catalog();
         return id;
@@ -215,7 +215,8 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
         {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, "key", false); }},
         {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, "", true); }},
         // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
-        {"crypto.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
+        {"crypto.sql.zip", TBackupFormat::Zip,
+         [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
         {"aes.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }},
     };
     for (const Case& c : cases) {
