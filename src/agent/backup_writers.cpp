@@ -7,7 +7,6 @@
 
 #include "agent/backup_names.h"
 #include "agent/backup_parts.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
@@ -97,7 +96,7 @@ bool pump(TBackupTransfer& t, const std::function<bool(const char*, int64_t)>& w
         }
         if (!write(data, length)) return false;
         if (t.forward && !t.forward(data, length)) return false;
-        g_job_bytes += length;
+        t.thread->job_bytes += length;
         int64_t n = read_next(t);
         if (n < 0) return false;
         if (n == 0) return true;
@@ -278,7 +277,7 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
         state->position += count;
         state->left -= count;
         if (state->left == 0) state->position = 0;
-        g_job_bytes += count;
+        t.thread->job_bytes += count;
         return static_cast<int32_t>(count);
     } catch (const std::exception& e) {
         write_error_line(t.thread, "Failed to write backup : %s", e.what());

@@ -9,6 +9,7 @@
 #include "agent/job_engines.h"
 #include "agent/job_log.h"
 #include "agent/job_mail.h"
+#include "agent/job_status.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -72,26 +73,6 @@ bool save_lines(const std::vector<std::string>& lines, const std::string& path)
 }
 
 }  // namespace
-
-std::string job_status_text(int status)
-{
-    switch (status) {
-    case JOB_STATE_PARTLY: return "Some of database succeeded.";
-    case JOB_STATE_FAILED: return "Failed";
-    case JOB_STATE_CANCELED: return "Canceled";
-    default: return "Succeeded";
-    }
-}
-
-std::string job_status_mark(int status)
-{
-    switch (status) {
-    case JOB_STATE_PARTLY: return "[No all succeeded.]";
-    case JOB_STATE_FAILED: return "[Failed]";
-    case JOB_STATE_CANCELED: return "[Canceled]";
-    default: return "[Succeeded]";
-    }
-}
 
 std::string report_file_path(const TtblJob& job)
 {

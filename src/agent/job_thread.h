@@ -56,10 +56,6 @@ private:
     TJobSelector job_;
 };
 
-// 1 "Some of database succeeded.", 2 "Failed", 3 "Canceled", else "Succeeded".
-std::string job_status_text(int status);
-// The job log's "[Succeeded]", "[No all succeeded.]", "[Failed]", "[Canceled]".
-std::string job_status_mark(int status);
 // <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log
 std::string report_file_path(const TtblJob& job);
 // False once a run of this process could not be recorded (report file or row).

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "agent/dump_options.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
@@ -310,7 +309,7 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items,
 int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup)
 {
     post_transfer_begin(thread);
-    g_job_bytes = 0;
+    thread->job_bytes = 0;
     bool some_succeeded = false;
     // An item that found no backup restored nothing: a job of only such items failed.
     bool some_failed = without_backup > 0;

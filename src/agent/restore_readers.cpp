@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/tool_runner.h"
@@ -66,7 +65,7 @@ private:
         if (length == 0) return true;
         if (write_tool_input(tool_, data, length)) {
             written_ += static_cast<int64_t>(length);
-            g_job_bytes += static_cast<int64_t>(length);
+            thread_->job_bytes += static_cast<int64_t>(length);
             return true;
         }
         write_error_line(thread_, failure_, system_error().c_str());
@@ -338,7 +337,7 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
     auto put = [p](const void* bytes, int32_t n) {
         if (!write_tool_input(p->tool, bytes, static_cast<size_t>(n))) return false;
         p->written += static_cast<uint64_t>(n);
-        g_job_bytes += n;
+        p->thread->job_bytes += n;
         return true;
     };
     bool warning = p->first_block && starts_with_warning(data, static_cast<size_t>(length));

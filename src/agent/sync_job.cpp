@@ -13,7 +13,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
@@ -252,7 +251,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
 int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
 {
     post_transfer_begin(thread);
-    g_job_bytes = 0;
+    thread->job_bytes = 0;
     bool any_succeeded = false, any_failed = false;
     std::unique_ptr<char[]> buffer(new char[TSyncTransfer::kBlockSize + 16]);
     for (size_t i = 0; i < job.sync_items.size() && !thread->stop_requested(); ++i) {

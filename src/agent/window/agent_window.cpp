@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "agent/job_bytes.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
@@ -202,6 +201,7 @@ void Tfmain::OnJobFinished()
 {
     if (job_thread_ == nullptr) return;
     job_thread_->wait();   // its run has returned: this is the thread's last instant
+    final_job_bytes_ = job_thread_->job_bytes;
     delete job_thread_;
     job_thread_ = nullptr;
     TRACE_LOG("thread free");
@@ -223,7 +223,7 @@ void Tfmain::OnTransferBegin()
 void Tfmain::show_progress(int64_t seconds)
 {
     if (seconds <= 0) seconds = 1;
-    int64_t bytes = g_job_bytes.load(std::memory_order_relaxed);
+    int64_t bytes = job_thread_ != nullptr ? job_thread_->job_bytes.load(std::memory_order_relaxed) : final_job_bytes_;
     lbtransfered_->setText(QString::fromStdString(format_thousands(bytes)));
     lbavspeed_->setText(QString::number(bytes / (seconds * 1024)) + " k bytes/s");
     sb_panels_[1]->setText(QString::fromStdString(elapsed_text(seconds)));
