@@ -31,6 +31,6 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     thread.Execute();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.3f %lld\n", seconds, static_cast<long long>(g_convert_bytes_done.load()));
+    std::printf("%.3f %lld\n", seconds, static_cast<long long>(thread.bytes_done()));
     return failed ? 1 : 0;
 }

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "agent/job_thread.h"
 #include "backupset/trace_log.h"
+#include "platform/agent_command.h"
 #include "platform/data_folder.h"
 #include "platform/program_path.h"
 
@@ -80,7 +80,7 @@ bool terminate_process_by_id(pid_t pid, const std::string& key)
     bool same_owner = ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::geteuid();
     std::vector<std::string> args = process_arguments(pid);
     bool is_agent = file_part(process_program(pid)) == file_part(program_file_path()) && args.size() >= 2 &&
-                    job_key_from_argument(args[1]) == key;
+                    TJobSelector(args[1]).key() == key;
     bool killed = false;
     if (same_owner && is_agent) killed = ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0;
     ::close(pidfd);

@@ -10,7 +10,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
@@ -231,7 +230,7 @@ void run_items(TBackupRun& run)
     TtblJob& job = run.job;
     TJobContext* thread = run.thread;
     post_transfer_begin(thread);
-    g_job_bytes = 0;
+    thread->job_bytes = 0;
     TBackupBuffer buffer;
     int64_t total = 0;
     bool any_succeeded = false, any_failed = false;

@@ -1,7 +1,6 @@
 #include "agent/backup_parts.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "backupset/stream.h"
+#include "platform/data_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +21,6 @@ std::string part_suffix(int32_t jobid) { return "." + std::to_string(jobid) + ".
 bool ends_with(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// A rename that fails when the target exists; link and unlink where the file
-// system has no such rename.
-int rename_no_replace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -157,13 +146,14 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
 bool publish_backup_part(const std::string& final_path, int32_t jobid, std::string& error)
 {
     const std::string part = backup_part_path(final_path, jobid);
-    int code = rename_no_replace(part, final_path);
-    if (code != 0) {
-        error = system_error_text(code);
+    // The part lies beside its final name, so this is a rename that replaces nothing.
+    const bool published = move_file_no_replace(part, final_path);
+    if (!published) {
+        error = system_error_text(errno);
         ::unlink(part.c_str());
     }
     part_locks().release(part);
-    return code == 0;
+    return published;
 }
 
 void discard_backup_part(const std::string& final_path, int32_t jobid)

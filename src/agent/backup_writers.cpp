@@ -7,7 +7,6 @@
 
 #include "agent/backup_names.h"
 #include "agent/backup_parts.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
@@ -97,7 +96,7 @@ bool pump(TBackupTransfer& t, const std::function<bool(const char*, int64_t)>& w
         }
         if (!write(data, length)) return false;
         if (t.forward && !t.forward(data, length)) return false;
-        g_job_bytes += length;
+        t.thread->job_bytes += length;
         int64_t n = read_next(t);
         if (n < 0) return false;
         if (n == 0) return true;
@@ -278,7 +277,7 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
         state->position += count;
         state->left -= count;
         if (state->left == 0) state->position = 0;
-        g_job_bytes += count;
+        t.thread->job_bytes += count;
         return static_cast<int32_t>(count);
     } catch (const std::exception& e) {
         write_error_line(t.thread, "Failed to write backup : %s", e.what());
@@ -323,6 +322,30 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     return state.succeeded;
 }
 
+bool write_backup(TBackupTransfer& t)
+{
+    switch (t.item.backup_format) {
+    case TBackupFormat::Set: return write_backup_set(t);
+    case TBackupFormat::Plain: return write_plain_backup(t);
+    case TBackupFormat::Gzip: return write_gzip_backup(t);
+    case TBackupFormat::SevenZip: return write_archive_backup(t, false);
+    case TBackupFormat::Zip: return write_archive_backup(t, true);
+    }
+    unknown_backup_format(t.item.backup_format);
+}
+
+bool reports_compression(const TtblJob& job, TBackupFormat format)
+{
+    switch (format) {
+    case TBackupFormat::Gzip: return true;
+    case TBackupFormat::Set: return job.iscompress != 0;
+    case TBackupFormat::Plain:
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: return false;
+    }
+    unknown_backup_format(format);
+}
+
 bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* thread)
 {
     if (!succeeded) {
@@ -363,7 +386,7 @@ bool record_backup(TtblJob& job, TJobContext* thread)
     maker.AddString("dbname", item.dbname);
     maker.AddString("tablename", item.tablename);
     maker.AddString("backupname", item.backup_file);
-    maker.AddString("backup_format", std::to_string(item.backup_format));
+    maker.AddString("backup_format", std::to_string(backup_format_code(item.backup_format)));
     maker.AddDateTime("creationtime", job.start_time);
     if (!lock_and_open_catalog()) return false;
     bool ok = exec_sql(maker.GetSql());
@@ -414,14 +437,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     job_total += first_length;
 
     TBackupTransfer t{job, item, tool.get(), thread, buf, first_length, 0, job_total, item_bytes};
-    bool ok;
-    switch (item.backup_format) {
-    case BACKUP_FORMAT_SET: ok = write_backup_set(t); break;
-    case BACKUP_FORMAT_PLAIN: ok = write_plain_backup(t); break;
-    case BACKUP_FORMAT_GZIP: ok = write_gzip_backup(t); break;
-    case BACKUP_FORMAT_ZIP: ok = write_archive_backup(t, true); break;
-    default: ok = write_archive_backup(t, false); break;
-    }
+    bool ok = write_backup(t);
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;
@@ -440,8 +456,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item.succeeded = ok;
     if (ok) {
         write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
-        if (item_bytes > 0 && (item.backup_format == BACKUP_FORMAT_GZIP ||
-                               (item.backup_format == BACKUP_FORMAT_SET && job.iscompress != 0))) {
+        if (item_bytes > 0 && reports_compression(job, item.backup_format)) {
             int64_t size = get_file_size(item.backup_file);
             int percent = static_cast<int>(static_cast<double>(item_bytes - size) * 100.0 /
                                            static_cast<double>(item_bytes));

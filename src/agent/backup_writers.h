@@ -10,6 +10,7 @@
 
 class TtblJob;
 class TCommandData;
+enum class TBackupFormat : int32_t;
 class TJobContext;
 struct TToolCommand;
 struct TCOMMAND_HANDLE;
@@ -49,6 +50,12 @@ bool write_backup_set(TBackupTransfer& t);
 bool write_plain_backup(TBackupTransfer& t);
 bool write_gzip_backup(TBackupTransfer& t);
 bool write_archive_backup(TBackupTransfer& t, bool zip);
+// The writer of the item's output form.
+bool write_backup(TBackupTransfer& t);
+
+// Whether a file of this form is compressed as it is written, so that its saving
+// is worth a line.
+bool reports_compression(const TtblJob& job, TBackupFormat format);
 
 // Inserts the tblbackups row of the job's current item.
 bool record_backup(TtblJob& job, TJobContext* thread);

@@ -1,8 +1,10 @@
 #pragma once
 // What the engines report into during one job run: the full job log lines, the mail
-// body, the stop request of Cancel and the hand-over of shown lines to the window.
-// The job thread is one; tests of the engines and the tool runner use it bare.
+// body, the bytes moved, the stop request of Cancel and the hand-over of shown lines
+// to the window. The job thread is one; tests of the engines and the tool runner use
+// it bare, and no engine sees more of the thread than this.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ public:
     std::vector<std::string> mail_body;
     // The restore engine writes the target server's version notice once per run.
     bool target_version_written = false;
+    // Bytes the job moved: each engine sets it to 0 before its first item, its writers
+    // and readers add to it, the agent window reads it while the job runs.
+    std::atomic<int64_t> job_bytes{0};
 
     // Cancel: engines test this between reads and items and stop with status 3.
     void request_stop() { stop_requested_.store(true); }

@@ -2,12 +2,11 @@
 
 #include "agent/backup_job.h"
 #include "agent/job_log.h"
-#include "agent/job_thread.h"
 #include "agent/restore_job.h"
 #include "agent/sync_job.h"
 #include "catalog/records.h"
 
-void run_job_engine(TtblJob& job, TJobThread* thread)
+void run_job_engine(TtblJob& job, TJobContext* thread)
 {
     switch (job.jobtype) {
     case JOB_TYPE_BACKUP:

@@ -1,8 +1,8 @@
 #pragma once
 // Hands a loaded job to the engine of its type. The backup, restore and
 // synchronisation engines are entered from here and nowhere else; each returns
-// after setting the job status and stops early with 3 when the thread is asked to.
+// after setting the job status and stops early with 3 when the run is asked to.
 class TtblJob;
-class TJobThread;
+class TJobContext;
 
-void run_job_engine(TtblJob& job, TJobThread* thread);
+void run_job_engine(TtblJob& job, TJobContext* thread);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
-#include "agent/job_thread.h"
+#include "agent/job_status.h"
 #include "backupset/mail_password.h"
 #include "backupset/trace_log.h"
 #include "catalog/records.h"
@@ -63,7 +62,7 @@ void build_mail_body(TJobContext* thread, const TtblJob& job)
     }
     write_mail_body_line(thread, "Start Time   : %s", DateTimeText(job.start_time).c_str());
     write_mail_body_line(thread, "End Time     : %s", DateTimeText(job.end_time).c_str());
-    write_mail_body_line(thread, "Job Bytes    : %s", format_thousands(g_job_bytes.load()).c_str());
+    write_mail_body_line(thread, "Job Bytes    : %s", format_thousands(thread->job_bytes.load()).c_str());
     write_mail_body_line(thread, "Status       : [%s]", job_status_text(job.status).c_str());
     if (job.status == JOB_STATE_FAILED)
         write_mail_body_line(thread, "For detail information, please see this job's log in job report window.");

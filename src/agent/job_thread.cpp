@@ -9,6 +9,7 @@
 #include "agent/job_engines.h"
 #include "agent/job_log.h"
 #include "agent/job_mail.h"
+#include "agent/job_status.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -73,37 +74,6 @@ bool save_lines(const std::vector<std::string>& lines, const std::string& path)
 
 }  // namespace
 
-std::string job_status_text(int status)
-{
-    switch (status) {
-    case JOB_STATE_PARTLY: return "Some of database succeeded.";
-    case JOB_STATE_FAILED: return "Failed";
-    case JOB_STATE_CANCELED: return "Canceled";
-    default: return "Succeeded";
-    }
-}
-
-std::string job_status_mark(int status)
-{
-    switch (status) {
-    case JOB_STATE_PARTLY: return "[No all succeeded.]";
-    case JOB_STATE_FAILED: return "[Failed]";
-    case JOB_STATE_CANCELED: return "[Canceled]";
-    default: return "[Succeeded]";
-    }
-}
-
-bool job_id_from_argument(const std::string& argument, int& id)
-{
-    return argument.find("jobid=") != std::string::npos && std::sscanf(argument.c_str(), "jobid=%d", &id) == 1;
-}
-
-std::string job_key_from_argument(const std::string& argument)
-{
-    int id = 0;
-    return job_id_from_argument(argument, id) ? std::to_string(id) : argument;
-}
-
 std::string report_file_path(const TtblJob& job)
 {
     std::string folder = reports_folder();
@@ -112,7 +82,7 @@ std::string report_file_path(const TtblJob& job)
            "].log";
 }
 
-TJobThread::TJobThread(const std::string& argument, QObject* parent) : QThread(parent), argument_(argument)
+TJobThread::TJobThread(const TJobSelector& job, QObject* parent) : QThread(parent), job_(job)
 {
     on_line = [this](const std::string& line) { emit jobLine(QByteArray::fromStdString(line)); };
     on_transfer_begin = [this] { emit transferBegin(); };
@@ -149,7 +119,7 @@ void TJobThread::Execute()
             WriteJobSummary(job);
             run_job_engine(job, this);
         } else {
-            write_error_line(this, "Failed to load job settings, param : %s ,error=%s", argument_.c_str(),
+            write_error_line(this, "Failed to load job settings, param : %s ,error=%s", job_.text().c_str(),
                              error.c_str());
             job.status = JOB_STATE_FAILED;
         }
@@ -191,11 +161,10 @@ bool TJobThread::LoadJob(TtblJob& job, std::string& error)
     {
         CatalogUnit unit;
         if (!unit.open()) return false;
-        int id = 0;
-        if (job_id_from_argument(argument_, id))
-            loaded = LoadFromJobId(job, id, error);
+        if (job_.id())
+            loaded = LoadFromJobId(job, *job_.id(), error);
         else
-            loaded = LoadFromJobName(job, argument_, error);
+            loaded = LoadFromJobName(job, job_.text(), error);
     }
     if (!loaded) return false;
     emit jobIdentified(job.id, QByteArray::fromStdString(job.jobname));
@@ -274,7 +243,7 @@ std::atomic<bool> g_run_recorded{true};
 void TJobThread::record_failure(const std::string& why)
 {
     g_run_recorded = false;
-    std::fprintf(stderr, "HalvoraRunner: the run of %s could not be recorded: %s\n", argument_.c_str(), why.c_str());
+    std::fprintf(stderr, "HalvoraRunner: the run of %s could not be recorded: %s\n", job_.text().c_str(), why.c_str());
 }
 
 bool job_run_recorded() { return g_run_recorded; }

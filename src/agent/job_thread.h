@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/job_context.h"
+#include "platform/agent_command.h"
 
 class TtblJob;
 
@@ -28,11 +29,8 @@ class TJobThread : public QThread, public TJobContext {
     Q_OBJECT
 
 public:
-    // `argument`: "jobid=<id>" or a job name.
-    explicit TJobThread(const std::string& argument, QObject* parent = nullptr);
+    explicit TJobThread(const TJobSelector& job, QObject* parent = nullptr);
     ~TJobThread() override;
-
-    const std::string& argument() const { return argument_; }
 
     bool LoadJob(TtblJob& job, std::string& error);
     void WriteJobSummary(const TtblJob& job);
@@ -55,18 +53,10 @@ private:
     void Execute();
     void record_failure(const std::string& why);
 
-    std::string argument_;
+    TJobSelector job_;
 };
 
-// 1 "Some of database succeeded.", 2 "Failed", 3 "Canceled", else "Succeeded".
-std::string job_status_text(int status);
-// The job log's "[Succeeded]", "[No all succeeded.]", "[Failed]", "[Canceled]".
-std::string job_status_mark(int status);
 // <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log
 std::string report_file_path(const TtblJob& job);
 // False once a run of this process could not be recorded (report file or row).
 bool job_run_recorded();
-// True when `argument` selects a job by id ("jobid=<number>"), with the id.
-bool job_id_from_argument(const std::string& argument, int& id);
-// The job key of the agent: the id in decimal, or the whole argument.
-std::string job_key_from_argument(const std::string& argument);

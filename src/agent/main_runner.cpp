@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
 #include "mysqlclient/mysql_client.h"
+#include "platform/agent_command.h"
 #include "platform/agent_slots.h"
 #include "platform/signal_pipe.h"
 
@@ -36,15 +38,14 @@ void choose_window_platform(bool show_requested)
         setenv("QT_QPA_PLATFORM", "xcb;offscreen", 0);
 }
 
-void run_application(int argc, char** argv)
+void run_application(int argc, char** argv, const TAgentArguments& arguments)
 {
-    bool show_requested = argc > 2;
-    choose_window_platform(show_requested);
+    choose_window_platform(arguments.show);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     Tfdm module;
     fdm = &module;
-    Tfmain window(argv[1], show_requested);
+    Tfmain window(arguments.job, arguments.show);
     // A signal that came before the loop is still in the pipe and is heard at once.
     std::unique_ptr<QSocketNotifier> stop_signals;
     if (signal_pipe_fd() >= 0) {
@@ -77,14 +78,15 @@ int main(int argc, char** argv)
     std::string command_line;
     for (int i = 0; i < argc; ++i) command_line += (i ? " " : "") + std::string(argv[i]);
     TRACE_LOG("CMD: %s", command_line.c_str());
-    if (argc < 2) {
+    const std::optional<TAgentArguments> arguments = read_agent_arguments(argc, argv);
+    if (!arguments) {
         TRACE_LOG("Invalid command parameters , count=%d", argc - 1);
         delete g_trace_log;
         g_trace_log = nullptr;
         return 0;
     }
 
-    const std::string key = job_key_from_argument(argv[1]);
+    const std::string key = arguments->job.key();
     kill_stale_agent(key);
 
     TAgentSlot slot;
@@ -97,7 +99,7 @@ int main(int argc, char** argv)
     }
 
     try {
-        run_application(argc, argv);
+        run_application(argc, argv, *arguments);
     } catch (const std::exception& e) {
         TRACE_LOG("Application error : %s", e.what());
     } catch (...) {

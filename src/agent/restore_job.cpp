@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "agent/dump_options.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
@@ -26,11 +25,11 @@ namespace {
 constexpr int kToolPipeSize = 1 << 20;
 
 // The path and form of the first row, or empty.
-std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, int32_t& format)
+std::string backup_of_first_row(const std::unique_ptr<TSqliteQuery>& q, int32_t* id, TBackupFormat& format)
 {
     if (!q || q->Eof()) return "";
     if (id != nullptr) *id = q->FieldByName("id").AsInteger();
-    format = q->FieldByName("backup_format").AsInteger();
+    format = backup_format_from_code(q->FieldByName("backup_format").AsInteger());
     return q->FieldByName("backupname").AsString();
 }
 
@@ -101,12 +100,13 @@ namespace {
 bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* thread, int64_t& written)
 {
     switch (item.backup_format) {
-    case BACKUP_FORMAT_SET: return restore_with_velmar_backup(item, tool, job, thread, written);
-    case BACKUP_FORMAT_PLAIN: return restore_with_raw_backup(item, tool, job, thread, written);
-    case BACKUP_FORMAT_GZIP: return restore_with_raw_gz_backup(item, tool, job, thread, written);
-    case BACKUP_FORMAT_ZIP: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, true);
-    default: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, false);
+    case TBackupFormat::Set: return restore_with_velmar_backup(item, tool, job, thread, written);
+    case TBackupFormat::Plain: return restore_with_raw_backup(item, tool, job, thread, written);
+    case TBackupFormat::Gzip: return restore_with_raw_gz_backup(item, tool, job, thread, written);
+    case TBackupFormat::SevenZip: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, false);
+    case TBackupFormat::Zip: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, true);
     }
+    unknown_backup_format(item.backup_format);
 }
 
 void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
@@ -167,7 +167,7 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
 
 }  // namespace
 
-std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, int32_t& format)
+std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, TBackupFormat& format)
 {
     if (!lock_and_open_catalog()) return "";
     std::string path;
@@ -188,7 +188,7 @@ std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, int32_t
     return path;
 }
 
-std::string find_backup_by_id(int32_t id, int32_t& format)
+std::string find_backup_by_id(int32_t id, TBackupFormat& format)
 {
     if (!lock_and_open_catalog()) return "";
     auto q = open_query("select backup_format, backupname from tblbackups where id=?", {id});
@@ -309,7 +309,7 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items,
 int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup)
 {
     post_transfer_begin(thread);
-    g_job_bytes = 0;
+    thread->job_bytes = 0;
     bool some_succeeded = false;
     // An item that found no backup restored nothing: a job of only such items failed.
     bool some_failed = without_backup > 0;

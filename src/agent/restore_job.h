@@ -15,6 +15,7 @@ class TtblJob;
 class TtblServer;
 class DB_RESTORE_DATA;
 class TJobContext;
+enum class TBackupFormat : int32_t;
 
 using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
 
@@ -27,9 +28,9 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items,
 
 // The newest successful SQL backup of the item's level, server, database (and table)
 // by creation time; empty when there is none.
-std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, int32_t& format);
+std::string find_latest_backup(const DB_RESTORE_DATA& item, int32_t& id, TBackupFormat& format);
 // The backup of that catalogue id as recorded, whatever its state.
-std::string find_backup_by_id(int32_t id, int32_t& format);
+std::string find_backup_by_id(int32_t id, TBackupFormat& format);
 
 // Prepares the item's target and returns the tool's command; no arguments on
 // failure. Sets the item's target version.

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/tool_runner.h"
@@ -66,7 +65,7 @@ private:
         if (length == 0) return true;
         if (write_tool_input(tool_, data, length)) {
             written_ += static_cast<int64_t>(length);
-            g_job_bytes += static_cast<int64_t>(length);
+            thread_->job_bytes += static_cast<int64_t>(length);
             return true;
         }
         write_error_line(thread_, failure_, system_error().c_str());
@@ -303,7 +302,7 @@ int32_t count_archive_write(const void*, int32_t length, void* param)
 bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string> passwords, std::string& chosen,
                            TJobContext* thread)
 {
-    const bool zip = item.backup_format == BACKUP_FORMAT_ZIP;
+    const bool zip = item.backup_format == TBackupFormat::Zip;
     if (passwords.empty()) passwords.push_back("");
     std::string damage;
     for (const std::string& password : passwords) {
@@ -338,7 +337,7 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
     auto put = [p](const void* bytes, int32_t n) {
         if (!write_tool_input(p->tool, bytes, static_cast<size_t>(n))) return false;
         p->written += static_cast<uint64_t>(n);
-        g_job_bytes += n;
+        p->thread->job_bytes += n;
         return true;
     };
     bool warning = p->first_block && starts_with_warning(data, static_cast<size_t>(length));
@@ -454,14 +453,16 @@ bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* thread)
 bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
 {
     switch (item.backup_format) {
-    case BACKUP_FORMAT_SET: return set_reads_whole(item, job, thread);
-    case BACKUP_FORMAT_PLAIN: return open_raw_backup(item, thread) != nullptr;
-    case BACKUP_FORMAT_GZIP: return gzip_reads_whole(item, thread);
-    default: {
+    case TBackupFormat::Set: return set_reads_whole(item, job, thread);
+    case TBackupFormat::Plain: return open_raw_backup(item, thread) != nullptr;
+    case TBackupFormat::Gzip: return gzip_reads_whole(item, thread);
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: {
         std::string password;
         return find_archive_password(item, parse_password_list(job.descryptpwdlist), password, thread);
     }
     }
+    unknown_backup_format(item.backup_format);
 }
 
 bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
@@ -470,7 +471,7 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
     if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, thread);
     const std::string name = file_part(item.backup_file);
     switch (item.backup_format) {
-    case BACKUP_FORMAT_SET: {
+    case TBackupFormat::Set: {
         std::string error;
         try {
             TBackupSet set;
@@ -481,8 +482,8 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
         write_error_line(thread, "Failed to open backup : %s , error=%s", name.c_str(), error.c_str());
         return false;
     }
-    case BACKUP_FORMAT_PLAIN:
-    case BACKUP_FORMAT_GZIP:
+    case TBackupFormat::Plain:
+    case TBackupFormat::Gzip:
         try {
             TFileStream file(item.backup_file, fmOpenRead);
             return true;
@@ -490,8 +491,9 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
             write_error_line(thread, "Failed to open raw backup : %s , error=%s", name.c_str(), e.what());
             return false;
         }
-    default: {
-        const bool zip = item.backup_format == BACKUP_FORMAT_ZIP;
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: {
+        const bool zip = item.backup_format == TBackupFormat::Zip;
         std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
         if (passwords.empty()) passwords.push_back("");
         for (const std::string& password : passwords) {
@@ -511,4 +513,5 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
         return false;
     }
     }
+    unknown_backup_format(item.backup_format);
 }

@@ -13,7 +13,6 @@
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
 #include "agent/dump_options.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
@@ -63,23 +62,26 @@ const char* transfer_name(const TtblJob& job)
 {
     if (job.syncmode != 0) return "sync_without_backup";
     switch (job.backup_format) {
-    case BACKUP_FORMAT_SET: return "sync_and_create_velmar_backup";
-    case BACKUP_FORMAT_PLAIN: return "sync_and_create_raw_backup";
-    case BACKUP_FORMAT_GZIP: return "sync_and_create_raw_gz_backup";
-    default: return "sync_and_create_7zip_backup";
+    case TBackupFormat::Set: return "sync_and_create_velmar_backup";
+    case TBackupFormat::Plain: return "sync_and_create_raw_backup";
+    case TBackupFormat::Gzip: return "sync_and_create_raw_gz_backup";
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: return "sync_and_create_7zip_backup";
     }
+    unknown_backup_format(job.backup_format);
 }
 
 bool run_transfer(TSyncTransfer& t)
 {
     if (t.job.syncmode != 0) return sync_without_backup(t);
     switch (t.job.backup_format) {
-    case BACKUP_FORMAT_SET: return sync_and_create_velmar_backup(t);
-    case BACKUP_FORMAT_PLAIN: return sync_and_create_raw_backup(t);
-    case BACKUP_FORMAT_GZIP: return sync_and_create_raw_gz_backup(t);
-    case BACKUP_FORMAT_ZIP: return sync_and_create_7zip_backup(t, true);
-    default: return sync_and_create_7zip_backup(t, false);
+    case TBackupFormat::Set: return sync_and_create_velmar_backup(t);
+    case TBackupFormat::Plain: return sync_and_create_raw_backup(t);
+    case TBackupFormat::Gzip: return sync_and_create_raw_gz_backup(t);
+    case TBackupFormat::SevenZip: return sync_and_create_7zip_backup(t, false);
+    case TBackupFormat::Zip: return sync_and_create_7zip_backup(t, true);
     }
+    unknown_backup_format(t.job.backup_format);
 }
 
 // One item from the dump tool's start to its record; false when it failed, no
@@ -143,8 +145,7 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
     if (!ok) return TItemResult::kFailed;
 
     write_info_line(thread, "OK , bytes transfered : %s", format_thousands(item_bytes).c_str());
-    if (keep && item_bytes > 0 &&
-        (data.backup_format == BACKUP_FORMAT_GZIP || (data.backup_format == BACKUP_FORMAT_SET && job.iscompress != 0))) {
+    if (keep && item_bytes > 0 && reports_compression(job, data.backup_format)) {
         int64_t size = get_file_size(data.backup_file);
         int percent = static_cast<int>((item_bytes - size) * 100 / item_bytes);
         write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
@@ -250,7 +251,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
 int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
 {
     post_transfer_begin(thread);
-    g_job_bytes = 0;
+    thread->job_bytes = 0;
     bool any_succeeded = false, any_failed = false;
     std::unique_ptr<char[]> buffer(new char[TSyncTransfer::kBlockSize + 16]);
     for (size_t i = 0; i < job.sync_items.size() && !thread->stop_requested(); ++i) {

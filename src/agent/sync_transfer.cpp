@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/restore_readers.h"
@@ -34,7 +33,7 @@ bool sync_without_backup(TSyncTransfer& t)
             return true;
         }
         if (!write_sync_block(t, "sync_without_backup", buffer, length)) return false;
-        g_job_bytes += length;
+        t.thread->job_bytes += length;
         int64_t n = read_tool_output_gathered(t.dump, buffer, TSyncTransfer::kBlockSize, read_error);
         if (n == 0) return true;
         if (n < 0) {

@@ -25,7 +25,7 @@ bool LoadFromJobId(TtblJob& job, int32_t id, std::string& error)
         job.lastruntime = q->FieldByName("lastruntime").AsDateTime();
         job.lastrunstate = int_of(*q, "lastrunstate");
         job.outputfiletype = int_of(*q, "outputfiletype");
-        job.backup_format = int_of(*q, "backup_format");
+        job.backup_format = backup_format_from_code(int_of(*q, "backup_format"));
         job.defcharset = text_of(*q, "defcharset");
         job.contenttype = int_of(*q, "contenttype");
         job.namerule = text_of(*q, "namerule");

@@ -1,6 +1,7 @@
 #include "catalog/records.h"
 
 #include "mysqlclient/mysql_client.h"
+#include <stdexcept>
 #include <strings.h>
 
 std::string job_type_text(int32_t code)
@@ -10,6 +11,26 @@ std::string job_type_text(int32_t code)
     case JOB_TYPE_SYNC: return "Database Synchronization";
     default: return "Backup";
     }
+}
+
+int32_t backup_format_code(TBackupFormat format) { return static_cast<int32_t>(format); }
+
+TBackupFormat backup_format_from_code(int32_t code)
+{
+    const auto format = static_cast<TBackupFormat>(code);
+    switch (format) {
+    case TBackupFormat::Set:
+    case TBackupFormat::Plain:
+    case TBackupFormat::Gzip:
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: return format;
+    }
+    return TBackupFormat::SevenZip;
+}
+
+void unknown_backup_format(TBackupFormat format)
+{
+    throw std::logic_error("unknown output form " + std::to_string(backup_format_code(format)));
 }
 
 TtblJob::~TtblJob()

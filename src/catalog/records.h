@@ -14,20 +14,23 @@ struct st_mysql;   // the client library's MYSQL
 enum : int32_t { JOB_TYPE_BACKUP = 0, JOB_TYPE_RESTORE = 1, JOB_TYPE_SYNC = 2 };
 // Job status (`lastrunstate`, `jobstate`).
 enum : int32_t { JOB_STATE_SUCCEEDED = 0, JOB_STATE_PARTLY = 1, JOB_STATE_FAILED = 2, JOB_STATE_CANCELED = 3 };
-// Output form (`backup_format`).
-enum : int32_t {
-    BACKUP_FORMAT_SET = 0,
-    BACKUP_FORMAT_PLAIN = 1,
-    BACKUP_FORMAT_GZIP = 2,
-    BACKUP_FORMAT_7ZIP = 3,
-    BACKUP_FORMAT_ZIP = 4
-};
+// Output form, stored as its code in `backup_format`. Every switch on it names each
+// form and has no default, so that the compiler shows where a new form must go.
+enum class TBackupFormat : int32_t { Set = 0, Plain = 1, Gzip = 2, SevenZip = 3, Zip = 4 };
 // Output file type (`outputfiletype`).
 enum : int32_t { OUTPUT_FILE_SQL = 0, OUTPUT_FILE_XML = 1 };
 // Item level (`backuplevel`).
 enum : int32_t { LEVEL_DATABASE = 0, LEVEL_TABLE = 1 };
 
 std::string job_type_text(int32_t code);
+
+// The stored code of an output form and back. A code of no form reads as 7-Zip, as
+// the writers, the synchronisation and the restore readers have always taken it.
+int32_t backup_format_code(TBackupFormat format);
+TBackupFormat backup_format_from_code(int32_t code);
+// After a switch that names every form: only a value that did not come from
+// backup_format_from_code gets here.
+[[noreturn]] void unknown_backup_format(TBackupFormat format);
 
 class TtblServer {
 public:
@@ -69,7 +72,7 @@ public:
     std::string command;         // the dump command that is started
     std::string logged_command;  // the same with "USER" and "PASSWORD"
     std::string backup_file;
-    int32_t backup_format = 0;
+    TBackupFormat backup_format = TBackupFormat::Set;
     bool succeeded = true;
     char* buffer = nullptr;      // the engine's read buffer while the item is transferred
     int32_t last_read = 0;       // bytes of the last read from the dump tool
@@ -93,7 +96,7 @@ public:
     std::string target_dbname;
     int32_t backup_selection = 0;
     int32_t backup_id = 0;
-    int32_t backup_format = 0;
+    TBackupFormat backup_format = TBackupFormat::Set;
     std::string backup_file;
     std::string charset;
     std::string command;         // logged form ("USER", "PASSWORD"); empty when preparing the target failed
@@ -137,7 +140,7 @@ public:
     TDateTime lastruntime = 0;
     int32_t lastrunstate = 0;
     int32_t outputfiletype = 0;
-    int32_t backup_format = 0;
+    TBackupFormat backup_format = TBackupFormat::Set;
     std::string defcharset;
     int32_t contenttype = 0;
     std::string namerule;

@@ -16,9 +16,6 @@
 #include "platform/job_line.h"
 #include "platform/text_utils.h"
 
-std::atomic<int64_t> g_convert_file_size{0};
-std::atomic<int64_t> g_convert_bytes_done{0};
-
 namespace {
 
 constexpr int64_t kBlockSize = 65536;
@@ -95,11 +92,11 @@ void THalvoraRecastThread::Execute()
             post_convert_info("Converting %s ...", file.path.c_str());
             post(WM_CONVERT_PROGRESS, kConvertFileName, 0, file.path);
             const int64_t size = get_file_size(file.path);
-            g_convert_file_size = size;
-            g_convert_bytes_done = 0;
+            fileSize_ = size;
+            bytesDone_ = 0;
             post(WM_CONVERT_PROGRESS, kConvertFileSize, size / 1024);
             if (convert_file(file))
-                post_convert_info("OK , bytes written : %lld", static_cast<long long>(g_convert_bytes_done.load()));
+                post_convert_info("OK , bytes written : %lld", static_cast<long long>(bytesDone_.load()));
             post_convert_info("%s", kFileDashes.c_str());
             post(WM_CONVERT_PROGRESS, kConvertFileDone, 0);
         }
@@ -163,7 +160,7 @@ bool THalvoraRecastThread::convert_blocks(const std::function<int64_t(void*, int
                                    static_cast<int>(n), static_cast<long long>(written), target.WriteError().c_str());
                 return false;
             }
-            g_convert_bytes_done += n;
+            bytesDone_ += n;
         }
     } catch (const std::exception& e) {
         post_convert_error("Failed to convert backup , error=%s", e.what());
@@ -297,7 +294,7 @@ int32_t THalvoraRecastThread::convert_write_callback(const void* data, int32_t l
         state->succeeded = false;
         return 0;
     }
-    g_convert_bytes_done += length;
+    thread->bytesDone_ += length;
     state->written += length;
     return length;
 }
@@ -316,7 +313,7 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
     for (const std::string& password : candidates) {
         if (state.written > 0) {
             // A wrong password can decode into some bytes before the archive sees the damage.
-            g_convert_bytes_done -= state.written;
+            bytesDone_ -= state.written;
             state.written = 0;
             target->Restart();
         }

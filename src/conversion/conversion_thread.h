@@ -1,7 +1,7 @@
 #pragma once
 // Converts a list of backup files of any output form into plain SQL files or gzip
 // files in one folder, one file after the other. It reports only through the
-// messages it posts and the two progress counters, so it can run on any thread and
+// messages it posts and its two progress counters, so it can run on any thread and
 // knows nothing of windows; the programs run it on a thread of their own.
 #include <atomic>
 #include <cstdarg>
@@ -54,11 +54,6 @@ struct TConvertMessage {
 // Called on the converting thread for every message; must not block on the receiver.
 using TConvertPost = std::function<void(const TConvertMessage&)>;
 
-// Written by the converting thread, read by the progress timers of the windows:
-// the size of the current file, and the bytes converted of it so far.
-extern std::atomic<int64_t> g_convert_file_size;
-extern std::atomic<int64_t> g_convert_bytes_done;
-
 class THalvoraRecastThread {
 public:
     // The thread asks `terminated` before each file, before each block and in the
@@ -72,6 +67,11 @@ public:
 
     // Converts the whole list; never raises, and always ends with WM_CONVERT_DONE.
     void Execute();
+
+    // Written by the converting thread, read by the progress timers of the windows
+    // from any thread: the size of the current file, and the bytes converted of it.
+    int64_t file_size() const { return fileSize_.load(); }
+    int64_t bytes_done() const { return bytesDone_.load(); }
 
 private:
     struct ArchiveState;
@@ -110,4 +110,6 @@ private:
     TConvertPost post_;
     std::string outputFolder_;
     std::function<bool()> terminated_;
+    std::atomic<int64_t> fileSize_{0};
+    std::atomic<int64_t> bytesDone_{0};
 };

@@ -177,6 +177,7 @@ void Tfmain::StartConversion(int targetKind)
     StopConversion();
     cancelling_ = false;
     thread_ = std::make_unique<TConvertThread>(++run_, folder, targetKind, passwords, files);
+    bars_->Follow(thread_.get());
     connect(thread_.get(), &TConvertThread::convertProgress, this, &Tfmain::OnConvertProgress, Qt::QueuedConnection);
     connect(thread_.get(), &TConvertThread::convertDone, this, &Tfmain::OnConvertDone, Qt::QueuedConnection);
     set_converting(true);

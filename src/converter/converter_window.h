@@ -29,6 +29,8 @@ public:
     void StartConversion(int targetKind);
     void StopConversion();
     bool Converting() const { return cancelTag_ == 1; }
+    // The conversion the window runs, whose counters its bar follows; null when none.
+    const TConvertThread* Conversion() const { return thread_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

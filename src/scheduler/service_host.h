@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 class ServiceClock {
 public:

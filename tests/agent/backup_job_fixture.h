@@ -33,7 +33,7 @@ protected:
         job.backuppath = backups.path();
         job.namerule = "0[server]_[database]_[table]_[datetime]";
         job.databases = databases;
-        job.backup_format = format;
+        job.backup_format = backup_format_from_code(format);
         job.contenttype = 2;
         job.defcharset = "<Default>";
         job.option_bits = 17412;   // --add-drop-table --quote-names --routines

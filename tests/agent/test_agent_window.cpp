@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "agent/job_bytes.h"
 #include "agent/job_thread.h"
 #include "agent/tool_runner.h"
 #include "agent/window/agent_window.h"
@@ -59,7 +58,7 @@ TEST_F(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
 TEST_F(AgentWindow, ProgressOfAThreeSecondTransfer)
 {
     Tfmain window("jobid=1", false);
-    g_job_bytes = 3145728;
+    window.job_thread()->job_bytes = 3145728;
     window.infortimerTimer();
     EXPECT_EQ(child<QLabel>(&window, "lbtransfered")->text(), "3,145,728");
     EXPECT_EQ(child<QLabel>(&window, "lbavspeed")->text(), "1024 k bytes/s");
@@ -143,20 +142,21 @@ TEST_F(AgentWindow, CancelOrCloseDuringAnArchiveAnswersAtOnceAndLeavesNoBackup)
              dump_options_text(17412, 8, 200), database + "\r\n"}));
     close_and_unlock_catalog();
 
-    // A plain backup first tells how many bytes the dump has.
+    // A plain backup first tells how many bytes the dump has: the window shows what
+    // the job moved when its transfer ended.
+    int64_t dumpBytes = 0;
     {
         Tfmain plain("jobid=1", false);
         shorten_timer(&plain, "closetimer");
         app.exec();
+        dumpBytes = child<QLabel>(&plain, "lbtransfered")->text().remove(',').toLongLong();
     }
     ASSERT_EQ(jobColumn("isok", "tblbackups", 1), "1");
-    const int64_t dumpBytes = g_job_bytes;
     ASSERT_GT(dumpBytes, 3000000);
 
     for (int id : {2, 3}) {
         const bool byClose = id == 3;
         SCOPED_TRACE(byClose ? "closed" : "cancelled");
-        g_job_bytes = 0;
         Tfmain window("jobid=" + std::to_string(id), true);
         auto* cancel = child<QPushButton>(&window, "btncancel");
         shorten_timer(&window, "closetimer", 10);
@@ -164,7 +164,7 @@ TEST_F(AgentWindow, CancelOrCloseDuringAnArchiveAnswersAtOnceAndLeavesNoBackup)
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (g_job_bytes < dumpBytes) return;
+            if (window.job_thread() == nullptr || window.job_thread()->job_bytes < dumpBytes) return;
             poll.stop();
             stopped = true;
             if (byClose) {

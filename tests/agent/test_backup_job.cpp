@@ -17,7 +17,6 @@
 #include "backup_job_fixture.h"
 #include "agent/backup_expiry.h"
 #include "agent/backup_job.h"
-#include "agent/job_bytes.h"
 #include "backupset/sevenzip_library.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
@@ -433,10 +432,9 @@ TEST_F(BackupJob, CancelOfAnArchiveAbandonsItEvenWhenTheWholeDumpWasRead)
         TtblJob job;
         setUpJob(job, database + "\r\n", c.format);
         job.id = ++id;
-        g_job_bytes = 0;
         std::atomic<bool> over{false};
         std::thread cancel([&] {
-            while (!over && (g_job_bytes < c.cancelAt || (c.afterTheEnd && !dumpToolEnded())))
+            while (!over && (cancelled.job_bytes < c.cancelAt || (c.afterTheEnd && !dumpToolEnded())))
                 std::this_thread::yield();
             cancelled.request_stop();
         });

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "agent/backup_job.h"
-#include "agent/job_bytes.h"
 #include "backup_job_fixture.h"
 #include "backupset/parallel_deflate.h"
 #include "support/test_support.h"
@@ -88,10 +87,9 @@ TEST_F(ParallelGzip, CancelWhileBlocksAreInFlightFailsTheItemAndLeavesNoThread)
         TtblJob job;
         setUpForm(job, f, ++id);
         const int before = threadCount();
-        g_job_bytes = 0;
         std::atomic<bool> over{false};
         std::thread cancel([&] {
-            while (!over && g_job_bytes < cancelAt) std::this_thread::yield();
+            while (!over && cancelled.job_bytes < cancelAt) std::this_thread::yield();
             cancelled.request_stop();
         });
         const int status = run_backup_job(job, &cancelled);

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "agent/backup_names.h"
 #include "agent/backup_parts.h"
 #include "agent/dump_options.h"
 #include "agent/mysql_tools.h"
+#include "backupset/stream.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -131,6 +133,7 @@ TEST(BackupParts, ReservePublishAndLeftovers)
     writeFile(stem + " (2).bak", "other");
     writeFile(stem + " (2).bak.7.part", "late");
     EXPECT_FALSE(publish_backup_part(stem + " (2).bak", 7, error));
+    EXPECT_EQ(error, system_error_text(EEXIST));
     EXPECT_EQ(readFile(stem + " (2).bak"), "other");
     EXPECT_FALSE(fileExists(stem + " (2).bak.7.part"));
 

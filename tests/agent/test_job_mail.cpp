@@ -1,6 +1,5 @@
 // The job's e-mail report: through the real agent program on a prepared catalogue,
 // and the send step alone, against the fixture's SMTP listeners and the real library.
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/job_mail.h"
 #include "backupset/mail_password.h"
@@ -318,9 +317,8 @@ TEST(JobMail, BodyTypeLines)
         sync->target_server = "DB01", sync->target_dbname = "Shop";
         job.sync_items.push_back(std::move(sync));
 
-        g_job_bytes = 1234567;
+        log.job_bytes = 1234567;
         build_mail_body(&log, job);
-        g_job_bytes = 0;
         std::vector<std::string> expected = {"Job Name     : nightly"};
         expected.insert(expected.end(), c.type_lines.begin(), c.type_lines.end());
         for (const char* line : {"Start Time   : 2020-04-04 10:20:30", "End Time     : 2020-04-04 10:21:00",

@@ -106,15 +106,15 @@ protected:
     }
 
     // A tblbackups row; returns its id.
-    int add_backup(const std::string& dbname, const std::string& path, int format, const std::string& created,
-                   int isok = 1, int outputfiletype = 0, const std::string& tablename = "")
+    int add_backup(const std::string& dbname, const std::string& path, TBackupFormat format,
+                   const std::string& created, int isok = 1, int outputfiletype = 0, const std::string& tablename = "")
     {
         EXPECT_TRUE(lock_and_open_catalog());
         EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
                              "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
                              "values (1, 'b', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             {tablename.empty() ? 0 : 1, kServer, dbname, path, created, tablename, format, isok,
-                              outputfiletype}));
+                             {tablename.empty() ? 0 : 1, kServer, dbname, path, created, tablename,
+                              backup_format_code(format), isok, outputfiletype}));
         int id = static_cast<int>(fdm->conn.LastInsertId());
         close_and_unlock_catalog();
         return id;
@@ -202,21 +202,22 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
     const std::string source = checksums("shop");
     struct Case {
         const char* name;
-        int format;
+        TBackupFormat format;
         std::function<void(const std::string&)> write;
     };
     const std::vector<Case> cases = {
-        {"set.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, false, ""); }},
-        {"setgz.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, true, ""); }},
-        {"setaes.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, false, "key"); }},
-        {"setgzaes.bak", BACKUP_FORMAT_SET, [&](const std::string& p) { write_backup_set(p, dump, true, "key"); }},
-        {"plain.sql", BACKUP_FORMAT_PLAIN, [&](const std::string& p) { writeFile(p, dump); }},
-        {"gzip.sql.gz", BACKUP_FORMAT_GZIP, [&](const std::string& p) { write_gzip(p, dump); }},
-        {"key.sql.7z", BACKUP_FORMAT_7ZIP, [&](const std::string& p) { write_archive(p, dump, "key", false); }},
-        {"plain.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { write_archive(p, dump, "", true); }},
+        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, false, ""); }},
+        {"setgz.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, true, ""); }},
+        {"setaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, false, "key"); }},
+        {"setgzaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, true, "key"); }},
+        {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
+        {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
+        {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, "key", false); }},
+        {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, "", true); }},
         // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
-        {"crypto.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
-        {"aes.sql.zip", BACKUP_FORMAT_ZIP, [&](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }},
+        {"crypto.sql.zip", TBackupFormat::Zip,
+         [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
+        {"aes.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }},
     };
     for (const Case& c : cases) {
         const std::string path = dir_.file(c.name);
@@ -239,7 +240,7 @@ TEST_F(RestoreJob, AWrongArchivePasswordNeverFeedsTheTool)
 {
     const std::string path = dir_.file("restore_key.sql.7z");
     writeFile(path, readFile(std::string(HALVORA_SOURCE_DIR) + "/tests/fixtures/restore_key.sql.7z"));
-    const int id = add_backup("kept", path, BACKUP_FORMAT_7ZIP, "2024-01-01 00:00:00");
+    const int id = add_backup("kept", path, TBackupFormat::SevenZip, "2024-01-01 00:00:00");
     for (int overwrite : {0, 1}) {
         const std::string target = targets_.add("keyed");
         EXPECT_EQ(run_job({item_for("kept", target, id, overwrite)}, "wrong59\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
@@ -256,7 +257,7 @@ TEST_F(RestoreJob, AZipEncryptedElsewhereRestoresWithItsOnePassword)
     for (const std::string method : {"ZipCrypto", "AES256"}) {
         const std::string path = dir_.file(method + ".sql.zip");
         writeToolZip(path, dump, "key", method);
-        const int id = add_backup("shop", path, BACKUP_FORMAT_ZIP, "2024-01-01 00:00:00");
+        const int id = add_backup("shop", path, TBackupFormat::Zip, "2024-01-01 00:00:00");
         for (int overwrite : {0, 1}) {
             const std::string target = targets_.add("zipped");
             EXPECT_EQ(run_job({item_for("shop", target, id, overwrite)}, "key"), JOB_STATE_SUCCEEDED)
@@ -274,12 +275,12 @@ TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
         return path;
     };
     // Inserted first, so the lowest id, but the newest time.
-    const int newest = add_backup("pick", backup_with("newest.sql", 3), BACKUP_FORMAT_PLAIN, "2024-05-01 10:00:00");
-    const int older = add_backup("pick", backup_with("older.sql", 2), BACKUP_FORMAT_PLAIN, "2024-04-01 10:00:00");
-    const int failed = add_backup("pick", backup_with("failed.sql", 4), BACKUP_FORMAT_PLAIN, "2024-06-01 10:00:00", 0);
-    add_backup("pick", backup_with("xml.sql", 5), BACKUP_FORMAT_PLAIN, "2024-06-02 10:00:00", 1, 1);
-    add_backup("pick", backup_with("table.sql", 6), BACKUP_FORMAT_PLAIN, "2024-06-03 10:00:00", 1, 0, "t");
-    add_backup("other", backup_with("other.sql", 7), BACKUP_FORMAT_PLAIN, "2024-06-04 10:00:00");
+    const int newest = add_backup("pick", backup_with("newest.sql", 3), TBackupFormat::Plain, "2024-05-01 10:00:00");
+    const int older = add_backup("pick", backup_with("older.sql", 2), TBackupFormat::Plain, "2024-04-01 10:00:00");
+    const int failed = add_backup("pick", backup_with("failed.sql", 4), TBackupFormat::Plain, "2024-06-01 10:00:00", 0);
+    add_backup("pick", backup_with("xml.sql", 5), TBackupFormat::Plain, "2024-06-02 10:00:00", 1, 1);
+    add_backup("pick", backup_with("table.sql", 6), TBackupFormat::Plain, "2024-06-03 10:00:00", 1, 0, "t");
+    add_backup("other", backup_with("other.sql", 7), TBackupFormat::Plain, "2024-06-04 10:00:00");
     (void)older;
 
     const struct { int id; const char* value; } cases[] = {
@@ -295,10 +296,11 @@ TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
     DB_RESTORE_DATA item;
     item.servername = "SRV";   // server names compare without case
     item.dbname = "pick";
-    int32_t id = 0, format = -1;
+    int32_t id = 0;
+    TBackupFormat format = TBackupFormat::Zip;
     EXPECT_EQ(find_latest_backup(item, id, format), dir_.file("newest.sql"));
     EXPECT_EQ(id, newest);
-    EXPECT_EQ(format, BACKUP_FORMAT_PLAIN);
+    EXPECT_EQ(format, TBackupFormat::Plain);
 }
 
 // Every failure fails its item with the reader's lines, and a target is never
@@ -327,19 +329,19 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
 
     struct Case {
         std::string file;
-        int format;
+        TBackupFormat format;
         std::string passwords;
         int level;
         std::string line;
     };
     const std::vector<Case> cases = {
-        {wrong_key, BACKUP_FORMAT_SET, "wrong", 2, "Failed to open backup : aes.bak , error=Incorrect password"},
-        {dir_.file("gone.bak"), BACKUP_FORMAT_SET, "", 2, ""},
-        {dir_.file("gone.sql"), BACKUP_FORMAT_PLAIN, "", 2, ""},
-        {archive, BACKUP_FORMAT_7ZIP, "wrong", 2, "Failed to open backup : key.sql.7z"},
-        {archive, BACKUP_FORMAT_7ZIP, "", 2, "Failed to open backup : key.sql.7z"},
-        {zip, BACKUP_FORMAT_ZIP, "wrong", 2, "Failed to open backup : key.sql.zip"},
-        {crypto, BACKUP_FORMAT_ZIP, "", 2, "Failed to open backup : crypto.sql.zip"},
+        {wrong_key, TBackupFormat::Set, "wrong", 2, "Failed to open backup : aes.bak , error=Incorrect password"},
+        {dir_.file("gone.bak"), TBackupFormat::Set, "", 2, ""},
+        {dir_.file("gone.sql"), TBackupFormat::Plain, "", 2, ""},
+        {archive, TBackupFormat::SevenZip, "wrong", 2, "Failed to open backup : key.sql.7z"},
+        {archive, TBackupFormat::SevenZip, "", 2, "Failed to open backup : key.sql.7z"},
+        {zip, TBackupFormat::Zip, "wrong", 2, "Failed to open backup : key.sql.zip"},
+        {crypto, TBackupFormat::Zip, "", 2, "Failed to open backup : crypto.sql.zip"},
     };
     for (const Case& c : cases) {
         const std::string target = targets_.add("kept");
@@ -355,9 +357,9 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
 
     // Without overwrite nothing is dropped, so the backup is not read ahead: a gzip
     // file or a set cut short fails after the bytes it still gave.
-    const struct { std::string file; int format; const char* line; } cut_cases[] = {
-        {cut, BACKUP_FORMAT_GZIP, "restore_with_raw_gz_backup:Failed to read gz backup , error="},
-        {cut_set, BACKUP_FORMAT_SET, "restore_with_velmar_backup:Failed to read backup , error="},
+    const struct { std::string file; TBackupFormat format; const char* line; } cut_cases[] = {
+        {cut, TBackupFormat::Gzip, "restore_with_raw_gz_backup:Failed to read gz backup , error="},
+        {cut_set, TBackupFormat::Set, "restore_with_velmar_backup:Failed to read backup , error="},
     };
     for (const auto& c : cut_cases) {
         const std::string target = targets_.add("cut");
@@ -396,23 +398,23 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
     };
     const struct {
         std::string file;
-        int format;
+        TBackupFormat format;
         const char* line;
     } cases[] = {
-        {damaged("cut.sql.gz", gzip, cut_half), BACKUP_FORMAT_GZIP,
+        {damaged("cut.sql.gz", gzip, cut_half), TBackupFormat::Gzip,
          "restore_with_raw_gz_backup:Failed to read gz backup , error="},
-        {damaged("flipped.sql.gz", gzip, flip_middle), BACKUP_FORMAT_GZIP,
+        {damaged("flipped.sql.gz", gzip, flip_middle), TBackupFormat::Gzip,
          "restore_with_raw_gz_backup:Failed to read gz backup , error="},
-        {damaged("length.sql.gz", gzip, wrong_length), BACKUP_FORMAT_GZIP,
+        {damaged("length.sql.gz", gzip, wrong_length), TBackupFormat::Gzip,
          "restore_with_raw_gz_backup:Failed to read gz backup , error="},
-        {damaged("cut.bak", set_of(false), cut_half), BACKUP_FORMAT_SET,
+        {damaged("cut.bak", set_of(false), cut_half), TBackupFormat::Set,
          "restore_with_velmar_backup:Failed to read backup , error="},
-        {damaged("flipped.bak", set_of(true), flip_middle), BACKUP_FORMAT_SET,
+        {damaged("flipped.bak", set_of(true), flip_middle), TBackupFormat::Set,
          "restore_with_velmar_backup:Failed to read backup , error="},
         {damaged("flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }, flip_middle),
-         BACKUP_FORMAT_7ZIP, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
+         TBackupFormat::SevenZip, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
         {damaged("flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }, flip_middle),
-         BACKUP_FORMAT_ZIP, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
+         TBackupFormat::Zip, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -455,7 +457,7 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
         const std::string path = dir_.file(c.name);
         writeFile(path, c.text);
         const std::string target = targets_.add("bad");
-        const int id = add_backup("bad", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+        const int id = add_backup("bad", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
         EXPECT_EQ(run_job({item_for("bad", target, id)}), JOB_STATE_FAILED) << c.name;
         if (c.failure) {
             EXPECT_TRUE(logged(2, c.failure)) << all_lines();
@@ -477,7 +479,7 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
     const std::string path = dir_.file("warning.sql");
     writeFile(path, "Warning: something the dump tool said\nCREATE TABLE t (v INT);\n");
     const std::string target = targets_.add("warn");
-    const int id = add_backup("warn", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    const int id = add_backup("warn", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
     EXPECT_EQ(run_job({item_for("warn", target, id)}), JOB_STATE_SUCCEEDED) << all_lines();
     EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "t\n");
 }
@@ -487,7 +489,7 @@ TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)
     const std::string source = "q'uote";
     const std::string path = dir_.file("q.sql");
     writeFile(path, dump_of(source));
-    add_backup(source, path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    add_backup(source, path, TBackupFormat::Plain, "2024-01-01 00:00:00");
     const std::string target = targets_.add("it's");
     const std::string dash = targets_.add("-dash");
     std::vector<TRestoreXmlItem> items = {item_for(source, target), item_for("nothing here", target),
@@ -514,7 +516,7 @@ TEST_F(RestoreJob, TableItemsNeverDropAndAReadOnlyTargetFailsItsItem)
 {
     const std::string path = dir_.file("table.sql");
     writeFile(path, "DROP TABLE IF EXISTS t;\nCREATE TABLE t (v INT);\nINSERT INTO t VALUES (1);\n");
-    add_backup("tables", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00", 1, 0, "t");
+    add_backup("tables", path, TBackupFormat::Plain, "2024-01-01 00:00:00", 1, 0, "t");
     const std::string target = targets_.add("table");
     mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) + ".precious (id INT)");
     TRestoreXmlItem table = item_for("tables", target);
@@ -549,7 +551,7 @@ TEST_F(RestoreJob, CancelStopsBeforeTheNextItemAndStillPurgesReports)
 {
     const std::string path = dir_.file("small.sql");
     writeFile(path, "CREATE TABLE t (v INT);\n");
-    const int id = add_backup("small", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    const int id = add_backup("small", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
     std::vector<TRestoreXmlItem> items;
     std::vector<std::string> targets;
     for (int i = 0; i < 5; ++i) {
@@ -576,7 +578,7 @@ TEST_F(RestoreJob, AgentRunsARestoreJob)
 {
     const std::string path = dir_.file("small.sql");
     writeFile(path, "CREATE TABLE t (v INT);\nINSERT INTO t VALUES (42);\n");
-    const int id = add_backup("small", path, BACKUP_FORMAT_PLAIN, "2024-01-01 00:00:00");
+    const int id = add_backup("small", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
     const std::string target = targets_.add("agent");
     ASSERT_TRUE(lock_and_open_catalog());
     ASSERT_TRUE(exec_sql("insert into tbljob (jobname, jobtype, resbackups, use_schedule) values ('r', 1, ?, 0)",

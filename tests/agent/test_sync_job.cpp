@@ -146,7 +146,7 @@ TEST_F(SyncJob, SourceLoginFailureShowsTheToolsMessage)
     TtblJob job;
     setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false, "badsrc"), 0);
     job.servername = "badsrc";
-    job.backup_format = BACKUP_FORMAT_PLAIN;
+    job.backup_format = TBackupFormat::Plain;
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
     EXPECT_EQ(levelOf("Failed to execute backup command : mysqldump -h"), 2) << log();
     EXPECT_EQ(levelOf("Message : "), 2) << log();
@@ -265,7 +265,7 @@ TEST_F(SyncJob, KeptCopiesHoldWhatTheTargetReceivedInEveryForm)
         // Folder levels of the name rule are created below the backup path; a
         // copy's name takes every value in brackets.
         job.namerule = "1[server]/[database]_[table]/[datetime]";
-        job.backup_format = c.format;
+        job.backup_format = backup_format_from_code(c.format);
         job.iscompress = c.compress;
         job.compresslevel = 6;
         job.encryptbackup = c.encrypt;
@@ -309,7 +309,7 @@ TEST_F(SyncJob, ACancelledCopyIsRecordedAsFailed)
     const std::string tdb = target("sync_keepcancel");
     TtblJob job;
     setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
-    job.backup_format = BACKUP_FORMAT_PLAIN;
+    job.backup_format = TBackupFormat::Plain;
     context.on_line = [this](const std::string& line) {
         if (line.find("Name of backup : ") != std::string::npos) context.request_stop();
     };

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "agent_test_support.h"
-#include "agent/job_bytes.h"
 #include "agent/job_context.h"
 #include "agent/mysql_tools.h"
 #include "agent/sync_transfer.h"
@@ -85,7 +84,7 @@ TEST_F(SyncTransfer, EveryByteOfTheDumpReachesTheTargetAndIsCounted)
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
     int64_t count = firstBlock(source.get());
-    g_job_bytes = 0;
+    context.job_bytes = 0;
     TSyncTransfer t{job, &context, item, source.get(), sink.get(), count, count};
     EXPECT_TRUE(sync_without_backup(t)) << log();
     EXPECT_FALSE(t.stopped);
@@ -93,7 +92,7 @@ TEST_F(SyncTransfer, EveryByteOfTheDumpReachesTheTargetAndIsCounted)
     EXPECT_EQ(close_dump_tool(source, false), 0);
     // The three blanks of the first block count as taken and as written.
     EXPECT_EQ(count, dump_size + 3);
-    EXPECT_EQ(g_job_bytes.load(), dump_size + 3);
+    EXPECT_EQ(context.job_bytes.load(), dump_size + 3);
     const char* tables = "customers, orders, blobs, Sales, sales, audit";
     EXPECT_EQ(checksums(target, tables), checksums("shop", tables));
     EXPECT_TRUE(context.lines.empty()) << log();

@@ -125,7 +125,7 @@ protected:
         job.backuppath = backups.path();
         job.namerule = "0[server]_[database]_[datetime]";
         job.databases = "shop\r\n";
-        job.backup_format = BACKUP_FORMAT_PLAIN;
+        job.backup_format = TBackupFormat::Plain;
         job.contenttype = 2;
         job.defcharset = "<Default>";
         job.option_bits = 17412;   // --add-drop-table --quote-names --routines

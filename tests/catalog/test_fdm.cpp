@@ -250,6 +250,7 @@ TEST(Records, JobLoaderReadsEveryColumnAndItsTexts)
          true, ""},
         {"defaults", "backupoptions='5', isexclude=2, mailattachlog=2, useemail=1, mailserverid=0", true, ""},
         {"empty", "", true, ""},
+        {"form of no code", "backup_format=9", true, ""},
         {"mail row gone", "useemail=1, mailserverid=4", false, "EMail server settings id=4 has been deleted!"},
     };
     for (const auto& cs : cases) {
@@ -260,7 +261,7 @@ TEST(Records, JobLoaderReadsEveryColumnAndItsTexts)
         EXPECT_EQ(error, cs.error) << cs.name;
         if (std::string(cs.name) == "full") {
             EXPECT_EQ(DateTimeText(job.lastruntime), "2020-04-04 10:20:30");
-            EXPECT_EQ(job.backup_format, 3);
+            EXPECT_EQ(job.backup_format, TBackupFormat::SevenZip);
             EXPECT_EQ(job.option_bits, 17412);
             EXPECT_EQ(job.packet_size, 16);
             EXPECT_EQ(job.net_buffer_length, 4096);
@@ -287,6 +288,9 @@ TEST(Records, JobLoaderReadsEveryColumnAndItsTexts)
             EXPECT_EQ(job.net_buffer_length, 200);
             EXPECT_EQ(job.extra_options, "");
             EXPECT_EQ(job.lastruntime, 0);
+            EXPECT_EQ(job.backup_format, TBackupFormat::Set);
+        } else if (std::string(cs.name) == "form of no code") {
+            EXPECT_EQ(job.backup_format, TBackupFormat::SevenZip);
         }
     }
     TtblJob job;
@@ -326,6 +330,19 @@ TEST(Records, ItemTextsAndCodes)
         const char* text;
     } codes[] = {{0, "Backup"}, {1, "Restore"}, {2, "Database Synchronization"}, {7, "Backup"}, {-1, "Backup"}};
     for (const auto& c : codes) EXPECT_EQ(job_type_text(c.code), c.text) << c.code;
+    // Every form keeps its stored code; a code of no form is taken as 7-Zip.
+    const struct {
+        int32_t code;
+        TBackupFormat format;
+    } forms[] = {{0, TBackupFormat::Set},      {1, TBackupFormat::Plain},    {2, TBackupFormat::Gzip},
+                 {3, TBackupFormat::SevenZip}, {4, TBackupFormat::Zip},      {5, TBackupFormat::SevenZip},
+                 {-1, TBackupFormat::SevenZip}, {INT32_MAX, TBackupFormat::SevenZip}};
+    for (const auto& f : forms) {
+        EXPECT_EQ(backup_format_from_code(f.code), f.format) << f.code;
+        if (f.code >= 0 && f.code <= 4) {
+            EXPECT_EQ(backup_format_code(f.format), f.code);
+        }
+    }
     TBL_MAIL_SERVER_SETTINGS mail;
     EXPECT_EQ(mail.mailport, 25);
     EXPECT_TRUE(mail.mailauth);

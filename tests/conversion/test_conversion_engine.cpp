@@ -231,16 +231,15 @@ TEST_F(Conversion, CancelMidFileLeavesNoPartialFileAndStartsNoFurtherFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " to " + c.result);
         fs::remove_all(out.path() + "/" + c.result);
-        g_convert_bytes_done = 0;
         ConversionRun run =
             convert(out.path(), c.target, {{in.file(c.file), c.kind}, {source, kConvertPlain}}, {"key"},
-                    [] { return g_convert_bytes_done > 300000; });
+                    [](int64_t done) { return done > 300000; });
         EXPECT_EQ(run.count("0 Converting "), 1) << run.all();
         EXPECT_EQ(run.count("2 "), 0) << run.all();
         // Part of a dump under the dump's name would pass for all of it.
         EXPECT_EQ(run.count("0 OK"), 0) << run.all();
-        EXPECT_GT(g_convert_bytes_done, 300000);
-        EXPECT_LT(g_convert_bytes_done, static_cast<int64_t>(big.size()));
+        EXPECT_GT(run.bytes_done, 300000);
+        EXPECT_LT(run.bytes_done, static_cast<int64_t>(big.size()));
         EXPECT_TRUE(names_in(out.path()).empty()) << ::testing::PrintToString(names_in(out.path()));
         EXPECT_EQ(run.messages.back(), "DONE");
     }

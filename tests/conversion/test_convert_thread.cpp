@@ -104,16 +104,16 @@ TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
             std::vector<TConvertFile>{{in.file("big.sql"), kConvertPlain}, {in.file("next.sql"), kConvertPlain}});
         got.listen(*thread);
         thread->start();
-        while (g_convert_bytes_done < 65536 && thread->isRunning()) QThread::msleep(5);
+        while (thread->Engine().bytes_done() < 65536 && thread->isRunning()) QThread::msleep(5);
         clock.start();
         thread.reset();
     }
     EXPECT_LT(clock.elapsed(), 10000);
-    const int64_t done = g_convert_bytes_done;
-    EXPECT_LT(done, static_cast<int64_t>(big.size()));
     EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "the stopped file is not left, nor the next begun";
     QCoreApplication::processEvents();
     for (int run : got.runs) EXPECT_EQ(run, 3);
+    // The big file was not converted to its end.
+    for (const std::string& m : got.messages) EXPECT_EQ(m.find("OK , bytes written"), std::string::npos) << m;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "../conversion/conversion_test_support.h"
 #include "paced_source.h"
+#include "conversion/qt/convert_thread.h"
 #include "converter/converter_window.h"
 #include "platform/qt/password_lines.h"
 #include "support/window_fixture.h"
@@ -31,15 +32,13 @@ protected:
     TempDir in, out;
     Tfmain window;
 
-    ConverterWindow()
-    {
-        g_convert_bytes_done = 0;
-        window.show();
-    }
+    ConverterWindow() { window.show(); }
 
     QListWidget* list() { return child<QListWidget>(&window, "lstbackups"); }
     QPushButton* button(const char* name) { return child<QPushButton>(&window, name); }
     std::string log() { return child<QTextEdit>(&window, "mmmsg")->toPlainText().toStdString(); }
+    // The bytes of the current file that the window's conversion has converted.
+    int64_t converted() { return window.Conversion() ? window.Conversion()->Engine().bytes_done() : 0; }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
     int logCount(const std::string& text)
     {
@@ -68,7 +67,7 @@ protected:
         window.AddBackupFile(slow("a.sql"));
         dialogs.choose(QString::fromStdString(out.path()));
         QTest::mouseClick(button("sButton4"), Qt::LeftButton);
-        ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+        ASSERT_TRUE(wait_until([&] { return converted() > 0; }));
     }
     const std::string slowData = sample_dump(6000000);
     std::vector<std::unique_ptr<PacedSource>> sources;
@@ -153,16 +152,15 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.Converting());
-    const int64_t before = g_convert_bytes_done;
-    ASSERT_TRUE(wait_until([&] { return g_convert_bytes_done > before; })) << "still converting after No";
+    const int64_t before = converted();
+    ASSERT_TRUE(wait_until([&] { return converted() > before; })) << "still converting after No";
 
     dialogs.answer(QMessageBox::Yes);
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
-    const int64_t stopped = g_convert_bytes_done;
-    EXPECT_LT(stopped, static_cast<int64_t>(slowData.size()));
     QTest::qWait(50);   // the stopped run's end message arrives
-    EXPECT_EQ(g_convert_bytes_done, stopped);
+    EXPECT_FALSE(window.Converting());
+    EXPECT_FALSE(logHas("OK , bytes written")) << log();
     EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "no part of the dump under its name or another";
     EXPECT_EQ(dialogs.texts()[1], "The program is converting backup , do you really want to cancel this job?");
     EXPECT_EQ(dialogs.count(), 3u);
@@ -210,7 +208,7 @@ TEST_F(ConverterWindow, ASecondConversionIsNotCutShortByTheFirstsEnd)
     TempDir second;
     dialogs.choose(QString::fromStdString(out.path()));
     QTest::mouseClick(button("sButton4"), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    ASSERT_TRUE(wait_until([&] { return converted() > 0; }));
     dialogs.choose(QString::fromStdString(second.path()));
     window.StartConversion(kConvertToGzip);
     QTest::qWait(20);   // the first run's end message is handled meanwhile

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "agent/job_bytes.h"
 #include "agent/job_log.h"
 #include "agent/job_thread.h"
 #include "backupset/trace_log.h"
@@ -38,13 +37,13 @@ std::string elapsed_text(int64_t seconds)
     return buffer;
 }
 
-Tfmain::Tfmain(const std::string& argument, bool show_requested, QWidget* parent)
+Tfmain::Tfmain(const TJobSelector& job, bool show_requested, QWidget* parent)
     : QWidget(parent), show_requested_(show_requested)
 {
     build();
     QCoreApplication::setApplicationName("Halvora Agent");
     ApplySkin();
-    StartJob(argument);
+    StartJob(job);
     if (show_requested_) QMetaObject::invokeMethod(this, &Tfmain::ShowAgentWindow, Qt::QueuedConnection);
 }
 
@@ -146,11 +145,11 @@ QString Tfmain::status_panel_text(int panel) const
     return panel >= 0 && panel < 2 ? sb_panels_[panel]->text() : QString();
 }
 
-void Tfmain::StartJob(const std::string& argument)
+void Tfmain::StartJob(const TJobSelector& job)
 {
     if (show_requested_) closetimer_->setInterval(kCloseAfterShownJobMs);
     running_ = true;
-    job_thread_ = new TJobThread(argument);
+    job_thread_ = new TJobThread(job);
     // Queued: the job thread only posts values and never waits for this window.
     connect(job_thread_, &TJobThread::jobLine, this, &Tfmain::sync_job_line, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::jobIdentified, this, &Tfmain::OnJobIdentified, Qt::QueuedConnection);
@@ -202,6 +201,7 @@ void Tfmain::OnJobFinished()
 {
     if (job_thread_ == nullptr) return;
     job_thread_->wait();   // its run has returned: this is the thread's last instant
+    final_job_bytes_ = job_thread_->job_bytes;
     delete job_thread_;
     job_thread_ = nullptr;
     TRACE_LOG("thread free");
@@ -223,7 +223,7 @@ void Tfmain::OnTransferBegin()
 void Tfmain::show_progress(int64_t seconds)
 {
     if (seconds <= 0) seconds = 1;
-    int64_t bytes = g_job_bytes.load(std::memory_order_relaxed);
+    int64_t bytes = job_thread_ != nullptr ? job_thread_->job_bytes.load(std::memory_order_relaxed) : final_job_bytes_;
     lbtransfered_->setText(QString::fromStdString(format_thousands(bytes)));
     lbavspeed_->setText(QString::number(bytes / (seconds * 1024)) + " k bytes/s");
     sb_panels_[1]->setText(QString::fromStdString(elapsed_text(seconds)));

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/agent_command.h"
 #include "platform/datetime.h"
 #include "platform/qt/skin_manager.h"
 
@@ -22,8 +23,8 @@ class Tfmain : public QWidget {
     Q_OBJECT
 
 public:
-    // `argument`: the job selector; `show_requested`: a second argument was given.
-    Tfmain(const std::string& argument, bool show_requested, QWidget* parent = nullptr);
+    // `show_requested`: a second argument was given.
+    Tfmain(const TJobSelector& job, bool show_requested, QWidget* parent = nullptr);
     ~Tfmain() override;
 
     TJobThread* job_thread() const { return job_thread_; }
@@ -50,7 +51,7 @@ protected:
 private:
     void build();
     void ApplySkin();
-    void StartJob(const std::string& argument);
+    void StartJob(const TJobSelector& job);
     void StopJob();
     void close_when_job_ended();
     void end_agent();
@@ -69,6 +70,7 @@ private:
     TSkinManager sm_;
 
     TJobThread* job_thread_ = nullptr;
+    int64_t final_job_bytes_ = 0;   // what the ended job moved
     bool running_ = false;
     bool show_requested_ = false;
     bool close_when_ended_ = false;

@@ -1,6 +1,7 @@
 #include "conversion/qt/convert_bars.h"
 
 #include "conversion/conversion_thread.h"
+#include "conversion/qt/convert_thread.h"
 #include "platform/qt/progress_bar.h"
 
 TConvertBars::TConvertBars(QProgressBar* total, QProgressBar* current) : total_(total), current_(current) {}
@@ -19,7 +20,14 @@ bool TConvertBars::OnProgress(int code, qint64 value)
     }
 }
 
-void TConvertBars::Refresh() { set_progress(current_, g_convert_bytes_done / 1024, g_convert_file_size / 1024); }
+void TConvertBars::Follow(TConvertThread* thread) { thread_ = thread; }
+
+void TConvertBars::Refresh()
+{
+    if (thread_.isNull()) return;
+    const THalvoraRecastThread& engine = thread_->Engine();
+    set_progress(current_, engine.bytes_done() / 1024, engine.file_size() / 1024);
+}
 
 void TConvertBars::Fill()
 {

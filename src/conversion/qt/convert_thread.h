@@ -23,6 +23,7 @@ public:
     ~TConvertThread() override;
 
     int RunNumber() const { return run_; }
+    const THalvoraRecastThread& Engine() const { return *engine_; }
     // Asks the conversion to stop after the current block and waits for its end.
     void StopAndWait();
 

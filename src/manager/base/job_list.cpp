@@ -9,9 +9,9 @@
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
+#include "platform/agent_command.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
-#include "scheduler/schefunction.h"
 
 const std::vector<TJobColumn> kBackupJobColumns = {
     {mtext::kJobColumnId, 0, TJobField::Id},
@@ -166,5 +166,5 @@ std::vector<std::string> read_report_lines(const std::string& path)
 
 std::vector<std::string> run_now_command(const std::string& program_folder, int32_t jobid)
 {
-    return {program_folder + kAgentProgramName, "jobid=" + std::to_string(jobid), "show"};
+    return agent_command(program_folder, jobid, true);
 }

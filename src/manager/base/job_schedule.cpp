@@ -2,7 +2,7 @@
 
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 void load_job_schedule(const TSqliteQuery& row, TJobSchedule& schedule)
 {

@@ -6,7 +6,7 @@
 #include "manager/base/manager_texts.h"
 #include "platform/text_utils.h"
 #include "platform/xml_utils.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 namespace {
 

@@ -100,6 +100,7 @@ Tfconvet_msgwidnow::~Tfconvet_msgwidnow() = default;
 
 void Tfconvet_msgwidnow::Attach(TConvertThread* thread)
 {
+    bars_->Follow(thread);
     connect(thread, &TConvertThread::convertProgress, this, &Tfconvet_msgwidnow::OnConvertProgress,
             Qt::QueuedConnection);
     connect(thread, &TConvertThread::convertDone, this, &Tfconvet_msgwidnow::OnConvertDone, Qt::QueuedConnection);

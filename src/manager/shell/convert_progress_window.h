@@ -22,7 +22,8 @@ public:
     explicit Tfconvet_msgwidnow(QWidget* parent = nullptr);
     ~Tfconvet_msgwidnow() override;
 
-    // The conversion's messages come to this window, queued.
+    // The conversion's messages come to this window, queued; its current-file bar
+    // follows the conversion's counters.
     void Attach(TConvertThread* thread);
     void OnConvertProgress(int run, int code, qint64 value, const QString& text);
     void OnConvertDone(int run);

@@ -18,7 +18,7 @@
 #include "platform/datetime.h"
 #include "platform/ini_file.h"
 #include "platform/qt/desktop_browser.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 namespace {
 

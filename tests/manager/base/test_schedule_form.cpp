@@ -1,7 +1,7 @@
 // The schedule panel without a display: the XML it writes and reads, its checks,
 // and agreement with the service's own parser and next-run computation.
 #include "manager/base/schedule_form.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

@@ -21,7 +21,7 @@
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/restore_editor.h"
 #include "manager/editors/restore_page.h"
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 #include "support/job_rows.h"
 #include "support/window_fixture.h"
 

@@ -100,7 +100,6 @@ protected:
 
     ConversionProgress()
     {
-        g_convert_bytes_done = 0;
         QObject::connect(&window, &Tfconvet_msgwidnow::convertClosed, [this] { ++closed; });
         window.show();
     }
@@ -171,7 +170,7 @@ TEST_F(ConversionProgress, ClosingWhileItRunsAsksAndNoKeepsItRunning)
     TConvertThread thread(1, out.path(), kConvertToGzip, {}, {{source.path(), kConvertPlain}});
     window.Attach(&thread);
     thread.start();
-    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    ASSERT_TRUE(wait_until([&thread] { return thread.Engine().bytes_done() > 0; }));
 
     dialogs.answer(QMessageBox::No);
     EXPECT_FALSE(window.close());

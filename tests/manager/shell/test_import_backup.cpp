@@ -487,8 +487,8 @@ TEST_F(ImportPage, ImportedArchivesAreRestoredByTheAgent)
     ASSERT_EQ(dialogs.last_text(), "Done");
     const std::vector<Row> imported = rows();
     ASSERT_EQ(imported.size(), 2u);
-    EXPECT_EQ(imported[0].backup_format, BACKUP_FORMAT_7ZIP);
-    EXPECT_EQ(imported[1].backup_format, BACKUP_FORMAT_ZIP);
+    EXPECT_EQ(imported[0].backup_format, backup_format_code(TBackupFormat::SevenZip));
+    EXPECT_EQ(imported[1].backup_format, backup_format_code(TBackupFormat::Zip));
 
     const std::string source = checksums("shop");
     std::vector<std::string> targets;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
@@ -458,12 +459,12 @@ TEST_F(ManageBackupPage, ClosingAnOlderProgressWindowLeavesTheNewConversionRunni
     SetStateIndex(page->List()->topLevelItem(0), csUnchecked);
     tick(1);
     confirm_conversion(second_out.path(), {}, dialogs);
-    g_convert_bytes_done = 0;
     toolbar.click(5);
     QPointer<Tfconvet_msgwidnow> newer = page->ProgressWindow();
     ASSERT_FALSE(newer.isNull());
     ASSERT_NE(newer.data(), older.data());
-    ASSERT_TRUE(wait_until([] { return g_convert_bytes_done > 0; }));
+    // Its current-file bar follows the bytes it has converted.
+    ASSERT_TRUE(wait_until([&] { return child<QProgressBar>(newer.data(), "pbcurrent")->value() > 0; }));
 
     older->close();
     ASSERT_TRUE(wait_until([&] { return older.isNull(); }));

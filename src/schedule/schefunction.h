@@ -86,6 +86,3 @@ std::string next_run_time_text(TDateTime value);
 // What a job editor stores in `nextruntime` for its schedule.
 std::string schedule_nextruntime_text(bool use_schedule, const std::string& schedule, TDateTime now);
 std::string schedule_nextruntime_text(bool use_schedule, const std::string& schedule);
-
-// The agent's name beside the manager and the service.
-inline constexpr const char* kAgentProgramName = "HalvoraRunner";

@@ -1,4 +1,4 @@
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 #include <gtest/gtest.h>
 

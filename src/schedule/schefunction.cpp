@@ -1,4 +1,4 @@
-#include "scheduler/schefunction.h"
+#include "schedule/schefunction.h"
 
 #include <climits>
 #include <cmath>
@@ -7,9 +7,10 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "platform/xml_utils.h"
+#include "platform/agent_command.h"
 #include "platform/program_path.h"
 #include "platform/text_utils.h"
+#include "platform/xml_utils.h"
 
 namespace {
 
@@ -217,7 +218,6 @@ bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<S
                    std::string& error)
 {
     if (schedule.empty()) return false;
-    const std::string agent = get_running_module_folder() + kAgentProgramName;
     auto built = std::make_unique<SCHE_ITEM>();
     try {
         pugi::xml_document doc;
@@ -248,8 +248,8 @@ bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<S
         error = format("Failed to PraseSchedule schedule , error=%s", e.what());
         return false;
     }
-    built->command = {agent, "jobid=" + std::to_string(jobid)};
-    built->command_line = agent + " \"jobid=" + std::to_string(jobid) + "\"";
+    built->command = agent_command(get_running_module_folder(), jobid);
+    built->command_line = agent_command_line(built->command);
     item = std::move(built);
     return true;
 }

@@ -1,1 +1,0 @@
-halvora_gtest(test_schefunction SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_schefunction.cpp LINK halvora_scheduler NO_SERVICES)
