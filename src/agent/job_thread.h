@@ -12,15 +12,6 @@
 
 class TtblJob;
 
-// The agent's window messages, kept as names for the signals that replace them.
-enum TAgentMessage {
-    WM_AGENT_SHOW = 1026,
-    WM_JOB_FINISHED = 1125,
-    WM_TRANSFER_BEGIN = 1126,
-    WM_TRANSFER_END = 1127,
-    WM_JOB_IDENTIFIED = 1128,
-};
-
 // Stopping the agent (a service stop, a shutdown, a closed terminal) cancels the job
 // as the Cancel button does. The window hears them; the job's threads block them.
 inline constexpr int kAgentStopSignals[] = {SIGTERM, SIGINT, SIGHUP};

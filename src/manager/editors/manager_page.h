@@ -15,8 +15,8 @@
 //   };
 //
 // The main window creates a page once, at its first display, with the factory
-// registered for its page index (set_page_factory; the shell's page table
-// registers every page at start-up), and calls AttachToolbar at every display.
+// registered for its page index (set_page_factory; the shell registers every
+// page at start-up), and calls AttachToolbar at every display.
 // An index without a factory shows an empty page with the index's title.
 #include <QIcon>
 #include <QObject>
@@ -24,6 +24,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+
+#include "manager/base/page_table.h"
 
 class QToolButton;
 
@@ -72,18 +74,6 @@ public:
 
 // Makes the page of one index inside `host` (its parent).
 using TPageFactory = std::function<TManagerPage*(QWidget* host)>;
-
-// The page index of every page, as the main window's ShowPage takes it.
-enum TPageIndex {
-    kBackupPage = 0,
-    kRestorePage = 1,
-    kSyncPage = 2,
-    kJobReportPage = 3,
-    kManageBackupPage = 4,
-    kImportBackupPage = 5,
-    kServerPage = 6,
-    kPageCount = 7,
-};
 
 // Registers the page of an index; a later call replaces the factory.
 void set_page_factory(int index, TPageFactory factory);

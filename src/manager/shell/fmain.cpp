@@ -3,6 +3,7 @@
 #include "manager/base/config_migration.h"
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
+#include "manager/base/page_table.h"
 #include "manager/base/tdm.h"
 #include "manager/shell/manager_pages.h"
 #include "manager/shell/nav_bar.h"
@@ -172,7 +173,7 @@ void Tfmain::ShowPage(int index)
     const QString title = page->PageTitle();
     fbnav_->HighlightNavLink(index);
     pctoolbar_->ShowPageSheet(title);
-    if (index == kImportBackupPage) pctoolbar_->SetInstructionsShown(true);
+    if (kPages[index].instructions) pctoolbar_->SetInstructionsShown(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // Every command of the previous page goes before the new page puts its own.

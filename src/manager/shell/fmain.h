@@ -1,9 +1,9 @@
 #pragma once
 // The manager's main window `fmain`: the title bar with the menu and the hue
 // buttons, the ribbon toolbar, the navigation bar, the client area `plmain`
-// that hosts the seven pages, and the status bar (hint, page title, clock).
-// Pages plug in through manager_page.h; each is made at its first display and
-// puts its commands on the toolbar at every display.
+// that hosts the pages, and the status bar (hint, page title, clock).
+// Pages are listed in page_table.h and plug in through manager_page.h; each is
+// made at its first display and puts its commands on the toolbar at every display.
 #include <QWidget>
 #include <array>
 #include <string>
@@ -30,7 +30,7 @@ public:
     // Saves the view settings.
     ~Tfmain() override;
 
-    // Brings the page of an index (0-6) to the front, making it on first use.
+    // Brings the page of an index (a TPageIndex) to the front, making it on first use.
     void ShowPage(int index);
     int CurrentPage() const { return current_page_; }
     TManagerPage* Page(int index) const { return pages_.at(index); }
@@ -39,11 +39,8 @@ public:
     // says so; false without a word of its own when the catalogue cannot answer.
     bool CheckServerConfigured();
 
+    // Shortcuts; the navigation bar and the menu go through ShowPage.
     void ShowBackupPage() { ShowPage(kBackupPage); }
-    void ShowRestorePage() { ShowPage(kRestorePage); }
-    void ShowSyncPage() { ShowPage(kSyncPage); }
-    void ShowJobReportPage() { ShowPage(kJobReportPage); }
-    void ShowManageBackupPage() { ShowPage(kManageBackupPage); }
     void ShowImportBackupPage() { ShowPage(kImportBackupPage); }
     void ShowServerPage() { ShowPage(kServerPage); }
 

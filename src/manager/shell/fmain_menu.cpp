@@ -2,6 +2,7 @@
 #include "manager/shell/fmain.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/base/page_table.h"
 #include "manager/base/view_settings.h"
 #include "manager/shell/about_box.h"
 #include "manager/shell/get_latest_version.h"
@@ -57,15 +58,12 @@ void Tfmain::build_menu()
     view_statusbar_ = toggle(mtext::kMenuStatusBar, [this](bool on) { sb_->setVisible(on); });
 
     QMenu* actions = pmm_->addMenu(mtext::kMenuActions);
-    actions->addAction(mtext::kMenuConfigureServer, this, &Tfmain::ShowServerPage);
-    actions->addSeparator();
-    actions->addAction(mtext::kPageTitles[kBackupPage], this, &Tfmain::ShowBackupPage);
-    actions->addAction(mtext::kPageTitles[kRestorePage], this, &Tfmain::ShowRestorePage);
-    actions->addAction(mtext::kPageTitles[kSyncPage], this, &Tfmain::ShowSyncPage);
-    actions->addAction(mtext::kPageTitles[kJobReportPage], this, &Tfmain::ShowJobReportPage);
-    actions->addSeparator();
-    actions->addAction(mtext::kPageTitles[kManageBackupPage], this, &Tfmain::ShowManageBackupPage);
-    actions->addAction(mtext::kPageTitles[kImportBackupPage], this, &Tfmain::ShowImportBackupPage);
+    for (int group = 0; group < kNavGroupCount; ++group) {
+        if (group > 0) actions->addSeparator();
+        for (const TPageDescriptor& page : kPages)
+            if (page.group == group)
+                actions->addAction(page.menu_caption(), this, [this, index = page.index] { ShowPage(index); });
+    }
 
     skin_menu_ = pmm_->addMenu(mtext::kMenuSkin);
     disable_skin_ = skin_menu_->addAction(mtext::kMenuDisableSkin, this, &Tfmain::DisableSkin);

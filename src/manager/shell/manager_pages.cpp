@@ -17,7 +17,8 @@
 
 namespace {
 
-// Holds the place of a page that does not exist yet.
+// Stands in for a page whose factory is not registered, as window tests leave
+// the pages they do not need.
 class TEmptyPage : public TManagerPage {
 public:
     TEmptyPage(int index, QWidget* parent) : TManagerPage(parent), title_(mtext::kPageTitles[index])
@@ -48,8 +49,6 @@ TManagerPage* job_page_checking_server(QWidget* host)
 
 void register_manager_pages()
 {
-    // One line per page, e.g.:
-    // set_page_factory(kBackupPage, [](QWidget* host) { return new TBackupListPage(host); });
     set_page_factory(kBackupPage, job_page_checking_server<Tfbackupman>);
     // A restore needs no configured server to be set up: New opens the editor at once.
     set_page_factory(kRestorePage, [](QWidget* host) { return new Tfrestoreman(host); });

@@ -1,5 +1,5 @@
 #pragma once
-// The page table of the main window: which page each index shows.
+// Which page class the main window makes for each page index.
 #include "manager/editors/manager_page.h"
 
 // Registers the factory of every page that exists (set_page_factory). The

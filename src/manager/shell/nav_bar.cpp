@@ -1,15 +1,10 @@
 #include "manager/shell/nav_bar.h"
 
-#include "manager/base/manager_texts.h"
-
 #include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-const char* const kLinkNames[kPageCount] = {"lnkbackup", "lnkrestore", "lnksync",  "lnkreport",
-                                            "lnkmanage", "lnkimport",  "lnkserver"};
 
 void set_bold(QToolButton* link, bool bold)
 {
@@ -28,23 +23,16 @@ TNavBar::TNavBar(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    add_group(0, mtext::kNavConfigure, "fconfigframe", {{mtext::kPageTitles[kServerPage], kServerPage}});
-    add_group(1, mtext::kNavQuickStart, "fquickFrame",
-              {{mtext::kPageTitles[kBackupPage], kBackupPage}, {mtext::kPageTitles[kRestorePage], kRestorePage},
-               {mtext::kPageTitles[kSyncPage], kSyncPage}, {mtext::kPageTitles[kJobReportPage], kJobReportPage}});
-    add_group(2, mtext::kNavUtilities, "futiltiesFrame",
-              {{mtext::kNavManageBackup, kManageBackupPage},
-               {mtext::kPageTitles[kImportBackupPage], kImportBackupPage}});
+    for (int group = 0; group < kGroups; ++group) add_group(group);
     layout->addStretch(1);
     for (int group = 0; group < kGroups; ++group) SetGroupOpen(group, true);
 }
 
-void TNavBar::add_group(int group, const char* caption, const char* frame_name,
-                        std::initializer_list<std::pair<const char*, int>> links)
+void TNavBar::add_group(int group)
 {
     auto* header = new QToolButton(this);
     header->setObjectName(QString("navgroup%1").arg(group));
-    header->setText(caption);
+    header->setText(kNavGroups[group].caption);
     header->setCheckable(true);
     header->setAutoRaise(true);
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -55,21 +43,22 @@ void TNavBar::add_group(int group, const char* caption, const char* frame_name,
     connect(header, &QToolButton::toggled, this, [this, group](bool open) { SetGroupOpen(group, open); });
 
     auto* frame = new QFrame(this);
-    frame->setObjectName(frame_name);
+    frame->setObjectName(kNavGroups[group].frame_name);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 0, 0, 6);
     column->setSpacing(0);
-    for (const auto& [text, page] : links) {
+    for (const TPageDescriptor& page : kPages) {
+        if (page.group != group) continue;
         auto* link = new QToolButton(frame);
-        link->setObjectName(kLinkNames[page]);
-        link->setText(text);
+        link->setObjectName(page.link_name);
+        link->setText(page.link_caption());
         link->setAutoRaise(true);
         link->setCursor(Qt::PointingHandCursor);
-        connect(link, &QToolButton::clicked, this, [this, p = page] {
+        connect(link, &QToolButton::clicked, this, [this, p = page.index] {
             if (on_link) on_link(p);
         });
         column->addWidget(link, 0, Qt::AlignLeft);
-        links_[page] = link;
+        links_[page.index] = link;
     }
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(header);

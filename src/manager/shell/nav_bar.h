@@ -1,12 +1,13 @@
 #pragma once
 // The navigation bar on the left of the main window (`fbnav`): the groups
-// "Configure", "Quick Start" and "Utilities", each a frame of links to pages.
+// "Configure", "Quick Start" and "Utilities", each a frame of links to pages,
+// as the page table lists them.
 // Any number of groups may be open at once. The link of the current page is bold.
 #include <QWidget>
 #include <array>
 #include <functional>
 
-#include "manager/editors/manager_page.h"
+#include "manager/base/page_table.h"
 
 class QToolButton;
 
@@ -16,8 +17,8 @@ class TNavBar : public QWidget {
 public:
     explicit TNavBar(QWidget* parent = nullptr);
 
-    static constexpr int kGroups = 3;
-    // Opens or closes a group's frame (0 Configure, 1 Quick Start, 2 Utilities).
+    static constexpr int kGroups = kNavGroupCount;
+    // Opens or closes a group's frame (a TNavGroup).
     void SetGroupOpen(int group, bool open);
     bool GroupOpen(int group) const;
 
@@ -30,8 +31,8 @@ public:
     std::function<void(int page)> on_link;
 
 private:
-    void add_group(int group, const char* caption, const char* frame_name,
-                   std::initializer_list<std::pair<const char*, int>> links);
+    // The group's header and its frame with the links of its pages.
+    void add_group(int group);
 
     std::array<QToolButton*, kPageCount> links_{};
     std::array<QToolButton*, kGroups> headers_{};

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -127,6 +128,38 @@ TEST_F(MainWindowTest, PagesOpenFromTheNavigationAndTheActionsMenu)
         action(actions, text)->trigger();
         EXPECT_EQ(window.CurrentPage(), page) << text;
     }
+}
+
+TEST_F(MainWindowTest, TheNavigationAndTheActionsMenuListThePagesInTheirOrder)
+{
+    Tfmain window;
+    // Top to bottom: each group's header, its frame and the frame's links.
+    std::vector<std::string> nav;
+    QLayout* column = child<QWidget>(&window, "fbnav")->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* widget = column->itemAt(i)->widget();
+        if (!widget) continue;   // the stretch below the groups
+        if (auto* header = qobject_cast<QToolButton*>(widget)) {
+            nav.push_back(header->text().toStdString() + ":");
+            continue;
+        }
+        nav.push_back(widget->objectName().toStdString());
+        for (int j = 0; j < widget->layout()->count(); ++j) {
+            QWidget* link = widget->layout()->itemAt(j)->widget();
+            nav.push_back(link->objectName().toStdString() + " " +
+                          qobject_cast<QToolButton*>(link)->text().toStdString());
+        }
+    }
+    EXPECT_EQ(nav, (std::vector<std::string>{"Configure:", "fconfigframe", "lnkserver MySQL Server", "Quick Start:",
+                                             "fquickFrame", "lnkbackup Backup", "lnkrestore Restore",
+                                             "lnksync Synchronize", "lnkreport Job Report", "Utilities:",
+                                             "futiltiesFrame", "lnkmanage Manage backup", "lnkimport Import Backup"}));
+
+    std::vector<std::string> items;
+    for (QAction* item : action(&window, "Actions")->menu()->actions())
+        items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Configure MySQL Server", "-", "Backup", "Restore", "Synchronize",
+                                               "Job Report", "-", "Manage Backup", "Import Backup"}));
 }
 
 TEST_F(MainWindowTest, TheImportPageShowsTheInstructionsInPlaceOfTheButtons)
