@@ -1,5 +1,6 @@
 #pragma once
-// Starts the agent as its own process without a shell and without waiting.
+// Starts the agent as its own process, in a session of its own, without a shell and
+// without waiting.
 #include <string>
 #include <vector>
 

@@ -73,6 +73,8 @@ std::string service_unit_text(const std::string& program_path)
            "[Service]\n"
            "Type=simple\n"
            "ExecStart=" + exec + "\n"
+           // systemctl kill would signal the agents too.
+           "ExecReload=/bin/kill -HUP $MAINPID\n"
            "UMask=0007\n"
            // Stopping the service must not kill the agents it started.
            "KillMode=process\n\n"

@@ -193,6 +193,8 @@ TEST(ClockProgram, InstallWritesTheUnitAndUninstallRemovesIt)
               std::string::npos);
     EXPECT_NE(text.find("\nExecStart=\"" + fs::canonical(program).string() + "\"\n"), std::string::npos);
     EXPECT_NE(text.find("\nKillMode=process\n"), std::string::npos);
+    // A reload signals the service alone, never the agents it started.
+    EXPECT_NE(text.find("\nExecReload=/bin/kill -HUP $MAINPID\n"), std::string::npos) << text;
 
     const RunResult loud = run({program, "/uninstall"});
     EXPECT_EQ(loud.exitCode, 0);

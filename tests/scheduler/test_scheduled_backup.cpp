@@ -232,4 +232,44 @@ TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
     mysqlExec("DROP DATABASE `" + database + "`");
 }
 
+TEST_F(ScheduledBackup, SignalsToTheServicesProcessGroupNeverReachARunningJob)
+{
+    // The job's table is held locked, so its agent still runs when the group of the
+    // service, started in the foreground of a terminal, gets a hang-up and a Ctrl-C.
+    const std::string database = uniqueName("grouped");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database + "`.t (n int); INSERT INTO `" +
+                        database + "`.t VALUES (5)")
+                  .exitCode,
+              0);
+    TableLock held("`" + database + "`.t");
+    const int job = addJob("held job", database + "\r\n", 1, "0", secondsAhead(6));
+
+    std::string program = binDir() + "/HalvoraClock";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, argv, environ), 0);
+    posix_spawnattr_destroy(&attr);
+    ChildGuard guard{pid};
+    ASSERT_TRUE(eventually([&] { return agentRunning(pid) && sessionsWaitingOnLock(database) > 0; })) << readFile(log);
+
+    ASSERT_EQ(kill(-pid, SIGHUP), 0);
+    EXPECT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));
+    ASSERT_EQ(kill(-pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    guard.pid = 0;
+    EXPECT_TRUE(contains(log, "service stop manully."));
+
+    held.release();
+    ASSERT_TRUE(eventually([&] { return !text("select id from tbljobreport where jobid=?", {job}).empty(); }));
+    EXPECT_EQ(text("select jobstate from tbljobreport where jobid=?", {job}), "0");
+    EXPECT_EQ(column("lastrunstate", job), "0");
+    EXPECT_EQ(text("select isok from tblbackups where jobid=?", {job}), "1");
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
 }  // namespace

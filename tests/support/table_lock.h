@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/test_support.h"
@@ -33,5 +34,14 @@ public:
 private:
     MYSQL* mysql_ = nullptr;
 };
+
+// The sessions of the fixture server that wait for a table lock in `database`. A
+// session whose client was killed may go on waiting until the lock is released.
+inline int sessionsWaitingOnLock(const std::string& database)
+{
+    RunResult r = mysqlExec("SELECT COUNT(*) FROM information_schema.processlist WHERE db = '" + database +
+                            "' AND state LIKE 'Waiting for table%'");
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
 
 }  // namespace halvora::test
