@@ -442,6 +442,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;
     int exit_code = close_dump_tool(tool, kill);
+    // A stop ends the tool, which the writer took for the end of the dump.
+    if (thread->stop_requested() && exit_code != 0) t.stopped = true;
     if (ok && t.stopped) {
         // Cut short by Cancel: the file is a valid container but not the whole dump.
         write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,16 @@ public:
     // and readers add to it, the agent window reads it while the job runs.
     std::atomic<int64_t> job_bytes{0};
 
-    // Cancel: engines test this between reads and items and stop with status 3.
-    void request_stop() { stop_requested_.store(true); }
+    // Cancel: engines test this between reads and items and stop with status 3. The
+    // tools the job runs are ended at once: one that waits (on a table lock, say)
+    // would otherwise keep the engine waiting on its pipe for as long.
+    void request_stop();
     bool stop_requested() const { return stop_requested_.load(); }
+    // A running tool, by its process group; a tool that comes after the stop is
+    // ended as it comes. It is forgotten before it is reaped, so that a stop never
+    // signals an id the system gave to another process.
+    void add_tool(int process_group);
+    void remove_tool(int process_group);
 
     // Receives each new full line after it was kept; runs on the writer's thread.
     std::function<void(const std::string&)> on_line;
@@ -38,6 +46,8 @@ public:
 
 private:
     std::atomic<bool> stop_requested_{false};
+    std::mutex tools_mutex_;
+    std::vector<int> tools_;
 };
 
 // Before the first item and after the last item of an engine.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "mysqlclient/mysql_client.h"
 #include "platform/agent_command.h"
 #include "platform/agent_slots.h"
+#include "platform/qt/display_loss.h"
 #include "platform/signal_pipe.h"
 
 namespace {
@@ -38,7 +40,8 @@ void choose_window_platform(bool show_requested)
         setenv("QT_QPA_PLATFORM", "xcb;offscreen", 0);
 }
 
-void run_application(int argc, char** argv, const TAgentArguments& arguments)
+// `end_process` ends the agent when its display is lost, once the run is closed.
+void run_application(int argc, char** argv, const TAgentArguments& arguments, const std::function<void()>& end_process)
 {
     choose_window_platform(arguments.show);
     QApplication app(argc, argv);
@@ -46,6 +49,11 @@ void run_application(int argc, char** argv, const TAgentArguments& arguments)
     Tfdm module;
     fdm = &module;
     Tfmain window(arguments.job, arguments.show);
+    // The window is only a view of the run: losing it stops the job as a signal does.
+    install_display_loss_handler([&window, &end_process] {
+        window.OnDisplayLost();
+        end_process();
+    });
     // A signal that came before the loop is still in the pipe and is heard at once.
     std::unique_ptr<QSocketNotifier> stop_signals;
     if (signal_pipe_fd() >= 0) {
@@ -55,7 +63,18 @@ void run_application(int argc, char** argv, const TAgentArguments& arguments)
         });
     }
     app.exec();
+    install_display_loss_handler(nullptr);
     fdm = nullptr;
+}
+
+// The agent's last steps, whichever way it ends; its exit code.
+int finish_agent_process(TAgentSlot& slot, const std::string& key)
+{
+    slot.release();
+    delete_pid_file(key);
+    delete g_trace_log;
+    g_trace_log = nullptr;
+    return job_run_recorded() ? 0 : 1;
 }
 
 }  // namespace
@@ -99,16 +118,17 @@ int main(int argc, char** argv)
     }
 
     try {
-        run_application(argc, argv, *arguments);
+        run_application(argc, argv, *arguments, [&slot, &key] {
+            const int code = finish_agent_process(slot, key);
+            std::fflush(nullptr);
+            // Nothing of the broken display is torn down.
+            std::_Exit(code);
+        });
     } catch (const std::exception& e) {
         TRACE_LOG("Application error : %s", e.what());
     } catch (...) {
         TRACE_LOG("Unknow application error.");
     }
 
-    slot.release();
-    delete_pid_file(key);
-    delete g_trace_log;
-    g_trace_log = nullptr;
-    return job_run_recorded() ? 0 : 1;
+    return finish_agent_process(slot, key);
 }

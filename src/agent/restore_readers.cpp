@@ -68,6 +68,8 @@ private:
             thread_->job_bytes += static_cast<int64_t>(length);
             return true;
         }
+        // A stop ended the tool: its closed input is no failure of the restore.
+        if (thread_->stop_requested()) return false;
         write_error_line(thread_, failure_, system_error().c_str());
         log_tool_messages(thread_, peek_tool_errors(thread_, tool_ ? tool_->error_fd : -1));
         return false;

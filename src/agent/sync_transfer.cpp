@@ -13,6 +13,11 @@
 bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length)
 {
     if (write_tool_input(t.target, data, static_cast<size_t>(length))) return true;
+    // A stop ended the tool: its closed input is no failure of the transfer.
+    if (t.thread->stop_requested()) {
+        t.stopped = true;
+        return false;
+    }
     std::string text;
     uint32_t code = 0;
     last_error_text(text, code);

@@ -15,8 +15,9 @@
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
-#include "platform/text_utils.h"
+#include "platform/process_group.h"
 #include "platform/program_path.h"
+#include "platform/text_utils.h"
 
 extern char** environ;
 
@@ -125,7 +126,10 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigmask(&attr, &empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own: a stop ends the tool whole, and a terminal's Ctrl-C or
+    // hang-up reaches only the agent, which closes the run.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     error = args[0].empty() ? ENOENT : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
@@ -134,45 +138,54 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     return error == 0 ? pid : -1;
 }
 
-TToolHandle handle_for(pid_t pid)
+TToolHandle handle_for(pid_t pid, TJobContext* context)
 {
     TToolHandle handle(new TCOMMAND_HANDLE);
     handle->pid = pid;
     handle->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (handle->pidfd >= 0) ::fcntl(handle->pidfd, F_SETFD, FD_CLOEXEC);
+    handle->context = context;
+    if (context != nullptr) context->add_tool(pid);
     return handle;
 }
 
-// True when the child ended within the time; its status is then in `status`.
-bool wait_tool(TCOMMAND_HANDLE* handle, int timeout_ms, int& status)
+// True when the child ended within the time, or when only waitpid can tell; it is
+// not reaped yet.
+bool tool_ended_within(TCOMMAND_HANDLE* handle, int timeout_ms)
 {
-    if (handle->pidfd >= 0) {
-        pollfd p{handle->pidfd, POLLIN, 0};
-        int rc;
-        do {
-            rc = ::poll(&p, 1, timeout_ms);
-        } while (rc < 0 && errno == EINTR);
-        if (rc == 0) return false;
-    }
-    pid_t r;
+    if (handle->pidfd < 0) return true;
+    pollfd p{handle->pidfd, POLLIN, 0};
+    int rc;
     do {
-        r = ::waitpid(handle->pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    return r == handle->pid;
+        rc = ::poll(&p, 1, timeout_ms);
+    } while (rc < 0 && errno == EINTR);
+    return rc != 0;
 }
 
-// The child is not reaped before this returns, so its pid cannot have been reused.
+bool reap_tool(pid_t pid, int& status)
+{
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == pid;
+}
+
+// The child is not reaped before its group was last signalled, so its pid cannot
+// have been reused.
 int finish_tool(TCOMMAND_HANDLE* handle, bool kill)
 {
     int status = 0;
     bool ended = false;
     if (handle->pid > 0) {
-        if (kill) ::kill(handle->pid, SIGKILL);
-        ended = wait_tool(handle, kToolCloseWaitMs, status);
+        if (kill) end_process_group(handle->pid);
+        ended = tool_ended_within(handle, kToolCloseWaitMs);
         if (!ended) {
-            ::kill(handle->pid, SIGKILL);
-            ended = wait_tool(handle, kToolCloseWaitMs, status);
+            end_process_group(handle->pid);
+            ended = tool_ended_within(handle, kToolCloseWaitMs);
         }
+        if (handle->context != nullptr) handle->context->remove_tool(handle->pid);
+        ended = ended && reap_tool(handle->pid, status);
     }
     close_fd(handle->pidfd);
     close_fd(handle->output_fd);
@@ -233,7 +246,7 @@ TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJo
         write_error_line(context, "Failed to create backup process.");
         return nullptr;
     }
-    TToolHandle handle = handle_for(pid);
+    TToolHandle handle = handle_for(pid, context);
     handle->output_fd = output.read_end;
     output.read_end = -1;
     handle->error_fd = error_file;
@@ -260,6 +273,8 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
 {
     std::memset(buffer, ' ', 3);
     ssize_t n = read_tool_output(dump, buffer + 3, probe);
+    // A stop ended the tool before its first piece: nothing failed.
+    if (n <= 0 && context->stop_requested()) return -1;
     if (n < 0) {
         std::string text;
         uint32_t code = 0;
@@ -317,7 +332,7 @@ TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJ
         write_error_line(context, "Failed to create restore process.");
         return nullptr;
     }
-    TToolHandle handle = handle_for(pid);
+    TToolHandle handle = handle_for(pid, context);
     handle->input_fd = input.write_end;
     input.write_end = -1;
     handle->error_fd = errors.read_end;

@@ -120,6 +120,26 @@ protected:
         return found;
     }
 
+    // The job's `runs`-th run was recorded as cancelled and left no file; its report.
+    std::string expectCanceledRun(int id, int runs)
+    {
+        const std::string states = jobColumn("jobstate", "tbljobreport", id);
+        const std::string isok = jobColumn("isok", "tblbackups", id);
+        if (states.empty() || isok.empty()) {
+            ADD_FAILURE() << "no report or backup row";
+            return "";
+        }
+        EXPECT_EQ(std::count(states.begin(), states.end(), ',') + 1, runs) << states;
+        EXPECT_EQ(states.substr(states.size() - 1), "3");
+        EXPECT_EQ(lastRunState(id), "3");
+        const std::string reports = jobColumn("filename", "tbljobreport", id);
+        const std::string report = data.dataFolder() + "Reports/" + reports.substr(reports.rfind(',') + 1);
+        EXPECT_TRUE(contains(report, "] : Job Status : [Canceled]")) << readFile(report);
+        EXPECT_TRUE(fs::is_empty(backups.path())) << ::testing::PrintToString(filesIn(backups.path()));
+        EXPECT_EQ(isok.back(), '0');
+        return report;
+    }
+
     pid_t startRunner(int id)
     {
         std::string program = runner(), argument = "jobid=" + std::to_string(id);
@@ -216,18 +236,102 @@ TEST_F(AgentBackups, AStopSignalCancelsTheRunAndTheRunIsStillClosed)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
 
-        const std::string states = jobColumn("jobstate", "tbljobreport", id);
-        ASSERT_EQ(std::count(states.begin(), states.end(), ',') + 1, runs) << states;
-        EXPECT_EQ(states.substr(states.size() - 1), "3");
-        EXPECT_EQ(lastRunState(id), "3");
-        const std::string reports = jobColumn("filename", "tbljobreport", id);
-        const std::string report = data.dataFolder() + "Reports/" + reports.substr(reports.rfind(',') + 1);
-        EXPECT_TRUE(contains(report, "] : Job Status : [Canceled]")) << readFile(report);
+        const std::string report = expectCanceledRun(id, runs);
         EXPECT_TRUE(contains(report, "] : Backup canceled , the backup file holds only part of the data."));
         EXPECT_TRUE(contains(trace, "Job Status : [Canceled]"));
-        EXPECT_TRUE(fs::is_empty(backups.path())) << ::testing::PrintToString(filesIn(backups.path()));
-        EXPECT_EQ(jobColumn("isok", "tblbackups", id).back(), '0');
     }
+}
+
+TEST_F(AgentBackups, AStopEndsTheRunAtOnceWhileTheDumpWaitsOnALockedTable)
+{
+    makeDatabase(digestRows("a_flows", 4000) + " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (1);");
+    const int id = addJob(1);
+    // Held to the end: nothing but the stop may end the runs.
+    TableLock held(halvora::test::quoted(database) + ".z_waits");
+    struct Case {
+        int sig;
+        int format;
+    } cases[] = {{SIGTERM, 1}, {SIGINT, 3}, {SIGHUP, 4}};
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + ", form " + std::to_string(c.format));
+        ASSERT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("update tbljob set backup_format=? where id=?", {c.format, id}));
+        close_and_unlock_catalog();
+        const int waiting = sessionsWaitingOnLock(database);
+        pid_t pid = startRunner(id);
+        ChildGuard guard{pid};
+        ASSERT_TRUE(eventually([&] { return sessionsWaitingOnLock(database) > waiting; }, 30000));
+        ASSERT_EQ(kill(pid, c.sig), 0);
+        int status = 0;
+        ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000))
+            << "the run waits for the lock";
+        guard.pid = 0;
+        ++runs;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        const std::string report = expectCanceledRun(id, runs);
+        EXPECT_FALSE(contains(report, "Failed to")) << readFile(report);
+    }
+}
+
+// An X server of the test's own on the first free display, killed when the test ends.
+struct OwnDisplay {
+    pid_t pid = 0;
+    std::string name;
+
+    OwnDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        std::string program = "Xvfb", displayfd = "-displayfd", fd = "3", nolisten = "-nolisten", tcp = "tcp";
+        char* argv[] = {program.data(), displayfd.data(), fd.data(), nolisten.data(), tcp.data(), nullptr};
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char number[16] = {};
+        // Written once the server listens.
+        if (pid > 0 && read(fds[0], number, sizeof number - 1) > 0) name = ":" + std::to_string(std::atoi(number));
+        close(fds[0]);
+    }
+    ~OwnDisplay() { end(); }
+    void end()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = 0;
+    }
+};
+
+TEST_F(AgentBackups, AShownAgentThatLosesItsDisplayStillClosesTheRun)
+{
+    makeDatabase(digestRows("a_flows", 4000) + " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (1);");
+    const int id = addJob(1);
+    TableLock held(halvora::test::quoted(database) + ".z_waits");
+    OwnDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display.name.c_str(), 1);
+    std::string program = runner(), argument = "jobid=" + std::to_string(id), show = "show";
+    char* argv[] = {program.data(), argument.data(), show.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    unsetenv("DISPLAY");
+    ChildGuard guard{pid};
+    ASSERT_TRUE(eventually([&] { return !parts(id).empty() && sessionsWaitingOnLock(database) > 0; }, 30000));
+
+    display.end();
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000));
+    guard.pid = 0;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectCanceledRun(id, 1);
 }
 
 TEST_F(AgentBackups, TwoRunsOfOneJobAtOnceEachEndWithAWholeBackupOfItsOwn)

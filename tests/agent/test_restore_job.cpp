@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "agent_test_support.h"
+#include "locked_stop.h"
 #include "agent/job_context.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
@@ -141,14 +142,18 @@ protected:
     int run_job_text(const std::string& xml, const std::string& passwords = "",
                      std::function<void(TJobContext&, const std::string&)> on_line = nullptr)
     {
+        prepare_job(xml, passwords);
+        if (on_line) log_->on_line = [this, on_line](const std::string& line) { on_line(*log_, line); };
+        return run_restore_job(*job_, log_.get());
+    }
+    void prepare_job(const std::string& xml, const std::string& passwords = "")
+    {
         job_ = std::make_unique<TtblJob>();
         job_->jobname = "restore";
         job_->jobtype = JOB_TYPE_RESTORE;
         job_->resbackups = xml;
         job_->descryptpwdlist = passwords;
         log_ = std::make_unique<TJobContext>();
-        if (on_line) log_->on_line = [this, on_line](const std::string& line) { on_line(*log_, line); };
-        return run_restore_job(*job_, log_.get());
     }
 
     // Whether a line of the level shows exactly this text.
@@ -571,6 +576,27 @@ TEST_F(RestoreJob, CancelStopsBeforeTheNextItemAndStillPurgesReports)
     EXPECT_TRUE(logged(0, "OK, bytes written : 0")) << all_lines();
     EXPECT_FALSE(logged(0, "Restoring [" + targets[3] + "] ...."));
     EXPECT_TRUE(logged(0, "Deleting reports older than 60 day(s) ... ...")) << all_lines();
+}
+
+TEST_F(RestoreJob, CancelEndsTheToolThatWaitsOnALockedTable)
+{
+    const std::string target = targets_.add("locked");
+    ASSERT_EQ(
+        mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) + ".t (v INT)").exitCode, 0);
+    // More than the pipes hold: the reader waits on the tool, the tool on the lock.
+    std::string text = "DROP TABLE IF EXISTS t;\nCREATE TABLE t (v INT);\n";
+    while (text.size() < (8u << 20)) text += "INSERT INTO t VALUES (1),(2),(3),(4),(5),(6),(7),(8);\n";
+    const std::string path = dir_.file("locked.sql");
+    writeFile(path, text);
+    const int id = add_backup("locked", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
+    TableLock held(quoted(target) + ".t");
+    prepare_job(restore_xml_text({item_for("locked", target, id, 0)}));
+    int status = -1;
+    const double seconds = secondsFromStopToEnd(*log_, target, held,
+                                                [&] { status = run_restore_job(*job_, log_.get()); });
+    EXPECT_LT(seconds, 15) << all_lines();
+    EXPECT_EQ(status, JOB_STATE_CANCELED) << all_lines();
+    EXPECT_FALSE(logged(2, "Failed to write")) << all_lines();
 }
 
 // The agent program runs a restore job from the catalogue to its report.

@@ -10,6 +10,7 @@
 #include "agent_test_support.h"
 #include "agent/sync_items.h"
 #include "agent/sync_job.h"
+#include "locked_stop.h"
 
 using namespace halvora::test;
 namespace fs = std::filesystem;
@@ -229,6 +230,31 @@ TEST_F(SyncJob, CancelStopsTheItemsButNotThePurges)
     EXPECT_TRUE(logHas("Deleting backups older than 1 day(s)")) << log();
     EXPECT_FALSE(fileExists(old));
     EXPECT_EQ(backupRows(), 0);
+}
+
+TEST_F(SyncJob, CancelEndsBothToolsWhileTheTargetWaitsOnALockedTable)
+{
+    // More than the pipes hold: the transfer waits on the target tool, the tool on the lock.
+    const std::string source = digestDatabase("sync_locked_src", 60000);
+    ASSERT_FALSE(source.empty());
+    created.push_back(source);
+    for (int syncmode : {1, 0}) {
+        SCOPED_TRACE(syncmode);
+        const std::string tdb = target("sync_locked");
+        ASSERT_EQ(
+            mysqlExec("CREATE DATABASE " + quoted(tdb) + "; CREATE TABLE " + quoted(tdb) + ".big (n int)").exitCode, 0);
+        TableLock held(quoted(tdb) + ".big");
+        TJobContext run;
+        TtblJob job;
+        setUpJob(job, syncSettingsText({{0, source, "", tdb, "", ""}}, false), syncmode);
+        job.backup_format = TBackupFormat::Gzip;
+        int status = -1;
+        const double seconds = secondsFromStopToEnd(run, tdb, held, [&] { status = run_sync_job(job, &run); });
+        EXPECT_LT(seconds, 15) << JobLines{run}.all();
+        EXPECT_EQ(status, JOB_STATE_CANCELED) << JobLines{run}.all();
+        EXPECT_FALSE(JobLines{run}.has("Failed to")) << JobLines{run}.all();
+        EXPECT_TRUE(fs::is_empty(backups.path()));
+    }
 }
 
 TEST_F(SyncJob, ATargetThatRefusesTheStatementsFailsTheItem)

@@ -282,6 +282,15 @@ void Tfmain::OnStopSignal(int signal)
         end_agent();
 }
 
+void Tfmain::OnDisplayLost()
+{
+    TRACE_LOG("The display was lost , stopping the job.");
+    if (job_thread_ == nullptr) return;
+    running_ = false;
+    job_thread_->request_stop();
+    job_thread_->wait();
+}
+
 void Tfmain::closetimerTimer()
 {
     closetimer_->stop();

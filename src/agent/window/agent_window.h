@@ -44,6 +44,9 @@ public slots:
     // SIGTERM, SIGINT or SIGHUP: the job stops as on Cancel and the agent ends as
     // soon as the run is closed.
     void OnStopSignal(int signal);
+    // The display went away: the job stops as on a signal, and this returns once its
+    // run is closed. Nothing here touches the display.
+    void OnDisplayLost();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
