@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "agent/backup_expiry.h"
@@ -19,9 +20,10 @@
 #include "backupset/stream.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
-#include "platform/data_folder.h"
-#include "platform/text_utils.h"
 #include "mysqlclient/mysql_client.h"
+#include "platform/data_folder.h"
+#include "platform/empty_folders.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -93,9 +95,29 @@ const TPrivilegeCheck kBackupPrivileges{
     },
 };
 
+// The folders a run made for its items. A run that ends leaving nothing in them
+// (cancelled, killed by a stop signal, failed) takes them back, so a name rule with
+// a folder per run leaves no empty folder behind; a folder that holds anything,
+// this run's backups or another's, stays.
+class TMadeFolders {
+public:
+    TMadeFolders() = default;
+    TMadeFolders(const TMadeFolders&) = delete;
+    TMadeFolders& operator=(const TMadeFolders&) = delete;
+    ~TMadeFolders()
+    {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove_empty_folders(it->first, it->second);
+    }
+    void add(const std::string& folder, const std::string& existed) { made_.emplace_back(folder, existed); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> made_;  // folder, the level above that existed
+};
+
 struct TBackupRun {
     TtblJob& job;
     TJobContext* thread;
+    TMadeFolders& made;
     MYSQL_CONNECT_PARAM param;
     TToolCommand base;                  // base command with every switch
     std::vector<TToolCommand> commands; // beside job.commands, one per item
@@ -119,7 +141,9 @@ bool add_item(TBackupRun& run, const std::string& database, const std::string& t
     item->backup_file = job.backuppath + backup_file_name(rule, job.servername, database, table, job.start_time,
                                                           job.outputfiletype);
     item->backup_format = job.backup_format;
-    if (!ensure_backup_folder(item->backup_file, run.thread)) return false;
+    std::string existed;
+    if (!ensure_backup_folder(item->backup_file, run.thread, &existed)) return false;
+    if (!existed.empty()) run.made.add(folder_part(item->backup_file), existed);
     job.commands.push_back(std::move(item));
     run.commands.push_back(std::move(command));
     return true;
@@ -256,16 +280,24 @@ void run_items(TBackupRun& run)
 
 }  // namespace
 
-bool ensure_backup_folder(const std::string& file_path, TJobContext* thread)
+bool ensure_backup_folder(const std::string& file_path, TJobContext* thread, std::string* existed)
 {
     std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
-    return create_folder_logged(folder, thread);
+    std::string above = folder;
+    do {
+        above.pop_back();
+        above = folder_part(above);
+    } while (!above.empty() && !path_exists(above));
+    if (!create_folder_logged(folder, thread)) return false;
+    if (existed) *existed = above;
+    return true;
 }
 
 int run_backup_job(TtblJob& job, TJobContext* thread)
 {
-    TBackupRun run{job, thread, {}, {}, {}};
+    TMadeFolders made;
+    TBackupRun run{job, thread, made, {}, {}, {}};
     if (!prepare_backup_job(run)) {
         job.status = JOB_STATE_FAILED;
         return job.status;

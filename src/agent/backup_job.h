@@ -17,5 +17,7 @@ int run_backup_job(TtblJob& job, TJobContext* thread);
 bool create_backup_path(const std::string& folder, TJobContext* thread);
 bool test_backup_path(const std::string& folder, TJobContext* thread);
 
-// Creates the folder of a backup file when it is missing.
-bool ensure_backup_folder(const std::string& file_path, TJobContext* thread);
+// Creates the folder of a backup file when it is missing. `existed`, when given,
+// receives the deepest level that was there before when levels were made, so the
+// run can take back what it made; it is left alone otherwise.
+bool ensure_backup_folder(const std::string& file_path, TJobContext* thread, std::string* existed = nullptr);

@@ -1,16 +1,15 @@
 #include "agent/backup_parts.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "backupset/stream.h"
 #include "platform/data_folder.h"
+#include "platform/part_files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +20,6 @@ std::string part_suffix(int32_t jobid) { return "." + std::to_string(jobid) + ".
 bool ends_with(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-int flock_retrying(int fd, int operation)
-{
-    int rc;
-    do rc = ::flock(fd, operation);
-    while (rc != 0 && errno == EINTR);
-    return rc;
 }
 
 // The temporary files this process is filling, each with the descriptor that holds
@@ -63,48 +52,12 @@ PartLocks& part_locks()
     return locks;
 }
 
-enum class Claim { kTaken, kExists, kLost, kFailed };
-
-// Creates and locks `part`. A clean-up may take the lock of the new file before
-// its creator does and remove it: the creator then finds its file gone (kLost).
-Claim claim_part(const std::string& part, int& error)
-{
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = errno;
-        return errno == EEXIST ? Claim::kExists : Claim::kFailed;
-    }
-    struct stat mine {}, named {};
-    if (flock_retrying(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0) {
-        error = errno;
-        ::close(fd);
-        ::unlink(part.c_str());
-        return Claim::kFailed;
-    }
-    if (::lstat(part.c_str(), &named) != 0 || !same_file(mine, named)) {
-        ::close(fd);
-        return Claim::kLost;
-    }
-    part_locks().hold(part, fd);
-    return Claim::kTaken;
-}
-
-// Removes `path` when no writer holds its lock. The lock is taken before the name
-// is checked once more, so a file that was settled and renamed meanwhile stays.
-bool remove_unheld_part(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat held {}, named {};
-    bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock_retrying(fd, LOCK_EX | LOCK_NB) == 0 &&
-                   ::lstat(path.c_str(), &named) == 0 && same_file(held, named) && ::unlink(path.c_str()) == 0;
-    ::close(fd);
-    return removed;
-}
-
 }  // namespace
 
-std::string backup_part_path(const std::string& final_path, int32_t jobid) { return final_path + part_suffix(jobid); }
+std::string backup_part_path(const std::string& final_path, int32_t jobid)
+{
+    return part_name_beside(final_path, part_suffix(jobid));
+}
 
 std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
                                 std::string& error)
@@ -119,18 +72,25 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
             return "";
         }
         const std::string part = backup_part_path(name, jobid);
-        int code = 0;
-        Claim claim = claim_part(part, code);
-        if (claim == Claim::kFailed) {
+        int fd = -1, code = 0;
+        const TPartClaim claim = claim_part_file(part, fd, code);
+        // A run that ended in this folder may have taken it back, empty, after this
+        // run had made sure of it.
+        if (claim == TPartClaim::kFailed && code == ENOENT && ++lost < 100 && create_dir_tree(folder_part(part))) {
+            --n;
+            continue;
+        }
+        if (claim == TPartClaim::kFailed) {
             error = system_error_text(code);
             return "";
         }
-        if (claim == Claim::kExists) continue;
-        if (claim == Claim::kLost) {
+        if (claim == TPartClaim::kExists) continue;
+        if (claim == TPartClaim::kLost) {
             // Removed under us by a clean-up: the name itself is still free.
             if (++lost < 100) --n;
             continue;
         }
+        part_locks().hold(part, fd);
         // Another run of the job may have published this name between the first
         // look and the claim: its file is never replaced.
         if (::lstat(name.c_str(), &st) == 0) {
@@ -173,7 +133,7 @@ std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_
         if (it.depth() >= depth) it.disable_recursion_pending();
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         const std::string path = it->path().string();
-        if (ends_with(path, suffix) && remove_unheld_part(path)) removed.push_back(path);
+        if (ends_with(path, suffix) && remove_unheld_part_file(path)) removed.push_back(path);
     }
     return removed;
 }

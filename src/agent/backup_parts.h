@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// "<final>.<job id>.part"
+// "<final>.<job id>.part", the final name cut to keep it a legal name (the part
+// name of any final name that fits the file system fits too).
 std::string backup_part_path(const std::string& final_path, int32_t jobid);
 
 // Picks `stem + extension`, or "stem (2)" + extension, "(3)" ... when that exists or

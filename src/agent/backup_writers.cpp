@@ -1,9 +1,10 @@
 #include "agent/backup_writers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "agent/backup_names.h"
 #include "agent/backup_parts.h"
@@ -20,6 +21,7 @@
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"
 #include "platform/data_folder.h"
+#include "platform/empty_folders.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -367,8 +369,15 @@ void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>
         const std::string relative = path.substr(job.backuppath.size());
         depth = std::max(depth, static_cast<int>(std::count(relative.begin(), relative.end(), '/')));
     }
-    for (const std::string& removed : remove_leftover_parts(job.backuppath, job.id, depth))
+    std::set<std::string> item_folders;
+    for (const std::string& path : item_paths) item_folders.insert(folder_part(path));
+    for (const std::string& removed : remove_leftover_parts(job.backuppath, job.id, depth)) {
         write_info_line(thread, "Removed unfinished backup : %s", removed.c_str());
+        // A killed run's folder that held nothing else goes with its part; the folders
+        // this run made for its own items stay.
+        const std::string folder = folder_part(removed);
+        if (item_folders.count(folder) == 0) remove_empty_folders(folder, job.backuppath);
+    }
 }
 
 bool record_backup(TtblJob& job, TJobContext* thread)

@@ -78,8 +78,8 @@ std::string report_file_path(const TtblJob& job)
 {
     std::string folder = reports_folder();
     create_dir_tree(folder);
-    return folder + file_name_part(job.jobname) + "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) +
-           "].log";
+    return create_report_file(
+        folder, file_name_part(job.jobname) + "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) + "]");
 }
 
 TJobThread::TJobThread(const TJobSelector& job, QObject* parent) : QThread(parent), job_(job)
@@ -205,12 +205,16 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     std::string update_sql = update.GetSql() + " where id=" + std::to_string(job.id);
 
     CatalogUnit unit;
+    // The report file was made empty to hold its name; a run that is not recorded
+    // has no report.
     if (!unit.open()) {
         why = "the catalogue cannot be opened: " + last_catalog_error();
+        std::remove(report_path.c_str());
         return false;
     }
     if (!exec_sql(update_sql)) {
         why = "the job's run state cannot be written: " + last_catalog_error();
+        std::remove(report_path.c_str());
         return false;
     }
     if (!save_lines(lines, report_path)) {

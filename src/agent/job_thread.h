@@ -47,7 +47,8 @@ private:
     TJobSelector job_;
 };
 
-// <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log
+// <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log, or " (2)" ... before
+// ".log" when another run of that second holds the name; created empty here.
 std::string report_file_path(const TtblJob& job);
 // False once a run of this process could not be recorded (report file or row).
 bool job_run_recorded();

@@ -87,6 +87,8 @@ void THalvoraRecastThread::Execute()
     // happens on the way.
     try {
         post(WM_CONVERT_PROGRESS, kConvertFileCount, static_cast<int64_t>(files_.size()));
+        for (const std::string& removed : remove_unfinished_conversions(outputFolder_))
+            post_convert_info("Removed unfinished conversion : %s", removed.c_str());
         for (const TConvertFile& file : files_) {
             if (terminated()) break;
             post_convert_info("Converting %s ...", file.path.c_str());

@@ -80,6 +80,11 @@ std::string convert_target_name(std::string outputFolder, const std::string& sou
     return outputFolder + name;
 }
 
+std::vector<std::string> remove_unfinished_conversions(const std::string& outputFolder)
+{
+    return remove_dead_temporaries(outputFolder, {".sql", ".gz"});
+}
+
 bool convert_same_file(const std::string& source, const std::string& target)
 {
     struct stat a {}, b {};
@@ -97,8 +102,8 @@ int convert_copy_file(const std::string& source, const std::string& target, cons
         ::close(in);
         return EEXIST;
     }
-    std::string temp;
-    const int out = create_temporary_beside(target, temp);
+    TTemporaryBeside temp;
+    const int out = temp.Create(target);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -107,8 +112,8 @@ int convert_copy_file(const std::string& source, const std::string& target, cons
     int error = copy_descriptors(in, out, stop);
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
-    if (error == 0 && !move_file_no_replace(temp, target)) error = errno;
-    if (error != 0) ::unlink(temp.c_str());
+    if (error == 0 && !move_file_no_replace(temp.Path(), target)) error = errno;
+    if (error != 0) ::unlink(temp.Path().c_str());
     return error;
 }
 
@@ -127,7 +132,7 @@ TConvertTarget::TConvertTarget(const std::string& path, bool gzip, std::string l
     // A folder at the name fails now, not after the whole conversion.
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) raise_create_error(path, EISDIR);
-    const int fd = create_temporary_beside(path, tempPath_);
+    const int fd = temp_.Create(path);
     if (fd < 0) raise_create_error(path, errno);
     // Errors speak of the target the user knows, not of the temporary name.
     file_ = std::make_unique<TFileStream>(fd, path);
@@ -135,7 +140,7 @@ TConvertTarget::TConvertTarget(const std::string& path, bool gzip, std::string l
         open_layer();
     } catch (...) {
         file_.reset();
-        ::unlink(tempPath_.c_str());
+        ::unlink(temp_.Path().c_str());
         throw;
     }
 }
@@ -145,7 +150,7 @@ TConvertTarget::~TConvertTarget()
     if (gz_) gz_stream_close(std::exchange(gz_, nullptr));
     if (placed_) return;
     file_.reset();
-    ::unlink(tempPath_.c_str());
+    ::unlink(temp_.Path().c_str());
 }
 
 void TConvertTarget::open_layer()
@@ -190,6 +195,7 @@ void TConvertTarget::Close()
 {
     close_layer();
     file_->Close();
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) raise_create_error(path_, errno);
+    if (::rename(temp_.Path().c_str(), path_.c_str()) != 0) raise_create_error(path_, errno);
     placed_ = true;
+    temp_.Release();
 }

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backupset/stream.h"
+#include "platform/temporary_file.h"
 
 struct GZ_STREAM;
 
@@ -14,6 +16,10 @@ struct GZ_STREAM;
 // target kind give (x.bak -> x.sql, x.sql.gz -> x.sql, x.sql.7z -> x.sql, x.sql.zip -> x.gz).
 std::string convert_target_name(std::string outputFolder, const std::string& source, int32_t sourceKind,
                                 int32_t targetKind);
+
+// Removes what conversions killed on the way left in the output folder (their
+// temporary files, which no living writer holds); returns the paths removed.
+std::vector<std::string> remove_unfinished_conversions(const std::string& outputFolder);
 
 // Whether target is the source file itself, under this name or another link.
 bool convert_same_file(const std::string& source, const std::string& target);
@@ -51,7 +57,7 @@ private:
     void close_layer();
 
     std::string path_;
-    std::string tempPath_;
+    TTemporaryBeside temp_;
     std::unique_ptr<TFileStream> file_;
     bool gzip_;
     std::string layerName_;

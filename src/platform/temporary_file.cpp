@@ -1,43 +1,113 @@
 #include "platform/temporary_file.h"
 
+#include <cctype>
 #include <cerrno>
-#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
-#include "platform/data_folder.h"
+#include "platform/part_files.h"
 
 namespace {
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kLetterCount = 52;
 constexpr int kSuffixLength = 6;
 constexpr int kAttempts = 100;
+constexpr char kPartExtension[] = ".part";
 
+// The first character is a letter, so the suffix never reads as a backup part's
+// ".<job id>.part", and the two clean-ups never take each other's files.
 bool random_suffix(std::string& suffix)
 {
     unsigned char bytes[kSuffixLength];
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
-    suffix.clear();
-    for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+    suffix = ".";
+    for (int i = 0; i < kSuffixLength; ++i)
+        suffix += kLetters[bytes[i] % (i == 0 ? kLetterCount : sizeof kLetters - 1)];
+    suffix += kPartExtension;
     return true;
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The final name a temporary file's name stands for; empty for any other name.
+std::string final_name_of(const std::string& name)
+{
+    const size_t tail = 1 + kSuffixLength + sizeof kPartExtension - 1;
+    if (name.size() <= tail || !ends_with(name, kPartExtension)) return "";
+    const size_t at = name.size() - tail;
+    if (name[at] != '.' || !std::isalpha(static_cast<unsigned char>(name[at + 1]))) return "";
+    for (size_t i = at + 2; i < at + 1 + kSuffixLength; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return "";
+    return name.substr(0, at);
+}
+
+bool is_ours(const std::string& final_name, const std::vector<std::string>& extensions)
+{
+    if (final_name.empty()) return false;
+    for (const std::string& extension : extensions)
+        if (ends_with(final_name, extension)) return true;
+    return part_name_was_cut(final_name);
 }
 
 }  // namespace
 
-int create_temporary_beside(const std::string& final_path, std::string& temp_path)
+TTemporaryBeside::~TTemporaryBeside()
 {
-    // A final name near the limit still leaves room for the suffix.
-    std::string stem = file_part(final_path);
-    if (stem.size() + 1 + kSuffixLength > NAME_MAX) stem.resize(NAME_MAX - 1 - kSuffixLength);
-    stem = folder_part(final_path) + stem + ".";
+    Release();
+}
+
+int TTemporaryBeside::Create(const std::string& final_path)
+{
+    Release();
     std::string suffix;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (!random_suffix(suffix)) return -1;
-        temp_path = stem + suffix;
-        const int fd = ::open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        path_ = part_name_beside(final_path, suffix);
+        int fd = -1, error = 0;
+        const TPartClaim claim = claim_part_file(path_, fd, error);
+        if (claim == TPartClaim::kFailed) {
+            errno = error;
+            return -1;
+        }
+        if (claim != TPartClaim::kTaken) continue;
+        // The lock stays with its own descriptor while the writer closes its copy.
+        const int writer = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (writer < 0) {
+            error = errno;
+            ::unlink(path_.c_str());
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        lock_ = fd;
+        return writer;
     }
     errno = EEXIST;
     return -1;
+}
+
+void TTemporaryBeside::Release()
+{
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+}
+
+std::vector<std::string> remove_dead_temporaries(const std::string& folder, const std::vector<std::string>& extensions)
+{
+    std::vector<std::string> removed;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return removed;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string path = prefix + entry->d_name;
+        if (is_ours(final_name_of(entry->d_name), extensions) && remove_unheld_part_file(path)) removed.push_back(path);
+    }
+    ::closedir(dir);
+    return removed;
 }

@@ -1,11 +1,35 @@
 #pragma once
 // A file is written under a temporary name beside its final one and takes the final
-// name only when it is whole, so a file cut short never stands under that name.
+// name only when it is whole, so a file cut short never stands under that name. The
+// writer holds the temporary file's lock until it is settled, so what a killed
+// writer left can be told from a file still being written, and cleared.
 #include <string>
+#include <vector>
 
-// Creates a new file "<final_path>.XXXXXX" (six random letters and digits; the
-// name is cut to leave room for them when it would grow too long) for
-// writing: exclusively, so never through a link or over another file, with mode
-// 0666 less the umask, close-on-exec. The descriptor, or -1 with errno set;
-// `temp_path` gets the name.
-int create_temporary_beside(const std::string& final_path, std::string& temp_path);
+class TTemporaryBeside {
+public:
+    TTemporaryBeside() = default;
+    // Lets go of the lock; the file itself stays where it is.
+    ~TTemporaryBeside();
+    TTemporaryBeside(const TTemporaryBeside&) = delete;
+    TTemporaryBeside& operator=(const TTemporaryBeside&) = delete;
+
+    // Creates a new file "<final_path>.XXXXXX.part" (a letter and five letters or
+    // digits at random; the final name is cut when the name would grow too long),
+    // exclusively, so never through a link or over another file, with mode 0666 less
+    // the umask, and locks it. A descriptor for writing, close-on-exec, which the
+    // caller closes; or -1 with errno set.
+    int Create(const std::string& final_path);
+    const std::string& Path() const { return path_; }
+    // After the file took its final name or was removed.
+    void Release();
+
+private:
+    std::string path_;
+    int lock_ = -1;
+};
+
+// Removes the temporary files in `folder` (not below it) whose writer is gone and
+// whose final name ends in one of `extensions` (or was cut); returns their paths.
+// Other files that merely look alike are none of ours.
+std::vector<std::string> remove_dead_temporaries(const std::string& folder, const std::vector<std::string>& extensions);

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "agent_test_support.h"
 #include "catalog/settings_texts.h"
@@ -62,7 +65,7 @@ protected:
     }
 
     // A backup job of the database as the job editor saves it; returns its id.
-    int addJob(int format)
+    int addJob(int format, const std::string& rule = kDefaultNameRule)
     {
         EXPECT_TRUE(lock_and_open_catalog());
         EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
@@ -75,7 +78,7 @@ protected:
             "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
             "useemail, isexclude, usefilter, tablelevel) "
             "values ('hostile', 0, 0, 0, ?, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, 'db01', ?, ?, 0, 0, 0, 0, 0)",
-            {format, kDefaultNameRule, backups.path(), dump_options_text(17412, 8, 200), database + "\r\n"}));
+            {format, rule, backups.path(), dump_options_text(17412, 8, 200), database + "\r\n"}));
         auto q = open_query("select id from tbljob where jobname='hostile'");
         const int id = q && !q->Eof() ? q->Field(0).AsInteger() : -1;
         q.reset();
@@ -378,6 +381,106 @@ TEST_F(AgentBackups, TwoRunsOfOneJobAtOnceEachEndWithAWholeBackupOfItsOwn)
     }
     EXPECT_TRUE(parts(id).empty());
     EXPECT_EQ(filesIn(backups.path()).size(), 2u);
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) items.push_back(item);
+    return items;
+}
+
+// The text after `label` up to the end of its line in a report, empty when none.
+std::string reportValue(const std::string& report, const std::string& label)
+{
+    const std::string text = readFile(report);
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return "";
+    return text.substr(at + label.size(), text.find('\r', at) - at - label.size());
+}
+
+TEST_F(AgentBackups, TwoRunsThatBeginInOneSecondKeepAReportEach)
+{
+    makeDatabase("CREATE TABLE t (n int); INSERT INTO t VALUES (1);");
+    const int id = addJob(1);
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        // Started together just after a second begins, both runs take it as their start.
+        const auto now = std::chrono::system_clock::now();
+        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(20));
+        ChildGuard one{startRunner(id)}, other{startRunner(id)};
+        for (ChildGuard* guard : {&one, &other}) {
+            int status = 0;
+            ASSERT_EQ(waitpid(guard->pid, &status, 0), guard->pid);
+            guard->pid = 0;
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const std::vector<std::string> times = splitList(jobColumn("creation_time", "tbljobreport", id));
+        const std::vector<std::string> files = splitList(jobColumn("filename", "tbljobreport", id));
+        ASSERT_EQ(times.size(), 2u * attempt);
+        if (times[times.size() - 1] != times[times.size() - 2]) continue;
+
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::string first = files[files.size() - 2], second = files.back();
+        EXPECT_NE(first, second);
+        const std::string reports = data.dataFolder() + "Reports/";
+        const std::string backupOfFirst = reportValue(reports + first, "] : Name of backup : ");
+        const std::string backupOfSecond = reportValue(reports + second, "] : Name of backup : ");
+        EXPECT_FALSE(backupOfFirst.empty()) << readFile(reports + first);
+        EXPECT_FALSE(backupOfSecond.empty()) << readFile(reports + second);
+        EXPECT_NE(backupOfFirst, backupOfSecond) << "each report holds its own run";
+        EXPECT_TRUE(contains(reports + first, "] : Job Status : [Succeeded]"));
+        EXPECT_TRUE(contains(reports + second, "] : Job Status : [Succeeded]"));
+        return;
+    }
+    FAIL() << "no two runs began in one second";
+}
+
+// Every file below the backup folder, relative to it.
+std::vector<std::string> treeOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().string().substr(folder.size() + 1));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(AgentBackups, AStoppedOrKilledRunLeavesNoFolderOfItsOwn)
+{
+    makeDatabase(digestRows("a_flows", 4000) + " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (1);");
+    const int id = addJob(1, "1[datetime]\\[database]");
+    auto partGrown = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(backups.path(), ec))
+            if (entry.path().extension() == ".part" && fs::file_size(entry.path(), ec) > 100000) return true;
+        return false;
+    };
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        TableLock held(halvora::test::quoted(database) + ".z_waits");
+        ChildGuard guard{startRunner(id)};
+        ASSERT_TRUE(eventually(partGrown, 30000)) << ::testing::PrintToString(treeOf(backups.path()));
+        ASSERT_EQ(kill(guard.pid, sig), 0);
+        if (sig == SIGTERM) {
+            // Once the agent heard the stop, the dump may go on to its end.
+            const std::string heard = "Signal " + std::to_string(sig) + " received";
+            eventually([&] { return contains(data.dataFolder() + "Log/HalvoraRunner.log", heard); }, 30000);
+            held.release();
+        }
+        ASSERT_EQ(waitpid(guard.pid, nullptr, 0), guard.pid);
+        guard.pid = 0;
+        if (sig == SIGTERM)
+            EXPECT_TRUE(fs::is_empty(backups.path())) << ::testing::PrintToString(treeOf(backups.path()));
+    }
+    // The killed run's part keeps its folder until the next run clears both.
+    ASSERT_EQ(treeOf(backups.path()).size(), 2u) << ::testing::PrintToString(treeOf(backups.path()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the next run gets a folder of its own
+    RunResult next = run({runner(), "jobid=" + std::to_string(id)});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    const std::vector<std::string> left = treeOf(backups.path());
+    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+    EXPECT_EQ(left[1], left[0] + "/[" + database + "].sql");
 }
 
 TEST_F(AgentBackups, AFileSizeLimitFailsTheItemAndTheRunIsReported)

@@ -388,6 +388,59 @@ TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
     EXPECT_EQ(std::distance(fs::directory_iterator(backups.path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(BackupJob, AFinalNameThatFitsTheFileSystemIsWritten)
+{
+    // 64 letters of database, 48 letters of three bytes of table: the file per
+    // table in gzip is named with 249 bytes.
+    std::string database = uniqueName("long");
+    database += std::string(64 - database.size(), 'l');
+    std::string table;
+    for (int i = 0; i < 48; ++i) table += "\xe8\xaa\x9e";
+    const std::string db = halvora::test::quoted(database), tbl = db + "." + halvora::test::quoted(table);
+    RunResult made = mysqlExec("CREATE DATABASE " + db + "; CREATE TABLE " + tbl + " (n int); INSERT INTO " + tbl +
+                               " VALUES (4242);");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    TtblJob job;
+    setUpJob(job, database + "\r\n", 2);
+    job.tablelevel = 1;
+    EXPECT_EQ(run_backup_job(job, &context), 0) << log();
+    std::vector<Row> recorded = rows();
+    mysqlExec("DROP DATABASE " + db);
+    ASSERT_EQ(recorded.size(), 1u) << log();
+    EXPECT_EQ(recorded[0].isok, 1);
+    EXPECT_EQ(file_part(recorded[0].backupname).size(), 249u) << recorded[0].backupname;
+    RunResult dump = run({"gzip", "-dc", recorded[0].backupname});
+    EXPECT_NE(dump.out.find("(4242);"), std::string::npos) << dump.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(backups.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(BackupJob, ARunTakesBackOnlyTheFoldersItMadeAndLeftEmpty)
+{
+    // A folder per run below one that was there before.
+    ASSERT_EQ(mkdir(backups.file("kept").c_str(), 0700), 0);
+    const std::string rule = "1kept\\[datetime]\\[database]\\[table]";
+    TtblJob cancelled;
+    setUpJob(cancelled, "shop[orders,customers]\r\n", 2);
+    cancelled.namerule = rule;
+    context.on_line = [this](const std::string& line) {
+        if (line.find("Backing up [shop].orders") != std::string::npos) context.request_stop();
+    };
+    EXPECT_EQ(run_backup_job(cancelled, &context), 3) << log();
+    EXPECT_TRUE(fs::is_empty(backups.file("kept")));
+
+    // A run that leaves a backup keeps the folders that hold it.
+    TJobContext fresh;
+    TtblJob whole;
+    setUpJob(whole, "shop[orders]\r\n", 2);
+    whole.id = 78;
+    whole.namerule = rule;
+    EXPECT_EQ(run_backup_job(whole, &fresh), 0) << JobLines{fresh}.all();
+    std::vector<Row> kept = rows(78);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(fileExists(kept[0].backupname));
+    EXPECT_EQ(kept[0].backupname.rfind(backups.file("kept/"), 0), 0u) << kept[0].backupname;
+}
+
 // True once a dump tool started by this process has exited and waits to be reaped.
 bool dumpToolEnded()
 {

@@ -127,8 +127,12 @@ TEST(BackupParts, ReservePublishAndLeftovers)
     EXPECT_FALSE(fileExists(stem + " (3).sql.gz.7.part"));
     mkdir((stem + ".bak").c_str(), 0700);
     EXPECT_EQ(reserve_backup_part(stem, ".bak", 7, error), stem + " (2).bak");
-    EXPECT_EQ(reserve_backup_part(dir.file("missing/x"), ".bak", 7, error), "");
+    writeFile(dir.file("not-a-folder"), "x");
+    EXPECT_EQ(reserve_backup_part(dir.file("not-a-folder/x"), ".bak", 7, error), "");
     EXPECT_FALSE(error.empty());
+    // The folder of an item that another run, ending, took back empty is made again.
+    EXPECT_EQ(reserve_backup_part(dir.file("taken-back/x"), ".bak", 7, error), dir.file("taken-back/x.bak"));
+    discard_backup_part(dir.file("taken-back/x.bak"), 7);
     // A name taken while the file was written is not replaced: the item fails.
     writeFile(stem + " (2).bak", "other");
     writeFile(stem + " (2).bak.7.part", "late");
@@ -155,6 +159,24 @@ TEST(BackupParts, ReservePublishAndLeftovers)
     ASSERT_TRUE(publish_backup_part(stem + " (2).sql.gz", 7, error)) << error;
     EXPECT_TRUE(remove_leftover_parts(dir.path(), 7, 0).empty());
     EXPECT_TRUE(fileExists(stem + " (2).sql.gz"));
+}
+
+TEST(BackupParts, AnyFinalNameThatFitsHasAPartTheCleanUpFinds)
+{
+    TempDir dir;
+    std::string error;
+    const std::string stem = dir.file(std::string(242, 'l'));  // with ".sql.gz", 249 bytes
+    ASSERT_EQ(reserve_backup_part(stem, ".sql.gz", 1234, error), stem + ".sql.gz") << error;
+    const std::string part = backup_part_path(stem + ".sql.gz", 1234);
+    EXPECT_TRUE(fileExists(part));
+    EXPECT_TRUE(remove_leftover_parts(dir.path(), 1234, 0).empty()) << "its writer holds it";
+    writeFile(part, "whole");
+    ASSERT_TRUE(publish_backup_part(stem + ".sql.gz", 1234, error)) << error;
+    EXPECT_EQ(readFile(stem + ".sql.gz"), "whole");
+    // What a killed writer left under a cut name is the job's to clear.
+    const std::string dead = backup_part_path(stem + " (2).sql.gz", 1234);
+    writeFile(dead, "cut");
+    EXPECT_EQ(remove_leftover_parts(dir.path(), 1234, 0), std::vector<std::string>{dead});
 }
 
 TEST(BackupParts, ALiveWritersPartIsNeitherRemovedNorTaken)

@@ -4,6 +4,8 @@
 // with `gzip -dc`, archives are written and read with the real 7z.so.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 
 #include "conversion/convert_target.h"
 #include "conversion_test_support.h"
+#include "platform/data_folder.h"
+#include "platform/temporary_file.h"
 #include "support/small_disk.h"
 
 using namespace halvora::test;
@@ -430,3 +434,55 @@ TEST_F(Conversion, AnUnknownKindConvertsNothingAndCountsAsDone)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a conversion in a child process that stops for good once the target has
+// taken data, as a conversion killed on the way would; its pid.
+pid_t conversion_held_midway(const std::string& folder, const TConvertFile& file)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        convert(folder, kConvertToGzip, {file}, {}, [](int64_t done) {
+            if (done > 300000) pause();
+            return false;
+        });
+        _exit(0);
+    }
+    return pid;
+}
+
+}  // namespace
+
+TEST_F(Conversion, AKilledConversionsTemporaryIsClearedByTheNextIntoItsFolder)
+{
+    const std::string source = plain("k.sql", sample_dump(2000000));
+    const pid_t pid = conversion_held_midway(out.path(), {source, kConvertPlain});
+    ASSERT_GT(pid, 0);
+    auto started = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(out.path()))
+            if (fs::file_size(e.path(), ec) > 0) return true;
+        return false;
+    };
+    for (int i = 0; i < 3000 && !started(); ++i) usleep(10000);
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    const std::vector<std::string> left = names_in(out.path());
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+
+    // A living writer's temporary file and names that only look alike stay.
+    TTemporaryBeside living;
+    const int fd = living.Create(out.file("living.sql"));
+    ASSERT_GE(fd, 0) << strerror(errno);
+    close(fd);
+    for (const char* name : {"keep.sql.Abc123", "keep.txt.Abc123.part", "keep.sql.Ab-123.part"})
+        writeFile(out.file(name), "user's");
+
+    ConversionRun next = convert(out.path(), kConvertToPlain, {{source, kConvertPlain}});
+    EXPECT_TRUE(next.has("0 Removed unfinished conversion : " + out.file(left[0]))) << next.all();
+    std::vector<std::string> expected = {"k.sql", "keep.sql.Ab-123.part", "keep.sql.Abc123", "keep.txt.Abc123.part",
+                                         file_part(living.Path())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(out.path()), expected);
+}

@@ -1,4 +1,5 @@
 #include "platform/data_folder.h"
+#include "platform/part_files.h"
 #include "platform/temporary_file.h"
 #include "platform/text_utils.h"
 #include "platform/xml_utils.h"
@@ -267,29 +268,92 @@ TEST(SharedHelpers, TemporaryFileBesideItsTarget)
     const mode_t saved = umask(027);
     std::set<std::string> names;
     for (int i = 0; i < 3; ++i) {
-        std::string temp;
-        const int fd = create_temporary_beside(tmp.file("x.sql"), temp);
+        TTemporaryBeside temp;
+        const int fd = temp.Create(tmp.file("x.sql"));
         ASSERT_GE(fd, 0) << strerror(errno);
-        EXPECT_TRUE(std::regex_match(temp, std::regex(tmp.file("x\\.sql\\.[A-Za-z0-9]{6}")))) << temp;
-        EXPECT_EQ(modeOf(temp), 0640u) << "as a file created the usual way";
+        EXPECT_TRUE(std::regex_match(temp.Path(), std::regex(tmp.file("x\\.sql\\.[A-Za-z][A-Za-z0-9]{5}\\.part"))))
+            << temp.Path();
+        EXPECT_EQ(modeOf(temp.Path()), 0640u) << "as a file created the usual way";
         EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
         close(fd);
-        names.insert(temp);
+        names.insert(temp.Path());
     }
     umask(saved);
     EXPECT_EQ(names.size(), 3u);
 
     // A name at the limit leaves room for the suffix.
     const std::string longest(NAME_MAX, 'n');
-    std::string temp;
-    const int fd = create_temporary_beside(tmp.file(longest), temp);
+    TTemporaryBeside temp;
+    const int fd = temp.Create(tmp.file(longest));
     ASSERT_GE(fd, 0) << strerror(errno);
     close(fd);
-    EXPECT_EQ(temp.size() - tmp.path().size() - 1, static_cast<size_t>(NAME_MAX));
-    EXPECT_EQ(temp.rfind(tmp.file(std::string(NAME_MAX - 7, 'n') + "."), 0), 0u);
+    EXPECT_EQ(temp.Path().size() - tmp.path().size() - 1, static_cast<size_t>(NAME_MAX));
+    EXPECT_EQ(temp.Path().rfind(tmp.file("nnnn")), 0u);
 
-    EXPECT_EQ(create_temporary_beside(tmp.file("missing/x.sql"), temp), -1);
+    TTemporaryBeside missing;
+    EXPECT_EQ(missing.Create(tmp.file("missing/x.sql")), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(SharedHelpers, TemporaryFilesOfDeadWritersAreCleared)
+{
+    TempDir tmp;
+    // Held: the writer lives, whether or not it still has the file open for writing.
+    TTemporaryBeside held;
+    close(held.Create(tmp.file("held.sql")));
+    // Released without taking its name: what a killed writer leaves.
+    std::string dead;
+    {
+        TTemporaryBeside gone;
+        close(gone.Create(tmp.file("dead.gz")));
+        dead = gone.Path();
+    }
+    for (const char* name : {"user.sql.backup", "user.txt.Abcdef.part", "user.sql.1abcde.part"})
+        writeFile(tmp.file(name), "user's");
+    EXPECT_EQ(remove_dead_temporaries(tmp.path(), {".sql", ".gz"}), std::vector<std::string>{dead});
+    EXPECT_TRUE(fileExists(held.Path()));
+    held.Release();
+    EXPECT_EQ(remove_dead_temporaries(tmp.path() + "/", {".sql"}), std::vector<std::string>{held.Path()});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 3);
+}
+
+TEST(SharedHelpers, PartNamesStayLegalAndApart)
+{
+    const std::string folder = "/b/";
+    const std::string three = "\xe8\xaa\x9e";  // one letter of three bytes
+    struct Case {
+        std::string name, suffix;
+    } cases[] = {
+        {"x.sql", ".7.part"},
+        {std::string(248, 'a'), ".7.part"},
+        {std::string(249, 'a'), ".7.part"},
+        {std::string(249, 'a'), ".1234567.part"},
+        {std::string(255, 'a'), ".Abc123.part"},
+        {"a" +
+             [&] {
+                 std::string s;
+                 for (int i = 0; i < 84; ++i) s += three;
+                 return s;
+             }(),
+         ".7.part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::string part = part_name_beside(folder + c.name, c.suffix);
+        const std::string name = part.substr(folder.size());
+        EXPECT_EQ(part.rfind(folder, 0), 0u);
+        EXPECT_LE(name.size(), static_cast<size_t>(NAME_MAX));
+        EXPECT_EQ(name.substr(name.size() - c.suffix.size()), c.suffix);
+        const bool fits = c.name.size() + c.suffix.size() <= NAME_MAX;
+        EXPECT_EQ(name == c.name + c.suffix, fits);
+        EXPECT_EQ(part_name_was_cut(name.substr(0, name.size() - c.suffix.size())), !fits);
+        // Whole letters only: "a" and then three bytes a letter up to the cut.
+        if (!fits && c.name.find(three) != std::string::npos) EXPECT_EQ((name.find('~') - 1) % 3, 0u);
+    }
+    // Long names alike up to their end keep different parts.
+    const std::string stem(260, 'd');
+    EXPECT_NE(part_name_beside(folder + stem + " (2).sql", ".7.part"),
+              part_name_beside(folder + stem + ".sql", ".7.part"));
 }
 
 TEST(SharedHelpers, GuidText)
