@@ -7,9 +7,10 @@
 #                                                         mysqldump | pigz -6 | openssl enc -aes-128-ecb
 # each also against mysqldump > /dev/null (the dump alone), with the ratios and the
 # peak resident memory of each side (the largest process of a pipeline). pigz rows
-# appear when pigz is installed. Then one 7-Zip job (form 3) for its peak memory,
-# over BENCH_7Z_ROWS rows of the same table (default an eighth; 0 skips it): the
-# 7-Zip library compresses at about 1 MB/s. Release build.
+# appear when pigz is installed. Then one 7-Zip job (form 3) against
+# mysqldump | 7z a -si, time and peak memory, over BENCH_7Z_ROWS rows of the same
+# table (default an eighth; 0 skips it): the 7-Zip library compresses at a few MB/s.
+# Release build.
 # Usage: bash bench/backup_bench.sh [rows]   (default 2,000,000 rows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -133,8 +134,15 @@ for name in ("gzip", "encrypted set"):
 rows = int(os.environ["SEVENZIP_ROWS"])
 if rows > 0:
     seconds, rss = agent(os.environ["sevenzip_job"], out + "/7z", runs=1)
+    archive = folder_size(out + "/7z")
+    # The same rows through 7-Zip's own program, with its own settings.
+    dump7z = dump[: -len("bench")] + "bench_7z"
+    shell7z = out + "/shell.7z"
+    if os.path.exists(shell7z): os.remove(shell7z)
+    theirs = measure(dump7z + " | 7z a -bd -si " + shell7z, shell=True)
     print()
-    print("7-Zip form (7-Zip's own settings) over %d rows (about %.0f MB of dump): %.1f s, archive %.1f MB,"
-          " peak RSS %.1f MB" % (rows, dump_size * rows / int(os.environ["ROWS"]) / 1e6, seconds,
-                                folder_size(out + "/7z") / 1e6, rss))
+    print("7-Zip over %d rows (about %.0f MB of dump):" % (rows, dump_size * rows / int(os.environ["ROWS"]) / 1e6))
+    print("  HalvoraRunner (form 3)   %8.1f s  peak RSS %8.1f MB  archive %7.1f MB" % (seconds, rss, archive / 1e6))
+    print("  mysqldump | 7z a -si     %8.1f s  peak RSS %8.1f MB  archive %7.1f MB" %
+          (theirs[0], theirs[1], os.path.getsize(shell7z) / 1e6))
 PY

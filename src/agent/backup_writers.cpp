@@ -8,6 +8,7 @@
 
 #include "agent/backup_names.h"
 #include "agent/backup_parts.h"
+#include "agent/dump_drain.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
@@ -238,10 +239,32 @@ namespace {
 // State of the archive read callback: the library pulls the dump through it.
 struct _7zip_job_param {
     TBackupTransfer* transfer;
+    TDumpDrain* drain;
     bool succeeded = true;
     int64_t position = 0;   // in the current chunk
     int64_t left = 0;       // bytes of the current chunk not yet delivered
 };
+
+// The next piece of the dump from the drain into the job's buffer: its length, 0 at
+// the end, -1 once the item failed or was cancelled.
+int64_t take_drained(_7zip_job_param& state)
+{
+    TBackupTransfer& t = *state.transfer;
+    TJobContext* thread = t.thread;
+    int64_t n = state.drain->Buffer().Read(t.buffer, TBackupBuffer::kSize,
+                                           [thread] { return thread->stop_requested(); });
+    if (n < 0 && thread->stop_requested()) return -1;
+    if (int code = state.drain->ReadError(); n <= 0 && code != 0) {
+        write_error_line(thread, "Failed to read backup data, error=(%d): %s", code, system_error_text(code).c_str());
+        state.succeeded = false;
+        return -1;
+    }
+    if (n < 0) {
+        write_error_line(thread, "Failed to write backup : %s", state.drain->Buffer().FailureText().c_str());
+        state.succeeded = false;
+    }
+    return n;
+}
 
 int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
 {
@@ -255,15 +278,12 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
     }
     try {
         if (state->left == 0) {
-            ssize_t n = read_tool_output(t.tool, t.buffer, TBackupBuffer::kSize);
-            if (n < 0) {
-                int code = errno;
-                write_error_line(t.thread, "Failed to read backup data, error=(%d): %s", code,
-                                 system_error_text(code).c_str());
-                state->succeeded = false;
-                return 0;
+            int64_t n = take_drained(*state);
+            if (n < 0 && t.thread->stop_requested()) {
+                t.stopped = true;
+                return -1;
             }
-            if (n == 0) return 0;
+            if (n <= 0) return 0;
             t.last_length = n;
             t.item_bytes += n;
             t.job_total += n;
@@ -288,6 +308,17 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
     }
 }
 
+// The drain's spill file, a temporary file of the job like the backup's own: a
+// killed run leaves it to the next run's clean-up.
+struct TSpillPart {
+    std::string name;
+    int32_t jobid;
+    ~TSpillPart()
+    {
+        if (!name.empty()) discard_backup_part(name, jobid);
+    }
+};
+
 }  // namespace
 
 bool write_archive_backup(TBackupTransfer& t, bool zip)
@@ -300,7 +331,17 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     std::string member = file_part(archive.substr(0, archive.size() - archive_ext.size()));
     write_info_line(t.thread, zip ? "Name of backup : %s.zip " : "Name of backup : %s.7z ", member.c_str());
 
-    _7zip_job_param state{&t};
+    std::string error;
+    // A short name of its own: any archive name that fits the file system must do.
+    const std::string folder = archive.substr(0, archive.rfind('/') + 1);
+    TSpillPart spill{reserve_backup_part(folder + "dump", ".spill", t.job.id, error), t.job.id};
+    if (spill.name.empty()) {
+        write_error_line(t.thread, "Failed to write backup : %s", error.c_str());
+        return false;
+    }
+    // The first chunk is in the buffer already; the drain reads on from there.
+    TDumpDrain drain(t.tool, backup_part_path(spill.name, t.job.id));
+    _7zip_job_param state{&t, &drain};
     state.left = t.first_length;
     t.last_length = t.first_length;
     T7ZipIOStream stream;

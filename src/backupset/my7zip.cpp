@@ -8,6 +8,12 @@ namespace {
 constexpr uint32_t kFileAttributeArchive = 0x20;
 constexpr uint32_t kZipItemAttributes = kFileAttributeArchive | 0x8000 | (0100644u << 16);
 
+// The library's defaults read one 128 MB block per pair of threads over every CPU
+// before it compresses, nearly 2 GB at peak on eight CPUs. Two blocks of 64 MB and a
+// 16 MB dictionary keep the agent in a few hundred MB at about the same ratio.
+const std::vector<std::pair<std::wstring, std::wstring>> k7zCoderSettings{
+    {L"mt", L"4"}, {L"d", L"16m"}, {L"c", L"64m"}};
+
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;  // 1970-01-01 as FILETIME
 
 }  // namespace
@@ -25,6 +31,7 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
                    const std::vector<TZipStreamData>& items, bool zip, const std::function<bool()>& stop)
 {
     sevenzip::TSevenZipOutArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
+    if (!zip) archive.SetProperties(k7zCoderSettings);
     if (!zip && !password.empty()) archive.SetPassword(password);
     const uint32_t attributes = zip ? kZipItemAttributes : kFileAttributeArchive;
     for (const TZipStreamData& item : items)
@@ -34,7 +41,7 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 }
 
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string&,
-                             TStream& target, bool zip, bool& openFailed)
+                             TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop)
 {
     openFailed = false;
     sevenzip::TSevenZipInArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
@@ -51,7 +58,7 @@ bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& 
     } else {
         archive.OpenFile(archiveFile);
     }
-    archive.ExtractItem(0, target);
+    archive.ExtractItem(0, target, stop);
     archive.Close();
     return true;
 }

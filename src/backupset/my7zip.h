@@ -35,6 +35,7 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 // Extracts item 0 of the archive into target, with the password for 7z and zip alike.
 // With a non-empty password, a failure to set it or to open the archive returns false
 // with openFailed set; every other failure (opening without a password, extracting,
-// a wrong password where the headers are not encrypted) is raised.
-bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password,
-                             const std::string& unused, TStream& target, bool zip, bool& openFailed);
+// a wrong password where the headers are not encrypted) is raised. `stop`, asked from
+// the library's threads while it decodes, abandons the extraction (raised) once true.
+bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string& unused,
+                             TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop = {});

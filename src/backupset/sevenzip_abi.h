@@ -61,6 +61,7 @@ constexpr GUID IID_IArchiveExtractCallback = library_iid(0x06, 0x20);
 constexpr GUID IID_IInArchive = library_iid(0x06, 0x60);
 constexpr GUID IID_IArchiveUpdateCallback = library_iid(0x06, 0x80);
 constexpr GUID IID_IOutArchive = library_iid(0x06, 0xA0);
+constexpr GUID IID_ISetProperties = library_iid(0x06, 0x03);
 
 constexpr GUID CLSID_CFormatZip = format_clsid(0x01);
 constexpr GUID CLSID_CFormat7z = format_clsid(0x07);
@@ -205,6 +206,11 @@ struct IOutArchiveVtbl {
     IUnknownVtbl unknown;
     HRESULT (*UpdateItems)(void* self, void* outStream, uint32_t count, void* updateCallback);
     HRESULT (*GetFileTimeType)(void* self, uint32_t* type);
+};
+
+struct ISetPropertiesVtbl {
+    IUnknownVtbl unknown;
+    HRESULT (*SetProperties)(void* self, const wchar_t* const* names, const PROPVARIANT* values, uint32_t count);
 };
 
 // An object of the library seen through one of its interfaces.

@@ -89,13 +89,13 @@ uint32_t TSevenZipInArchive::NumberOfItems()
     return count;
 }
 
-void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target)
+void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop)
 {
     if (index >= NumberOfItems())
         throw ESevenZipError("The archive \"" + fileName_ + "\" has no item " + std::to_string(index));
     auto failure = std::make_shared<CallFailure>();
     auto caller = std::make_shared<CallerThread>();
-    auto* callback = new ExtractCallbackObject(lib_, password_, &target, caller, failure);
+    auto* callback = new ExtractCallbackObject(lib_, password_, &target, caller, failure, stop);
     ObjectRef<ExtractCallbackObject> callbackRef{callback};
 
     const HRESULT rc =
@@ -124,6 +124,25 @@ TSevenZipOutArchive::TSevenZipOutArchive(const GUID& format) : lib_(load_library
 }
 
 void TSevenZipOutArchive::SetPassword(const std::string& password) { password_ = wide_text(password); }
+
+void TSevenZipOutArchive::SetProperties(const std::vector<std::pair<std::wstring, std::wstring>>& properties)
+{
+    ComPtr<ISetPropertiesVtbl> setter;
+    auto* unknown = reinterpret_cast<const IUnknownVtbl*>(archive_.get()->vtbl);
+    if (unknown->QueryInterface(archive_.get(), &IID_ISetProperties, setter.put()) != S_OK || !setter)
+        throw ESevenZipError("The archive format takes no settings");
+    std::vector<const wchar_t*> names;
+    std::vector<PROPVARIANT> values(properties.size());
+    for (size_t i = 0; i < properties.size(); ++i) {
+        names.push_back(properties[i].first.c_str());
+        values[i].vt = VT_BSTR;
+        values[i].bstrVal = lib_.AllocString(properties[i].second);
+    }
+    const HRESULT rc = setter->SetProperties(setter.get(), names.data(), values.data(),
+                                             static_cast<uint32_t>(values.size()));
+    for (PROPVARIANT& value : values) lib_.VariantClear(&value);
+    if (rc != S_OK) throw ESevenZipError("The archive format refused its settings: " + hresult_text(rc));
+}
 
 void TSevenZipOutArchive::AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime,
                                     uint64_t lastWriteTime, const std::wstring& path, bool isFolder, bool isAnti)

@@ -20,8 +20,8 @@ public:
     void OpenFile(const std::string& fileName);
     uint32_t NumberOfItems();
     // Raises when the item's data is damaged, the password is wrong or the target
-    // refuses a write.
-    void ExtractItem(uint32_t index, TStream& target);
+    // refuses a write, and once `stop`, asked from the library's threads, says true.
+    void ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop = {});
     void Close();
 
 private:
@@ -39,6 +39,9 @@ public:
     TSevenZipOutArchive& operator=(const TSevenZipOutArchive&) = delete;
 
     void SetPassword(const std::string& password);
+    // Coder settings by the library's own names and texts ("mt" "2", "d" "16m"),
+    // before SaveToFile; raises when the format refuses one.
+    void SetProperties(const std::vector<std::pair<std::wstring, std::wstring>>& properties);
     // The stream stays the caller's and must live until SaveToFile returned.
     void AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime, uint64_t lastWriteTime,
                    const std::wstring& path, bool isFolder, bool isAnti);

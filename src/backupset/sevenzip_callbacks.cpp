@@ -54,10 +54,16 @@ const ICryptoGetTextPasswordVtbl ExtractCallbackObject::kPasswordSlots{kUnknownS
                                                                        &ExtractCallbackObject::GetPassword};
 
 ExtractCallbackObject::ExtractCallbackObject(const Library& lib, std::wstring password, TStream* target,
-                                             std::shared_ptr<CallerThread> caller,
-                                             std::shared_ptr<CallFailure> failure)
-    : callback_{&kSlots, this}, password_port_{&kPasswordSlots, this}, lib_(lib), password_(std::move(password)),
-      target_(target), caller_(std::move(caller)), failure_(std::move(failure))
+                                             std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure,
+                                             std::function<bool()> stop)
+    : callback_{&kSlots, this},
+      password_port_{&kPasswordSlots, this},
+      lib_(lib),
+      password_(std::move(password)),
+      target_(target),
+      caller_(std::move(caller)),
+      failure_(std::move(failure)),
+      stop_(std::move(stop))
 {
 }
 
@@ -69,7 +75,14 @@ ComPort* ExtractCallbackObject::Find(const GUID& iid)
 }
 
 HRESULT ExtractCallbackObject::SetTotal(void*, uint64_t) { return S_OK; }
-HRESULT ExtractCallbackObject::SetCompleted(void*, const uint64_t*) { return S_OK; }
+
+// The decoder works ahead of what it hands to the target: a stop seen only by the
+// target's refusal would wait for the blocks already being decoded.
+HRESULT ExtractCallbackObject::SetCompleted(void* self, const uint64_t*)
+{
+    auto* me = port_owner<ExtractCallbackObject>(self);
+    return me->stop_ && me->stop_() ? E_ABORT : S_OK;
+}
 
 HRESULT ExtractCallbackObject::GetStream(void* self, uint32_t, void** out, int32_t mode)
 {

@@ -32,8 +32,10 @@ private:
 // Hands the chosen item's data to a target stream and keeps its operation result.
 class ExtractCallbackObject : public ComObject {
 public:
+    // `stop`, when set, is asked at every progress report: true aborts the extraction.
     ExtractCallbackObject(const Library& lib, std::wstring password, TStream* target,
-                          std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure);
+                          std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure,
+                          std::function<bool()> stop = {});
     void* Port() { return &callback_; }
 
     bool ResultSeen() const { return result_seen_; }
@@ -59,6 +61,7 @@ private:
     TStream* target_;
     std::shared_ptr<CallerThread> caller_;
     std::shared_ptr<CallFailure> failure_;
+    std::function<bool()> stop_;
     bool result_seen_ = false;
     int32_t result_ = kOpResultOK;
 };

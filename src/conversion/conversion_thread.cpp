@@ -324,7 +324,7 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
         stream.user = &state;
         bool openFailed = false;
         try {
-            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed);
+            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed, terminated_);
             failure.clear();
         } catch (const std::exception& e) {
             failure = e.what();

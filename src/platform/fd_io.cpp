@@ -1,6 +1,7 @@
 #include "platform/fd_io.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 size_t write_fully(int fd, const char* data, size_t size)
@@ -14,4 +15,14 @@ size_t write_fully(int fd, const char* data, size_t size)
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+bool wait_readable(int fd, int timeout_ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    int rc;
+    do rc = ::poll(&p, 1, timeout_ms);
+    while (rc < 0 && errno == EINTR);
+    // An error is for the read that follows to report.
+    return rc != 0;
 }

@@ -9,3 +9,7 @@ size_t write_fully(int fd, const char* data, size_t size);
 
 // False when a write fails or writes nothing; errno is then the failing write's.
 inline bool write_all(int fd, const char* data, size_t size) { return write_fully(fd, data, size) == size; }
+
+// Waits until fd has something to read (or its other end closed): true, or false
+// when `timeout_ms` passed first.
+bool wait_readable(int fd, int timeout_ms);

@@ -113,12 +113,14 @@ protected:
     }
 
     // The job's temporary files in the backup folder.
-    std::vector<std::string> parts(int id)
+    // The backups' temporary files; with `spills` the archive writers' spill files.
+    std::vector<std::string> parts(int id, bool spills = false)
     {
         const std::string suffix = "." + std::to_string(id) + ".part";
         std::vector<std::string> found;
         for (const std::string& name : filesIn(backups.path()))
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                (name.find(".spill.") != std::string::npos) == spills)
                 found.push_back(backups.path() + "/" + name);
         return found;
     }
@@ -380,6 +382,7 @@ TEST_F(AgentBackups, TwoRunsOfOneJobAtOnceEachEndWithAWholeBackupOfItsOwn)
         EXPECT_NE(dump.find("\n-- Dump completed on "), std::string::npos);
     }
     EXPECT_TRUE(parts(id).empty());
+    EXPECT_TRUE(parts(id, true).empty());
     EXPECT_EQ(filesIn(backups.path()).size(), 2u);
 }
 

@@ -502,6 +502,8 @@ TEST_F(BackupJob, CancelOfAnArchiveAbandonsItEvenWhenTheWholeDumpWasRead)
         EXPECT_FALSE(logHas("OK , bytes read")) << log();
         EXPECT_FALSE(fileExists(recorded[0].backupname));
         EXPECT_FALSE(fileExists(recorded[0].backupname + "." + std::to_string(job.id) + ".part"));
+        for (const auto& entry : fs::directory_iterator(fs::path(recorded[0].backupname).parent_path()))
+            EXPECT_EQ(entry.path().string().find(".spill"), std::string::npos) << entry.path();
     }
     mysqlExec("DROP DATABASE `" + database + "`");
 }

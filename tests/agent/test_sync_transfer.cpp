@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "agent_test_support.h"
 #include "agent/job_context.h"
@@ -12,6 +16,7 @@
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
 #include "catalog/records.h"
+#include "support/table_lock.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -65,6 +70,13 @@ protected:
         return n + 3;
     }
     bool logHas(const std::string& text) const { return JobLines{context}.has(text); }
+    // The tool has written all it had and exited (not yet reaped).
+    static bool toolEnded(const TCOMMAND_HANDLE* tool)
+    {
+        const std::string stat = readFile("/proc/" + std::to_string(tool->pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0;
+    }
     std::string log() const { return JobLines{context}.all(); }
 };
 
@@ -142,6 +154,56 @@ TEST_F(SyncTransfer, CancelEndsTheLoopAtOnce)
     // Only the first block was taken.
     EXPECT_GT(count, 3);
     EXPECT_LE(count, 1027);
+}
+
+// A target that stops reading (here a table of the same name locked by another
+// session) holds up the archive copy, which is written block by block with it; the
+// dump tool must still be able to write out everything meanwhile, or the source
+// server drops it once its net_write_timeout passes.
+TEST_F(SyncTransfer, AKeptArchiveCopyNeverHoldsUpTheDump)
+{
+    // About 24 MB of dump, far more than the pipe and the sockets hold, and quick to
+    // compress.
+    const std::string source_db = database("xfer_slow");
+    ASSERT_EQ(mysqlExec("CREATE TABLE big (n int primary key, v text); INSERT INTO big "
+                        "SELECT seq, REPEAT(CHAR(65 + seq % 26), 2000) FROM seq_1_to_12000",
+                        source_db).exitCode,
+              0);
+    const std::string target = database("xfer_slow_target");
+    ASSERT_EQ(mysqlExec("CREATE TABLE big (n int)", target).exitCode, 0);
+    TableLock lock(quoted(target) + ".big");
+    TempDir dir;
+    item.backup_file = dir.file("copy.dat");
+    job.id = 71;
+
+    TToolHandle source = start_dump_tool(dump(source_db), kServerVersion, &context, true);
+    TToolHandle sink = start_mysql_tool(load(services().mysqlUser, services().mysqlPassword, target), kServerVersion,
+                                        &context);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(sink, nullptr);
+    int64_t count = firstBlock(source.get());
+    std::atomic<bool> dumpEnded{false};
+    std::thread watcher([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!toolEnded(source.get()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dumpEnded = toolEnded(source.get());
+        lock.release();
+    });
+    TSyncTransfer t{job, &context, item, source.get(), sink.get(), count, count};
+    const bool ok = sync_and_create_7zip_backup(t, false);
+    watcher.join();
+    EXPECT_TRUE(dumpEnded) << "the dump tool waited for the target";
+    EXPECT_TRUE(ok) << log();
+    EXPECT_EQ(close_mysql_tool(sink, false), 0);
+    EXPECT_EQ(close_dump_tool(source, false), 0);
+    EXPECT_EQ(checksums(target, "big"), checksums(source_db, "big"));
+    // The copy holds what the target got; the drain's spill file is gone.
+    const std::string part = item.backup_file + ".71.part";
+    EXPECT_EQ(static_cast<int64_t>(dumpOf(part, 3, false, "").size()), count);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{part});
 }
 
 }  // namespace

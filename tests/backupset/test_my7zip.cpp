@@ -335,6 +335,32 @@ TEST(Archive, AStopAbandonsA7zArchiveEvenAfterItsSourceHasEnded)
     EXPECT_NE(run({"7z", "t", "-p", dir.file("f.7z")}).exitCode, 0) << "no whole archive";
 }
 
+TEST(Archive, AStopEndsAnExtractionWhoseTargetStillTakesEverything)
+{
+    // The library decodes ahead of what it writes: the stop is asked at its own
+    // progress, not only seen as a refused write.
+    TempDir dir;
+    const std::string data = sample_data(16 << 20);
+    const std::string file = dir.file("s.7z");
+    ASSERT_EQ(run({"7z", "a", "-bd", "-mx=1", "-si", file}, data).exitCode, 0);
+    struct Taker {
+        int64_t written = 0;
+        static int32_t Write(const void*, int32_t count, void* user)
+        {
+            static_cast<Taker*>(user)->written += count;
+            return count;
+        }
+    } taker;
+    T7ZipIOStream stream;
+    stream.OnWrite = &Taker::Write;
+    stream.user = &taker;
+    bool openFailed = false;
+    EXPECT_THROW(unzip_file_to_stream_ex(file, "", "", stream, false, openFailed, [&] { return taker.written > 0; }),
+                 ESevenZipError);
+    EXPECT_GT(taker.written, 0);
+    EXPECT_LT(taker.written, static_cast<int64_t>(data.size()));
+}
+
 TEST(Archive, LibraryThatIsNotUsableIsRefused)
 {
     const std::string saved = sevenzip_library_path();
