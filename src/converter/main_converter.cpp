@@ -6,6 +6,7 @@
 
 #include "converter/converter_texts.h"
 #include "converter/converter_window.h"
+#include "platform/qt/button_return_keys.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(ctext::kAppTitle);
     install_object_name_describer(app);
+    install_button_return_keys(app);
     try {
         Tfmain window;
         window.show();

@@ -14,10 +14,11 @@
 #include <filesystem>
 
 #include "../conversion/conversion_test_support.h"
-#include "paced_source.h"
 #include "conversion/qt/convert_thread.h"
 #include "converter/converter_window.h"
+#include "paced_source.h"
 #include "platform/qt/password_lines.h"
+#include "support/button_keys.h"
 #include "support/window_fixture.h"
 
 using namespace halvora::test;
@@ -95,6 +96,25 @@ TEST_F(ConverterWindow, KindByLowerCasedExtensionAndOthersRefused)
     QTest::mouseClick(button("btnremove"), Qt::LeftButton);
     ASSERT_EQ(list()->count(), 4);
     EXPECT_EQ(list()->item(1)->text(), "/b/x.sql.gz");
+}
+
+// Return and Enter on a focused button press it, as Space does, though the
+// window is no dialog.
+TEST_F(ConverterWindow, ReturnOrEnterPressesTheFocusedButton)
+{
+    for (const ReturnKey& key : return_keys()) {
+        SCOPED_TRACE(key.name);
+        window.AddBackupFile("/b/x.sql");
+        list()->item(0)->setSelected(true);
+        PressedButtons pressed(&window);
+        ASSERT_TRUE(press_key_on(button("btnremove"), key));
+        EXPECT_EQ(list()->count(), 0);
+        dialogs.choose(QString());
+        ASSERT_TRUE(press_key_on(button("btnadd"), key));
+        EXPECT_EQ(pressed.take(), (QStringList{"btnremove", "btnadd"}));
+        EXPECT_EQ(dialogs.count(), 1u) << "the file dialog";
+        dialogs.clear();
+    }
 }
 
 TEST_F(ConverterWindow, ConvertsWithTheMaskedPasswordsAndShowsTheLog)

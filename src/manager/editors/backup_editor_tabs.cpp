@@ -74,7 +74,8 @@ QWidget* Tfbackupedit::BuildGeneralTab()
     edtdesc_->setMinimumHeight(90);
     form->addRow(mtext::kJobNameLabel, edtjobname_);
     form->addRow(mtext::kDescriptionLabel, edtdesc_);
-    namerule_ = new TWidgetNameRule(tab);
+    // Placed by the layout, so that Tab reaches it after the name and description.
+    namerule_ = new TWidgetNameRule(nullptr);
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(form);
     layout->addWidget(namerule_);

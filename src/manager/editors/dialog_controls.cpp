@@ -19,7 +19,6 @@ QPushButton* make_dialog_button(QWidget* parent, const char* name, const QString
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
     return button;
 }
 

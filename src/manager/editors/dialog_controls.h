@@ -24,7 +24,7 @@ T* named(T* widget, const char* name)
 
 // Masked edits show no text, as password inputs.
 QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text = {}, bool masked = false);
-// Enter presses only the dialog's default button, not whichever button has the focus.
+// While it has the focus it looks like the default, as Return then presses it.
 QPushButton* make_dialog_button(QWidget* parent, const char* name, const QString& text);
 // A list with typing; what is typed goes into the list only through a history.
 QComboBox* make_typing_combo(const char* name);

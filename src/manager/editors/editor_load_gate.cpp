@@ -21,8 +21,9 @@ TEditorLoadGate::TEditorLoadGate(QPushButton* ok, QTabWidget* pages, std::functi
 {
 }
 
-void TEditorLoadGate::Begin()
+void TEditorLoadGate::Begin(QWidget* first)
 {
+    first_ = first;
     loading_ = true;
     EnablePages(false);
     UpdateOk();
@@ -40,7 +41,9 @@ void TEditorLoadGate::Finish(bool read)
     if (!was_loading || !pages_) return;
     QWidget* focus = pages_->window()->focusWidget();
     if (focus && focus != pages_->tabBar()) return;
-    if (QWidget* input = first_input(pages_->currentWidget())) input->setFocus(Qt::OtherFocusReason);
+    QWidget* page = pages_->currentWidget();
+    QWidget* input = first_ && page->isAncestorOf(first_) ? first_ : first_input(page);
+    if (input) input->setFocus(Qt::OtherFocusReason);
 }
 
 void TEditorLoadGate::UpdateOk() { ok_->setEnabled(!loading_ && !failed_ && !(busy_ && busy_())); }

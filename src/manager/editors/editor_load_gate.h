@@ -9,6 +9,7 @@
 
 class QPushButton;
 class QTabWidget;
+class QWidget;
 
 class TEditorLoadGate {
 public:
@@ -18,8 +19,9 @@ public:
     // read, a connection test).
     TEditorLoadGate(QPushButton* ok, QTabWidget* pages, std::function<bool()> busy = {});
 
-    // The row is read later: the pages and OK are off until Finish.
-    void Begin();
+    // The row is read later: the pages and OK are off until Finish. `first` is
+    // where typing goes after the read (the name), when its page is in front.
+    void Begin(QWidget* first = nullptr);
     // The read is over; `read` false when the row, or a part of it, could not be
     // read. The pages take input again.
     void Finish(bool read);
@@ -36,6 +38,7 @@ private:
 
     QPushButton* ok_;
     QTabWidget* pages_;
+    QWidget* first_ = nullptr;
     std::function<bool()> busy_;
     bool loading_ = false;
     bool failed_ = false;

@@ -36,7 +36,6 @@ void TJobEditor::SetUpButtons(std::function<bool()> busy)
     auto* plbottom = named(new QWidget, "plbottom");
     btnok_ = named(new QPushButton(mtext::kOkButton), "btnok");
     auto* btncancel = named(new QPushButton(mtext::kCancelButton), "btncancel");
-    btnok_->setDefault(true);
     connect(btnok_, &QPushButton::clicked, this, &TJobEditor::btnokClick);
     connect(btncancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout(plbottom);
@@ -47,6 +46,9 @@ void TJobEditor::SetUpButtons(std::function<bool()> busy)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pc_, 1);
     layout->addWidget(plbottom);
+    // Only now that OK is in the dialog does the dialog learn that OK is its
+    // default; before, the first button to take the focus would become it.
+    btnok_->setDefault(true);
     load_ = std::make_unique<TEditorLoadGate>(btnok_, pc_, std::move(busy));
 }
 
@@ -59,7 +61,7 @@ void TJobEditor::ReadJobLater(QLineEdit* name, int delay_ms)
     connect(loadtimer_, &QTimer::timeout, this, &TJobEditor::ReadJob);
     if (identity_.id != 0) {
         name->setText(mtext::kLoadingJobName);
-        load_->Begin();
+        load_->Begin(name);
         loadtimer_->start();
     }
     load_->UpdateOk();

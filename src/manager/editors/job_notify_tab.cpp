@@ -44,7 +44,6 @@ TJobNotifyTab::TJobNotifyTab(QWidget* parent) : QWidget(parent)
     cmbmail_->setMinimumContentsLength(24);
     lbmailserver_->setBuddy(cmbmail_);
     btnmailserver_ = named(new QPushButton(mtext::kNewEditMailServer), "btnmailserver");
-    btnmailserver_->setAutoDefault(false);
     auto* notify_layout = new QVBoxLayout(notify);
     for (QRadioButton* b : {never_, always_, fails_}) {
         notify_layout->addWidget(b);

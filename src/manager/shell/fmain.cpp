@@ -9,6 +9,7 @@
 #include "manager/shell/nav_bar.h"
 #include "manager/shell/ribbon_toolbar.h"
 #include "platform/program_path.h"
+#include "platform/qt/button_return_keys.h"
 #include "platform/qt/dialog_seam.h"
 
 #include <QAbstractButton>
@@ -209,9 +210,8 @@ void Tfmain::keyPressEvent(QKeyEvent* event)
 {
     // Return and Enter press the focused link or button, as Space does: Qt presses
     // a button on Return only as a dialog's default, and the key comes up here
-    // from any button that left it alone.
-    const bool press = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // from any tool button or check box that left it alone.
+    const bool press = is_return_key(event);
     auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
     if (press && button && button->isEnabled() && isAncestorOf(button)) {
         auto* tool = qobject_cast<QToolButton*>(button);

@@ -1,0 +1,23 @@
+#pragma once
+// Qt presses a push button on Return only when it is a dialog's default or an
+// "auto default" button of a dialog; elsewhere the key passes it by and reaches
+// whatever the window does with Return, such as the dialog's OK. A user who
+// moved the focus to Cancel or Test means that button. This application-wide
+// filter makes Return and Enter press the focused push button, as Space does,
+// in every window of the program.
+#include <QObject>
+
+class QApplication;
+class QKeyEvent;
+
+class TButtonReturnKeys : public QObject {
+public:
+    explicit TButtonReturnKeys(QObject* parent = nullptr) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Return, or Enter on the main keys or the keypad, with no other modifier.
+bool is_return_key(const QKeyEvent* event);
+
+// Installs one filter owned by the application.
+void install_button_return_keys(QApplication& app);

@@ -1,0 +1,71 @@
+#pragma once
+// Keys as a user presses them, for the tests of Return and Enter: the focus on
+// a control of an active window, then the key to the focused widget; which push
+// buttons a key pressed; and which of our own modal dialogs it opened.
+#include <QMetaObject>
+#include <QStringList>
+#include <Qt>
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace halvora::test {
+
+// The keys that must press the focused button or the default: Return, and
+// Enter of the keypad.
+struct ReturnKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* name;
+};
+const std::vector<ReturnKey>& return_keys();
+
+// Shows and activates the control's window, brings every tab page that holds
+// it to the front, gives it the focus and presses the key on the focused widget.
+// False (with a failure) when the control could not take the focus.
+bool press_key_on(QWidget* control, const ReturnKey& key);
+
+// A push button's object name, or its caption without "&" when it has none.
+QString button_id(const QPushButton* button);
+
+// The push buttons below `window` that were pressed, by button_id, in order,
+// from the construction on.
+class PressedButtons {
+public:
+    explicit PressedButtons(QWidget* window);
+    ~PressedButtons();
+    PressedButtons(const PressedButtons&) = delete;
+    PressedButtons& operator=(const PressedButtons&) = delete;
+    QStringList take();
+
+private:
+    QStringList pressed_;
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+// While it lives, every modal dialog of our own that opens (not a message box,
+// which the dialog seam answers) is recorded by object name and closed.
+class ClosedDialogs {
+public:
+    ClosedDialogs();
+    ~ClosedDialogs();
+    QStringList take();
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    QStringList closed_;
+};
+
+// The button_ids of the push buttons below `window`, sorted.
+QStringList push_button_names(const QWidget* window);
+
+// The controls below `window` where Return must press the default button: line
+// edits (also those of editable lists and spin boxes, through their focus
+// proxies) and lists and trees, each as the widget that takes the focus; only
+// those a user can reach once their page is in front.
+std::vector<QWidget*> return_fields(QWidget* window);
+
+}  // namespace halvora::test
