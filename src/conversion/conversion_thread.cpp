@@ -10,6 +10,7 @@
 #include "backupset/my7zip.h"
 #include "backupset/sevenzip_io_stream.h"
 #include "backupset/stream.h"
+#include "conversion/conversion_texts.h"
 #include "conversion/convert_line.h"
 #include "conversion/convert_target.h"
 #include "platform/data_folder.h"
@@ -99,6 +100,8 @@ void THalvoraRecastThread::Execute()
             post(WM_CONVERT_PROGRESS, kConvertFileSize, size / 1024);
             if (convert_file(file))
                 post_convert_info("OK , bytes written : %lld", static_cast<long long>(bytesDone_.load()));
+            else if (terminated())
+                post_convert_info("%s", convtext::kFileCancelled);
             post_convert_info("%s", kFileDashes.c_str());
             post(WM_CONVERT_PROGRESS, kConvertFileDone, 0);
         }

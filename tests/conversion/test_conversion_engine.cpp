@@ -242,6 +242,7 @@ TEST_F(Conversion, CancelMidFileLeavesNoPartialFileAndStartsNoFurtherFile)
         EXPECT_EQ(run.count("2 "), 0) << run.all();
         // Part of a dump under the dump's name would pass for all of it.
         EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+        EXPECT_EQ(run.count("0 Canceled by user , the unfinished target file is dropped."), 1) << run.all();
         EXPECT_GT(run.bytes_done, 300000);
         EXPECT_LT(run.bytes_done, static_cast<int64_t>(big.size()));
         EXPECT_TRUE(names_in(out.path()).empty()) << ::testing::PrintToString(names_in(out.path()));

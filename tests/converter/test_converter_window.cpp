@@ -196,6 +196,8 @@ TEST_F(ConverterWindow, CancelAsksAndStopsTheConversion)
     QTest::mouseClick(button("btncancel"), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return !window.Converting(); }));
     EXPECT_FALSE(logHas("] : OK , bytes written : ")) << log();
+    EXPECT_TRUE(wait_until([&] { return logHas("] : Canceled by user , the unfinished target file is dropped."); }))
+        << log();
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
     EXPECT_FALSE(button("btncancel")->isEnabled());
     EXPECT_TRUE(button("btnadd")->isEnabled());

@@ -111,6 +111,29 @@ TEST(DialogSeam, RealBoxesShowOutsideTextAsPlainText)
     EXPECT_EQ(boxes.shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
+TEST(DialogSeam, RealBoxesWrapLongValuesInsteadOfCuttingThemOff)
+{
+    window_app();
+    const QString accented = QString("e\u0301").repeated(120);  // a letter and its accent are one character
+    const QString texts[] = {
+        "Database name is too long, at most 255 characters : " + QString(256, 'd'),
+        "Table name is too long, at most 255 characters : " + QString(256, 'd'),
+        "Failed to open backup : " + accented + ".sql , error=Damaged data in backup",
+        "Failed to convert backup , error=" + QString(64, 'x') + "\n" + QString(400, 'y'),
+    };
+    RealMessageBoxes boxes;
+    for (size_t i = 0; i < std::size(texts); ++i) boxes.answer(QMessageBox::Ok);
+    for (const QString& text : texts) show_message(text);
+    ASSERT_EQ(boxes.shown().size(), std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const RealMessageBoxes::Shown& box = boxes.shown()[i];
+        SCOPED_TRACE(texts[i].left(60).toStdString());
+        EXPECT_TRUE(box.whole) << "not cut off at the box's edge";
+        EXPECT_EQ(QString(box.text).remove(QChar(0x200B)), texts[i]) << "every character shows";
+        EXPECT_FALSE(box.text.contains(QString(QChar(0x200B)) + QChar(0x0301))) << "no accent torn off";
+    }
+}
+
 TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
 {
     window_app();   // installs the describer, as every program does

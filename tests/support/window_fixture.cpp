@@ -3,9 +3,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
@@ -181,8 +182,11 @@ void RealMessageBoxes::poll()
     if (!box || !box->isVisible() || box->property("answered").toBool()) return;
     box->setProperty("answered", true);
     const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    const bool whole = label && box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                       box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())) &&
+                       label->minimumSizeHint().width() <= label->width();
     shown_.push_back({label ? label->text() : box->text(), label ? label->textFormat() : box->textFormat(),
-                      box->standardButtons()});
+                      box->standardButtons(), whole});
     QAbstractButton* button = nullptr;
     if (answers_.empty()) {
         ADD_FAILURE() << "unanswered message box: " << box->text().toStdString();

@@ -120,6 +120,7 @@ public:
         QString text;              // as the box's label holds it
         Qt::TextFormat format;     // the label's text format
         QMessageBox::StandardButtons buttons;
+        bool whole;  // the box on the screen, its text not cut off at its edge
     };
 
     RealMessageBoxes();

@@ -442,6 +442,8 @@ inline constexpr const char* kNoDatabaseSpecified = "No database specified.";
 inline constexpr const char* kTargetServerRenamedBefore = "MySQL Server : ";
 inline constexpr const char* kBackupRenamedBefore = "Backup : ";
 inline constexpr const char* kNothingToRestore = "No database or table is selected for restoring.";
+// The stored selection is no restore XML: the job is not loaded and cannot be saved over.
+inline constexpr const char* kRestoreUnreadableSelection = "The restore settings of this job cannot be read : ";
 // A stored item whose backups are gone: "... (Server : s , Database : d" and,
 // for a table, " , Table : t".
 inline constexpr const char* kRestoreItemGone = "Backup of the job dose not exist any more . (Server : ";

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <exception>
 
 #include "manager/base/manager_texts.h"
@@ -56,7 +55,7 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent)
     SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), compress_,
               schedule_, notify_, other_},
              mtext::kBackupEditTabs, [this] { return databases_->Busy(); });
-    resize(std::max(780, minimumSizeHint().width()), 620);
+    ResizeWithinScreen(QSize(780, 620));
     connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });
     LoadServerCombo();
     ReadJobLater(edtjobname_, kLoadDelayMs);

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 
 QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text, bool masked)
@@ -63,7 +65,25 @@ QTabWidget* make_page_control(const char* name)
 {
     auto* pages = new QTabWidget;
     pages->setObjectName(name);
-    pages->setUsesScrollButtons(false);
+    pages->setUsesScrollButtons(true);
     pages->setElideMode(Qt::ElideNone);
     return pages;
+}
+
+QWidget* make_scrolling_page(QWidget* page)
+{
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(page);
+    return scroller;
+}
+
+void resize_within_screen(QWidget* window, const QSize& wanted)
+{
+    // What a title bar and borders take, as QDialog assumes when it places itself.
+    const QSize frame(10, 40);
+    const QSize room = window->screen()->availableGeometry().size() - frame;
+    window->resize(wanted.boundedTo(room).expandedTo(window->minimumSizeHint()));
 }

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSize;
 class QTabWidget;
 class QWidget;
 
@@ -37,6 +38,13 @@ QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy);
 // Memos show LF line ends; the catalogue keeps CR LF, as the agent reads it.
 std::string memo_text(const QPlainTextEdit* memo);
 void set_memo_text(QPlainTextEdit* memo, const std::string& text);
-// An editor's page control: no tab caption is shortened or scrolled out of
-// view, so the dialog is never narrower than its row of tabs.
+// An editor's page control: no tab caption is shortened; on a screen narrower
+// than the row of tabs the row scrolls, so the dialog still fits.
 QTabWidget* make_page_control(const char* name);
+// A page that scrolls when the dialog is smaller than the page, so that the
+// dialog fits a small screen. It takes no focus: the tab order is the page's.
+QWidget* make_scrolling_page(QWidget* page);
+// Gives the window its first size: `wanted`, but no larger than the screen's
+// free area leaves room for the window manager's frame, so that the whole
+// frame, OK and Cancel open on the screen.
+void resize_within_screen(QWidget* window, const QSize& wanted);

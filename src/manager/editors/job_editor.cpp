@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSize>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,7 +32,19 @@ bool TJobEditor::JobLoaded() const { return !load_->Loading() && !load_->Failed(
 
 bool TJobEditor::Loading() const { return load_->Loading(); }
 
-void TJobEditor::AddPage(QWidget* page, const char* caption) { pc_->addTab(page, caption); }
+void TJobEditor::AddPage(QWidget* page, const char* caption)
+{
+    pc_->addTab(make_scrolling_page(page), caption);
+}
+
+void TJobEditor::ResizeWithinScreen(const QSize& wanted)
+{
+    // Where the screen has room, the whole row of tabs shows.
+    const QMargins margins = layout()->contentsMargins();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int row = pc_->tabBar()->sizeHint().width() + margins.left() + margins.right() + frame;
+    resize_within_screen(this, wanted.expandedTo(QSize(row, 0)));
+}
 
 void TJobEditor::SetUpButtons(std::function<bool()> busy)
 {

@@ -16,6 +16,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QSize;
 class QTabWidget;
 class QTimer;
 class TEditorLoadGate;
@@ -49,6 +50,9 @@ protected:
         for (size_t i = 0; i < N; ++i) AddPage(pages[i], captions[i]);
         SetUpButtons(std::move(busy));
     }
+    // The dialog's first size: `wanted`, widened for the whole row of tabs, within
+    // the screen.
+    void ResizeWithinScreen(const QSize& wanted);
     // The job of an id is read when the timer `loadtimer` fires, `delay_ms` after
     // the dialog is made, so that the dialog shows meanwhile; until then `name`
     // says that it loads and the pages take no input.

@@ -43,7 +43,7 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
     schedule_ = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
     SetPages({BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule_, notify_}, mtext::kRestoreEditTabs);
-    resize(820, 560);
+    ResizeWithinScreen(QSize(820, 560));
     // The job is read before the dialog shows: nothing typed can be lost to it.
     ReadJob();
 }

@@ -97,8 +97,13 @@ bool Tfserveredit::LoadServer()
 {
     if (identity_.id == 0) return true;
     TServerForm form;
-    // The catalogue module has shown why a read failed.
-    if (load_server(identity_.id, form) == TServerLoad::Failed) return false;
+    if (load_server(identity_.id, form) == TServerLoad::Failed) {
+        // The catalogue module has shown why. A new server's defaults would pass
+        // for this server's settings.
+        for (QLineEdit* edit : {edtname_, edthost_, edtport_, edtuser_}) edit->clear();
+        show_message(mtext::kServerLoadFailed, this);
+        return false;
+    }
     edtname_->setText(QString::fromStdString(form.name));
     edthost_->setText(QString::fromStdString(form.host));
     edtport_->setText(QString::fromStdString(form.port));

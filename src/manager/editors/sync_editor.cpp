@@ -44,7 +44,7 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
     SetPages({BuildGeneralTab(), BuildSourceTab(), BuildSyncSettingsTab(), BuildBackupTab(), BuildOptionsTab(),
               compress_, schedule_, notify_, other_},
              mtext::kSyncEditTabs, [this] { return sync_->Busy(); });
-    resize(720, 600);
+    ResizeWithinScreen(QSize(720, 600));
     SetUpEditor();
     connect(sync_, &TWidgetSync::BusyChanged, this, [this] { load_->UpdateOk(); });
     // The job loads once the dialog shows, so it is on screen while the source server is read.

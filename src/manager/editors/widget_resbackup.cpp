@@ -389,7 +389,7 @@ bool TWidgetResBackup::LoadRestoreSelection(const std::string& text)
     if (text.empty()) return true;
     const TRestoreSelectionLoad load = load_restore_selection(text, records_);
     if (!load.ok) {
-        show_message(qtext(load.error), this);
+        show_message(qtext(mtext::kRestoreUnreadableSelection + load.error), this);
         return false;
     }
     for (int record : load.found) tree_->ChangeNodeState(record_nodes_[record], csChecked);

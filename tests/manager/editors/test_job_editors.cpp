@@ -218,8 +218,9 @@ TEST_F(JobEditorsTest, BrowsingToAFolderOnAnotherMachineBringsTheNote)
     }
 }
 
-// No caption is shortened or pushed out of the tab row, at the editor's first
-// size nor at the smallest it can be made; the tests run once more at 200 %.
+// No caption is shortened, at the editor's first size, at the smallest it can be
+// made, nor wide; an editor as wide as its row of tabs shows every tab, a narrower
+// one (on a small screen) scrolls the row. The tests run once more at 200 %.
 TEST_F(JobEditorsTest, TabCaptionsStayWhole)
 {
     for (const Editor& e : editors()) {
@@ -228,18 +229,20 @@ TEST_F(JobEditorsTest, TabCaptionsStayWhole)
         editor->show();
         auto* pages = child<QTabWidget>(editor.get(), "pc");
         QTabBar* bar = pages->tabBar();
-        for (const QSize size : {editor->size(), editor->minimumSize()}) {
+        const int wide = 1280;
+        for (const QSize size : {editor->size(), editor->minimumSize(), QSize(wide, editor->height())}) {
             editor->resize(size);
             QApplication::processEvents();
-            EXPECT_LE(editor->width(), 1280) << "fits a screen of 1280 x 800";
             EXPECT_LE(bar->geometry().right(), pages->width() - 1);
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(bar->currentIndex()))) << "the tab in front is in view";
             for (int i = 0; i < bar->count(); ++i) {
                 const QString caption = bar->tabText(i).replace("&&", "&");
                 SCOPED_TRACE(caption.toStdString() + " at " + std::to_string(editor->width()));
                 const QRect tab = bar->tabRect(i);
+                EXPECT_GT(tab.width(), bar->fontMetrics().horizontalAdvance(caption)) << "not shortened";
+                if (editor->width() < wide) continue;
                 EXPECT_GE(tab.left(), 0);
                 EXPECT_LE(tab.right(), bar->width() - 1) << "in view";
-                EXPECT_GT(tab.width(), bar->fontMetrics().horizontalAdvance(caption)) << "not shortened";
             }
         }
     }

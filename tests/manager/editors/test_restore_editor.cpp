@@ -292,16 +292,26 @@ TEST_F(RestoreEditorTest, MailSettingsAreCheckedAndRecipientsRemembered)
 
 TEST_F(RestoreEditorTest, AJobThatCannotBeReadIsNeverSavedOver)
 {
-    dm->exec_sql("insert into tbljob (jobtype, jobname, resbackups, databases) values (1, 'broken', ?, 'kept')",
-                 {std::string("<restore><x><backup_selection>yes</backup_selection></x></restore>")});
-    const int id = last_job_id();
-    const Row before = job_row(id);
-    Tfrestoreedit editor(id, false);
-    EXPECT_FALSE(editor.JobLoaded());
-    EXPECT_EQ(dialogs.count(), 1u) << "why it cannot be read";
-    EXPECT_FALSE(child<QPushButton>(&editor, "btnok")->isEnabled());
-    editor.btnokClick();
-    EXPECT_EQ(job_row(id), before);
+    // The message says which settings cannot be read, then why.
+    for (const char* stored : {"<restore><x><backup_selection>yes</backup_selection></x></restore>",
+                               "<restore><x><dbname>shop</x></restore>"}) {
+        SCOPED_TRACE(stored);
+        dialogs.clear();
+        dm->exec_sql("insert into tbljob (jobtype, jobname, resbackups, databases) values (1, 'broken', ?, 'kept')",
+                     {std::string(stored)});
+        const int id = last_job_id();
+        const Row before = job_row(id);
+        Tfrestoreedit editor(id, false);
+        EXPECT_FALSE(editor.JobLoaded());
+        ASSERT_EQ(dialogs.count(), 1u) << "why it cannot be read";
+        const std::string prefix = "The restore settings of this job cannot be read : ";
+        EXPECT_EQ(dialogs.last_text().rfind(prefix, 0), 0u) << dialogs.last_text();
+        EXPECT_GT(dialogs.last_text().size(), prefix.size()) << "and why";
+        EXPECT_FALSE(child<QPushButton>(&editor, "btnok")->isEnabled());
+        editor.btnokClick();
+        EXPECT_EQ(job_row(id), before);
+        dm->exec_sql("delete from tbljob where id=?", {id});
+    }
 
     // A job deleted while its editor is open is not reported as saved.
     dm->exec_sql("insert into tbljob (jobtype, jobname, resbackups) values (1, 'going', '')");

@@ -176,7 +176,10 @@ TEST_F(ServerEditorTest, AServerThatCannotBeReadIsNeverSavedOver)
     Tfserveredit editor(id);
     ASSERT_TRUE(dm->exec_sql("alter table tblserver_away rename to tblserver"));
     editor.show();
-    ASSERT_EQ(dialogs.count(), 1u) << "the catalogue's message";
+    ASSERT_EQ(dialogs.count(), 2u) << "the catalogue's message, then ours";
+    EXPECT_EQ(dialogs.last_text(), "The server could not be read; it cannot be saved from here.");
+    for (const char* name : {"edtname", "edthost", "edtport", "edtuser", "edtpwd", "edtconfirm"})
+        EXPECT_EQ(child<QLineEdit>(&editor, name)->text(), "") << name << ": no new server's default";
     EXPECT_FALSE(child<QPushButton>(&editor, "btnok")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&editor, "btntest")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&editor, "btncancel")->isEnabled());

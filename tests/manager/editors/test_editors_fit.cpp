@@ -1,0 +1,103 @@
+// The backup, restore, synchronisation and server editors open whole on a screen
+// of 800 x 600 (editors_fit.cmake gives the offscreen platform that screen), and
+// once more at 200 % on a screen of 1600 x 1200. On every tab the frame, OK and
+// Cancel lie on the screen.
+//
+// With HALVORA_EDITOR_SHOTS set to a folder, each tab is also saved there as a
+// PNG file, to be looked at (under Xvfb with QT_QPA_PLATFORM=xcb).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "manager/editors/backup_editor.h"
+#include "manager/editors/restore_editor.h"
+#include "manager/editors/server_editor.h"
+#include "manager/editors/sync_editor.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using namespace halvora::test;
+
+struct Editor {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> open;
+};
+
+const std::vector<Editor>& editors()
+{
+    static const std::vector<Editor> all = {
+        {"backup", [] { return std::make_unique<Tfbackupedit>(0, false); }},
+        {"restore", [] { return std::make_unique<Tfrestoreedit>(0, false); }},
+        {"sync", [] { return std::make_unique<Tfsyncedit>(0, false); }},
+        {"server", [] { return std::make_unique<Tfserveredit>(0); }},
+    };
+    return all;
+}
+
+QRect global_rect(const QWidget* widget)
+{
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
+
+class EditorsFitTest : public WindowTest {
+protected:
+    // The frame, OK and Cancel on the screen; the tab in front in view.
+    static void expect_whole(const QDialog& editor, const QString& where)
+    {
+        SCOPED_TRACE(where.toStdString());
+        const QRect screen = editor.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(editor.frameGeometry()))
+            << "frame " << editor.frameGeometry().width() << "x" << editor.frameGeometry().height() << " at "
+            << editor.frameGeometry().x() << "," << editor.frameGeometry().y();
+        for (const char* name : {"btnok", "btncancel"}) {
+            const QPushButton* button = child<QPushButton>(&editor, name);
+            EXPECT_TRUE(button->isVisible()) << name;
+            EXPECT_TRUE(screen.contains(global_rect(button))) << name;
+            EXPECT_TRUE(editor.rect().contains(QRect(button->mapTo(&editor, QPoint(0, 0)), button->size()))) << name;
+        }
+        if (const auto* pages = editor.findChild<const QTabWidget*>("pc")) {
+            const QTabBar* bar = pages->tabBar();
+            const QRect tab = bar->tabRect(pages->currentIndex());
+            EXPECT_TRUE(bar->rect().contains(tab)) << "the tab in front is in view";
+        }
+    }
+
+    static void save_shot(QDialog& editor, const char* name, int tab)
+    {
+        const QString folder = qEnvironmentVariable("HALVORA_EDITOR_SHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        const QString file =
+            QString("%1/%2-%3-%4.png").arg(folder, name).arg(tab + 1).arg(editor.screen()->devicePixelRatio());
+        EXPECT_TRUE(editor.grab().save(file, "PNG")) << file.toStdString();
+    }
+};
+
+TEST_F(EditorsFitTest, EveryEditorOpensWholeOnTheScreen)
+{
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 600)) << "in logical pixels";
+    for (const Editor& e : editors()) {
+        SCOPED_TRACE(e.name);
+        auto editor = e.open();
+        editor->show();
+        ASSERT_TRUE(wait_until([&] { return editor->isVisible() && editor->windowHandle()->isExposed(); }));
+        auto* pages = editor->findChild<QTabWidget*>("pc");
+        const int tabs = pages ? pages->count() : 1;
+        for (int i = 0; i < tabs; ++i) {
+            if (pages) pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            expect_whole(*editor, pages ? pages->tabText(i) : QString(e.name));
+            save_shot(*editor, e.name, i);
+        }
+    }
+}
+
+}  // namespace
