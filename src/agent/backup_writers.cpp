@@ -479,6 +479,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         item.succeeded = false;
         any_failed = true;
         close_dump_tool(tool, true);
+        // A stop that ended the tool before its first piece leaves the row a later stop leaves.
+        if (thread->stop_requested()) record_backup(job, thread);
         return;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
