@@ -19,11 +19,11 @@ template <typename Run>
 double secondsFromStopToEnd(TJobContext& context, const std::string& database, TableLock& lock, Run run)
 {
     using Clock = std::chrono::steady_clock;
-    const int waiting = sessionsWaitingOnLock(database);
+    const int waiting = newestSessionWaitingOnLock(database);
     std::atomic<bool> over{false};
     Clock::time_point stopped_at{};
     std::thread stopper([&] {
-        eventually([&] { return over.load() || sessionsWaitingOnLock(database) > waiting; }, 30000);
+        eventually([&] { return over.load() || newestSessionWaitingOnLock(database) > waiting; }, 30000);
         stopped_at = Clock::now();
         context.request_stop();
         eventually([&] { return over.load(); }, 30000);

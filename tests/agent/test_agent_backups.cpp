@@ -263,10 +263,10 @@ TEST_F(AgentBackups, AStopEndsTheRunAtOnceWhileTheDumpWaitsOnALockedTable)
         ASSERT_TRUE(lock_and_open_catalog());
         EXPECT_TRUE(exec_sql("update tbljob set backup_format=? where id=?", {c.format, id}));
         close_and_unlock_catalog();
-        const int waiting = sessionsWaitingOnLock(database);
+        const int waiting = newestSessionWaitingOnLock(database);
         pid_t pid = startRunner(id);
         ChildGuard guard{pid};
-        ASSERT_TRUE(eventually([&] { return sessionsWaitingOnLock(database) > waiting; }, 30000));
+        ASSERT_TRUE(eventually([&] { return newestSessionWaitingOnLock(database) > waiting; }, 30000));
         ASSERT_EQ(kill(pid, c.sig), 0);
         int status = 0;
         ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000))
@@ -328,7 +328,7 @@ TEST_F(AgentBackups, AShownAgentThatLosesItsDisplayStillClosesTheRun)
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
     unsetenv("DISPLAY");
     ChildGuard guard{pid};
-    ASSERT_TRUE(eventually([&] { return !parts(id).empty() && sessionsWaitingOnLock(database) > 0; }, 30000));
+    ASSERT_TRUE(eventually([&] { return !parts(id).empty() && newestSessionWaitingOnLock(database) > 0; }, 30000));
 
     display.end();
     int status = 0;

@@ -254,7 +254,7 @@ TEST_F(ScheduledBackup, SignalsToTheServicesProcessGroupNeverReachARunningJob)
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, argv, environ), 0);
     posix_spawnattr_destroy(&attr);
     ChildGuard guard{pid};
-    ASSERT_TRUE(eventually([&] { return agentRunning(pid) && sessionsWaitingOnLock(database) > 0; })) << readFile(log);
+    ASSERT_TRUE(eventually([&] { return agentRunning(pid) && newestSessionWaitingOnLock(database) > 0; })) << readFile(log);
 
     ASSERT_EQ(kill(-pid, SIGHUP), 0);
     EXPECT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));

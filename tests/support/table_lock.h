@@ -35,12 +35,13 @@ private:
     MYSQL* mysql_ = nullptr;
 };
 
-// The sessions of the fixture server that wait for a table lock in `database`. A
-// session whose client was killed may go on waiting until the lock is released.
-inline int sessionsWaitingOnLock(const std::string& database)
+// The id of the newest session of the fixture server that waits for a table lock in
+// `database`, 0 when none waits. Ids only grow, so a later waiter shows as a larger id
+// even when the server ends the wait of a session whose client was killed meanwhile.
+inline int newestSessionWaitingOnLock(const std::string& database)
 {
-    RunResult r = mysqlExec("SELECT COUNT(*) FROM information_schema.processlist WHERE db = '" + database +
-                            "' AND state LIKE 'Waiting for table%'");
+    RunResult r = mysqlExec("SELECT COALESCE(MAX(id), 0) FROM information_schema.processlist WHERE db = '" +
+                            database + "' AND state LIKE 'Waiting for table%'");
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
 }
 
