@@ -5,6 +5,7 @@
 #include "catalog/catalog_error_sink.h"
 #include "catalog/catalog_location.h"
 #include "catalog/catalog_schema.h"
+#include "catalog/catalog_statement.h"
 
 #include <mutex>
 
@@ -82,26 +83,13 @@ void Tfdm::CloseCatalog()
 std::unique_ptr<TSqliteQuery> Tfdm::open_query(const std::string& sql, const SqlValues& values)
 {
     set_last_error("");
-    if (sql.empty()) return nullptr;
-    try {
-        return conn.Query(sql, values);
-    } catch (const TSqliteError& e) {
-        fail(e.what());
-        return nullptr;
-    }
+    return query_catalog(conn, sql, values, fail);
 }
 
 bool Tfdm::exec_sql(const std::string& sql, const SqlValues& values)
 {
     set_last_error("");
-    if (sql.empty()) return false;
-    try {
-        conn.Execute(sql, values);
-        return true;
-    } catch (const TSqliteError& e) {
-        fail(e.what());
-        return false;
-    }
+    return execute_catalog(conn, sql, values, fail);
 }
 
 bool lock_and_open_catalog()

@@ -4,6 +4,7 @@
 #include "catalog/catalog_error_sink.h"
 #include "catalog/catalog_location.h"
 #include "catalog/catalog_schema.h"
+#include "catalog/catalog_statement.h"
 #include "platform/data_folder.h"
 #include "platform/datetime.h"
 #include "platform/fd_io.h"
@@ -43,25 +44,12 @@ void Tdm::CloseCatalog() { conn.Close(); }
 
 std::unique_ptr<TSqliteQuery> Tdm::open_query(const std::string& sql, const SqlValues& values)
 {
-    if (sql.empty()) return nullptr;
-    try {
-        return conn.Query(sql, values);
-    } catch (const TSqliteError& e) {
-        report_catalog_error(e.what());
-        return nullptr;
-    }
+    return query_catalog(conn, sql, values, report_catalog_error);
 }
 
 bool Tdm::exec_sql(const std::string& sql, const SqlValues& values)
 {
-    if (sql.empty()) return false;
-    try {
-        conn.Execute(sql, values);
-        return true;
-    } catch (const TSqliteError& e) {
-        report_catalog_error(e.what());
-        return false;
-    }
+    return execute_catalog(conn, sql, values, report_catalog_error);
 }
 
 int Tdm::field_as_int(const TSqliteQuery& query, const std::string& name)

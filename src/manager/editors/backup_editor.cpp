@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -22,6 +21,7 @@
 #include "manager/editors/job_notify_tab.h"
 #include "manager/editors/job_other_tab.h"
 #include "manager/editors/job_schedule_tab.h"
+#include "manager/editors/selection_area.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
@@ -48,12 +48,16 @@ void guarded(QWidget* parent, Work work)
 Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent)
     : TJobEditor(jobid, copy, "fbackupedit", mtext::kBackupEditCaption, parent)
 {
-    compress_ = new TCompressEncryptTab(mtext::kCompressNote);
-    schedule_ = new TJobScheduleTab(BuildScheduleNotes());
+    auto* compress = new TCompressEncryptTab(mtext::kCompressNote);
+    auto* schedule = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
-    other_ = new TJobOtherTab("Label4", true);
-    SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), compress_,
-              schedule_, notify_, other_},
+    auto* other = new TJobOtherTab("Label4", true);
+    sections_.Add(compress);
+    sections_.Add(schedule);
+    sections_.Add(notify_);
+    sections_.Add(other);
+    SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), compress, schedule,
+              notify_, other},
              mtext::kBackupEditTabs, [this] { return databases_->Busy(); });
     ResizeWithinScreen(QSize(780, 620));
     connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });
@@ -100,21 +104,17 @@ bool Tfbackupedit::ShowForm(const TBackupJobForm& form)
     formats_->SetFormat(form.backup_format);
     ckbtablelevel_->setChecked(form.tablelevel);
     options_->LoadBackupOptions(form.backupoptions);
-    compress_->ShowCompressEncrypt(form);
     // A schedule the panel cannot read is reported by it; the rest still shows.
-    const bool schedule_read = schedule_->ShowSchedule(form);
-    other_->ShowOtherSettings(form);
+    const bool sections_read = sections_.Show(form);
     if (SelectServerByName(form.servername) && !form.databases.empty())
         databases_->LoadDatabaseSelection(form.databases);
     cmbselection_->setCurrentIndex(form.isexclude);
-    (form.usefilter ? rbfilter_ : rbtree_)->setChecked(true);
-    form.usefilter ? rbfilterClick() : rbtreeClick();
-    set_memo_text(mmfilter_, form.filters);
+    selection_->SetTreeMode(!form.usefilter);
+    selection_->SetFilters(form.filters);
     edtjobname_->setText(QString::fromStdString(form.jobname));
     set_memo_text(edtdesc_, form.description);
     namerule_->LoadNameRule(form.namerule);
-    notify_->ShowNotify(form);
-    return schedule_read;
+    return sections_read;
 }
 
 TBackupJobForm Tfbackupedit::ReadForm() const
@@ -126,8 +126,8 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     form.server_selected = cmbserver_->currentIndex() >= 0;
     form.servername = form.server_selected ? cmbserver_->currentText().toStdString() : std::string();
     form.isexclude = cmbselection_->currentIndex();
-    form.usefilter = !rbtree_->isChecked();
-    form.filters = memo_text(mmfilter_);
+    form.usefilter = !selection_->TreeMode();
+    form.filters = selection_->Filters();
     form.databases = databases_->SaveDatabaseSelection();
     std::string error;
     if (!databases_->ValidateDatabaseSelection(error)) form.selection_error = error;
@@ -142,19 +142,13 @@ TBackupJobForm Tfbackupedit::ReadForm() const
         form.backupoptions = options;
     else
         form.backupoptions_error = error;
-    compress_->ReadCompressEncrypt(form);
-    schedule_->ReadSchedule(form);
-    notify_->ReadNotify(form);
-    other_->ReadOtherSettings(form);
+    sections_.Read(form);
     return form;
 }
 
 std::optional<std::string> Tfbackupedit::SaveJob()
 {
-    TBackupJobForm form = ReadForm();
-    if (auto message = validate_backup_job(form, identity_)) return message;
-    notify_->ShowNotify(form);   // an empty subject has become "<default>"
-    return save_backup_job(form, identity_);
+    return SaveForm(ReadForm(), validate_backup_job, save_backup_job);
 }
 
 void Tfbackupedit::Button1Click()
@@ -166,16 +160,6 @@ void Tfbackupedit::Button1Click()
 void Tfbackupedit::cmbserverCloseUp(int index)
 {
     if (index >= 0) guarded(this, [&] { databases_->LoadServerDatabases(cmbserver_->itemText(index).toStdString()); });
-}
-
-void Tfbackupedit::rbtreeClick()
-{
-    if (rbtree_->isChecked()) selection_area_->setCurrentWidget(databases_);
-}
-
-void Tfbackupedit::rbfilterClick()
-{
-    if (rbfilter_->isChecked()) selection_area_->setCurrentWidget(plfilter_);
 }
 
 bool show_backup_editor(int32_t jobid, bool copy, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include "manager/base/backup_job_form.h"
 #include "manager/editors/job_editor.h"
+#include "manager/editors/job_section.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,13 +16,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
-class QStackedWidget;
 class TBackupFormatGroup;
 class TBackupPathEdit;
-class TCompressEncryptTab;
-class TJobNotifyTab;
-class TJobOtherTab;
-class TJobScheduleTab;
+class TSelectionArea;
 class TWdigetBackupOptions;
 class TWidgetMySQLDB;
 class TWidgetNameRule;
@@ -54,8 +51,6 @@ private:
 
     void Button1Click();
     void cmbserverCloseUp(int index);
-    void rbtreeClick();
-    void rbfilterClick();
 
     // General
     QLineEdit* edtjobname_ = nullptr;
@@ -64,12 +59,8 @@ private:
     // Databases
     QComboBox* cmbserver_ = nullptr;
     QComboBox* cmbselection_ = nullptr;
-    QStackedWidget* selection_area_ = nullptr;
     TWidgetMySQLDB* databases_ = nullptr;
-    QWidget* plfilter_ = nullptr;
-    QPlainTextEdit* mmfilter_ = nullptr;
-    QRadioButton* rbtree_ = nullptr;
-    QRadioButton* rbfilter_ = nullptr;
+    TSelectionArea* selection_ = nullptr;
     // Backup Settings
     TBackupPathEdit* path_ = nullptr;
     QComboBox* cmbbackuptype_ = nullptr;
@@ -81,10 +72,7 @@ private:
     // Advanced Options
     TWdigetBackupOptions* options_ = nullptr;
     // The sections every job editor, or the synchronisation editor too, has.
-    TCompressEncryptTab* compress_ = nullptr;
-    TJobScheduleTab* schedule_ = nullptr;
-    TJobNotifyTab* notify_ = nullptr;
-    TJobOtherTab* other_ = nullptr;
+    TJobSections<TBackupJobForm> sections_;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

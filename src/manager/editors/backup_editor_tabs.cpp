@@ -22,18 +22,12 @@
 #include "manager/editors/backup_format_group.h"
 #include "manager/editors/backup_path_edit.h"
 #include "manager/editors/dialog_controls.h"
+#include "manager/editors/selection_area.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_namerule.h"
 
 namespace {
-
-QLabel* note(const QString& text, const char* name)
-{
-    auto* label = named(new QLabel(text), name);
-    label->setWordWrap(true);
-    return label;
-}
 
 // A radio button with its note beside it, in one row of `layout`.
 QRadioButton* radio_row(QGridLayout* layout, int row, const char* caption, const char* name, const char* text,
@@ -41,25 +35,8 @@ QRadioButton* radio_row(QGridLayout* layout, int row, const char* caption, const
 {
     auto* button = named(new QRadioButton(caption), name);
     layout->addWidget(button, row, 0);
-    if (text) layout->addWidget(note(text, note_name), row, 1);
+    if (text) layout->addWidget(make_note(text, note_name), row, 1);
     return button;
-}
-
-QComboBox* list_combo(const char* name, std::initializer_list<const char*> items, int selected)
-{
-    auto* combo = named(new QComboBox, name);
-    for (const char* item : items) combo->addItem(item);
-    combo->setCurrentIndex(selected);
-    return combo;
-}
-
-QComboBox* typing_combo(const char* name)
-{
-    auto* combo = named(new QComboBox, name);
-    combo->setEditable(true);
-    // Entries go into the list through the history only.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
 }
 
 }  // namespace
@@ -91,7 +68,7 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
     cmbserver_->setPlaceholderText(mtext::kPleaseSelectServer);
     cmbserver_->setMinimumContentsLength(24);
     auto* button1 = named(new QPushButton(mtext::kAddEditServer), "Button1");
-    cmbselection_ = list_combo("cmbselection", {mtext::kDbSelectionItems[0], mtext::kDbSelectionItems[1]}, 0);
+    cmbselection_ = make_list_combo("cmbselection", {mtext::kDbSelectionItems[0], mtext::kDbSelectionItems[1]}, 0);
     top->addWidget(new QLabel(mtext::kMySqlServerLabel), 0, 0);
     top->addWidget(cmbserver_, 0, 1);
     top->addWidget(button1, 0, 2);
@@ -103,33 +80,16 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
     databases_ = new TWidgetMySQLDB(tab, {style->standardIcon(QStyle::SP_ComputerIcon),
                                           style->standardIcon(QStyle::SP_DriveHDIcon),
                                           style->standardIcon(QStyle::SP_FileIcon)});
-    plfilter_ = named(new QWidget, "plfilter");
-    mmfilter_ = named(new QPlainTextEdit(QString(mtext::kDefaultFilters).replace("\r\n", "\n")), "mmfilter");
-    auto* filter_layout = new QVBoxLayout(plfilter_);
-    filter_layout->setContentsMargins(0, 0, 0, 0);
-    filter_layout->addWidget(note(mtext::kFilterHeader, "lblfilter"));
-    filter_layout->addWidget(mmfilter_);
-    selection_area_ = named(new QStackedWidget, "plselection");
-    selection_area_->addWidget(databases_);
-    selection_area_->addWidget(plfilter_);
-
-    auto* bottom = new QHBoxLayout;
-    rbtree_ = named(new QRadioButton(mtext::kSelectByTree), "rbtree");
-    rbfilter_ = named(new QRadioButton(mtext::kSelectByFilter), "rbfilter");
-    rbtree_->setChecked(true);
-    bottom->addWidget(rbtree_);
-    bottom->addWidget(rbfilter_);
-    bottom->addStretch();
+    selection_ = new TSelectionArea(databases_, make_note(mtext::kFilterHeader, "lblfilter"), mtext::kDefaultFilters,
+                                    mtext::kSelectByTree, mtext::kSelectByFilter, this);
 
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(top);
-    layout->addWidget(selection_area_, 1);
-    layout->addLayout(bottom);
+    layout->addWidget(selection_->Area(), 1);
+    layout->addLayout(selection_->TakeButtonRow());
 
     connect(button1, &QPushButton::clicked, this, &Tfbackupedit::Button1Click);
     connect(cmbserver_, &QComboBox::activated, this, &Tfbackupedit::cmbserverCloseUp);
-    connect(rbtree_, &QRadioButton::clicked, this, &Tfbackupedit::rbtreeClick);
-    connect(rbfilter_, &QRadioButton::clicked, this, &Tfbackupedit::rbfilterClick);
     return tab;
 }
 
@@ -137,9 +97,9 @@ QWidget* Tfbackupedit::BuildBackupSettingsTab()
 {
     auto* tab = named(new QWidget, "TabSheet3");
     path_ = new TBackupPathEdit;
-    cmbbackuptype_ =
-        list_combo("cmbbackuptype", {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
-    cmbcharset_ = typing_combo("cmbcharset");
+    cmbbackuptype_ = make_list_combo("cmbbackuptype",
+                                     {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
+    cmbcharset_ = make_typing_combo("cmbcharset");
     cmbcharset_->addItem(mtext::kDefaultCharset);
     for (const std::string& item : backup_charset_items()) cmbcharset_->addItem(QString::fromStdString(item));
     cmbcharset_->setCurrentIndex(0);

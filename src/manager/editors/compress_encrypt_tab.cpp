@@ -39,7 +39,7 @@ TCompressEncryptTab::TCompressEncryptTab(const char* note, QWidget* parent) : QW
     layout->addStretch();
 }
 
-void TCompressEncryptTab::ShowCompressEncrypt(const TJobCompressEncrypt& keys)
+bool TCompressEncryptTab::ShowSection(const TJobCompressEncrypt& keys)
 {
     ckbcompress_->setChecked(keys.iscompress);
     QRadioButton* const levels[] = {rblow_, rbmedium_, rbhigh_};
@@ -47,9 +47,10 @@ void TCompressEncryptTab::ShowCompressEncrypt(const TJobCompressEncrypt& keys)
     ckbencrypt_->setChecked(keys.encryptbackup);
     edtpwd_->setText(QString::fromStdString(keys.password));
     edtconfirm_->setText(QString::fromStdString(keys.confirm));
+    return true;
 }
 
-void TCompressEncryptTab::ReadCompressEncrypt(TJobCompressEncrypt& keys) const
+void TCompressEncryptTab::ReadSection(TJobCompressEncrypt& keys) const
 {
     keys.iscompress = ckbcompress_->isChecked();
     keys.compresslevel = rblow_->isChecked() ? 0 : rbhigh_->isChecked() ? 2 : 1;

@@ -4,12 +4,13 @@
 #include <QWidget>
 
 #include "manager/base/job_compress_encrypt.h"
+#include "manager/editors/job_section.h"
 
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-class TCompressEncryptTab : public QWidget {
+class TCompressEncryptTab : public QWidget, public TJobSection<TJobCompressEncrypt> {
     Q_OBJECT
 
 public:
@@ -17,8 +18,8 @@ public:
     // medium level, encryption off and no key.
     explicit TCompressEncryptTab(const char* note = nullptr, QWidget* parent = nullptr);
 
-    void ShowCompressEncrypt(const TJobCompressEncrypt& keys);
-    void ReadCompressEncrypt(TJobCompressEncrypt& keys) const;
+    bool ShowSection(const TJobCompressEncrypt& keys) override;
+    void ReadSection(TJobCompressEncrypt& keys) const override;
 
 private:
     QCheckBox* ckbcompress_ = nullptr;

@@ -14,6 +14,7 @@
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
+#include "manager/editors/job_notify_tab.h"
 #include "platform/qt/dialog_seam.h"
 
 TJobEditor::TJobEditor(int32_t jobid, bool copy, const char* name, const char* caption, QWidget* parent)
@@ -99,6 +100,11 @@ bool TJobEditor::RowFound(TJobLoad load)
 {
     if (load == TJobLoad::Missing) show_message(mtext::kJobDeleted, this);
     return load == TJobLoad::Loaded;   // a failed query: the catalogue module has shown why
+}
+
+void TJobEditor::ShowNotify(const TJobNotify& notify)
+{
+    notify_->ShowSection(notify);   // an empty subject has become "<default>"
 }
 
 void TJobEditor::btnokClick()

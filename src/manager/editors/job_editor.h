@@ -20,6 +20,8 @@ class QSize;
 class QTabWidget;
 class QTimer;
 class TEditorLoadGate;
+class TJobNotifyTab;
+struct TJobNotify;
 
 class TJobEditor : public QDialog {
     Q_OBJECT
@@ -68,14 +70,26 @@ protected:
     // Reads the controls, checks them in their order and saves the job: the
     // message to show, or nothing when the job is saved.
     virtual std::optional<std::string> SaveJob() = 0;
+    // SaveJob's round for a form read from the controls: the editor's checks in
+    // their order, then the save.
+    template <typename Form>
+    std::optional<std::string> SaveForm(Form form, std::optional<std::string> (*validate)(Form&, const TJobIdentity&),
+                                        std::optional<std::string> (*save)(const Form&, const TJobIdentity&))
+    {
+        if (auto message = validate(form, identity_)) return message;
+        ShowNotify(form);
+        return save(form, identity_);
+    }
 
     TJobIdentity identity_;
     QTabWidget* pc_ = nullptr;
     std::unique_ptr<TEditorLoadGate> load_;
+    TJobNotifyTab* notify_ = nullptr;
 
 private:
     void AddPage(QWidget* page, const char* caption);
     void SetUpButtons(std::function<bool()> busy);
+    void ShowNotify(const TJobNotify& notify);
 
     QPushButton* btnok_ = nullptr;
     QTimer* loadtimer_ = nullptr;

@@ -109,7 +109,7 @@ int32_t TJobNotifyTab::GetMailServerId() const
     return cmbmail_->currentIndex() > 0 ? cmbmail_->currentData().toInt() : 0;
 }
 
-void TJobNotifyTab::ShowNotify(const TJobNotify& notify)
+bool TJobNotifyTab::ShowSection(const TJobNotify& notify)
 {
     (notify.useemail == kNotifyAlways ? always_ : notify.useemail == kNotifyOnFailure ? fails_ : never_)->setChecked(true);
     edtmailto_->setEditText(QString::fromStdString(notify.mailto));
@@ -118,9 +118,10 @@ void TJobNotifyTab::ShowNotify(const TJobNotify& notify)
     ckbattachedlog_->setChecked(notify.mailattachlog);
     SelectMailServer(notify.mailserverid);
     rbemailnotifyneverClick();
+    return true;
 }
 
-void TJobNotifyTab::ReadNotify(TJobNotify& notify) const
+void TJobNotifyTab::ReadSection(TJobNotify& notify) const
 {
     notify.useemail = always_->isChecked() ? kNotifyAlways : fails_->isChecked() ? kNotifyOnFailure : kNotifyNever;
     notify.mail_server_chosen = cmbmail_->currentIndex() > 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "manager/base/job_notify.h"
+#include "manager/editors/job_section.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class TJobNotifyTab : public QWidget {
+class TJobNotifyTab : public QWidget, public TJobSection<TJobNotify> {
     Q_OBJECT
 
 public:
@@ -24,8 +25,8 @@ public:
     explicit TJobNotifyTab(QWidget* parent = nullptr);
     ~TJobNotifyTab() override;
 
-    void ShowNotify(const TJobNotify& notify);
-    void ReadNotify(TJobNotify& notify) const;
+    bool ShowSection(const TJobNotify& notify) override;
+    void ReadSection(TJobNotify& notify) const override;
 
     // The placeholder item, then every mail server; the placeholder is selected.
     void LoadMailServers();

@@ -52,15 +52,16 @@ TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent)
     layout->addWidget(expiry);
 }
 
-void TJobOtherTab::ShowOtherSettings(const TJobOtherSettings& other)
+bool TJobOtherTab::ShowSection(const TJobOtherSettings& other)
 {
     set_memo_text(mmextra_, other.extra_options);
     ckbdeleteold_->setChecked(other.purebackup);
     udexpiredperiod_->setValue(other.expiredperiod);
     cmbexpireunit_->setCurrentIndex(other.periodunit);
+    return true;
 }
 
-void TJobOtherTab::ReadOtherSettings(TJobOtherSettings& other) const
+void TJobOtherTab::ReadSection(TJobOtherSettings& other) const
 {
     other.extra_options = memo_text(mmextra_);
     other.purebackup = ckbdeleteold_->isChecked();

@@ -5,13 +5,14 @@
 #include <QWidget>
 
 #include "manager/base/job_other_settings.h"
+#include "manager/editors/job_section.h"
 
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QSpinBox;
 
-class TJobOtherTab : public QWidget {
+class TJobOtherTab : public QWidget, public TJobSection<TJobOtherSettings> {
     Q_OBJECT
 
 public:
@@ -20,8 +21,8 @@ public:
     // the notes below it. Starts with no options and the expiry off at 60 days.
     TJobOtherTab(const char* link, bool expiry_group, QWidget* parent = nullptr);
 
-    void ShowOtherSettings(const TJobOtherSettings& other);
-    void ReadOtherSettings(TJobOtherSettings& other) const;
+    bool ShowSection(const TJobOtherSettings& other) override;
+    void ReadSection(TJobOtherSettings& other) const override;
 
     // The documentation of the mysqldump options in the desktop's browser.
     void OpenDumpDocumentation();

@@ -22,13 +22,13 @@ TJobScheduleTab::TJobScheduleTab(QWidget* notes, QWidget* parent) : QWidget(pare
     layout->addWidget(scheduler_, 1);
 }
 
-bool TJobScheduleTab::ShowSchedule(const TJobSchedule& schedule)
+bool TJobScheduleTab::ShowSection(const TJobSchedule& schedule)
 {
     ckbuseschedule_->setChecked(schedule.use_schedule);
     return scheduler_->LoadSchedule(schedule.schedule);
 }
 
-void TJobScheduleTab::ReadSchedule(TJobSchedule& schedule) const
+void TJobScheduleTab::ReadSection(TJobSchedule& schedule) const
 {
     schedule.use_schedule = ckbuseschedule_->isChecked();
     schedule.schedule = scheduler_->SaveSchedule();

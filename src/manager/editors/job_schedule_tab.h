@@ -4,11 +4,12 @@
 #include <QWidget>
 
 #include "manager/base/job_schedule.h"
+#include "manager/editors/job_section.h"
 
 class QCheckBox;
 class TWidgetScheduler;
 
-class TJobScheduleTab : public QWidget {
+class TJobScheduleTab : public QWidget, public TJobSection<TJobSchedule> {
     Q_OBJECT
 
 public:
@@ -18,8 +19,8 @@ public:
 
     // False when the stored schedule cannot be read (the panel has said why):
     // saving would put the panel's defaults over it.
-    bool ShowSchedule(const TJobSchedule& schedule);
-    void ReadSchedule(TJobSchedule& schedule) const;
+    bool ShowSection(const TJobSchedule& schedule) override;
+    void ReadSection(TJobSchedule& schedule) const override;
 
 private:
     QCheckBox* ckbuseschedule_ = nullptr;

@@ -40,9 +40,11 @@ QLabel* coloured(QLabel* label, const QColor& color)
 Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
     : TJobEditor(jobid, copy, "frestoreedit", mtext::kRestoreEditCaption, parent)
 {
-    schedule_ = new TJobScheduleTab(BuildScheduleNotes());
+    auto* schedule = new TJobScheduleTab(BuildScheduleNotes());
     notify_ = new TJobNotifyTab;
-    SetPages({BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule_, notify_}, mtext::kRestoreEditTabs);
+    sections_.Add(schedule);
+    sections_.Add(notify_);
+    SetPages({BuildGeneralTab(), BuildBackupsTab(), BuildPasswordTab(), schedule, notify_}, mtext::kRestoreEditTabs);
     ResizeWithinScreen(QSize(820, 560));
     // The job is read before the dialog shows: nothing typed can be lost to it.
     ReadJob();
@@ -132,9 +134,8 @@ bool Tfrestoreedit::ShowForm(const TRestoreJobForm& form)
     // A selection or schedule that cannot be read must not be saved over.
     const bool selection_read = selection_->LoadRestoreSelection(form.resbackups);
     LoadPasswords(form.passwords);
-    const bool schedule_read = schedule_->ShowSchedule(form);
-    notify_->ShowNotify(form);
-    return selection_read && schedule_read;
+    const bool sections_read = sections_.Show(form);
+    return selection_read && sections_read;
 }
 
 void Tfrestoreedit::LoadPasswords(const std::vector<std::string>& passwords)
@@ -179,17 +180,13 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
         form.selection_error = error;
     }
     form.passwords = GetPasswords();
-    schedule_->ReadSchedule(form);
-    notify_->ReadNotify(form);
+    sections_.Read(form);
     return form;
 }
 
 std::optional<std::string> Tfrestoreedit::SaveJob()
 {
-    TRestoreJobForm form = ReadForm();
-    if (auto message = validate_restore_job(form, identity_)) return message;
-    notify_->ShowNotify(form);   // an empty subject has become "<default>"
-    return save_restore_job(form, identity_);
+    return SaveForm(ReadForm(), validate_restore_job, save_restore_job);
 }
 
 bool show_restore_editor(int32_t jobid, bool copy, QWidget* parent)

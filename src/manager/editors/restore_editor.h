@@ -8,12 +8,11 @@
 
 #include "manager/base/restore_job_form.h"
 #include "manager/editors/job_editor.h"
+#include "manager/editors/job_section.h"
 
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class TJobNotifyTab;
-class TJobScheduleTab;
 class TWidgetResBackup;
 
 class Tfrestoreedit : public TJobEditor {
@@ -47,8 +46,7 @@ private:
     TWidgetResBackup* selection_ = nullptr;
     QLineEdit* edtpwd_ = nullptr;
     QListWidget* pwdlist_ = nullptr;
-    TJobScheduleTab* schedule_ = nullptr;
-    TJobNotifyTab* notify_ = nullptr;
+    TJobSections<TRestoreJobForm> sections_;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "manager/editors/job_notify_tab.h"
 #include "manager/editors/job_other_tab.h"
 #include "manager/editors/job_schedule_tab.h"
+#include "manager/editors/selection_area.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
 #include "manager/editors/widget_sync.h"
@@ -37,12 +37,16 @@ constexpr int kLoadDelayMs = 1000;
 Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
     : TJobEditor(jobid, copy, "fsyncedit", mtext::kSyncEditCaption, parent)
 {
-    compress_ = new TCompressEncryptTab;
-    schedule_ = new TJobScheduleTab;
+    auto* compress = new TCompressEncryptTab;
+    auto* schedule = new TJobScheduleTab;
     notify_ = new TJobNotifyTab;
-    other_ = new TJobOtherTab("Label12", false);
+    auto* other = new TJobOtherTab("Label12", false);
+    sections_.Add(compress);
+    sections_.Add(schedule);
+    sections_.Add(notify_);
+    sections_.Add(other);
     SetPages({BuildGeneralTab(), BuildSourceTab(), BuildSyncSettingsTab(), BuildBackupTab(), BuildOptionsTab(),
-              compress_, schedule_, notify_, other_},
+              compress, schedule, notify_, other},
              mtext::kSyncEditTabs, [this] { return sync_->Busy(); });
     ResizeWithinScreen(QSize(720, 600));
     SetUpEditor();
@@ -53,7 +57,8 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
 
 void Tfsyncedit::SetUpEditor()
 {
-    sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, rbtree_, this);
+    sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_,
+                            selection_->TreeButton(), this);
     UpdateTargetDbControls();
 }
 
@@ -81,18 +86,15 @@ bool Tfsyncedit::ShowForm(const TSyncJobForm& form)
     formats_->SetFormat(form.backup_format);
     namerule_->LoadNameRule(form.namerule);
     options_->LoadBackupOptions(form.backupoptions);
-    compress_->ShowCompressEncrypt(form);
-    const bool schedule_read = schedule_->ShowSchedule(form);
-    other_->ShowOtherSettings(form);
-    notify_->ShowNotify(form);
+    const bool sections_read = sections_.Show(form);
     cmbselection_->setCurrentIndex(form.selection.include ? 0 : 1);
     cmbselection_->setToolTip(cmbselection_->currentText());
-    (form.selection.tree_mode ? rbtree_ : rbfilter_)->setChecked(true);
-    rbtreeClick();
-    set_memo_text(mmfilter_, form.filters);
+    selection_->SetTreeMode(form.selection.tree_mode);
+    UpdateTargetDbControls();
+    selection_->SetFilters(form.filters);
     edtjobname_->setText(QString::fromStdString(form.jobname));
     set_memo_text(edtdesc_, form.description);
-    return schedule_read;
+    return sections_read;
 }
 
 TSyncJobForm Tfsyncedit::ReadForm()
@@ -102,7 +104,7 @@ TSyncJobForm Tfsyncedit::ReadForm()
     form.description = memo_text(edtdesc_);
     form.selection = sync_->Choice();
     form.overwrite = ckboverwrite_->isChecked();
-    form.filters = memo_text(mmfilter_);
+    form.filters = selection_->Filters();
     form.contenttype = cmbbackuptype_->currentIndex();
     form.charset_text = cmbcharset_->currentText().toStdString();
     form.defcharset = sync_charset_entry(form.charset_text);
@@ -112,25 +114,13 @@ TSyncJobForm Tfsyncedit::ReadForm()
     form.namerule = namerule_->SaveNameRule();
     std::string error;
     if (!options_->SaveBackupOptions(form.backupoptions, error)) form.backupoptions_error = error;
-    compress_->ReadCompressEncrypt(form);
-    schedule_->ReadSchedule(form);
-    notify_->ReadNotify(form);
-    other_->ReadOtherSettings(form);
+    sections_.Read(form);
     return form;
 }
 
 std::optional<std::string> Tfsyncedit::SaveJob()
 {
-    TSyncJobForm form = ReadForm();
-    if (auto message = validate_sync_job(form, identity_)) return message;
-    notify_->ShowNotify(form);   // an empty subject has become "<default>"
-    return save_sync_job(form, identity_);
-}
-
-void Tfsyncedit::rbtreeClick()
-{
-    selection_area_->setCurrentWidget(rbtree_->isChecked() ? static_cast<QWidget*>(tv_) : plfilter_);
-    UpdateTargetDbControls();
+    return SaveForm(ReadForm(), validate_sync_job, save_sync_job);
 }
 
 void Tfsyncedit::cmbselectionCloseUp()
@@ -141,7 +131,7 @@ void Tfsyncedit::cmbselectionCloseUp()
 
 void Tfsyncedit::UpdateTargetDbControls()
 {
-    const bool on = rbtree_->isChecked() && cmbselection_->currentIndex() == 0;
+    const bool on = selection_->TreeMode() && cmbselection_->currentIndex() == 0;
     for (QWidget* control : std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
         control->setEnabled(on);
 }

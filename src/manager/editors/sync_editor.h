@@ -7,6 +7,7 @@
 
 #include "manager/base/sync_job_form.h"
 #include "manager/editors/job_editor.h"
+#include "manager/editors/job_section.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,14 +17,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class TCheckTreeView;
 class TBackupFormatGroup;
 class TBackupPathEdit;
-class TCompressEncryptTab;
-class TJobNotifyTab;
-class TJobOtherTab;
-class TJobScheduleTab;
+class TSelectionArea;
 class TWdigetBackupOptions;
 class TWidgetNameRule;
 class TWidgetSync;
@@ -55,7 +52,6 @@ private:
     TSyncJobForm ReadForm();
     std::optional<std::string> SaveJob() override;
 
-    void rbtreeClick();
     void cmbselectionCloseUp();
     void UpdateTargetDbControls();
 
@@ -66,12 +62,8 @@ private:
     // Source && Destination
     QComboBox* cmbsource_ = nullptr;
     QComboBox* cmbselection_ = nullptr;
-    QStackedWidget* selection_area_ = nullptr;
     TCheckTreeView* tv_ = nullptr;
-    QWidget* plfilter_ = nullptr;
-    QPlainTextEdit* mmfilter_ = nullptr;
-    QRadioButton* rbtree_ = nullptr;
-    QRadioButton* rbfilter_ = nullptr;
+    TSelectionArea* selection_ = nullptr;
     QComboBox* cmbtarget_ = nullptr;
     QCheckBox* ckboverwrite_ = nullptr;
     QGroupBox* gbtargetdb_ = nullptr;
@@ -92,10 +84,7 @@ private:
     // Options
     TWdigetBackupOptions* options_ = nullptr;
     // The sections the backup editor, or every job editor, has too.
-    TCompressEncryptTab* compress_ = nullptr;
-    TJobScheduleTab* schedule_ = nullptr;
-    TJobNotifyTab* notify_ = nullptr;
-    TJobOtherTab* other_ = nullptr;
+    TJobSections<TSyncJobForm> sections_;
 };
 
 // Shows the editor modally; true when it closed with OK (the job is saved).

@@ -20,19 +20,12 @@
 #include "manager/editors/backup_path_edit.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/dialog_controls.h"
+#include "manager/editors/selection_area.h"
 #include "manager/editors/sync_editor.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
 
 namespace {
-
-QComboBox* list_combo(const char* name, const std::vector<QString>& items, int current)
-{
-    auto* combo = named(new QComboBox, name);
-    for (const QString& item : items) combo->addItem(item);
-    combo->setCurrentIndex(current);
-    return combo;
-}
 
 QWidget* page(QLayout* layout)
 {
@@ -56,25 +49,15 @@ QWidget* Tfsyncedit::BuildGeneralTab()
 QWidget* Tfsyncedit::BuildSourceTab()
 {
     cmbsource_ = named(new QComboBox, "cmbsource");
-    cmbselection_ = list_combo("cmbselection", {mtext::kSyncSelectionItems[0], mtext::kSyncSelectionItems[1]}, 0);
+    cmbselection_ = make_list_combo("cmbselection", {mtext::kSyncSelectionItems[0], mtext::kSyncSelectionItems[1]}, 0);
     cmbselection_->setToolTip(cmbselection_->currentText());
     tv_ = named(new TCheckTreeView, "tv");
     tv_->setHeaderHidden(true);
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tv_->SetImages({style()->standardIcon(QStyle::SP_ComputerIcon), style()->standardIcon(QStyle::SP_DriveHDIcon),
                     style()->standardIcon(QStyle::SP_FileIcon)});
-    mmfilter_ = named(new QPlainTextEdit(QString(mtext::kSyncDefaultFilters).replace("\r\n", "\n")), "mmfilter");
-    plfilter_ = named(new QWidget, "plfilter");
-    auto* filter_layout = new QVBoxLayout(plfilter_);
-    filter_layout->setContentsMargins(0, 0, 0, 0);
-    filter_layout->addWidget(new QLabel(mtext::kSyncFilterCaption));
-    filter_layout->addWidget(mmfilter_);
-    selection_area_ = named(new QStackedWidget, "plselection");
-    selection_area_->addWidget(tv_);
-    selection_area_->addWidget(plfilter_);
-    rbtree_ = named(new QRadioButton(mtext::kSyncSelectByTree), "rbtree");
-    rbfilter_ = named(new QRadioButton(mtext::kSyncSelectByFilter), "rbfilter");
-    rbtree_->setChecked(true);
+    selection_ = new TSelectionArea(tv_, new QLabel(mtext::kSyncFilterCaption), mtext::kSyncDefaultFilters,
+                                    mtext::kSyncSelectByTree, mtext::kSyncSelectByFilter, this);
     cmbtarget_ = named(new QComboBox, "cmbtarget");
     ckboverwrite_ = named(new QCheckBox(mtext::kSyncOverwrite), "ckboverwrite");
 
@@ -96,22 +79,18 @@ QWidget* Tfsyncedit::BuildSourceTab()
     source_row->addWidget(new QLabel(mtext::kSyncSourceLabel));
     source_row->addWidget(cmbsource_, 1);
     source_row->addWidget(cmbselection_, 1);
-    auto* mode_row = new QHBoxLayout;
-    mode_row->addWidget(rbtree_);
-    mode_row->addWidget(rbfilter_);
-    mode_row->addStretch();
     auto* target_row = new QHBoxLayout;
     target_row->addWidget(new QLabel(mtext::kSyncTargetLabel));
     target_row->addWidget(cmbtarget_, 1);
     target_row->addWidget(ckboverwrite_);
     auto* layout = new QVBoxLayout;
     layout->addLayout(source_row);
-    layout->addWidget(selection_area_, 1);
-    layout->addLayout(mode_row);
+    layout->addWidget(selection_->Area(), 1);
+    layout->addLayout(selection_->TakeButtonRow());
     layout->addLayout(target_row);
     layout->addWidget(gbtargetdb_);
 
-    connect(rbtree_, &QRadioButton::toggled, this, &Tfsyncedit::rbtreeClick);
+    connect(selection_, &TSelectionArea::ModeChanged, this, &Tfsyncedit::UpdateTargetDbControls);
     connect(cmbselection_, &QComboBox::activated, this, &Tfsyncedit::cmbselectionCloseUp);
     // The node's own name beside its target name.
     connect(tv_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
@@ -122,13 +101,11 @@ QWidget* Tfsyncedit::BuildSourceTab()
 
 QWidget* Tfsyncedit::BuildSyncSettingsTab()
 {
-    cmbbackuptype_ = list_combo("cmbbackuptype",
-                                {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
-    std::vector<QString> charsets;
-    for (const std::string& item : sync_charset_items()) charsets.push_back(QString::fromStdString(item));
-    cmbcharset_ = list_combo("cmbcharset", charsets, 0);
-    cmbcharset_->setEditable(true);
-    cmbcharset_->setInsertPolicy(QComboBox::NoInsert);
+    cmbbackuptype_ = make_list_combo("cmbbackuptype",
+                                     {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
+    cmbcharset_ = make_typing_combo("cmbcharset");
+    for (const std::string& item : sync_charset_items()) cmbcharset_->addItem(QString::fromStdString(item));
+    cmbcharset_->setCurrentIndex(0);
     syncmode1_ = named(new QRadioButton(mtext::kSyncOnTheFly), "syncmode1");
     syncmode2_ = named(new QRadioButton(mtext::kSyncKeepBackup), "syncmode2");
     syncmode1_->setChecked(true);

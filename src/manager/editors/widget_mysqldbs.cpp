@@ -1,13 +1,12 @@
 #include "manager/editors/widget_mysqldbs.h"
 
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
-#include "manager/base/tdm.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/editors/server_tree_loader.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
@@ -74,12 +73,11 @@ TWidgetMySQLDB::TWidgetMySQLDB(QWidget* owner, const QList<QIcon>& icons) : QWid
     layout->addWidget(tree_, 1);
     layout->addWidget(progress_);
 
-    reading_ = new QFutureWatcher<TServerTreeRead>(this);
-    connect(reading_, &QFutureWatcherBase::finished, this, [this] { TreeRead(reading_->result()); });
+    reader_ = new TServerTreeLoader(this);
+    connect(reader_, &TServerTreeLoader::Read, this, &TWidgetMySQLDB::TreeRead);
     ShowPlaceholder(mtext::kNoServerSelected);
 }
 
-// The watcher goes with the panel, so a reading still under way reports to no one.
 TWidgetMySQLDB::~TWidgetMySQLDB() = default;
 
 void TWidgetMySQLDB::SetBusy(bool busy)
@@ -103,14 +101,11 @@ QTreeWidgetItem* TWidgetMySQLDB::Root() const { return tree_->topLevelItem(0); }
 
 bool TWidgetMySQLDB::LoadServerDatabases(const std::string& servername)
 {
-    MYSQL_CONNECT_PARAM param;
-    if (!dm || !find_server_param(*dm, servername, param)) return false;
+    if (!reader_->Start(servername)) return false;
     // A selection that could not be applied gets another chance on the same server.
     pending_ = kept_ && servername == servername_ ? kept_ : std::nullopt;
     kept_.reset();
     servername_ = servername;
-
-    reading_->setFuture(read_server_tree_later(servername, param));   // one still under way is no longer heard
     SetBusy(true);
     return true;
 }

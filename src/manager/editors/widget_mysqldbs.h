@@ -20,8 +20,7 @@ class QLabel;
 class QProgressBar;
 class QTreeWidgetItem;
 class TCheckTreeView;
-template <typename T>
-class QFutureWatcher;
+class TServerTreeLoader;
 
 class TWidgetMySQLDB : public QWidget {
     Q_OBJECT
@@ -60,7 +59,7 @@ private:
     QLabel* header_ = nullptr;          // plheader
     TCheckTreeView* tree_ = nullptr;    // tvdatabases
     QProgressBar* progress_ = nullptr;  // pbloading
-    QFutureWatcher<TServerTreeRead>* reading_ = nullptr;
+    TServerTreeLoader* reader_ = nullptr;
     bool busy_ = false;
     bool server_shown_ = false;             // the tree holds a server, not a placeholder
     TServerTree shown_;                     // the names as the server gave them

@@ -2,15 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "manager/base/manager_texts.h"
 #include "manager/base/server_names.h"
-#include "manager/base/tdm.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/editors/server_tree_loader.h"
 #include "platform/qt/dialog_seam.h"
 
 namespace {
@@ -73,13 +72,12 @@ TWidgetSync::TWidgetSync(TCheckTreeView* tv, QComboBox* cmbsource, QComboBox* cm
     connect(tv_, &QTreeWidget::currentItemChanged, this, [this] { TreeNodeClick(); });
     connect(btnreset_, &QPushButton::clicked, this, &TWidgetSync::ResetTargetName);
 
-    reading_ = new QFutureWatcher<TServerTreeRead>(this);
-    connect(reading_, &QFutureWatcherBase::finished, this, [this] { TreeRead(reading_->result()); });
+    reader_ = new TServerTreeLoader(this);
+    connect(reader_, &TServerTreeLoader::Read, this, &TWidgetSync::TreeRead);
     ShowMessageNode(mtext::kNoServerSelected);
     LoadServerNames();
 }
 
-// The watcher goes with the panel, so a reading still under way reports to no one.
 TWidgetSync::~TWidgetSync() = default;
 
 void TWidgetSync::LoadServerNames()
@@ -127,8 +125,7 @@ void TWidgetSync::SourceServerCloseUp(int index)
 
 bool TWidgetSync::LoadServerDatabases(const std::string& servername)
 {
-    MYSQL_CONNECT_PARAM param;
-    if (!dm || !find_server_param(*dm, servername, param)) return false;
+    if (!reader_->Start(servername)) return false;
     // A selection that could not be applied gets another chance on the same
     // server, with the target and overwrite flag as they stand now.
     pending_.reset();
@@ -138,7 +135,6 @@ bool TWidgetSync::LoadServerDatabases(const std::string& servername)
         pending_->settings.overwrite = ckboverwrite_->isChecked() ? 1 : 0;
     }
     kept_.reset();
-    reading_->setFuture(read_server_tree_later(servername, param));   // one still under way is no longer heard
     SetBusy(true);
     return true;
 }

@@ -23,8 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidgetItem;
 class TCheckTreeView;
-template <typename T>
-class QFutureWatcher;
+class TServerTreeLoader;
 
 class TWidgetSync : public QObject {
     Q_OBJECT
@@ -88,7 +87,7 @@ private:
     TSyncTree tree_;
     bool server_shown_ = false;           // the view holds a server, not a message node
     QTreeWidgetItem* current_ = nullptr;  // whose values the edit and the box show
-    QFutureWatcher<TServerTreeRead>* reading_ = nullptr;
+    TServerTreeLoader* reader_ = nullptr;
     bool busy_ = false;
     std::optional<TSyncStored> pending_;  // given while reading
     std::optional<TSyncStored> kept_;     // could not be applied: saved as it was

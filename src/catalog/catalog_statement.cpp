@@ -1,0 +1,26 @@
+#include "catalog/catalog_statement.h"
+
+std::unique_ptr<TSqliteQuery> query_catalog(TSqliteConnection& conn, const std::string& sql, const SqlValues& values,
+                                            const CatalogFailure& failed)
+{
+    if (sql.empty()) return nullptr;
+    try {
+        return conn.Query(sql, values);
+    } catch (const TSqliteError& e) {
+        failed(e.what());
+        return nullptr;
+    }
+}
+
+bool execute_catalog(TSqliteConnection& conn, const std::string& sql, const SqlValues& values,
+                     const CatalogFailure& failed)
+{
+    if (sql.empty()) return false;
+    try {
+        conn.Execute(sql, values);
+        return true;
+    } catch (const TSqliteError& e) {
+        failed(e.what());
+        return false;
+    }
+}
