@@ -1,13 +1,12 @@
 #include "agent/backup_expiry.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "agent/job_log.h"
 #include "backupset/stream.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
+#include "platform/file_names.h"
 
 namespace {
 
@@ -73,9 +72,8 @@ void purge_expired_backups(TtblJob& job, TJobContext* context)
         const int64_t id = query->FieldByName("id").AsInt64();
         const std::string name = query->FieldByName("backupname").AsString();
         const std::string created = DateTimeText(query->FieldByName("creationtime").AsDateTime());
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0) {
-            if (::unlink(name.c_str()) != 0) {
+        if (name_exists(name)) {
+            if (!remove_name(name)) {
                 write_error_line(context, "Failed to delete aged backup , error=%s", system_error_text(errno).c_str());
                 continue;
             }

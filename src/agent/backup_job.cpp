@@ -1,7 +1,6 @@
 #include "agent/backup_job.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "mysqlclient/mysql_client.h"
 #include "platform/data_folder.h"
 #include "platform/empty_folders.h"
+#include "platform/file_names.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -56,7 +56,7 @@ bool test_backup_path(const std::string& folder, TJobContext* context)
             file.WriteBuffer("1111111111", 10);
             file.Close();
         }
-        if (::unlink(test_file.c_str()) != 0) throw EStreamError(system_error_text(errno));
+        if (!remove_name(test_file)) throw EStreamError(system_error_text(errno));
         write_info_line(context, "OK");
         return true;
     } catch (const std::exception& e) {

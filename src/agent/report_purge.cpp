@@ -1,12 +1,11 @@
 #include "agent/report_purge.h"
 
 #include <exception>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "catalog/fdm.h"
+#include "platform/file_names.h"
 #include "platform/program_path.h"
 #include "platform/report_files.h"
 #include "platform/text_utils.h"
@@ -15,12 +14,6 @@ namespace {
 
 constexpr int kBatchSize = 10;
 
-bool entry_exists(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // One row: its file, then the row unless the file stays. Returns the files deleted.
 int purge_row(TJobContext* context, int64_t id, const std::string& filename, TDateTime created)
 {
@@ -28,8 +21,8 @@ int purge_row(TJobContext* context, int64_t id, const std::string& filename, TDa
     std::string path = report_file_path(filename);
     const bool named = !path.empty();
     if (!named) path = reports_folder() + filename;
-    if (named && entry_exists(path)) {
-        if (unlink(path.c_str()) != 0) {
+    if (named && name_exists(path)) {
+        if (!remove_name(path)) {
             std::string text;
             uint32_t code = 0;
             last_error_text(text, code);
