@@ -10,14 +10,28 @@
 
 using halvora::test::TempDir;
 
-TEST(FileLock, WholeFileLockBelongsToItsOpenFile)
-{
+namespace {
+
+// One lock file opened twice, as two processes would.
+class FileLock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        first = open_lock_file(dir.file("a.lock"), 0600);
+        second = open_lock_file(dir.file("a.lock"), 0600);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+    }
+
     TempDir dir;
-    const std::string path = dir.file("a.lock");
-    const int first = open_lock_file(path, 0600);
-    const int second = open_lock_file(path, 0600);
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
+    int first = -1;
+    int second = -1;
+};
+
+}  // namespace
+
+TEST_F(FileLock, WholeFileLockBelongsToItsOpenFile)
+{
     EXPECT_TRUE(lock_whole_file(first, TLockWait::kNoWait));
     EXPECT_TRUE(lock_whole_file(first, TLockWait::kWait)) << "taken again through the same description";
     errno = 0;
@@ -35,14 +49,8 @@ TEST(FileLock, WholeFileLockBelongsToItsOpenFile)
     close_lock_file(-1);
 }
 
-TEST(FileLock, ByteLocksAreTakenOneByOne)
+TEST_F(FileLock, ByteLocksAreTakenOneByOne)
 {
-    TempDir dir;
-    const std::string path = dir.file("slots.lock");
-    const int first = open_lock_file(path, 0660);
-    const int second = open_lock_file(path, 0660);
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
     EXPECT_TRUE(lock_file_byte(first, 0));
     errno = 0;
     EXPECT_FALSE(lock_file_byte(second, 0));
@@ -53,13 +61,14 @@ TEST(FileLock, ByteLocksAreTakenOneByOne)
     close_lock_file(second);
 }
 
-TEST(FileLock, NeverOpensThroughALink)
+TEST_F(FileLock, NeverOpensThroughALink)
 {
-    TempDir dir;
     ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link.lock").c_str()), 0);
     errno = 0;
     EXPECT_EQ(open_lock_file(dir.file("link.lock"), 0600), -1);
     EXPECT_EQ(errno, ELOOP);
     EXPECT_NE(access(dir.file("target").c_str(), F_OK), 0) << "nothing created behind the link";
     EXPECT_EQ(this_process_id(), getpid());
+    close_lock_file(first);
+    close_lock_file(second);
 }
