@@ -12,15 +12,16 @@ endforeach()
 
 # One static library per source folder: every .cpp in it except programs' mains
 # (main*.cpp). Programs and extra targets of a folder live in its *.cmake files,
-# so parallel work on one folder never edits the same build file.
+# so parallel work on one folder never edits the same build file. LINK is what its
+# headers need too (its users get it), PRIVATE what only its sources use.
 function(halvora_library name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main[^/]*\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)

@@ -1,13 +1,12 @@
 #include "agent/backup_expiry.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "agent/job_log.h"
 #include "backupset/stream.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
+#include "platform/file_names.h"
 
 namespace {
 
@@ -52,40 +51,39 @@ const char* period_unit_word(int32_t unit)
     }
 }
 
-void purge_expired_backups(TtblJob& job, TJobContext* thread)
+void purge_expired_backups(TtblJob& job, TJobContext* context)
 {
     if (job.purebackup != 1) return;
     TDateTime limit = expiry_limit(job.start_time, job.expiredperiod, job.periodunit);
-    write_info_line(thread, "-------------------------------------------------------------");
-    write_info_line(thread, "Deleting backups older than %d %s ... ...", job.expiredperiod,
+    write_info_line(context, "-------------------------------------------------------------");
+    write_info_line(context, "Deleting backups older than %d %s ... ...", job.expiredperiod,
                     period_unit_word(job.periodunit));
     if (!lock_and_open_catalog()) return;
     auto query = open_query("select * from tblbackups where jobid=? and creationtime < ?",
                             {job.id, SqlValue::DateTime(limit)});
     if (!query) {
-        write_error_line(thread, "Failed to query expired backup , error=%s", last_catalog_error().c_str());
+        write_error_line(context, "Failed to query expired backup , error=%s", last_catalog_error().c_str());
         close_and_unlock_catalog();
         return;
     }
     int deleted = 0;
-    if (query->Eof()) write_notice_line(thread, "No expired backup found.");
+    if (query->Eof()) write_notice_line(context, "No expired backup found.");
     for (; !query->Eof(); query->Next()) {
         const int64_t id = query->FieldByName("id").AsInt64();
         const std::string name = query->FieldByName("backupname").AsString();
         const std::string created = DateTimeText(query->FieldByName("creationtime").AsDateTime());
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0) {
-            if (::unlink(name.c_str()) != 0) {
-                write_error_line(thread, "Failed to delete aged backup , error=%s", system_error_text(errno).c_str());
+        if (name_exists(name)) {
+            if (!remove_name(name)) {
+                write_error_line(context, "Failed to delete aged backup , error=%s", system_error_text(errno).c_str());
                 continue;
             }
             ++deleted;
-            write_notice_line(thread, "%s deleted , creation datetime : %s", name.c_str(), created.c_str());
+            write_notice_line(context, "%s deleted , creation datetime : %s", name.c_str(), created.c_str());
         } else {
-            write_error_line(thread, "Failed to delete %s, it maybe has been deleted or renamed.", name.c_str());
+            write_error_line(context, "Failed to delete %s, it maybe has been deleted or renamed.", name.c_str());
         }
         exec_sql("delete from tblbackups where id=?", {id});
     }
-    write_info_line(thread, "OK , %d expired backup(s) are deleted.", deleted);
+    write_info_line(context, "OK , %d expired backup(s) are deleted.", deleted);
     close_and_unlock_catalog();
 }

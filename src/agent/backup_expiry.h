@@ -15,4 +15,4 @@ TDateTime expiry_limit(TDateTime start_time, int32_t period, int32_t unit);
 const char* period_unit_word(int32_t unit);
 
 // Acts only when the job's purge switch is exactly 1.
-void purge_expired_backups(TtblJob& job, TJobContext* thread);
+void purge_expired_backups(TtblJob& job, TJobContext* context);

@@ -1,7 +1,6 @@
 #include "agent/backup_job.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,32 +22,33 @@
 #include "mysqlclient/mysql_client.h"
 #include "platform/data_folder.h"
 #include "platform/empty_folders.h"
+#include "platform/file_names.h"
 #include "platform/text_utils.h"
 
 namespace {
 
-bool create_folder_logged(const std::string& folder, TJobContext* thread)
+bool create_folder_logged(const std::string& folder, TJobContext* context)
 {
     if (create_dir_tree(folder)) {
-        write_info_line(thread, "OK");
+        write_info_line(context, "OK");
         return true;
     }
     // A creation that fails without an exception has no reason to give.
-    write_error_line(thread, "Failed to create backup path : %s", folder.c_str());
+    write_error_line(context, "Failed to create backup path : %s", folder.c_str());
     return false;
 }
 
 }  // namespace
 
-bool create_backup_path(const std::string& folder, TJobContext* thread)
+bool create_backup_path(const std::string& folder, TJobContext* context)
 {
-    write_info_line(thread, "Creating backup path : %s", folder.c_str());
-    return create_folder_logged(folder, thread);
+    write_info_line(context, "Creating backup path : %s", folder.c_str());
+    return create_folder_logged(folder, context);
 }
 
-bool test_backup_path(const std::string& folder, TJobContext* thread)
+bool test_backup_path(const std::string& folder, TJobContext* context)
 {
-    write_info_line(thread, "Testing backup path priveleges ... ...");
+    write_info_line(context, "Testing backup path priveleges ... ...");
     std::string test_file = folder + "test_" + new_guid_text() + ".txt";
     try {
         {
@@ -56,23 +56,23 @@ bool test_backup_path(const std::string& folder, TJobContext* thread)
             file.WriteBuffer("1111111111", 10);
             file.Close();
         }
-        if (::unlink(test_file.c_str()) != 0) throw EStreamError(system_error_text(errno));
-        write_info_line(thread, "OK");
+        if (!remove_name(test_file)) throw EStreamError(system_error_text(errno));
+        write_info_line(context, "OK");
         return true;
     } catch (const std::exception& e) {
-        write_error_line(thread, "Failed to testing privelege : %s , error=%s", folder.c_str(), e.what());
+        write_error_line(context, "Failed to testing privelege : %s , error=%s", folder.c_str(), e.what());
     }
     // No drive letters here, so a backup path is never a mapped drive.
-    write_error_line(thread, "Possible reasons:");
-    write_error_line(thread, "(1) Insufficient disk space.");
-    write_error_line(thread, "(2) You have no enough privileges to access target directory.");
-    write_error_line(thread, "(3) Please double check target directory, see if it exists.");
-    write_error_line(thread, "(4) If backup path is on a mapped drive, Windows dose not allow service (scheduled job) "
+    write_error_line(context, "Possible reasons:");
+    write_error_line(context, "(1) Insufficient disk space.");
+    write_error_line(context, "(2) You have no enough privileges to access target directory.");
+    write_error_line(context, "(3) Please double check target directory, see if it exists.");
+    write_error_line(context, "(4) If backup path is on a mapped drive, Windows dose not allow service (scheduled job) "
                              "access a mapped drive, please use full path instead, such as \\\\server\\shared_folder.");
-    write_error_line(thread, "(5) If backup path is network share, maybe service user has no enough privelege to "
+    write_error_line(context, "(5) If backup path is network share, maybe service user has no enough privelege to "
                              "create backup on it, please change \"Halvora Scheduler Engine\"'s account ,such as "
                              "\"Administrator\"");
-    write_error_line(thread, "    (Just open \"Control Panel->Administrative Tools->Serivces\" , mouse right click on "
+    write_error_line(context, "    (Just open \"Control Panel->Administrative Tools->Serivces\" , mouse right click on "
                              "this serivce and select \"Log On\" page.)");
     return false;
 }
@@ -116,7 +116,7 @@ private:
 
 struct TBackupRun {
     TtblJob& job;
-    TJobContext* thread;
+    TJobContext* context;
     TMadeFolders& made;
     MYSQL_CONNECT_PARAM param;
     TToolCommand base;                  // base command with every switch
@@ -142,7 +142,7 @@ bool add_item(TBackupRun& run, const std::string& database, const std::string& t
                                                           job.outputfiletype);
     item->backup_format = job.backup_format;
     std::string existed;
-    if (!ensure_backup_folder(item->backup_file, run.thread, &existed)) return false;
+    if (!ensure_backup_folder(item->backup_file, run.context, &existed)) return false;
     if (!existed.empty()) run.made.add(folder_part(item->backup_file), existed);
     job.commands.push_back(std::move(item));
     run.commands.push_back(std::move(command));
@@ -153,12 +153,12 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
 {
     TtblJob& job = run.job;
     if (lines.empty()) {
-        write_error_line(run.thread, "No database selected.");
+        write_error_line(run.context, "No database selected.");
         return false;
     }
     MYSQL* mysql = connect_mysql(run.param);
     if (mysql == nullptr) {
-        write_error_line(run.thread, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
+        write_error_line(run.context, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
         return false;
     }
     bool ok = true;
@@ -168,7 +168,7 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
         if (selection.tables.empty() && job.tablelevel == 1) {
             std::string error;
             if (!list_tables(mysql, selection.database, selection.tables, error)) {
-                write_error_line(run.thread, "Failed to get table list , error=%s", error.c_str());
+                write_error_line(run.context, "Failed to get table list , error=%s", error.c_str());
                 ok = false;
                 break;
             }
@@ -183,7 +183,7 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
     }
     std::string error;
     job.server->version_text = get_server_version(mysql, job.server->version, error);
-    write_notice_line(run.thread, "MySQL Server : %s", job.server->version_text.c_str());
+    write_notice_line(run.context, "MySQL Server : %s", job.server->version_text.c_str());
     close_mysql(mysql);
     return ok;
 }
@@ -191,10 +191,10 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
 bool prepare_backup_job(TBackupRun& run)
 {
     TtblJob& job = run.job;
-    TJobContext* thread = run.thread;
+    TJobContext* context = run.context;
     job.server = std::make_unique<TtblServer>();
     if (!LoadFromServerName(*job.server, job.servername)) {
-        write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
+        write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
         return false;
     }
     const TtblServer& server = *job.server;
@@ -205,20 +205,20 @@ bool prepare_backup_job(TBackupRun& run)
     if (server.dbpwd.empty()) run.base.logged += " ";
 
     if (job.backuppath.empty()) {
-        write_error_line(thread, "Backup path is empty.");
+        write_error_line(context, "Backup path is empty.");
         return false;
     }
     add_trailing_backslash(job.backuppath);
-    if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
-    if (!test_backup_path(job.backuppath, thread)) return false;
+    if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, context)) return false;
+    if (!test_backup_path(job.backuppath, context)) return false;
 
-    write_info_line(thread, "Checking user privileges ... ...");
-    if (check_user_privileges(run.param, kBackupPrivileges, thread)) write_info_line(thread, "OK");
+    write_info_line(context, "Checking user privileges ... ...");
+    if (check_user_privileges(run.param, kBackupPrivileges, context)) write_info_line(context, "OK");
 
     run.base.add_switches(content_switch_text(job.contenttype));
     run.base.add_switches(charset_switch_text(job.defcharset));
     if (job.outputfiletype == OUTPUT_FILE_XML) {
-        write_notice_line(thread, "XML output type , please note XML data can not be used to restored a database or "
+        write_notice_line(context, "XML output type , please note XML data can not be used to restored a database or "
                                   "table.");
         run.base.add("--xml");
     }
@@ -226,18 +226,18 @@ bool prepare_backup_job(TBackupRun& run)
     run.base.add_switches(job.extra_options);
 
     if (!job.namerule.empty()) job.namerule.erase(0, 1);
-    write_info_line(thread, "Backup name rule : %s", job.namerule.c_str());
+    write_info_line(context, "Backup name rule : %s", job.namerule.c_str());
 
     std::vector<std::string> lines;
     if (!job.usefilter)
         lines = split_lines(job.databases);
-    else if (!expand_filters(run.param, job.filters, lines, thread))
+    else if (!expand_filters(run.param, job.filters, lines, context))
         return false;
 
     bool built;
     if (job.isexclude) {
         std::vector<std::string> kept;
-        built = expand_exclusions(run.param, lines, kept, thread) && build_items(run, kept);
+        built = expand_exclusions(run.param, lines, kept, context) && build_items(run, kept);
     } else {
         built = build_items(run, lines);
     }
@@ -252,35 +252,35 @@ bool prepare_backup_job(TBackupRun& run)
 void run_items(TBackupRun& run)
 {
     TtblJob& job = run.job;
-    TJobContext* thread = run.thread;
-    post_transfer_begin(thread);
-    thread->job_bytes = 0;
+    TJobContext* context = run.context;
+    post_transfer_begin(context);
+    context->job_bytes = 0;
     TBackupBuffer buffer;
     int64_t total = 0;
     bool any_succeeded = false, any_failed = false;
     for (size_t i = 0; i < job.commands.size(); ++i) {
-        if (thread->stop_requested()) break;
+        if (context->stop_requested()) break;
         TCommandData& item = *job.commands[i];
         item.succeeded = true;
         try {
-            transfer_backup_item(job, item, run.commands[i], thread, buffer, total, any_succeeded, any_failed);
+            transfer_backup_item(job, item, run.commands[i], context, buffer, total, any_succeeded, any_failed);
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;
-            settle_backup_file(job, item, false, thread);
-            job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
-            post_transfer_end(thread);
+            settle_backup_file(job, item, false, context);
+            job.status = job_status_of(context->stop_requested(), any_succeeded, true);
+            post_transfer_end(context);
             throw;
         }
     }
-    post_transfer_end(thread);
-    write_info_line(thread, "Job bytes total : %s", format_thousands(total).c_str());
-    job.status = job_status_of(thread->stop_requested(), any_succeeded, any_failed);
+    post_transfer_end(context);
+    write_info_line(context, "Job bytes total : %s", format_thousands(total).c_str());
+    job.status = job_status_of(context->stop_requested(), any_succeeded, any_failed);
 }
 
 }  // namespace
 
-bool ensure_backup_folder(const std::string& file_path, TJobContext* thread, std::string* existed)
+bool ensure_backup_folder(const std::string& file_path, TJobContext* context, std::string* existed)
 {
     std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
@@ -289,26 +289,26 @@ bool ensure_backup_folder(const std::string& file_path, TJobContext* thread, std
         above.pop_back();
         above = folder_part(above);
     } while (!above.empty() && !path_exists(above));
-    if (!create_folder_logged(folder, thread)) return false;
+    if (!create_folder_logged(folder, context)) return false;
     if (existed) *existed = above;
     return true;
 }
 
-int run_backup_job(TtblJob& job, TJobContext* thread)
+int run_backup_job(TtblJob& job, TJobContext* context)
 {
     TMadeFolders made;
-    TBackupRun run{job, thread, made, {}, {}, {}};
+    TBackupRun run{job, context, made, {}, {}, {}};
     if (!prepare_backup_job(run)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
     std::vector<std::string> paths;
     for (const auto& item : job.commands) paths.push_back(item->backup_file);
-    clear_unfinished_backups(job, paths, thread);
+    clear_unfinished_backups(job, paths, context);
     run_items(run);
     if (job.status == JOB_STATE_SUCCEEDED) {
-        purge_expired_backups(job, thread);
-        purge_old_reports(job, thread);
+        purge_expired_backups(job, context);
+        purge_old_reports(job, context);
     }
     return job.status;
 }

@@ -9,15 +9,15 @@ class TtblJob;
 class TJobContext;
 
 // The job status (0 succeeded, 1 partly, 2 failed, 3 cancelled), also kept in the job.
-int run_backup_job(TtblJob& job, TJobContext* thread);
+int run_backup_job(TtblJob& job, TJobContext* context);
 
 // The job's backup folder with every missing level, and the test that a file can be
 // written into it and deleted; both write their own lines. The synchronisation
 // engine prepares its kept copies' folder with them too.
-bool create_backup_path(const std::string& folder, TJobContext* thread);
-bool test_backup_path(const std::string& folder, TJobContext* thread);
+bool create_backup_path(const std::string& folder, TJobContext* context);
+bool test_backup_path(const std::string& folder, TJobContext* context);
 
 // Creates the folder of a backup file when it is missing. `existed`, when given,
 // receives the deepest level that was there before when levels were made, so the
 // run can take back what it made; it is left alone otherwise.
-bool ensure_backup_folder(const std::string& file_path, TJobContext* thread, std::string* existed = nullptr);
+bool ensure_backup_folder(const std::string& file_path, TJobContext* context, std::string* existed = nullptr);

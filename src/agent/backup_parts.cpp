@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "backupset/stream.h"
 #include "platform/data_folder.h"
+#include "platform/file_lock.h"
+#include "platform/file_names.h"
 #include "platform/part_files.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ public:
         std::lock_guard guard(mutex_);
         auto it = fds_.find(part);
         if (it == fds_.end()) return;
-        ::close(it->second);
+        close_lock_file(it->second);
         fds_.erase(it);
     }
 
@@ -65,8 +65,7 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
     int lost = 0;
     for (int n = 1; n < 10000; ++n) {
         std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0) continue;
+        if (name_exists(name)) continue;
         if (errno != ENOENT) {
             error = system_error_text(errno);
             return "";
@@ -93,7 +92,7 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
         part_locks().hold(part, fd);
         // Another run of the job may have published this name between the first
         // look and the claim: its file is never replaced.
-        if (::lstat(name.c_str(), &st) == 0) {
+        if (name_exists(name)) {
             discard_backup_part(name, jobid);
             continue;
         }
@@ -110,7 +109,7 @@ bool publish_backup_part(const std::string& final_path, int32_t jobid, std::stri
     const bool published = move_file_no_replace(part, final_path);
     if (!published) {
         error = system_error_text(errno);
-        ::unlink(part.c_str());
+        remove_name(part);
     }
     part_locks().release(part);
     return published;
@@ -119,7 +118,7 @@ bool publish_backup_part(const std::string& final_path, int32_t jobid, std::stri
 void discard_backup_part(const std::string& final_path, int32_t jobid)
 {
     const std::string part = backup_part_path(final_path, jobid);
-    ::unlink(part.c_str());
+    remove_name(part);
     part_locks().release(part);
 }
 

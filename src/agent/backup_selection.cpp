@@ -15,28 +15,28 @@ struct TEntry {
     bool listed = false;               // tables hold what remains after an exclusion
 };
 
-MYSQL* connect_and_list(MYSQL_CONNECT_PARAM& param, std::vector<std::string>& databases, TJobContext* thread)
+MYSQL* connect_and_list(MYSQL_CONNECT_PARAM& param, std::vector<std::string>& databases, TJobContext* context)
 {
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
         return nullptr;
     }
     std::string error;
     if (!list_databases(mysql, databases, error)) {
-        write_error_line(thread, "Failed to get database list , error = %s", error.c_str());
+        write_error_line(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(mysql);
         return nullptr;
     }
     return mysql;
 }
 
-bool tables_of(MYSQL* mysql, const std::string& database, std::vector<std::string>& tables, TJobContext* thread)
+bool tables_of(MYSQL* mysql, const std::string& database, std::vector<std::string>& tables, TJobContext* context)
 {
     std::string error;
     tables.clear();
     if (list_tables(mysql, database, tables, error)) return true;
-    write_error_line(thread, "Failed to get table list , error=%s", error.c_str());
+    write_error_line(context, "Failed to get table list , error=%s", error.c_str());
     return false;
 }
 
@@ -49,10 +49,10 @@ std::string line_of(const TEntry& entry)
 }  // namespace
 
 bool expand_exclusions(MYSQL_CONNECT_PARAM& param, const std::vector<std::string>& exclusions,
-                       std::vector<std::string>& lines, TJobContext* thread)
+                       std::vector<std::string>& lines, TJobContext* context)
 {
     std::vector<std::string> databases;
-    MYSQL* mysql = connect_and_list(param, databases, thread);
+    MYSQL* mysql = connect_and_list(param, databases, context);
     if (mysql == nullptr) return false;
     std::vector<TEntry> candidates;
     for (const auto& name : databases) candidates.push_back({name, {}, false});
@@ -70,7 +70,7 @@ bool expand_exclusions(MYSQL_CONNECT_PARAM& param, const std::vector<std::string
         }
         // A second line for the same database goes on from what the first left.
         if (!entry->listed) {
-            if (!tables_of(mysql, entry->database, entry->tables, thread)) {
+            if (!tables_of(mysql, entry->database, entry->tables, context)) {
                 ok = false;
                 break;
             }
@@ -89,10 +89,10 @@ bool expand_exclusions(MYSQL_CONNECT_PARAM& param, const std::vector<std::string
 }
 
 bool expand_filters(MYSQL_CONNECT_PARAM& param, const std::string& filters, std::vector<std::string>& lines,
-                    TJobContext* thread)
+                    TJobContext* context)
 {
     std::vector<std::string> databases;
-    MYSQL* mysql = connect_and_list(param, databases, thread);
+    MYSQL* mysql = connect_and_list(param, databases, context);
     if (mysql == nullptr) return false;
 
     std::vector<TEntry> result;
@@ -111,7 +111,7 @@ bool expand_filters(MYSQL_CONNECT_PARAM& param, const std::string& filters, std:
                 continue;
             }
             std::vector<std::string> tables;
-            if (!tables_of(mysql, database, tables, thread)) {
+            if (!tables_of(mysql, database, tables, context)) {
                 ok = false;
                 break;
             }

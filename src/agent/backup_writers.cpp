@@ -45,7 +45,7 @@ bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const 
     std::string error;
     std::string name = reserve_backup_part(stem_of(t.item.backup_file), extension, t.job.id, error);
     if (name.empty()) {
-        write_error_line(t.thread, error_format, error.c_str());
+        write_error_line(t.context, error_format, error.c_str());
         return false;
     }
     t.item.backup_file = name;
@@ -58,11 +58,11 @@ std::string part_path(const TBackupTransfer& t) { return backup_part_path(t.item
 std::unique_ptr<TFileStream> create_raw_backup(TBackupTransfer& t, const std::string& extension)
 {
     if (!reserve_final_name(t, extension, "Failed to create raw backup , error=%s")) return nullptr;
-    write_info_line(t.thread, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
+    write_info_line(t.context, "Name of backup : %s ", file_part(t.item.backup_file).c_str());
     try {
         return std::make_unique<TFileStream>(part_path(t), fmOpenWrite);
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to create raw backup , error=%s", e.what());
+        write_error_line(t.context, "Failed to create raw backup , error=%s", e.what());
         return nullptr;
     }
 }
@@ -73,7 +73,7 @@ int64_t read_next(TBackupTransfer& t)
 {
     int64_t filled = read_tool_output_gathered(t.tool, t.buffer, TBackupBuffer::kSize, t.read_error);
     if (filled < 0) {
-        write_error_line(t.thread, "Failed to read backup data , error=(%d): %s", t.read_error,
+        write_error_line(t.context, "Failed to read backup data , error=(%d): %s", t.read_error,
                          system_error_text(t.read_error).c_str());
         return -1;
     }
@@ -93,13 +93,13 @@ bool pump(TBackupTransfer& t, const std::function<bool(const char*, int64_t)>& w
     int64_t length = t.first_length;
     t.last_length = length;
     for (;;) {
-        if (t.thread->stop_requested()) {
+        if (t.context->stop_requested()) {
             t.stopped = true;
             return true;
         }
         if (!write(data, length)) return false;
         if (t.forward && !t.forward(data, length)) return false;
-        t.thread->job_bytes += length;
+        t.context->job_bytes += length;
         int64_t n = read_next(t);
         if (n < 0) return false;
         if (n == 0) return true;
@@ -133,14 +133,14 @@ bool write_plain_backup(TBackupTransfer& t)
     try {
         bool ok = pump(t, [&](const char* data, int64_t length) {
             if (file->Write(data, length) == length) return true;
-            write_error_line(t.thread, "Failed to save backup data , error=%s",
+            write_error_line(t.context, "Failed to save backup data , error=%s",
                              system_error_text(file->LastError()).c_str());
             return false;
         });
         file->Close();
         return ok;
     } catch (const std::exception& e) {
-        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save raw backup data , error=%s",
+        write_error_line(t.context, t.loop_failure ? t.loop_failure : "Failed to save raw backup data , error=%s",
                          e.what());
         return false;
     }
@@ -154,14 +154,14 @@ bool write_gzip_backup(TBackupTransfer& t)
     std::string name = file_part(t.item.backup_file);
     GZ_STREAM* gz = gz_stream_open(file.get(), name.c_str(), "wb");
     if (gz == nullptr) {
-        write_error_line(t.thread, "Failed to save backup data , error=%s", "gzip stream cannot start");
+        write_error_line(t.context, "Failed to save backup data , error=%s", "gzip stream cannot start");
         return false;
     }
     auto report = [&]() {
         int code = 0;
         std::string text = gz_stream_error(gz, &code);
         if (code == -1) text = gz_file_error_with_hint(text);
-        write_error_line(t.thread, "Failed to save backup data , error=%s", text.c_str());
+        write_error_line(t.context, "Failed to save backup data , error=%s", text.c_str());
     };
     bool ok = false;
     try {
@@ -171,7 +171,7 @@ bool write_gzip_backup(TBackupTransfer& t)
             return false;
         });
     } catch (const std::exception& e) {
-        write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+        write_error_line(t.context, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
                          e.what());
         ok = false;
     }
@@ -185,7 +185,7 @@ bool write_gzip_backup(TBackupTransfer& t)
             std::string text = name + ": " +
                                (code == -1 ? gz_file_error_with_hint(system_error_text(error))
                                            : "gzip stream error " + std::to_string(code));
-            write_error_line(t.thread, "Failed to save backup data , error=%s", text.c_str());
+            write_error_line(t.context, "Failed to save backup data , error=%s", text.c_str());
             ok = false;
         }
     } else {
@@ -195,7 +195,7 @@ bool write_gzip_backup(TBackupTransfer& t)
         file->Close();
     } catch (const std::exception& e) {
         if (ok)
-            write_error_line(t.thread, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
+            write_error_line(t.context, t.loop_failure ? t.loop_failure : "Failed to save gz backup data , error=%s",
                              e.what());
         ok = false;
     }
@@ -207,7 +207,7 @@ bool write_backup_set(TBackupTransfer& t)
     const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
     if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
     std::string name = file_part(t.item.backup_file);
-    write_info_line(t.thread, "Name of backup : %s ", name.c_str());
+    write_info_line(t.context, "Name of backup : %s ", name.c_str());
     const bool encrypt = t.job.encryptbackup != 0 && !t.job.encrytionkey.empty();
     TBackupSet set;
     // Failures to create the set or begin its member leave the engine (the job
@@ -224,7 +224,7 @@ bool write_backup_set(TBackupTransfer& t)
         set.Close();
         return ok;
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to write backup : %s", e.what());
+        write_error_line(t.context, "Failed to write backup : %s", e.what());
         try {
             set.Close();
         } catch (const std::exception&) {
@@ -250,17 +250,17 @@ struct _7zip_job_param {
 int64_t take_drained(_7zip_job_param& state)
 {
     TBackupTransfer& t = *state.transfer;
-    TJobContext* thread = t.thread;
+    TJobContext* context = t.context;
     int64_t n = state.drain->Buffer().Read(t.buffer, TBackupBuffer::kSize,
-                                           [thread] { return thread->stop_requested(); });
-    if (n < 0 && thread->stop_requested()) return -1;
+                                           [context] { return context->stop_requested(); });
+    if (n < 0 && context->stop_requested()) return -1;
     if (int code = state.drain->ReadError(); n <= 0 && code != 0) {
-        write_error_line(thread, "Failed to read backup data, error=(%d): %s", code, system_error_text(code).c_str());
+        write_error_line(context, "Failed to read backup data, error=(%d): %s", code, system_error_text(code).c_str());
         state.succeeded = false;
         return -1;
     }
     if (n < 0) {
-        write_error_line(thread, "Failed to write backup : %s", state.drain->Buffer().FailureText().c_str());
+        write_error_line(context, "Failed to write backup : %s", state.drain->Buffer().FailureText().c_str());
         state.succeeded = false;
     }
     return n;
@@ -272,14 +272,14 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
     TBackupTransfer& t = *state->transfer;
     // Not the end of the data, which the library would still compress and finish as
     // a whole archive: a failed read abandons it.
-    if (t.thread->stop_requested()) {
+    if (t.context->stop_requested()) {
         t.stopped = true;
         return -1;
     }
     try {
         if (state->left == 0) {
             int64_t n = take_drained(*state);
-            if (n < 0 && t.thread->stop_requested()) {
+            if (n < 0 && t.context->stop_requested()) {
                 t.stopped = true;
                 return -1;
             }
@@ -299,10 +299,10 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
         state->position += count;
         state->left -= count;
         if (state->left == 0) state->position = 0;
-        t.thread->job_bytes += count;
+        t.context->job_bytes += count;
         return static_cast<int32_t>(count);
     } catch (const std::exception& e) {
-        write_error_line(t.thread, "Failed to write backup : %s", e.what());
+        write_error_line(t.context, "Failed to write backup : %s", e.what());
         state->succeeded = false;
         return 0;
     }
@@ -329,14 +329,14 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
     std::string archive = t.item.backup_file;
     std::string member = file_part(archive.substr(0, archive.size() - archive_ext.size()));
-    write_info_line(t.thread, zip ? "Name of backup : %s.zip " : "Name of backup : %s.7z ", member.c_str());
+    write_info_line(t.context, zip ? "Name of backup : %s.zip " : "Name of backup : %s.7z ", member.c_str());
 
     std::string error;
     // A short name of its own: any archive name that fits the file system must do.
     const std::string folder = archive.substr(0, archive.rfind('/') + 1);
     TSpillPart spill{reserve_backup_part(folder + "dump", ".spill", t.job.id, error), t.job.id};
     if (spill.name.empty()) {
-        write_error_line(t.thread, "Failed to write backup : %s", error.c_str());
+        write_error_line(t.context, "Failed to write backup : %s", error.c_str());
         return false;
     }
     // The first chunk is in the buffer already; the drain reads on from there.
@@ -353,13 +353,13 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     item.Stream = &stream;
     item.FileName = archive_wide_text(member);
     std::string password = t.job.encryptbackup != 0 ? t.job.encrytionkey : std::string();
-    TJobContext* thread = t.thread;
+    TJobContext* context = t.context;
     try {
-        zip_resources(part_path(t), password, {item}, zip, [thread] { return thread->stop_requested(); });
+        zip_resources(part_path(t), password, {item}, zip, [context] { return context->stop_requested(); });
     } catch (...) {
         // Cancel abandons the archive; any other failure inside the archive library
         // leaves the engine (the job thread reports it).
-        if (!thread->stop_requested()) throw;
+        if (!context->stop_requested()) throw;
         t.stopped = true;
     }
     return state.succeeded;
@@ -389,7 +389,7 @@ bool reports_compression(const TtblJob& job, TBackupFormat format)
     unknown_backup_format(format);
 }
 
-bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* thread)
+bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* context)
 {
     if (!succeeded) {
         discard_backup_part(item.backup_file, job.id);
@@ -397,12 +397,12 @@ bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succe
     }
     std::string error;
     if (publish_backup_part(item.backup_file, job.id, error)) return true;
-    write_error_line(thread, "Failed to rename backup to %s , error=%s", file_part(item.backup_file).c_str(),
+    write_error_line(context, "Failed to rename backup to %s , error=%s", file_part(item.backup_file).c_str(),
                      error.c_str());
     return false;
 }
 
-void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* thread)
+void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* context)
 {
     int depth = 0;
     for (const std::string& path : item_paths) {
@@ -413,7 +413,7 @@ void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>
     std::set<std::string> item_folders;
     for (const std::string& path : item_paths) item_folders.insert(folder_part(path));
     for (const std::string& removed : remove_leftover_parts(job.backuppath, job.id, depth)) {
-        write_info_line(thread, "Removed unfinished backup : %s", removed.c_str());
+        write_info_line(context, "Removed unfinished backup : %s", removed.c_str());
         // A killed run's folder that held nothing else goes with its part; the folders
         // this run made for its own items stay.
         const std::string folder = folder_part(removed);
@@ -421,7 +421,7 @@ void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>
     }
 }
 
-bool record_backup(TtblJob& job, TJobContext* thread)
+bool record_backup(TtblJob& job, TJobContext* context)
 {
     const TCommandData& item = *job.current_item;
     TSqlMaker maker("tblbackups", 0);
@@ -440,38 +440,38 @@ bool record_backup(TtblJob& job, TJobContext* thread)
     maker.AddDateTime("creationtime", job.start_time);
     if (!lock_and_open_catalog()) return false;
     bool ok = exec_sql(maker.GetSql());
-    if (!ok) write_error_line(thread, "Failed to record backup information , error=%s", last_catalog_error().c_str());
+    if (!ok) write_error_line(context, "Failed to record backup information , error=%s", last_catalog_error().c_str());
     close_and_unlock_catalog();
     return ok;
 }
 
-void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
+void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* context,
                           TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
 {
     // An exception from the archive library or a set that cannot be created leaves
     // the engine: the handle ends the tool, and the item lets go of the job's buffer.
-    TToolHandle tool = start_dump_tool(command, job.server_version, thread);
+    TToolHandle tool = start_dump_tool(command, job.server_version, context);
     if (!tool) return;
     struct BufferRelease {
         char*& buffer;
         ~BufferRelease() { buffer = nullptr; }
     } release{item.buffer};
 
-    write_info_line(thread, "%s", kJobLogDashes);
-    write_info_line(thread, "Backup cmd : %s", item.logged_command.c_str());
+    write_info_line(context, "%s", kJobLogDashes);
+    write_info_line(context, "Backup cmd : %s", item.logged_command.c_str());
     job.current_item = &item;
     if (item.tablename.empty())
-        write_info_line(thread, "Backing up [%s] ....", item.dbname.c_str());
+        write_info_line(context, "Backing up [%s] ....", item.dbname.c_str());
     else
-        write_info_line(thread, "Backing up [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
-    write_info_line(thread, "Backup level : %s ", item.level == 0 ? "Database" : "Table");
+        write_info_line(context, "Backing up [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
+    write_info_line(context, "Backup level : %s ", item.level == 0 ? "Database" : "Table");
 
     int64_t item_bytes = 0;
     char* buf = buffer.data.get();
     item.buffer = buf;
     int64_t head_length = 0;
     int64_t first_length =
-        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, thread, &head_length);
+        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, context, &head_length);
     if (first_length < 0) {
         // The tool's own error was read from the dump like data, and the job's total
         // counts every byte read.
@@ -480,7 +480,7 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
         any_failed = true;
         close_dump_tool(tool, true);
         // A stop that ended the tool before its first piece leaves the row a later stop leaves.
-        if (thread->stop_requested()) record_backup(job, thread);
+        if (context->stop_requested()) record_backup(job, context);
         return;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
@@ -488,38 +488,38 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     item_bytes += first_length;
     job_total += first_length;
 
-    TBackupTransfer t{job, item, tool.get(), thread, buf, first_length, 0, job_total, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, job_total, item_bytes};
     bool ok = write_backup(t);
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;
     int exit_code = close_dump_tool(tool, kill);
     // A stop ends the tool, which the writer took for the end of the dump.
-    if (thread->stop_requested() && exit_code != 0) t.stopped = true;
+    if (context->stop_requested() && exit_code != 0) t.stopped = true;
     if (ok && t.stopped) {
         // Cut short by Cancel: the file is a valid container but not the whole dump.
-        write_error_line(thread, "Backup canceled , the backup file holds only part of the data.");
+        write_error_line(context, "Backup canceled , the backup file holds only part of the data.");
         ok = false;
     } else if (ok && exit_code != 0) {
-        write_error_line(thread, "Backup command failed , exit code=%d", exit_code);
+        write_error_line(context, "Backup command failed , exit code=%d", exit_code);
         std::string line = tool_error_in_buffer(t);
-        if (!line.empty()) write_error_line(thread, "Message : %s", line.c_str());
+        if (!line.empty()) write_error_line(context, "Message : %s", line.c_str());
         ok = false;
     }
-    if (!settle_backup_file(job, item, ok, thread)) ok = false;
+    if (!settle_backup_file(job, item, ok, context)) ok = false;
     item.succeeded = ok;
     if (ok) {
-        write_info_line(thread, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
+        write_info_line(context, "OK , bytes read : %s", format_thousands(item_bytes).c_str());
         if (item_bytes > 0 && reports_compression(job, item.backup_format)) {
             int64_t size = get_file_size(item.backup_file);
             int percent = static_cast<int>(static_cast<double>(item_bytes - size) * 100.0 /
                                            static_cast<double>(item_bytes));
-            write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
+            write_info_line(context, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
         }
-        write_info_line(thread, "%s", kJobLogDashes);
+        write_info_line(context, "%s", kJobLogDashes);
         any_succeeded = true;
     } else {
         any_failed = true;
     }
-    record_backup(job, thread);
+    record_backup(job, context);
 }

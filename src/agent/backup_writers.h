@@ -27,7 +27,7 @@ struct TBackupTransfer {
     TtblJob& job;
     TCommandData& item;
     TCOMMAND_HANDLE* tool;
-    TJobContext* thread;
+    TJobContext* context;
     char* buffer;
     int64_t first_length;      // the first chunk, prefix included, already counted
     int64_t last_length = 0;   // what the buffer holds from the last read
@@ -43,7 +43,7 @@ struct TBackupTransfer {
     const char* loop_failure = nullptr;
 };
 
-void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* thread,
+void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* context,
                           TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed);
 
 bool write_backup_set(TBackupTransfer& t);
@@ -58,12 +58,12 @@ bool write_backup(TBackupTransfer& t);
 bool reports_compression(const TtblJob& job, TBackupFormat format);
 
 // Inserts the tblbackups row of the job's current item.
-bool record_backup(TtblJob& job, TJobContext* thread);
+bool record_backup(TtblJob& job, TJobContext* context);
 
 // After an item's end: the file written under its temporary name takes its final
 // name when the item succeeded and is removed otherwise. False when the item did
 // not succeed or its file could not be renamed (after an error line).
-bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* thread);
+bool settle_backup_file(const TtblJob& job, const TCommandData& item, bool succeeded, TJobContext* context);
 // Removes the temporary files a killed run of the job left in its backup path, as
 // deep as the run's items lie below it.
-void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* thread);
+void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>& item_paths, TJobContext* context);

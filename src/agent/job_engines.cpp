@@ -6,21 +6,21 @@
 #include "agent/sync_job.h"
 #include "catalog/records.h"
 
-void run_job_engine(TtblJob& job, TJobContext* thread)
+void run_job_engine(TtblJob& job, TJobContext* context)
 {
     switch (job.jobtype) {
     case JOB_TYPE_BACKUP:
-        run_backup_job(job, thread);
+        run_backup_job(job, context);
         break;
     case JOB_TYPE_RESTORE:
-        run_restore_job(job, thread);
+        run_restore_job(job, context);
         break;
     case JOB_TYPE_SYNC:
-        run_sync_job(job, thread);
+        run_sync_job(job, context);
         break;
     default:
         // A job that runs nothing must not read as succeeded.
-        write_error_line(thread, "Unknown job type %d.", job.jobtype);
+        write_error_line(context, "Unknown job type %d.", job.jobtype);
         job.status = JOB_STATE_FAILED;
         break;
     }

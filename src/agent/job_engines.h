@@ -5,4 +5,4 @@
 class TtblJob;
 class TJobContext;
 
-void run_job_engine(TtblJob& job, TJobContext* thread);
+void run_job_engine(TtblJob& job, TJobContext* context);

@@ -36,39 +36,39 @@ std::string default_mail_subject(const TtblJob& job)
     return job.jobname + " Job Report (" + DateTimeText(job.end_time) + " , " + job_status_text(job.status) + ")";
 }
 
-void build_mail_body(TJobContext* thread, const TtblJob& job)
+void build_mail_body(TJobContext* context, const TtblJob& job)
 {
-    write_mail_body_line(thread, "Job Name     : %s", trim_text(job.jobname).c_str());
+    write_mail_body_line(context, "Job Name     : %s", trim_text(job.jobname).c_str());
     switch (job.jobtype) {
     case JOB_TYPE_BACKUP: {
-        write_mail_body_line(thread, "Job Type     : Backup");
-        write_mail_body_line(thread, "Server       : %s", job.servername.c_str());
+        write_mail_body_line(context, "Job Type     : Backup");
+        write_mail_body_line(context, "Server       : %s", job.servername.c_str());
         const std::string selection = trim_text(job.usefilter ? job.filters : job.databases);
         if (job.isexclude)
-            write_mail_body_line(thread, "Exclude Database(s)  : %s", selection.empty() ? "None" : selection.c_str());
+            write_mail_body_line(context, "Exclude Database(s)  : %s", selection.empty() ? "None" : selection.c_str());
         else
-            write_mail_body_line(thread, "Database(s)  : %s", selection.c_str());
+            write_mail_body_line(context, "Database(s)  : %s", selection.c_str());
         break;
     }
     case JOB_TYPE_RESTORE:
-        write_mail_body_line(thread, "Job Type     : Restore");
-        write_mail_body_line(thread, "Database     : %s", restore_items_text(job).c_str());
+        write_mail_body_line(context, "Job Type     : Restore");
+        write_mail_body_line(context, "Database     : %s", restore_items_text(job).c_str());
         break;
     case JOB_TYPE_SYNC:
-        write_mail_body_line(thread, "Job Type     : Synchronize");
-        write_mail_body_line(thread, "Database     : %s", sync_items_text(job).c_str());
+        write_mail_body_line(context, "Job Type     : Synchronize");
+        write_mail_body_line(context, "Database     : %s", sync_items_text(job).c_str());
         break;
     default: break;
     }
-    write_mail_body_line(thread, "Start Time   : %s", DateTimeText(job.start_time).c_str());
-    write_mail_body_line(thread, "End Time     : %s", DateTimeText(job.end_time).c_str());
-    write_mail_body_line(thread, "Job Bytes    : %s", format_thousands(thread->job_bytes.load()).c_str());
-    write_mail_body_line(thread, "Status       : [%s]", job_status_text(job.status).c_str());
+    write_mail_body_line(context, "Start Time   : %s", DateTimeText(job.start_time).c_str());
+    write_mail_body_line(context, "End Time     : %s", DateTimeText(job.end_time).c_str());
+    write_mail_body_line(context, "Job Bytes    : %s", format_thousands(context->job_bytes.load()).c_str());
+    write_mail_body_line(context, "Status       : [%s]", job_status_text(job.status).c_str());
     if (job.status == JOB_STATE_FAILED)
-        write_mail_body_line(thread, "For detail information, please see this job's log in job report window.");
+        write_mail_body_line(context, "For detail information, please see this job's log in job report window.");
 }
 
-bool send_mail_report(TJobContext* thread, TtblJob& job, const std::string& attachment_path, std::string& error,
+bool send_mail_report(TJobContext* context, TtblJob& job, const std::string& attachment_path, std::string& error,
                       const std::string& library_path)
 {
     if (lower_text(job.mailsubject) == "<default>") job.mailsubject = default_mail_subject(job);
@@ -96,31 +96,31 @@ bool send_mail_report(TJobContext* thread, TtblJob& job, const std::string& atta
     report.cc = job.mailcc;
     report.subject = job.mailsubject;
 
-    thread->mail_body.clear();
-    build_mail_body(thread, job);
-    for (const auto& line : thread->mail_body) report.body += line + "\r\n";
+    context->mail_body.clear();
+    build_mail_body(context, job);
+    for (const auto& line : context->mail_body) report.body += line + "\r\n";
     report.attach_log = job.mailattachlog;
     report.attachment_path = attachment_path;
     return send_mail_report(report, error, library_path);
 }
 
-void SendJobMail(TJobContext* thread, TtblJob& job, const std::string& report_path, const std::string& library_path)
+void SendJobMail(TJobContext* context, TtblJob& job, const std::string& report_path, const std::string& library_path)
 {
     if (!wants_mail(job)) return;
-    write_info_line(thread, "Sending email ... ...");
+    write_info_line(context, "Sending email ... ...");
     std::string error;
     bool ok = false;
     {
         // The copy lives in a private folder and is gone when the send is over.
         TPrivateAttachment attachment;
-        if (!attachment.Create(attachment_name(report_path), thread->lines, error))
+        if (!attachment.Create(attachment_name(report_path), context->lines, error))
             TRACE_LOG("Failed to save the mail attachment : %s", error.c_str());
         error.clear();
-        ok = send_mail_report(thread, job, attachment.Path(), error, library_path);
+        ok = send_mail_report(context, job, attachment.Path(), error, library_path);
     }
     if (ok)
-        write_info_line(thread, "OK");
+        write_info_line(context, "OK");
     else
-        write_error_line(thread, "%s", error.c_str());
-    write_info_line(thread, "%s", std::string(64, '=').c_str());
+        write_error_line(context, "%s", error.c_str());
+    write_info_line(context, "%s", std::string(64, '=').c_str());
 }

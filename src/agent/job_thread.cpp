@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <pthread.h>
 
 #include "agent/job_engines.h"
 #include "agent/job_log.h"
@@ -100,10 +99,7 @@ void TJobThread::run()
 {
     // Blocked here and in every thread the job starts, a stop signal reaches the
     // window's thread and never interrupts a call of the job.
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int sig : kAgentStopSignals) sigaddset(&stops, sig);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    block_signals_in_thread(kAgentStopSignals);
     Execute();
 }
 

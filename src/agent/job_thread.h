@@ -4,17 +4,17 @@
 // the window only by queued signals carrying values, and neither waits for the other.
 #include <QByteArray>
 #include <QThread>
-#include <csignal>
 #include <string>
 
 #include "agent/job_context.h"
 #include "platform/agent_command.h"
+#include "platform/signal_pipe.h"
 
 class TtblJob;
 
 // Stopping the agent (a service stop, a shutdown, a closed terminal) cancels the job
 // as the Cancel button does. The window hears them; the job's threads block them.
-inline constexpr int kAgentStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+inline const std::span<const int> kAgentStopSignals = stop_signals();
 
 class TJobThread : public QThread, public TJobContext {
     Q_OBJECT

@@ -9,7 +9,7 @@ class TtblJob;
 class TJobContext;
 
 // Settings from "Halvora.ini" beside the programs.
-void purge_old_reports(TtblJob& job, TJobContext* thread);
+void purge_old_reports(TtblJob& job, TJobContext* context);
 
 // The same with the settings given and the cutoff taken from `now`.
-void purge_reports(TJobContext* thread, const TReportSettings& settings, TDateTime now);
+void purge_reports(TJobContext* context, const TReportSettings& settings, TDateTime now);

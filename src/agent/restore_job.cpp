@@ -57,30 +57,30 @@ const TPrivilegeCheck kRestorePrivileges{
 
 }  // namespace
 
-void write_target_lines(TJobContext* thread, const std::string& source_server, const std::string& target_server,
+void write_target_lines(TJobContext* context, const std::string& source_server, const std::string& target_server,
                         const std::string& source_db, const std::string& target_db, const std::string& table)
 {
     if (!same_text_nocase(target_server, source_server))
-        write_info_line(thread, "Target Server : %s => %s", source_server.c_str(), target_server.c_str());
+        write_info_line(context, "Target Server : %s => %s", source_server.c_str(), target_server.c_str());
     else
-        write_info_line(thread, "Target Server : %s ", target_server.c_str());
+        write_info_line(context, "Target Server : %s ", target_server.c_str());
     if (!same_text_nocase(target_db, source_db))
-        write_info_line(thread, "Target Database : %s => %s", source_db.c_str(), target_db.c_str());
+        write_info_line(context, "Target Database : %s => %s", source_db.c_str(), target_db.c_str());
     else
-        write_info_line(thread, "Target Database : %s ", target_db.c_str());
-    if (!table.empty()) write_info_line(thread, "Target Table : %s ", table.c_str());
+        write_info_line(context, "Target Database : %s ", target_db.c_str());
+    if (!table.empty()) write_info_line(context, "Target Table : %s ", table.c_str());
 }
 
-int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& errors)
+int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& errors)
 {
-    if (tool->input_fd >= 0 && !thread->stop_requested()) {
+    if (tool->input_fd >= 0 && !context->stop_requested()) {
         static const char kExit[] = "exit\r\n";
         write_tool_input(tool.get(), kExit, sizeof kExit - 1);
         // An unterminated statement would swallow "exit": end of input ends the tool.
         ::close(tool->input_fd);
         tool->input_fd = -1;
     }
-    while (tool->error_fd >= 0 && !thread->stop_requested()) {
+    while (tool->error_fd >= 0 && !context->stop_requested()) {
         pollfd p{tool->error_fd, POLLIN, 0};
         int rc = ::poll(&p, 1, 250);
         if (rc < 0 && errno != EINTR) break;
@@ -92,39 +92,39 @@ int finish_restore_tool(TToolHandle& tool, TJobContext* thread, std::string& err
         size_t keep = std::min(static_cast<size_t>(n), kToolErrorShowMax - std::min(kToolErrorShowMax, errors.size()));
         errors.append(buffer, keep);
     }
-    return close_mysql_tool(tool, thread->stop_requested());
+    return close_mysql_tool(tool, context->stop_requested());
 }
 
 namespace {
 
-bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* thread, int64_t& written)
+bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context, int64_t& written)
 {
     switch (item.backup_format) {
-    case TBackupFormat::Set: return restore_with_velmar_backup(item, tool, job, thread, written);
-    case TBackupFormat::Plain: return restore_with_raw_backup(item, tool, job, thread, written);
-    case TBackupFormat::Gzip: return restore_with_raw_gz_backup(item, tool, job, thread, written);
-    case TBackupFormat::SevenZip: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, false);
-    case TBackupFormat::Zip: return resotre_with_7z_or_zip_backup(item, tool, job, thread, written, true);
+    case TBackupFormat::Set: return restore_with_velmar_backup(item, tool, job, context, written);
+    case TBackupFormat::Plain: return restore_with_raw_backup(item, tool, job, context, written);
+    case TBackupFormat::Gzip: return restore_with_raw_gz_backup(item, tool, job, context, written);
+    case TBackupFormat::SevenZip: return resotre_with_7z_or_zip_backup(item, tool, job, context, written, false);
+    case TBackupFormat::Zip: return resotre_with_7z_or_zip_backup(item, tool, job, context, written, true);
     }
     unknown_backup_format(item.backup_format);
 }
 
-void write_item_heading(TJobContext* thread, const DB_RESTORE_DATA& item)
+void write_item_heading(TJobContext* context, const DB_RESTORE_DATA& item)
 {
     const bool table = item.backuplevel == LEVEL_TABLE;
-    write_info_line(thread, "%s", kJobLogDashes);
+    write_info_line(context, "%s", kJobLogDashes);
     if (table)
-        write_info_line(thread, "Restoring [%s].%s  ....", item.target_dbname.c_str(), item.tablename.c_str());
+        write_info_line(context, "Restoring [%s].%s  ....", item.target_dbname.c_str(), item.tablename.c_str());
     else
-        write_info_line(thread, "Restoring [%s] ....", item.target_dbname.c_str());
-    write_info_line(thread, "Backup : %s", item.backup_file.c_str());
-    write_info_line(thread, table ? "Level : Table" : "Level : Database");
-    write_target_lines(thread, item.servername, item.target_server, item.dbname, item.target_dbname,
+        write_info_line(context, "Restoring [%s] ....", item.target_dbname.c_str());
+    write_info_line(context, "Backup : %s", item.backup_file.c_str());
+    write_info_line(context, table ? "Level : Table" : "Level : Database");
+    write_target_lines(context, item.servername, item.target_server, item.dbname, item.target_dbname,
                        table ? item.tablename : std::string());
 }
 
 // One item from tool start to tool end; true when it was restored whole.
-bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
+bool restore_item(TtblJob& job, TJobContext* context, DB_RESTORE_DATA& item)
 {
     TToolCommand command;
     command.args = item.command_args;
@@ -132,36 +132,36 @@ bool restore_item(TtblJob& job, TJobContext* thread, DB_RESTORE_DATA& item)
     command.tls = item.command_tls;
     command.logged = item.command;
     // An exception from a reader leaves with the handle, which ends the tool.
-    TToolHandle tool = start_mysql_tool(command, item.target_version, thread);
+    TToolHandle tool = start_mysql_tool(command, item.target_version, context);
     if (!tool) return false;
     // A larger pipe lets the tool read as it would from a file, in long runs; the
     // default size is kept when the system refuses.
     ::fcntl(tool->input_fd, F_SETPIPE_SZ, kToolPipeSize);
 
     int64_t written = 0;
-    bool ok = run_reader(item, tool.get(), job, thread, written);
-    write_info_line(thread, "Closing restore procedure... ...");
+    bool ok = run_reader(item, tool.get(), job, context, written);
+    write_info_line(context, "Closing restore procedure... ...");
     const bool read_whole = ok;
     std::string errors;
-    const int code = finish_restore_tool(tool, thread, errors);
-    if (thread->stop_requested()) {
+    const int code = finish_restore_tool(tool, context, errors);
+    if (context->stop_requested()) {
         ok = false;
     } else if (code != 0) {
         ok = false;
         // A statement the tool refused after it had taken all input shows only here.
         if (read_whole) {
-            write_error_line(thread, "The mysql tool ended with exit code %d.", code);
-            log_tool_messages(thread, errors);
-            log_restore_hints(item, thread);
+            write_error_line(context, "The mysql tool ended with exit code %d.", code);
+            log_tool_messages(context, errors);
+            log_restore_hints(item, context);
         }
     }
     // A reader that stopped for Cancel took everything it was given: its line says OK,
     // while the item does not count as restored.
-    if (ok || (read_whole && thread->stop_requested()))
-        write_info_line(thread, "OK, bytes written : %s", format_thousands(written).c_str());
+    if (ok || (read_whole && context->stop_requested()))
+        write_info_line(context, "OK, bytes written : %s", format_thousands(written).c_str());
     else
-        write_info_line(thread, "Bytes written : %s", format_thousands(written).c_str());
-    write_info_line(thread, "Restore ends.");
+        write_info_line(context, "Bytes written : %s", format_thousands(written).c_str());
+    write_info_line(context, "Restore ends.");
     return ok;
 }
 
@@ -197,31 +197,31 @@ std::string find_backup_by_id(int32_t id, TBackupFormat& format)
     return path;
 }
 
-bool check_restore_privileges(TJobContext* thread, const TtblServer& server)
+bool check_restore_privileges(TJobContext* context, const TtblServer& server)
 {
     MYSQL_CONNECT_PARAM param = connect_param_of(server);
-    return check_user_privileges(param, kRestorePrivileges, thread);
+    return check_user_privileges(param, kRestorePrivileges, context);
 }
 
-bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::string& database,
+bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database,
                             int32_t overwrite, int32_t backuplevel)
 {
     MYSQL_CONNECT_PARAM param = connect_param_of(server);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
+        write_error_line(context, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
                          param.error.c_str());
         return false;
     }
     std::string error;
     server.version_text = get_server_version(mysql, server.version, error);
-    if (!thread->target_version_written) {
-        write_notice_line(thread, "MySQL Server : %s", server.version_text.c_str());
-        thread->target_version_written = true;
+    if (!context->target_version_written) {
+        write_notice_line(context, "MySQL Server : %s", server.version_text.c_str());
+        context->target_version_written = true;
     }
     std::vector<std::string> names;
     if (!list_databases(mysql, names, error)) {
-        write_error_line(thread, "Failed to get database list , error = %s", error.c_str());
+        write_error_line(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(mysql);
         return false;
     }
@@ -230,39 +230,39 @@ bool prepare_restore_target(TJobContext* thread, TtblServer& server, const std::
         std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower_text(n) == wanted; });
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
         if (!drop_database_if_exists(mysql, database, error))
-            write_error_line(thread, "Failed to drop database, error=%s", error.c_str());
+            write_error_line(context, "Failed to drop database, error=%s", error.c_str());
         exists = false;
     }
     if (!exists) {
         exists = create_database_if_missing(mysql, database, error);
-        if (!exists) write_error_line(thread, "Failed to create database , error = %s", error.c_str());
+        if (!exists) write_error_line(context, "Failed to create database , error = %s", error.c_str());
     }
     close_mysql(mysql);
     return exists;
 }
 
-TToolCommand build_restore_command(TJobContext* thread, DB_RESTORE_DATA& item)
+TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item)
 {
     TtblServer server;
     if (!LoadFromServerName(server, item.target_server)) {
-        write_error_line(thread, "Failed to load target server %s settings , it maybe renamed or deleted.",
+        write_error_line(context, "Failed to load target server %s settings , it maybe renamed or deleted.",
                          item.target_server.c_str());
         return {};
     }
-    write_info_line(thread, "Checking user privileges ... ...");
-    check_restore_privileges(thread, server);
-    if (!prepare_restore_target(thread, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
+    write_info_line(context, "Checking user privileges ... ...");
+    check_restore_privileges(context, server);
+    if (!prepare_restore_target(context, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
     item.target_version = server.version;
     return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
 }
 
-bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int* without_backup)
+bool load_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items, int* without_backup)
 {
     if (job.resbackups.empty()) return false;
     std::vector<TRestoreXmlItem> xml_items;
     std::string error;
     if (!read_restore_xml(job.resbackups, xml_items, error)) {
-        write_error_line(thread, "Failed to read restore settings , error=%s", error.c_str());
+        write_error_line(context, "Failed to read restore settings , error=%s", error.c_str());
         return false;
     }
     for (const TRestoreXmlItem& x : xml_items) {
@@ -283,17 +283,17 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items,
             item->backup_file = find_latest_backup(*item, item->backup_id, item->backup_format);
         if (item->backup_file.empty()) {
             if (item->backuplevel == LEVEL_TABLE)
-                write_error_line(thread, "No backup found , table : %s->%s->%s", item->servername.c_str(),
+                write_error_line(context, "No backup found , table : %s->%s->%s", item->servername.c_str(),
                                  item->dbname.c_str(), item->tablename.c_str());
             else
-                write_error_line(thread, "No backup found , database : %s->%s", item->servername.c_str(),
+                write_error_line(context, "No backup found , database : %s->%s", item->servername.c_str(),
                                  item->dbname.c_str());
             if (without_backup != nullptr) ++*without_backup;
             continue;
         }
         // Nothing is dropped for a backup that cannot be read back.
-        if (check_restore_backup(*item, job, thread)) {
-            TToolCommand command = build_restore_command(thread, *item);
+        if (check_restore_backup(*item, job, context)) {
+            TToolCommand command = build_restore_command(context, *item);
             if (!command.args.empty()) {
                 item->command_args = std::move(command.args);
                 item->command_password = std::move(command.password);
@@ -306,42 +306,42 @@ bool load_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items,
     return true;
 }
 
-int run_restore_items(TtblJob& job, TJobContext* thread, TRestoreItems& items, int without_backup)
+int run_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items, int without_backup)
 {
-    post_transfer_begin(thread);
-    thread->job_bytes = 0;
+    post_transfer_begin(context);
+    context->job_bytes = 0;
     bool some_succeeded = false;
     // An item that found no backup restored nothing: a job of only such items failed.
     bool some_failed = without_backup > 0;
     try {
         for (auto& item : items) {
-            if (thread->stop_requested()) break;
-            write_item_heading(thread, *item);
-            if (restore_item(job, thread, *item))
+            if (context->stop_requested()) break;
+            write_item_heading(context, *item);
+            if (restore_item(job, context, *item))
                 some_succeeded = true;
             else
                 some_failed = true;
         }
     } catch (...) {
-        post_transfer_end(thread);
+        post_transfer_end(context);
         throw;
     }
-    post_transfer_end(thread);
-    job.status = job_status_of(thread->stop_requested(), some_succeeded, some_failed);
+    post_transfer_end(context);
+    job.status = job_status_of(context->stop_requested(), some_succeeded, some_failed);
     return job.status;
 }
 
-int run_restore_job(TtblJob& job, TJobContext* thread)
+int run_restore_job(TtblJob& job, TJobContext* context)
 {
-    write_info_line(thread, "Preparing ... ...");
+    write_info_line(context, "Preparing ... ...");
     job.restore_items.clear();
     int without_backup = 0;
-    if (!load_restore_items(job, thread, job.restore_items, &without_backup)) {
+    if (!load_restore_items(job, context, job.restore_items, &without_backup)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
-    write_info_line(thread, "OK");
-    run_restore_items(job, thread, job.restore_items, without_backup);
-    purge_old_reports(job, thread);
+    write_info_line(context, "OK");
+    run_restore_items(job, context, job.restore_items, without_backup);
+    purge_old_reports(job, context);
     return job.status;
 }

@@ -44,8 +44,8 @@ bool starts_with_warning(const void* data, size_t length)
 // Every block of one backup passes through here on its way into the tool.
 class TToolFeed {
 public:
-    TToolFeed(TCOMMAND_HANDLE* tool, TJobContext* thread, int64_t& written, const char* failure)
-        : tool_(tool), thread_(thread), written_(written), failure_(failure)
+    TToolFeed(TCOMMAND_HANDLE* tool, TJobContext* context, int64_t& written, const char* failure)
+        : tool_(tool), context_(context), written_(written), failure_(failure)
     {
     }
 
@@ -65,18 +65,18 @@ private:
         if (length == 0) return true;
         if (write_tool_input(tool_, data, length)) {
             written_ += static_cast<int64_t>(length);
-            thread_->job_bytes += static_cast<int64_t>(length);
+            context_->job_bytes += static_cast<int64_t>(length);
             return true;
         }
         // A stop ended the tool: its closed input is no failure of the restore.
-        if (thread_->stop_requested()) return false;
-        write_error_line(thread_, failure_, system_error().c_str());
-        log_tool_messages(thread_, peek_tool_errors(thread_, tool_ ? tool_->error_fd : -1));
+        if (context_->stop_requested()) return false;
+        write_error_line(context_, failure_, system_error().c_str());
+        log_tool_messages(context_, peek_tool_errors(context_, tool_ ? tool_->error_fd : -1));
         return false;
     }
 
     TCOMMAND_HANDLE* tool_;
-    TJobContext* thread_;
+    TJobContext* context_;
     int64_t& written_;
     const char* failure_;
     bool first_ = true;
@@ -84,11 +84,11 @@ private:
 
 // Copies a plain or gzip file; `read` returns bytes, 0 at the end, -1 on damage.
 template <typename Read>
-bool copy_blocks(TToolFeed& feed, TJobContext* thread, Read read, bool& failed_write)
+bool copy_blocks(TToolFeed& feed, TJobContext* context, Read read, bool& failed_write)
 {
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     failed_write = false;
-    while (!thread->stop_requested()) {
+    while (!context->stop_requested()) {
         int64_t n = read(buffer.get(), kBlockSize);
         if (n < 0) return false;
         if (n == 0) break;
@@ -124,18 +124,18 @@ bool try_archive_password(const std::string& file, const std::string& password, 
 
 }  // namespace
 
-std::string peek_tool_errors(TJobContext* thread, int error_fd)
+std::string peek_tool_errors(TJobContext* context, int error_fd)
 {
     // A pipe cannot be peeked at by reading; tee copies what waits without taking it.
     int copy[2];
     if (::pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) {
-        write_error_line(thread, "Failed to get errmsg , error=%s", system_error().c_str());
+        write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
         return "";
     }
     std::string text;
     ssize_t n = ::tee(error_fd, copy[1], kToolErrorShowMax, SPLICE_F_NONBLOCK);
     if (n < 0 && errno != EAGAIN) {
-        write_error_line(thread, "Failed to get errmsg , error=%s", system_error().c_str());
+        write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
     } else if (n > 0) {
         text.resize(static_cast<size_t>(n));
         ssize_t got = ::read(copy[0], text.data(), text.size());
@@ -146,29 +146,29 @@ std::string peek_tool_errors(TJobContext* thread, int error_fd)
     return text;
 }
 
-void log_tool_messages(TJobContext* thread, const std::string& text)
+void log_tool_messages(TJobContext* context, const std::string& text)
 {
     if (text.empty()) return;
-    write_error_line(thread, "------------------------------- MySQL messages ------------------------------");
-    write_error_line(thread, "%s", text.c_str());
-    write_error_line(thread, "------------------------------------------------------------------------------");
-    write_error_line(thread, "Maybe incorrect charset settings cause this error, please try UTF8 or other charset "
+    write_error_line(context, "------------------------------- MySQL messages ------------------------------");
+    write_error_line(context, "%s", text.c_str());
+    write_error_line(context, "------------------------------------------------------------------------------");
+    write_error_line(context, "Maybe incorrect charset settings cause this error, please try UTF8 or other charset "
                              "and run the job once again.");
 }
 
-void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* thread)
+void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context)
 {
-    write_error_line(thread, "Following possible reasons causes this issue:");
-    write_error_line(thread,
+    write_error_line(context, "Following possible reasons causes this issue:");
+    write_error_line(context,
                      "1. Incorrect charset (current : %s), please select another possible charset for this "
                      "database (in restore job configuration window) and try it once again.",
                      item.charset.c_str());
-    write_error_line(thread, "2. Backup set only contains data content ,no table structure information.");
-    write_error_line(thread, "3. Network is busy now, please try it later.");
+    write_error_line(context, "2. Backup set only contains data content ,no table structure information.");
+    write_error_line(context, "3. Network is busy now, please try it later.");
 }
 
 bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                TJobContext* thread, int64_t& written)
+                                TJobContext* context, int64_t& written)
 {
     TBackupSet set;
     std::string error;
@@ -179,42 +179,42 @@ bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
         error = e.what();
     }
     if (!opened) {
-        write_error_line(thread, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
+        write_error_line(context, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
                          error.c_str());
         return false;
     }
-    write_info_line(thread, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
+    write_info_line(context, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
     bool begun = false;
     try {
         begun = set.BeginRead();
     } catch (const std::exception& e) {
-        write_error_line(thread, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
+        write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
         return false;
     }
     if (!begun) {
-        write_error_line(thread, "restore_with_velmar_backup:No dump found in backup : %s",
+        write_error_line(context, "restore_with_velmar_backup:No dump found in backup : %s",
                          file_part(item.backup_file).c_str());
         return false;
     }
-    write_info_line(thread, "Writting data to database ... ...");
-    TToolFeed feed(tool, thread, written, "restore_with_velmar_backup:Failed to write backup to database , error=%s");
+    write_info_line(context, "Writting data to database ... ...");
+    TToolFeed feed(tool, context, written, "restore_with_velmar_backup:Failed to write backup to database , error=%s");
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     bool ok = true;
     // Every target was prepared before the first restore: a damaged set must fail
     // its own item, not end the run and leave the later targets empty.
     try {
-        while (!thread->stop_requested()) {
+        while (!context->stop_requested()) {
             int n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize));
             if (n < 0) throw std::runtime_error("Damaged data in backup");
             if (n == 0) break;
             if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
-                log_restore_hints(item, thread);
+                log_restore_hints(item, context);
                 ok = false;
                 break;
             }
         }
     } catch (const std::exception& e) {
-        write_error_line(thread, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
+        write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
         ok = false;
     }
     set.EndRead();
@@ -224,12 +224,12 @@ bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
 namespace {
 
 // Null when it cannot be opened; the error line is written.
-std::unique_ptr<TFileStream> open_raw_backup(const DB_RESTORE_DATA& item, TJobContext* thread)
+std::unique_ptr<TFileStream> open_raw_backup(const DB_RESTORE_DATA& item, TJobContext* context)
 {
     try {
         return std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
     } catch (const std::exception& e) {
-        write_error_line(thread, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
+        write_error_line(context, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
                          e.what());
         return nullptr;
     }
@@ -237,52 +237,52 @@ std::unique_ptr<TFileStream> open_raw_backup(const DB_RESTORE_DATA& item, TJobCo
 
 }  // namespace
 
-bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
+bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* context,
                              int64_t& written)
 {
-    std::unique_ptr<TFileStream> file = open_raw_backup(item, thread);
+    std::unique_ptr<TFileStream> file = open_raw_backup(item, context);
     if (!file) return false;
     bool ok = true;
     try {
-        write_info_line(thread, "Size of backup : %s", format_thousands(file->Size()).c_str());
-        TToolFeed feed(tool, thread, written, "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
+        write_info_line(context, "Size of backup : %s", format_thousands(file->Size()).c_str());
+        TToolFeed feed(tool, context, written, "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
         bool failed_write = false;
-        ok = copy_blocks(feed, thread, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); },
+        ok = copy_blocks(feed, context, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); },
                          failed_write);
-        if (failed_write) log_restore_hints(item, thread);
+        if (failed_write) log_restore_hints(item, context);
     } catch (const std::exception& e) {
-        write_error_line(thread, "restore_with_raw_backup:Failed to write backup to database , error=%s", e.what());
+        write_error_line(context, "restore_with_raw_backup:Failed to write backup to database , error=%s", e.what());
         ok = false;
     }
     return ok;
 }
 
-bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* thread,
+bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* context,
                                 int64_t& written)
 {
-    std::unique_ptr<TFileStream> file = open_raw_backup(item, thread);
+    std::unique_ptr<TFileStream> file = open_raw_backup(item, context);
     if (!file) return false;
     bool ok = true;
     GZ_STREAM* gz = nullptr;
     try {
-        write_info_line(thread, "Size of backup : %s", format_thousands(file->Size()).c_str());
+        write_info_line(context, "Size of backup : %s", format_thousands(file->Size()).c_str());
         gz = gz_stream_open(file.get(), file_part(item.backup_file).c_str(), "rb");
         if (gz == nullptr) throw std::runtime_error("Failed to open gzip stream");
-        TToolFeed feed(tool, thread, written,
+        TToolFeed feed(tool, context, written,
                        "restore_with_raw_gz_backup:Failed to write raw gz backup to database , error=%s");
         bool failed_write = false;
-        ok = copy_blocks(feed, thread, [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); },
+        ok = copy_blocks(feed, context, [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); },
                          failed_write);
         if (failed_write) {
-            log_restore_hints(item, thread);
+            log_restore_hints(item, context);
         } else if (!ok) {
             // A cut or damaged file must not pass for a whole restore.
             int code = 0;
-            write_error_line(thread, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s",
+            write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s",
                              gz_stream_error(gz, &code));
         }
     } catch (const std::exception& e) {
-        write_error_line(thread, "restore_with_raw_gz_backup:Failed to write backup to database , error=%s", e.what());
+        write_error_line(context, "restore_with_raw_gz_backup:Failed to write backup to database , error=%s", e.what());
         ok = false;
     }
     if (gz != nullptr) gz_stream_close(gz);
@@ -302,7 +302,7 @@ int32_t count_archive_write(const void*, int32_t length, void* param)
 // decrypts into data the decoder takes for stored bytes, so only a password that
 // passes the whole test may feed the tool. False after the failure line.
 bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string> passwords, std::string& chosen,
-                           TJobContext* thread)
+                           TJobContext* context)
 {
     const bool zip = item.backup_format == TBackupFormat::Zip;
     if (passwords.empty()) passwords.push_back("");
@@ -324,9 +324,9 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
         }
     }
     if (!damage.empty())
-        write_error_line(thread, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", damage.c_str());
+        write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", damage.c_str());
     else
-        write_error_line(thread, "Failed to open backup : %s", file_part(item.backup_file).c_str());
+        write_error_line(context, "Failed to open backup : %s", file_part(item.backup_file).c_str());
     return false;
 }
 
@@ -335,41 +335,41 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
 int32_t restore_archive_write(const void* data, int32_t length, void* param)
 {
     auto* p = static_cast<_7zip_job_param*>(param);
-    if (p->thread->stop_requested() || !p->ok || length <= 0) return 0;
+    if (p->context->stop_requested() || !p->ok || length <= 0) return 0;
     auto put = [p](const void* bytes, int32_t n) {
         if (!write_tool_input(p->tool, bytes, static_cast<size_t>(n))) return false;
         p->written += static_cast<uint64_t>(n);
-        p->thread->job_bytes += n;
+        p->context->job_bytes += n;
         return true;
     };
     bool warning = p->first_block && starts_with_warning(data, static_cast<size_t>(length));
     p->first_block = false;
     if ((!warning || put("-- ", 3)) && put(data, length)) return length;
-    write_error_line(p->thread, "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s",
+    write_error_line(p->context, "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s",
                      system_error().c_str());
-    log_tool_messages(p->thread, peek_tool_errors(p->thread, p->tool ? p->tool->error_fd : -1));
+    log_tool_messages(p->context, peek_tool_errors(p->context, p->tool ? p->tool->error_fd : -1));
     p->ok = false;
     return 0;
 }
 
 bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                   TJobContext* thread, int64_t& written, bool zip)
+                                   TJobContext* context, int64_t& written, bool zip)
 {
     _7zip_job_param param;
-    param.thread = thread;
+    param.context = context;
     param.tool = tool;
     T7ZipIOStream stream;
     stream.OnWrite = restore_archive_write;
     stream.user = &param;
-    write_info_line(thread, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
-    write_info_line(thread, "Writting data to database ... ...");
+    write_info_line(context, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
+    write_info_line(context, "Writting data to database ... ...");
 
     std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
     if (passwords.empty()) passwords.push_back("");
     if (passwords.size() > 1) {
         // Trying the candidates on the tool itself would feed it a wrong one's output.
         std::string password;
-        if (!find_archive_password(item, passwords, password, thread)) return false;
+        if (!find_archive_password(item, passwords, password, context)) return false;
         passwords = {password};
     }
     bool opened = false;
@@ -377,22 +377,22 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     try {
         for (const std::string& password : passwords) {
             if (try_archive_password(item.backup_file, password, stream, zip, param)) opened = true;
-            if (param.written > 0 || thread->stop_requested()) break;
+            if (param.written > 0 || context->stop_requested()) break;
         }
     } catch (const std::exception& e) {
         opened = true;
         // Our own refusal of a block, after a failed write or a cancel, ends the
         // extraction with an error of the library; anything else is damage.
-        if (param.ok && !thread->stop_requested()) {
-            write_error_line(thread, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", e.what());
+        if (param.ok && !context->stop_requested()) {
+            write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", e.what());
             result = false;
         }
     }
     if (!param.ok) {
-        log_restore_hints(item, thread);
+        log_restore_hints(item, context);
         result = false;
-    } else if (!opened && !thread->stop_requested()) {
-        write_error_line(thread, "Failed to open backup : %s", file_part(item.backup_file).c_str());
+    } else if (!opened && !context->stop_requested()) {
+        write_error_line(context, "Failed to open backup : %s", file_part(item.backup_file).c_str());
         result = false;
     }
     written = static_cast<int64_t>(param.written);
@@ -401,18 +401,18 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
 
 namespace {
 
-bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
+bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
     std::string error;
     try {
         TBackupSet set;
         if (!set.Open(item.backup_file, job.descryptpwdlist, error)) {
-            write_error_line(thread, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
+            write_error_line(context, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
                              error.c_str());
             return false;
         }
         if (!set.BeginRead()) {
-            write_error_line(thread, "restore_with_velmar_backup:No dump found in backup : %s",
+            write_error_line(context, "restore_with_velmar_backup:No dump found in backup : %s",
                              file_part(item.backup_file).c_str());
             return false;
         }
@@ -426,13 +426,13 @@ bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContex
     } catch (const std::exception& e) {
         error = e.what();
     }
-    write_error_line(thread, "restore_with_velmar_backup:Failed to read backup , error=%s", error.c_str());
+    write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", error.c_str());
     return false;
 }
 
-bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* thread)
+bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* context)
 {
-    std::unique_ptr<TFileStream> file = open_raw_backup(item, thread);
+    std::unique_ptr<TFileStream> file = open_raw_backup(item, context);
     if (!file) return false;
     GZ_STREAM* gz = gz_stream_open(file.get(), file_part(item.backup_file).c_str(), "rb");
     std::string error = "Failed to open gzip stream";
@@ -446,31 +446,31 @@ bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* thread)
         gz_stream_close(gz);
         if (n == 0) return true;
     }
-    write_error_line(thread, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", error.c_str());
+    write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", error.c_str());
     return false;
 }
 
 }  // namespace
 
-bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
+bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
     switch (item.backup_format) {
-    case TBackupFormat::Set: return set_reads_whole(item, job, thread);
-    case TBackupFormat::Plain: return open_raw_backup(item, thread) != nullptr;
-    case TBackupFormat::Gzip: return gzip_reads_whole(item, thread);
+    case TBackupFormat::Set: return set_reads_whole(item, job, context);
+    case TBackupFormat::Plain: return open_raw_backup(item, context) != nullptr;
+    case TBackupFormat::Gzip: return gzip_reads_whole(item, context);
     case TBackupFormat::SevenZip:
     case TBackupFormat::Zip: {
         std::string password;
-        return find_archive_password(item, parse_password_list(job.descryptpwdlist), password, thread);
+        return find_archive_password(item, parse_password_list(job.descryptpwdlist), password, context);
     }
     }
     unknown_backup_format(item.backup_format);
 }
 
-bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread)
+bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
     // A target that is dropped first is lost for a backup that breaks half way.
-    if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, thread);
+    if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, context);
     const std::string name = file_part(item.backup_file);
     switch (item.backup_format) {
     case TBackupFormat::Set: {
@@ -481,7 +481,7 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
         } catch (const std::exception& e) {
             error = e.what();
         }
-        write_error_line(thread, "Failed to open backup : %s , error=%s", name.c_str(), error.c_str());
+        write_error_line(context, "Failed to open backup : %s , error=%s", name.c_str(), error.c_str());
         return false;
     }
     case TBackupFormat::Plain:
@@ -490,7 +490,7 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
             TFileStream file(item.backup_file, fmOpenRead);
             return true;
         } catch (const std::exception& e) {
-            write_error_line(thread, "Failed to open raw backup : %s , error=%s", name.c_str(), e.what());
+            write_error_line(context, "Failed to open raw backup : %s , error=%s", name.c_str(), e.what());
             return false;
         }
     case TBackupFormat::SevenZip:
@@ -511,7 +511,7 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
                 if (got_data) return true;
             }
         }
-        write_error_line(thread, "Failed to open backup : %s", name.c_str());
+        write_error_line(context, "Failed to open backup : %s", name.c_str());
         return false;
     }
     }

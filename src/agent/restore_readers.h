@@ -14,7 +14,7 @@ struct TCOMMAND_HANDLE;
 // State of the archive reader's write callback. The synchronisation copies use the
 // same record.
 struct _7zip_job_param {
-    TJobContext* thread = nullptr;
+    TJobContext* context = nullptr;
     TCOMMAND_HANDLE* tool = nullptr;
     bool ok = true;             // false after a failed write
     uint64_t written = 0;       // bytes the tool accepted for this item
@@ -24,29 +24,29 @@ struct _7zip_job_param {
 // `written` is the item's count, zeroed by the caller. True when the whole backup went
 // into the tool, or the job was cancelled.
 bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                TJobContext* thread, int64_t& written);
+                                TJobContext* context, int64_t& written);
 bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                             TJobContext* thread, int64_t& written);
+                             TJobContext* context, int64_t& written);
 bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                TJobContext* thread, int64_t& written);
+                                TJobContext* context, int64_t& written);
 bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                   TJobContext* thread, int64_t& written, bool zip);
+                                   TJobContext* context, int64_t& written, bool zip);
 
 // The archive stream's write callback; `param` is a _7zip_job_param.
 int32_t restore_archive_write(const void* data, int32_t length, void* param);
 
 // Up to 1024 bytes waiting in the tool's error pipe, left in place.
-std::string peek_tool_errors(TJobContext* thread, int error_fd);
+std::string peek_tool_errors(TJobContext* context, int error_fd);
 // The MySQL messages block around the tool's own error text.
-void log_tool_messages(TJobContext* thread, const std::string& text);
-void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* thread);
+void log_tool_messages(TJobContext* context, const std::string& text);
+void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context);
 
 // Whether the item's backup can be read: the file is there and a backup set or
 // archive opens with the job's password list; for an item whose target is dropped
 // first, the whole backup reads back (backup_reads_whole). Writes the reader's
 // failure line. Nothing may be dropped for an item whose backup fails this.
-bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread);
+bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);
 // Reads the whole backup once and passes nothing on, so that every check its form
 // carries runs: gzip CRC and length, the set's member sizes (and its gzip layer),
 // the archive's own checksum. False after the reader's failure line.
-bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* thread);
+bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);

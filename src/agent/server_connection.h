@@ -21,4 +21,4 @@ struct TPrivilegeCheck {
 
 // Connects, reads the privilege list and writes a notice for every probe missing
 // from it. True only when all are there; connection and reading errors are error lines.
-bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* thread);
+bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* context);

@@ -27,11 +27,11 @@ void split_pair(const std::string& name, std::string& source, std::string& targe
 
 // The first half of an item's target preparation: its server reached. Every item
 // passes here before any target database is dropped.
-TSyncTargets::Entry* open_item_target(TJobContext* thread, TSyncTargets& targets, const DB_SYNC_DATA& item)
+TSyncTargets::Entry* open_item_target(TJobContext* context, TSyncTargets& targets, const DB_SYNC_DATA& item)
 {
-    TSyncTargets::Entry* entry = targets.record(item.target_server, thread);
+    TSyncTargets::Entry* entry = targets.record(item.target_server, context);
     if (entry == nullptr) return nullptr;
-    return targets.open(item.target_server, thread);
+    return targets.open(item.target_server, context);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ void add_sync_selection_line(TSyncSelectionLines& lines, int32_t level, const st
 }
 
 bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelectionLines& lines,
-                           TJobContext* thread)
+                           TJobContext* context)
 {
     // Exclusions name source databases; what remains keeps the same names on
     // both sides.
@@ -94,7 +94,7 @@ bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelect
         excluded.push_back(selection_line(selection));
     }
     MYSQL_CONNECT_PARAM param = connect_param_of(source);
-    return expand_exclusions(param, excluded, lines, thread);
+    return expand_exclusions(param, excluded, lines, context);
 }
 
 std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source,
@@ -128,7 +128,7 @@ TSyncTargets::~TSyncTargets()
     close_all();
 }
 
-TSyncTargets::Entry* TSyncTargets::record(const std::string& name, TJobContext* thread)
+TSyncTargets::Entry* TSyncTargets::record(const std::string& name, TJobContext* context)
 {
     Entry* entry = nullptr;
     for (auto& e : entries_)
@@ -141,40 +141,40 @@ TSyncTargets::Entry* TSyncTargets::record(const std::string& name, TJobContext* 
         entry->loaded = LoadFromServerName(entry->server, name);
     }
     if (!entry->loaded) {
-        write_error_line(thread, "Failed to load target server %s settings , it maybe renamed or deleted.",
+        write_error_line(context, "Failed to load target server %s settings , it maybe renamed or deleted.",
                          name.c_str());
         return nullptr;
     }
     return entry;
 }
 
-TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* thread)
+TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* context)
 {
-    Entry* entry = record(name, thread);
+    Entry* entry = record(name, context);
     if (entry == nullptr) return nullptr;
     if (entry->mysql != nullptr) return entry;
-    write_info_line(thread, "Connecting to target server [%s] ... ...", entry->server.servername.c_str());
+    write_info_line(context, "Connecting to target server [%s] ... ...", entry->server.servername.c_str());
     MYSQL_CONNECT_PARAM param = connect_param_of(entry->server);
     entry->mysql = connect_mysql(param);
     if (entry->mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server [%s], error=%s",
+        write_error_line(context, "Failed to connect to mysql server [%s], error=%s",
                          entry->server.servername.c_str(), param.error.c_str());
         return nullptr;
     }
-    write_info_line(thread, "OK");
+    write_info_line(context, "OK");
     std::string error;
     entry->server.version_text = get_server_version(entry->mysql, entry->server.version, error);
-    write_notice_line(thread, "Target MySQL Server : %s", entry->server.version_text.c_str());
-    write_info_line(thread, "Getting database information ... ...");
+    write_notice_line(context, "Target MySQL Server : %s", entry->server.version_text.c_str());
+    write_info_line(context, "Getting database information ... ...");
     entry->databases.clear();
     if (!list_databases(entry->mysql, entry->databases, error)) {
         entry->databases.clear();
-        write_error_line(thread, "Failed to get database list , error = %s", error.c_str());
+        write_error_line(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(entry->mysql);
         entry->mysql = nullptr;
         return nullptr;
     }
-    write_info_line(thread, "OK");
+    write_info_line(context, "OK");
     return entry;
 }
 
@@ -192,7 +192,7 @@ void TSyncTargets::close_all()
     }
 }
 
-bool prepare_sync_target(TJobContext* thread, TSyncTargets::Entry& target, const std::string& database,
+bool prepare_sync_target(TJobContext* context, TSyncTargets::Entry& target, const std::string& database,
                          int32_t overwrite, int32_t level)
 {
     const std::string wanted = lower_text(database);
@@ -201,21 +201,21 @@ bool prepare_sync_target(TJobContext* thread, TSyncTargets::Entry& target, const
     std::string error;
     if (overwrite == 1 && level != LEVEL_TABLE) {
         if (!drop_database_if_exists(target.mysql, database, error))
-            write_error_line(thread, "Failed to drop database, error=%s", error.c_str());
+            write_error_line(context, "Failed to drop database, error=%s", error.c_str());
         exists = false;
     }
     if (!exists) {
         exists = create_database_if_missing(target.mysql, database, error);
-        if (!exists) write_error_line(thread, "Failed to create database , error = %s", error.c_str());
+        if (!exists) write_error_line(context, "Failed to create database , error = %s", error.c_str());
     }
     return exists;
 }
 
-TToolCommand build_sync_command(TJobContext* thread, TSyncTargets& targets, DB_SYNC_DATA& item)
+TToolCommand build_sync_command(TJobContext* context, TSyncTargets& targets, DB_SYNC_DATA& item)
 {
-    TSyncTargets::Entry* target = open_item_target(thread, targets, item);
+    TSyncTargets::Entry* target = open_item_target(context, targets, item);
     if (target == nullptr) return {};
-    if (!prepare_sync_target(thread, *target, item.target_dbname, item.overwrite, item.level)) return {};
+    if (!prepare_sync_target(context, *target, item.target_dbname, item.overwrite, item.level)) return {};
     item.target_version = target->server.version;
     const TtblServer& server = target->server;
     return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
@@ -246,11 +246,11 @@ void append_item(TtblJob& job, TSyncPlan& plan, std::unique_ptr<DB_SYNC_DATA> it
 
 }  // namespace
 
-bool load_sync_items(TtblJob& job, TJobContext* thread, const std::string& xml, const std::string& source,
+bool load_sync_items(TtblJob& job, TJobContext* context, const std::string& xml, const std::string& source,
                      const std::string& target, int32_t overwrite, TSyncPlan& plan)
 {
     if (xml.empty()) return false;
-    write_info_line(thread, "Preparing sync command ... ...");
+    write_info_line(context, "Preparing sync command ... ...");
     TSyncSettings settings;
     std::string error;
     bool result = read_sync_xml(xml, settings, error);
@@ -265,30 +265,30 @@ bool load_sync_items(TtblJob& job, TJobContext* thread, const std::string& xml, 
     // another item's database already dropped.
     for (const auto& item : items) {
         if (!result) break;
-        if (open_item_target(thread, plan.targets, *item) == nullptr) {
-            write_info_line(thread, "Failed to prepare sync target command.");
+        if (open_item_target(context, plan.targets, *item) == nullptr) {
+            write_info_line(context, "Failed to prepare sync target command.");
             result = false;
         }
     }
     if (result) {
         for (auto& item : items) {
-            TToolCommand command = build_sync_command(thread, plan.targets, *item);
+            TToolCommand command = build_sync_command(context, plan.targets, *item);
             // Earlier targets may be dropped by now: this item alone fails, the
             // others still run and fill their targets.
-            if (command.args.empty()) write_info_line(thread, "Failed to prepare sync target command.");
+            if (command.args.empty()) write_info_line(context, "Failed to prepare sync target command.");
             append_item(job, plan, std::move(item), std::move(command));
         }
     }
     if (plan.targets.any_open()) {
-        write_info_line(thread, "Closeing target server connection ... ...");
+        write_info_line(context, "Closeing target server connection ... ...");
         plan.targets.close_all();
-        write_info_line(thread, "OK");
+        write_info_line(context, "OK");
     }
-    if (result) write_info_line(thread, "OK to prepare sync command.");
+    if (result) write_info_line(context, "OK to prepare sync command.");
     return result;
 }
 
-bool load_old_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
+bool load_old_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan)
 {
     if (job.resbackups.empty()) return false;
     TSyncSettings settings;
@@ -297,7 +297,7 @@ bool load_old_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
     for (const auto& read : settings.items) {
         auto item = new_item(job, read);
         // Each item goes to its own target server.
-        TToolCommand command = build_sync_command(thread, plan.targets, *item);
+        TToolCommand command = build_sync_command(context, plan.targets, *item);
         append_item(job, plan, std::move(item), std::move(command));
     }
     plan.targets.close_all();

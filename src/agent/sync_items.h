@@ -33,7 +33,7 @@ void add_sync_selection_line(TSyncSelectionLines& lines, int32_t level, const st
 
 // The lines name what to leave out; they become every other database and table.
 bool apply_sync_exclusions(const TtblJob& job, const TtblServer& source, TSyncSelectionLines& lines,
-                           TJobContext* thread);
+                           TJobContext* context);
 
 std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source,
                                const std::string& target, int32_t overwrite);
@@ -57,9 +57,9 @@ public:
 
     // The entry of a server name (letter case ignored), loaded on first use; null
     // after the error line when the record is missing.
-    Entry* record(const std::string& name, TJobContext* thread);
+    Entry* record(const std::string& name, TJobContext* context);
     // The same with its connection open; null after the error lines.
-    Entry* open(const std::string& name, TJobContext* thread);
+    Entry* open(const std::string& name, TJobContext* context);
     bool any_open() const;
     void close_all();
 
@@ -68,11 +68,11 @@ private:
 };
 
 // Drops (overwrite at database level) and creates the target database as needed.
-bool prepare_sync_target(TJobContext* thread, TSyncTargets::Entry& target, const std::string& database,
+bool prepare_sync_target(TJobContext* context, TSyncTargets::Entry& target, const std::string& database,
                          int32_t overwrite, int32_t level);
 
 // The item's `mysql` command; empty arguments when its target could not be prepared.
-TToolCommand build_sync_command(TJobContext* thread, TSyncTargets& targets, DB_SYNC_DATA& item);
+TToolCommand build_sync_command(TJobContext* context, TSyncTargets& targets, DB_SYNC_DATA& item);
 
 // What the engine starts per item, in the order of the job's `sync_items`; the
 // items themselves keep only the logged forms.
@@ -85,8 +85,8 @@ struct TSyncPlan {
 // Reads the rebuilt settings into items. Every target server is reached before any
 // target database is touched, so an unreachable target stops the job with nothing
 // dropped; a target database that fails later fails only its own item.
-bool load_sync_items(TtblJob& job, TJobContext* thread, const std::string& xml, const std::string& source,
+bool load_sync_items(TtblJob& job, TJobContext* context, const std::string& xml, const std::string& source,
                      const std::string& target, int32_t overwrite, TSyncPlan& plan);
 
 // Older settings: every item names its own servers and overwrite value.
-bool load_old_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan);
+bool load_old_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan);

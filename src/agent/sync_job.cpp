@@ -34,26 +34,26 @@ constexpr int kTargetPipeSize = 1 << 20;
 
 // Closes the target tool after the whole dump went in: its exit code tells whether
 // the last statements, which no write could see fail, were executed.
-bool finish_target(TJobContext* thread, const char* function, TToolHandle& target)
+bool finish_target(TJobContext* context, const char* function, TToolHandle& target)
 {
     std::string errors;
-    int code = finish_restore_tool(target, thread, errors);
+    int code = finish_restore_tool(target, context, errors);
     if (code == 0) return true;
     const std::string reason = "mysql exit code " + std::to_string(code);
-    write_error_line(thread, "%s : Failed to write backup to database , error=%s", function, reason.c_str());
-    log_tool_messages(thread, errors);
+    write_error_line(context, "%s : Failed to write backup to database , error=%s", function, reason.c_str());
+    log_tool_messages(context, errors);
     return false;
 }
 
 // Closes the dump tool after its output ended: a tool that failed part way has
 // left only part of the data in the target.
-bool finish_dump(TJobContext* thread, TToolHandle& dump)
+bool finish_dump(TJobContext* context, TToolHandle& dump)
 {
     std::string errors = read_dump_tool_errors(dump.get());
     int code = close_dump_tool(dump, false);
     if (code == 0) return true;
-    write_error_line(thread, "Backup command failed , exit code=%d", code);
-    if (!errors.empty()) write_error_line(thread, "Message : %s", errors.c_str());
+    write_error_line(context, "Backup command failed , exit code=%d", code);
+    if (!errors.empty()) write_error_line(context, "Message : %s", errors.c_str());
     return false;
 }
 
@@ -88,50 +88,50 @@ bool run_transfer(TSyncTransfer& t)
 // result when it was not counted (its dump tool did not start).
 enum class TItemResult { kNotCounted, kSucceeded, kFailed };
 
-TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA& item, TCommandData& data,
+TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA& item, TCommandData& data,
                           const TToolCommand& dump_command, const TToolCommand& target_command)
 {
     // Whichever tool is still running when the item leaves early is ended with it.
-    TToolHandle dump = start_dump_tool(dump_command, item.source_version, thread, true);
+    TToolHandle dump = start_dump_tool(dump_command, item.source_version, context, true);
     if (!dump) return TItemResult::kNotCounted;
     if (item.tablename.empty())
-        write_info_line(thread, "Synchronizing [%s] ....", item.dbname.c_str());
+        write_info_line(context, "Synchronizing [%s] ....", item.dbname.c_str());
     else
-        write_info_line(thread, "Synchronizing [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
-    write_info_line(thread, "Level : %s ", item.level != 0 ? "Table" : "Database");
+        write_info_line(context, "Synchronizing [%s].%s  ....", item.dbname.c_str(), item.tablename.c_str());
+    write_info_line(context, "Level : %s ", item.level != 0 ? "Table" : "Database");
 
     int64_t item_bytes = read_dump_head(dump.get(), data.buffer, TSyncTransfer::kFirstRead, item.dbname,
-                                        item.dump_command, thread);
+                                        item.dump_command, context);
     if (item_bytes < 0) return TItemResult::kFailed;
 
-    write_target_lines(thread, item.source_server, item.target_server, item.dbname, item.target_dbname,
+    write_target_lines(context, item.source_server, item.target_server, item.dbname, item.target_dbname,
                        item.level != 0 ? item.tablename : std::string());
 
     TToolHandle target;
     if (target_command.args.empty())
-        write_error_line(thread, "Failed to prepare sync target command.");
+        write_error_line(context, "Failed to prepare sync target command.");
     else
-        target = start_mysql_tool(target_command, item.target_version, thread);
+        target = start_mysql_tool(target_command, item.target_version, context);
     if (!target) return TItemResult::kFailed;
     // A larger pipe lets the tool read in long runs, as from a file; the default
     // size still works when the system refuses.
     ::fcntl(target->input_fd, F_SETPIPE_SZ, kTargetPipeSize);
 
     const bool keep = job.syncmode == 0;
-    TSyncTransfer t{job, thread, data, dump.get(), target.get(), item_bytes, item_bytes};
+    TSyncTransfer t{job, context, data, dump.get(), target.get(), item_bytes, item_bytes};
     bool ok;
     try {
-        ok = (!keep || ensure_backup_folder(data.backup_file, thread)) && run_transfer(t);
+        ok = (!keep || ensure_backup_folder(data.backup_file, context)) && run_transfer(t);
     } catch (const std::exception& e) {
-        write_info_line(thread, "Failed to sync database , error=%s", e.what());
+        write_info_line(context, "Failed to sync database , error=%s", e.what());
         ok = false;
     }
-    const bool cancelled = t.stopped || thread->stop_requested();
+    const bool cancelled = t.stopped || context->stop_requested();
     if (ok && !cancelled) {
         // Both exit codes are read: a dump that failed part way or a statement the
         // target refused after the last write fails the item.
-        bool target_ok = finish_target(thread, transfer_name(job), target);
-        bool dump_ok = finish_dump(thread, dump);
+        bool target_ok = finish_target(context, transfer_name(job), target);
+        bool dump_ok = finish_dump(context, dump);
         ok = target_ok && dump_ok;
     } else {
         close_mysql_tool(target, cancelled);
@@ -139,65 +139,65 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* thread, const DB_SYNC_DATA&
     }
     // A copy cut short by Cancel holds only part of the data.
     if (cancelled) ok = false;
-    if (keep && !settle_backup_file(job, data, ok, thread)) ok = false;
+    if (keep && !settle_backup_file(job, data, ok, context)) ok = false;
     data.succeeded = ok;
-    if (keep) record_backup(job, thread);
+    if (keep) record_backup(job, context);
     if (!ok) return TItemResult::kFailed;
 
-    write_info_line(thread, "OK , bytes transfered : %s", format_thousands(item_bytes).c_str());
+    write_info_line(context, "OK , bytes transfered : %s", format_thousands(item_bytes).c_str());
     if (keep && item_bytes > 0 && reports_compression(job, data.backup_format)) {
         int64_t size = get_file_size(data.backup_file);
         int percent = static_cast<int>((item_bytes - size) * 100 / item_bytes);
-        write_info_line(thread, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
+        write_info_line(context, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
     }
-    write_info_line(thread, "%s", "\n");
+    write_info_line(context, "%s", "\n");
     return TItemResult::kSucceeded;
 }
 
 }  // namespace
 
-bool read_source_version(TJobContext* thread, DB_SYNC_DATA& item)
+bool read_source_version(TJobContext* context, DB_SYNC_DATA& item)
 {
     TtblServer server;
     if (!LoadFromServerName(server, item.source_server)) {
-        write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
+        write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
         return false;
     }
     MYSQL_CONNECT_PARAM param = connect_param_of(server);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_error_line(thread, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
         return false;
     }
     std::string error;
     int version = 5500;
     std::string text = get_server_version(mysql, version, error);
-    write_notice_line(thread, "MySQL Server : %s", text.c_str());
+    write_notice_line(context, "MySQL Server : %s", text.c_str());
     close_mysql(mysql);
     item.source_version = version;
     return true;
 }
 
-bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
+bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
 {
     TtblServer source;
     if (!LoadFromServerName(source, job.servername)) {
-        write_notice_line(thread, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
+        write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
         return false;
     }
     TToolCommand base = make_dump_command(source);
     if (!job.namerule.empty()) job.namerule.erase(0, 1);
 
     if (job.syncmode != 0) {
-        write_info_line(thread, "Sync on the fly.");
+        write_info_line(context, "Sync on the fly.");
     } else {
         add_trailing_backslash(job.backuppath);
         if (job.backuppath.empty()) {
-            write_error_line(thread, "Failed to create backup path : %s", job.backuppath.c_str());
+            write_error_line(context, "Failed to create backup path : %s", job.backuppath.c_str());
             return false;
         }
-        if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, thread)) return false;
-        if (!test_backup_path(job.backuppath, thread)) return false;
+        if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, context)) return false;
+        if (!test_backup_path(job.backuppath, context)) return false;
     }
     base.add_switches(content_switch_text(job.contenttype));
     base.add_switches(charset_switch_text(job.defcharset));
@@ -208,30 +208,30 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
     TSyncSelectionLines lines;
     std::string error;
     if (!read_sync_settings(job, settings, lines, error)) {
-        write_error_line(thread, "Failed to get sync database list.");
+        write_error_line(context, "Failed to get sync database list.");
         return false;
     }
     if (settings.version == 0) {
-        write_notice_line(thread, "Old version of sync job settings.");
-        load_old_sync_items(job, thread, plan);
+        write_notice_line(context, "Old version of sync job settings.");
+        load_old_sync_items(job, context, plan);
     } else {
         if (job.usefilter) {
             lines.clear();
             MYSQL_CONNECT_PARAM param = connect_param_of(source);
-            if (!expand_filters(param, job.filters, lines, thread)) {
-                write_error_line(thread, "Failed to prepare filter selection.");
+            if (!expand_filters(param, job.filters, lines, context)) {
+                write_error_line(context, "Failed to prepare filter selection.");
                 return false;
             }
         }
-        if (job.isexclude && !apply_sync_exclusions(job, source, lines, thread)) {
-            write_error_line(thread, "Failed to get exclude list.");
+        if (job.isexclude && !apply_sync_exclusions(job, source, lines, context)) {
+            write_error_line(context, "Failed to get exclude list.");
             return false;
         }
         std::string xml = make_sync_settings(lines, settings.source_server, settings.target_server,
                                              settings.overwrite);
-        if (!load_sync_items(job, thread, xml, settings.source_server, settings.target_server, settings.overwrite,
+        if (!load_sync_items(job, context, xml, settings.source_server, settings.target_server, settings.overwrite,
                              plan)) {
-            write_error_line(thread, "Failed to prepare sync job commands.");
+            write_error_line(context, "Failed to prepare sync job commands.");
             return false;
         }
     }
@@ -243,19 +243,19 @@ bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
         item->backup_file = job.backuppath + sync_copy_file_name(job.namerule, job.servername, item->dbname,
                                                                  item->tablename, job.start_time,
                                                                  job.outputfiletype);
-        read_source_version(thread, *item);
+        read_source_version(context, *item);
     }
     return true;
 }
 
-int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
+int run_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan)
 {
-    post_transfer_begin(thread);
-    thread->job_bytes = 0;
+    post_transfer_begin(context);
+    context->job_bytes = 0;
     bool any_succeeded = false, any_failed = false;
     std::unique_ptr<char[]> buffer(new char[TSyncTransfer::kBlockSize + 16]);
-    for (size_t i = 0; i < job.sync_items.size() && !thread->stop_requested(); ++i) {
-        write_info_line(thread, "%s", kJobLogDashes);
+    for (size_t i = 0; i < job.sync_items.size() && !context->stop_requested(); ++i) {
+        write_info_line(context, "%s", kJobLogDashes);
         const DB_SYNC_DATA& item = *job.sync_items[i];
         TCommandData data;
         data.dbname = item.dbname;
@@ -270,37 +270,37 @@ int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan)
         job.current_item = &data;
         TItemResult result;
         try {
-            result = sync_one_item(job, thread, item, data, plan.dump_commands[i], plan.target_commands[i]);
+            result = sync_one_item(job, context, item, data, plan.dump_commands[i], plan.target_commands[i]);
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             job.current_item = nullptr;
-            job.status = job_status_of(thread->stop_requested(), any_succeeded, true);
-            post_transfer_end(thread);
+            job.status = job_status_of(context->stop_requested(), any_succeeded, true);
+            post_transfer_end(context);
             throw;
         }
         job.current_item = nullptr;
         if (result == TItemResult::kSucceeded) any_succeeded = true;
         if (result == TItemResult::kFailed) any_failed = true;
     }
-    post_transfer_end(thread);
-    job.status = job_status_of(thread->stop_requested(), any_succeeded, any_failed);
+    post_transfer_end(context);
+    job.status = job_status_of(context->stop_requested(), any_succeeded, any_failed);
     return job.status;
 }
 
-int run_sync_job(TtblJob& job, TJobContext* thread)
+int run_sync_job(TtblJob& job, TJobContext* context)
 {
     TSyncPlan plan;
-    if (!prepare_sync_job(job, thread, plan)) {
+    if (!prepare_sync_job(job, context, plan)) {
         job.status = JOB_STATE_FAILED;
         return job.status;
     }
     if (job.syncmode == 0) {
         std::vector<std::string> paths;
         for (const auto& item : job.sync_items) paths.push_back(item->backup_file);
-        clear_unfinished_backups(job, paths, thread);
+        clear_unfinished_backups(job, paths, context);
     }
-    run_sync_items(job, thread, plan);
-    purge_expired_backups(job, thread);
-    purge_old_reports(job, thread);
+    run_sync_items(job, context, plan);
+    purge_expired_backups(job, context);
+    purge_old_reports(job, context);
     return job.status;
 }

@@ -10,8 +10,8 @@ class DB_SYNC_DATA;
 struct TSyncPlan;
 
 // The job status (0 succeeded, 1 partly, 2 failed, 3 cancelled), also kept in the job.
-int run_sync_job(TtblJob& job, TJobContext* thread);
+int run_sync_job(TtblJob& job, TJobContext* context);
 
-bool prepare_sync_job(TtblJob& job, TJobContext* thread, TSyncPlan& plan);
-bool read_source_version(TJobContext* thread, DB_SYNC_DATA& item);
-int run_sync_items(TtblJob& job, TJobContext* thread, TSyncPlan& plan);
+bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan);
+bool read_source_version(TJobContext* context, DB_SYNC_DATA& item);
+int run_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan);

@@ -17,7 +17,7 @@ struct TSyncTransfer {
     static constexpr int64_t kFirstRead = 1024;
 
     TtblJob& job;
-    TJobContext* thread;
+    TJobContext* context;
     TCommandData& item;
     TCOMMAND_HANDLE* dump;
     TCOMMAND_HANDLE* target;

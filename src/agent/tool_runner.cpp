@@ -1,25 +1,20 @@
 #include "agent/tool_runner.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "platform/process_group.h"
+#include "platform/process_spawn.h"
 #include "platform/program_path.h"
 #include "platform/text_utils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -104,96 +99,53 @@ pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int std
     if (option_fd >= 0) args.push_back("--defaults-file=/dev/fd/" + std::to_string(kOptionFileFd));
     for (size_t i = 1; i < command.args.size(); ++i)
         if (!command.args[i].empty()) args.push_back(command.args[i]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string path = folder + args[0];
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
-    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
-    if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
-    if (option_fd >= 0) posix_spawn_file_actions_adddup2(&actions, option_fd, kOptionFileFd);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    sigset_t empty, defaults;
-    sigemptyset(&empty);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
+    TSpawnRequest request;
+    request.path = args[0].empty() ? std::string() : folder + args[0];
+    request.argv = std::move(args);
+    request.folder = folder;
+    if (stdin_fd >= 0) request.descriptors.emplace_back(stdin_fd, 0);
+    if (stdout_fd >= 0) request.descriptors.emplace_back(stdout_fd, 1);
+    if (stderr_fd >= 0) request.descriptors.emplace_back(stderr_fd, 2);
+    if (option_fd >= 0) request.descriptors.emplace_back(option_fd, kOptionFileFd);
     // A group of its own: a stop ends the tool whole, and a terminal's Ctrl-C or
     // hang-up reaches only the agent, which closes the run.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = -1;
-    error = args[0].empty() ? ENOENT : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return error == 0 ? pid : -1;
+    request.group = TChildGroup::kOwnGroup;
+    request.clean_signals = true;
+    return spawn_process(request, error);
 }
 
 TToolHandle handle_for(pid_t pid, TJobContext* context)
 {
     TToolHandle handle(new TCOMMAND_HANDLE);
     handle->pid = pid;
-    handle->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (handle->pidfd >= 0) ::fcntl(handle->pidfd, F_SETFD, FD_CLOEXEC);
+    handle->pidfd = open_process_fd(pid);
     handle->context = context;
     if (context != nullptr) context->add_tool(pid);
     return handle;
-}
-
-// True when the child ended within the time, or when only waitpid can tell; it is
-// not reaped yet.
-bool tool_ended_within(TCOMMAND_HANDLE* handle, int timeout_ms)
-{
-    if (handle->pidfd < 0) return true;
-    pollfd p{handle->pidfd, POLLIN, 0};
-    int rc;
-    do {
-        rc = ::poll(&p, 1, timeout_ms);
-    } while (rc < 0 && errno == EINTR);
-    return rc != 0;
-}
-
-bool reap_tool(pid_t pid, int& status)
-{
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    return r == pid;
 }
 
 // The child is not reaped before its group was last signalled, so its pid cannot
 // have been reused.
 int finish_tool(TCOMMAND_HANDLE* handle, bool kill)
 {
-    int status = 0;
-    bool ended = false;
+    int code = -1;
     if (handle->pid > 0) {
         if (kill) end_process_group(handle->pid);
-        ended = tool_ended_within(handle, kToolCloseWaitMs);
+        bool ended = process_ended_within(handle->pidfd, kToolCloseWaitMs);
         if (!ended) {
             end_process_group(handle->pid);
-            ended = tool_ended_within(handle, kToolCloseWaitMs);
+            ended = process_ended_within(handle->pidfd, kToolCloseWaitMs);
         }
         if (handle->context != nullptr) handle->context->remove_tool(handle->pid);
-        ended = ended && reap_tool(handle->pid, status);
+        if (ended) code = wait_process(handle->pid);
     }
     close_fd(handle->pidfd);
     close_fd(handle->output_fd);
     close_fd(handle->input_fd);
     close_fd(handle->error_fd);
     delete handle;
-    if (!ended || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return code;
 }
 
 std::string& tool_base_folder()

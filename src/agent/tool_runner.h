@@ -4,9 +4,9 @@
 // file on a pipe of its own, never on the command line or in the environment.
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "agent/mysql_tools.h"
+#include "platform/process_spawn.h"
 
 class TJobContext;
 

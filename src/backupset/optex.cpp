@@ -1,15 +1,12 @@
 #include "backupset/optex.h"
 
-#include <cerrno>
 #include <condition_variable>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/data_folder.h"
+#include "platform/file_lock.h"
 
 // One per lock file and process: an flock belongs to an open file description, so
 // the threads of a process must share one descriptor and take turns on it here.
@@ -24,7 +21,7 @@ struct COptex::Shared {
 
     ~Shared()
     {
-        if (fd >= 0) close(fd);
+        close_lock_file(fd);
     }
 };
 
@@ -44,15 +41,6 @@ bool usableName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-// flock, again when a signal interrupts it.
-int lock_file(int fd, int operation)
-{
-    int rc;
-    do rc = flock(fd, operation);
-    while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
 }  // namespace
 
 COptex::COptex(const std::string& name, uint32_t spin_count, const std::string& folder)
@@ -66,12 +54,12 @@ COptex::COptex(const std::string& name, uint32_t spin_count, const std::string& 
     auto& slot = registry()[path];
     auto shared = slot.lock();
     // A forked child must not take over its parent's descriptor or ownership.
-    if (!shared || shared->pid != getpid()) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    if (!shared || shared->pid != this_process_id()) {
+        const int fd = open_lock_file(path, 0660);
         if (fd < 0) return;
         shared = std::make_shared<Shared>();
         shared->fd = fd;
-        shared->pid = getpid();
+        shared->pid = this_process_id();
         slot = shared;
     }
     shared_ = std::move(shared);
@@ -104,7 +92,7 @@ bool COptex::TryEnter()
         return true;
     }
     if (s.owner != std::thread::id()) return false;
-    if (lock_file(s.fd, LOCK_EX | LOCK_NB) != 0) return false;
+    if (!lock_whole_file(s.fd, TLockWait::kNoWait)) return false;
     s.owner = me;
     s.recursion = 1;
     s.holds_file = true;
@@ -126,9 +114,9 @@ void COptex::Enter()
     // other threads here wait on the condition instead of on the file.
     s.owner = me;
     lock.unlock();
-    const int rc = lock_file(s.fd, LOCK_EX);
+    const bool taken = lock_whole_file(s.fd, TLockWait::kWait);
     lock.lock();
-    if (rc != 0) {
+    if (!taken) {
         s.owner = std::thread::id();
         s.released.notify_one();
         return;
@@ -144,7 +132,7 @@ void COptex::Leave()
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.owner != std::this_thread::get_id() || !s.holds_file) return;
     if (--s.recursion > 0) return;
-    flock(s.fd, LOCK_UN);
+    unlock_whole_file(s.fd);
     s.holds_file = false;
     s.owner = std::thread::id();
     s.released.notify_one();

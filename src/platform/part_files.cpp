@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/data_folder.h"
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -19,14 +19,6 @@ constexpr size_t kDigestLength = 16;
 bool same_file(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-int flock_retrying(int fd, int operation)
-{
-    int rc;
-    do rc = ::flock(fd, operation);
-    while (rc != 0 && errno == EINTR);
-    return rc;
 }
 
 // FNV-1a: stable across builds and runs, as the writer and its clean-up may be
@@ -56,7 +48,7 @@ TPartClaim claim_part_file(const std::string& path, int& fd, int& error)
     }
     struct stat mine {};
     struct stat named {};
-    if (flock_retrying(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0) {
+    if (!lock_whole_file(fd, TLockWait::kWait) || ::fstat(fd, &mine) != 0) {
         error = errno;
         ::close(fd);
         ::unlink(path.c_str());
@@ -79,7 +71,7 @@ bool remove_unheld_part_file(const std::string& path)
     struct stat held {};
     struct stat named {};
     const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                         flock_retrying(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                         lock_whole_file(fd, TLockWait::kNoWait) && ::lstat(path.c_str(), &named) == 0 &&
                          same_file(held, named) && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;

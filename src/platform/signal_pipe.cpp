@@ -32,6 +32,20 @@ bool install_signal_pipe(std::span<const int> numbers)
 
 int signal_pipe_fd() { return g_signal_pipe[0]; }
 
+std::span<const int> stop_signals()
+{
+    static constexpr int numbers[] = {SIGTERM, SIGINT, SIGHUP};
+    return numbers;
+}
+
+void block_signals_in_thread(std::span<const int> numbers)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : numbers) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 int take_signal()
 {
     unsigned char sig = 0;

@@ -10,3 +10,9 @@ bool install_signal_pipe(std::span<const int> numbers);
 int signal_pipe_fd();
 // The next signal noted, or 0 when none is waiting.
 int take_signal();
+
+// What asks a program to stop: a service stop, a shutdown, a closed terminal
+// (SIGTERM, SIGINT, SIGHUP).
+std::span<const int> stop_signals();
+// Blocks `numbers` in the calling thread and in the threads it starts later.
+void block_signals_in_thread(std::span<const int> numbers);

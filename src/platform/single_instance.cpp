@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -38,21 +38,15 @@ std::string TSingleInstance::LockPath(const std::string& name)
 TSingleInstance::TSingleInstance(const std::string& name) : path_(LockPath(name))
 {
     if (path_.empty()) return;
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd_ = open_lock_file(path_, 0600);
     if (fd_ < 0) return;
-    int rc;
-    do rc = flock(fd_, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
+    if (lock_whole_file(fd_, TLockWait::kNoWait)) {
         state_ = State::Held;
         return;
     }
     state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
-    ::close(fd_);
+    close_lock_file(fd_);
     fd_ = -1;
 }
 
-TSingleInstance::~TSingleInstance()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
+TSingleInstance::~TSingleInstance() { close_lock_file(fd_); }

@@ -1,10 +1,10 @@
 #include "scheduler/scheduler_engine.h"
 
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cmath>
 #include <exception>
+
+#include "platform/process_spawn.h"
 
 #define STRACE(text) trace(__LINE__, (text))
 
@@ -416,9 +416,4 @@ void THalvoraSchedulerEngine::StopDirWatch()
     watching_ = false;
 }
 
-void THalvoraSchedulerEngine::ReapAgents()
-{
-    int status = 0;
-    while (waitpid(-1, &status, WNOHANG) > 0) {
-    }
-}
+void THalvoraSchedulerEngine::ReapAgents() { reap_ended_children(); }

@@ -1,16 +1,13 @@
 #include "scheduler/service_unit.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
-extern char** environ;
+#include "platform/process_spawn.h"
 
 namespace {
 
@@ -19,7 +16,7 @@ std::string unitPath(const std::string& folder) { return folder + "/" + kService
 const char* systemctl()
 {
     for (const char* path : {"/usr/bin/systemctl", "/bin/systemctl"})
-        if (access(path, X_OK) == 0) return path;
+        if (can_execute(path)) return path;
     return nullptr;
 }
 
@@ -33,15 +30,12 @@ int runSystemctl(std::vector<std::string> args)
     const char* tool = systemctl();
     if (!tool) return -1;
     args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, tool, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TSpawnRequest request;
+    request.path = tool;
+    request.argv = std::move(args);
+    int error = 0;
+    const pid_t pid = spawn_process(request, error);
+    return pid < 0 ? -1 : wait_process(pid);
 }
 
 // systemd's quoting of one ExecStart word.
@@ -92,13 +86,13 @@ bool install_service(const std::string& unit_folder, const std::string& program_
         out.flush();
         if (!out) {
             message = "Failed to write " + path + ": " + std::strerror(errno);
-            unlink(temp.c_str());
+            std::remove(temp.c_str());
             return false;
         }
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
         message = "Failed to write " + path + ": " + std::strerror(errno);
-        unlink(temp.c_str());
+        std::remove(temp.c_str());
         return false;
     }
     if (isSystemFolder(unit_folder) && systemctl()) {
@@ -116,7 +110,7 @@ bool uninstall_service(const std::string& unit_folder, std::string& message)
 {
     const std::string path = unitPath(unit_folder);
     if (isSystemFolder(unit_folder) && systemctl()) runSystemctl({"disable", std::string(kServiceName) + ".service"});
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
         message = "Failed to remove " + path + ": " + std::strerror(errno);
         return false;
     }
