@@ -122,6 +122,12 @@ bool load_job_rows(int32_t jobtype, const std::vector<TJobColumn>& columns, std:
     return true;
 }
 
+std::optional<std::string> delete_job(int32_t id)
+{
+    if (dm->exec_sql("delete from tbljob where id=?", {id})) return std::nullopt;
+    return std::string(mtext::kDeleteJobFailed) + "delete from tbljob where id=" + std::to_string(id);
+}
+
 void TJobListSort::ColumnClick(int column)
 {
     if (++direction_ > 1) direction_ = -1;

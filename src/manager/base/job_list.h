@@ -55,6 +55,9 @@ struct TJobListRow {
 // False (the module has shown why) when the query failed.
 bool load_job_rows(int32_t jobtype, const std::vector<TJobColumn>& columns, std::vector<TJobListRow>& rows);
 
+// Nothing when deleted; otherwise the message to show.
+std::optional<std::string> delete_job(int32_t id);
+
 // A column click cycles the direction 1, -1, 0 whatever column was clicked;
 // direction 0 orders by ascending id.
 class TJobListSort {
