@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "manager/base/job_list.h"
 #include "manager/base/job_list_model.h"
 #include "manager/base/manager_texts.h"
-#include "manager/base/job_list.h"
 #include "manager/editors/column_fit.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"

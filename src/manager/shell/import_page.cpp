@@ -2,10 +2,11 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/base/server_names.h"
+#include "manager/base/server_tree_reader.h"
+#include "manager/base/tdm.h"
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/change_backup_info.h"
 #include "manager/shell/view_columns.h"
-#include "manager/base/server_tree_reader.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
 

@@ -326,7 +326,8 @@ TEST(ScheduleForm, EditorAndServiceAgreeOnTheNextRun)
         const std::string xml = save_schedule(form);
 
         std::unique_ptr<SCHE_ITEM> item;
-        ASSERT_TRUE(PraseSchedule(7, xml, item, error)) << c.what << ": " << error;
+        std::string parse_error;
+        ASSERT_TRUE(PraseSchedule(7, xml, item, parse_error)) << c.what << ": " << parse_error;
         TDateTime next = 0;
         calc_next_run_time(*item, kNow - 1.0 / 24, kNow, next);
         EXPECT_GT(signed_seconds_between(next, kNow), 0) << c.what;
