@@ -14,7 +14,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: convert_bench KIND TARGET SOURCE OUTPUT-FOLDER [PASSWORD]\n");
         return 2;
     }
-    const int32_t kind = std::atoi(argv[1]);
+    // The stored codes; the engine's switch refuses any other.
+    const auto kind = static_cast<TBackupFormat>(std::atoi(argv[1]));
     const int32_t target = std::atoi(argv[2]);
     std::vector<std::string> passwords;
     if (argc > 5) passwords.push_back(argv[5]);

@@ -13,6 +13,8 @@ std::string job_type_text(int32_t code)
     }
 }
 
+int32_t job_type_code(TJobType type) { return static_cast<int32_t>(type); }
+
 int32_t backup_format_code(TBackupFormat format) { return static_cast<int32_t>(format); }
 
 TBackupFormat backup_format_from_code(int32_t code)

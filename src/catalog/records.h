@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue rows the agent works with, the run state of a job, and the codes
 // every program shares.
+#include "backupset/backup_format.h"
 #include "platform/datetime.h"
 
 #include <cstdint>
@@ -12,11 +13,11 @@ struct st_mysql;   // the client library's MYSQL
 
 // Job type (`jobtype`).
 enum : int32_t { JOB_TYPE_BACKUP = 0, JOB_TYPE_RESTORE = 1, JOB_TYPE_SYNC = 2 };
+// The job type above the catalogue, which alone reads and writes its code.
+enum class TJobType : int32_t { Backup = JOB_TYPE_BACKUP, Restore = JOB_TYPE_RESTORE, Sync = JOB_TYPE_SYNC };
+int32_t job_type_code(TJobType type);
 // Job status (`lastrunstate`, `jobstate`).
 enum : int32_t { JOB_STATE_SUCCEEDED = 0, JOB_STATE_PARTLY = 1, JOB_STATE_FAILED = 2, JOB_STATE_CANCELED = 3 };
-// Output form, stored as its code in `backup_format`. Every switch on it names each
-// form and has no default, so that the compiler shows where a new form must go.
-enum class TBackupFormat : int32_t { Set = 0, Plain = 1, Gzip = 2, SevenZip = 3, Zip = 4 };
 // Output file type (`outputfiletype`).
 enum : int32_t { OUTPUT_FILE_SQL = 0, OUTPUT_FILE_XML = 1 };
 // Item level (`backuplevel`).

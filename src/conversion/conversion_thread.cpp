@@ -113,14 +113,14 @@ void THalvoraRecastThread::Execute()
 bool THalvoraRecastThread::convert_file(const TConvertFile& file)
 {
     try {
-        switch (file.kind) {
-        case kConvertBackupSet: return convert_backup_set_file(file.path);
-        case kConvertPlain: return convert_plain_file(file.path);
-        case kConvertGzip: return convert_gzip_file(file.path);
-        case kConvert7z: return convert_archive_file(file.path, false);
-        case kConvertZip: return convert_archive_file(file.path, true);
-        default: return true;
+        switch (file.format) {
+        case TBackupFormat::Set: return convert_backup_set_file(file.path);
+        case TBackupFormat::Plain: return convert_plain_file(file.path);
+        case TBackupFormat::Gzip: return convert_gzip_file(file.path);
+        case TBackupFormat::SevenZip: return convert_archive_file(file.path, false);
+        case TBackupFormat::Zip: return convert_archive_file(file.path, true);
         }
+        post_convert_error("Failed to convert backup , error=%s", "unknown backup format");
     } catch (const std::exception& e) {
         post_convert_error("Failed to convert backup , error=%s", e.what());
     } catch (...) {
@@ -129,9 +129,9 @@ bool THalvoraRecastThread::convert_file(const TConvertFile& file)
     return false;
 }
 
-std::string THalvoraRecastThread::target_for(const std::string& source, int32_t kind)
+std::string THalvoraRecastThread::target_for(const std::string& source, TBackupFormat format)
 {
-    std::string target = convert_target_name(outputFolder_, source, kind, targetKind_);
+    std::string target = convert_target_name(outputFolder_, source, format, targetKind_);
     post_convert_info("Target : %s ", target.c_str());
     if (!convert_same_file(source, target)) return target;
     // Creating the target would empty the very backup it is to be made from.
@@ -202,7 +202,7 @@ bool THalvoraRecastThread::convert_backup_set_file(const std::string& source)
         post_convert_error("Failed to open backup : %s , error=%s", file_part(source).c_str(), error.c_str());
         return false;
     }
-    const std::string targetPath = target_for(source, kConvertBackupSet);
+    const std::string targetPath = target_for(source, TBackupFormat::Set);
     if (targetPath.empty()) return false;
     std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
     if (!target) return false;
@@ -217,9 +217,9 @@ bool THalvoraRecastThread::convert_backup_set_file(const std::string& source)
     return ok && finish_target(*target);
 }
 
-bool THalvoraRecastThread::copy_file(const std::string& source, int32_t kind, const char* note)
+bool THalvoraRecastThread::copy_file(const std::string& source, TBackupFormat format, const char* note)
 {
-    const std::string target = target_for(source, kind);
+    const std::string target = target_for(source, format);
     if (target.empty()) return false;
     post_convert_info("%s", note);
     const int error = convert_copy_file(source, target, terminated_);
@@ -242,8 +242,8 @@ std::unique_ptr<TFileStream> THalvoraRecastThread::open_source(const std::string
 bool THalvoraRecastThread::convert_plain_file(const std::string& source)
 {
     if (targetKind_ == kConvertToPlain)
-        return copy_file(source, kConvertPlain, "Raw data => Raw  data , just copy it.");
-    const std::string targetPath = target_for(source, kConvertPlain);
+        return copy_file(source, TBackupFormat::Plain, "Raw data => Raw  data , just copy it.");
+    const std::string targetPath = target_for(source, TBackupFormat::Plain);
     if (targetPath.empty()) return false;
     std::unique_ptr<TFileStream> file = open_source(source);
     if (!file) return false;
@@ -256,8 +256,9 @@ bool THalvoraRecastThread::convert_plain_file(const std::string& source)
 
 bool THalvoraRecastThread::convert_gzip_file(const std::string& source)
 {
-    if (targetKind_ == kConvertToGzip) return copy_file(source, kConvertGzip, "GZ data => GZ data , just copy it.");
-    const std::string targetPath = target_for(source, kConvertGzip);
+    if (targetKind_ == kConvertToGzip)
+        return copy_file(source, TBackupFormat::Gzip, "GZ data => GZ data , just copy it.");
+    const std::string targetPath = target_for(source, TBackupFormat::Gzip);
     if (targetPath.empty()) return false;
     std::unique_ptr<TFileStream> file = open_source(source);
     if (!file) return false;
@@ -306,7 +307,7 @@ int32_t THalvoraRecastThread::convert_write_callback(const void* data, int32_t l
 
 bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool zip)
 {
-    const std::string targetPath = target_for(source, zip ? kConvertZip : kConvert7z);
+    const std::string targetPath = target_for(source, zip ? TBackupFormat::Zip : TBackupFormat::SevenZip);
     if (targetPath.empty()) return false;
     std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
     if (!target) return false;

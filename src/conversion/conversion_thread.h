@@ -11,17 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "backupset/backup_format.h"
+
 class TConvertTarget;
 class TFileStream;
-
-// Source kinds: the output-form codes of the catalogue.
-enum TConvertSourceKind : int32_t {
-    kConvertBackupSet = 0,
-    kConvertPlain = 1,
-    kConvertGzip = 2,
-    kConvert7z = 3,
-    kConvertZip = 4,
-};
 
 enum TConvertTargetKind : int32_t { kConvertToPlain = 0, kConvertToGzip = 1 };
 
@@ -41,7 +34,7 @@ enum TConvertProgressCode : int {
 
 struct TConvertFile {
     std::string path;
-    int32_t kind = kConvertBackupSet;
+    TBackupFormat format = TBackupFormat::Set;
 };
 
 struct TConvertMessage {
@@ -91,13 +84,13 @@ private:
 
     // The target's name, its "Target" line and the refusal of the source itself;
     // empty after the refusal's line.
-    std::string target_for(const std::string& source, int32_t kind);
+    std::string target_for(const std::string& source, TBackupFormat format);
     // Null after the failure line.
     std::unique_ptr<TConvertTarget> create_target(const std::string& source, const std::string& target);
     // Null after the failure line: the plain and gzip sources are opened before any target.
     std::unique_ptr<TFileStream> open_source(const std::string& source);
     // Same-form conversions copy the file as it is.
-    bool copy_file(const std::string& source, int32_t kind, const char* note);
+    bool copy_file(const std::string& source, TBackupFormat format, const char* note);
     // Moves blocks from `read` (bytes, 0 at the end; raises on damage) into the target.
     bool convert_blocks(const std::function<int64_t(void*, int64_t)>& read, TConvertTarget& target);
     // Gives a whole target its name; false after the failure line, or when stopped.

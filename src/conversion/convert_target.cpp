@@ -64,16 +64,16 @@ int copy_descriptors(int in, int out, const std::function<bool()>& stop)
 
 }  // namespace
 
-std::string convert_target_name(std::string outputFolder, const std::string& source, int32_t sourceKind,
+std::string convert_target_name(std::string outputFolder, const std::string& source, TBackupFormat sourceFormat,
                                 int32_t targetKind)
 {
     add_trailing_backslash(outputFolder);
     std::string name = file_part(source);
     const std::string ext = targetKind == kConvertToPlain ? ".sql" : ".gz";
-    if (sourceKind == kConvertGzip && targetKind == kConvertToPlain &&
+    if (sourceFormat == TBackupFormat::Gzip && targetKind == kConvertToPlain &&
         lower_text(name).find(".sql.gz") != std::string::npos)
         name = change_file_ext(name, "");
-    else if (sourceKind == kConvert7z || sourceKind == kConvertZip)
+    else if (sourceFormat == TBackupFormat::SevenZip || sourceFormat == TBackupFormat::Zip)
         name = change_file_ext(change_file_ext(name, ""), ext);
     else
         name = change_file_ext(name, ext);

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "backupset/backup_format.h"
 #include "backupset/stream.h"
 #include "platform/temporary_file.h"
 
 struct GZ_STREAM;
 
-// Output folder + "/" + the source's file name with the extension its kind and the
+// Output folder + "/" + the source's file name with the extension its form and the
 // target kind give (x.bak -> x.sql, x.sql.gz -> x.sql, x.sql.7z -> x.sql, x.sql.zip -> x.gz).
-std::string convert_target_name(std::string outputFolder, const std::string& source, int32_t sourceKind,
+std::string convert_target_name(std::string outputFolder, const std::string& source, TBackupFormat sourceFormat,
                                 int32_t targetKind);
 
 // Removes what conversions killed on the way left in the output folder (their

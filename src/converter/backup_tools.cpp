@@ -19,18 +19,18 @@ constexpr int64_t kSettingsSizeLimit = 1024;
 
 }  // namespace
 
-int32_t recast_file_kind(const std::string& path, std::string& extension)
+std::optional<TBackupFormat> recast_file_kind(const std::string& path, std::string& extension)
 {
     const std::string name = file_part(path);
     const size_t dot = name.rfind('.');
     extension = dot == std::string::npos ? std::string() : name.substr(dot);
     const std::string lower = lower_text(extension);
-    if (lower == ".7z") return kConvert7z;
-    if (lower == ".zip") return kConvertZip;
-    if (lower == ".bak") return kConvertBackupSet;
-    if (lower == ".sql") return kConvertPlain;
-    if (lower == ".gz") return kConvertGzip;
-    return -1;
+    if (lower == ".7z") return TBackupFormat::SevenZip;
+    if (lower == ".zip") return TBackupFormat::Zip;
+    if (lower == ".bak") return TBackupFormat::Set;
+    if (lower == ".sql") return TBackupFormat::Plain;
+    if (lower == ".gz") return TBackupFormat::Gzip;
+    return std::nullopt;
 }
 
 std::vector<std::string> backup_structure_lines(const std::string& path)

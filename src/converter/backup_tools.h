@@ -2,12 +2,15 @@
 // What the converter does with single files besides converting them: the kind of a
 // file by its name, the members of a backup set as lines, and a copy of a file's head.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The source kind by the lower-cased extension (".bak", ".sql", ".gz", ".7z",
-// ".zip"); -1 for any other. `extension` gets the extension as written.
-int32_t recast_file_kind(const std::string& path, std::string& extension);
+#include "backupset/backup_format.h"
+
+// The source's output form by the lower-cased extension (".bak", ".sql", ".gz",
+// ".7z", ".zip"); nothing for any other. `extension` gets the extension as written.
+std::optional<TBackupFormat> recast_file_kind(const std::string& path, std::string& extension);
 
 // The job-log lines of "Test Backup": the file read as a TAR archive, one block of
 // lines a member. Raises when the file cannot be opened.

@@ -142,13 +142,13 @@ void Tfmain::btnaddClick()
 void Tfmain::AddBackupFile(const std::string& path)
 {
     std::string extension;
-    const int32_t kind = recast_file_kind(path, extension);
-    if (kind < 0) {
+    const std::optional<TBackupFormat> format = recast_file_kind(path, extension);
+    if (!format) {
         show_message(QString::fromUtf8(ctext::kUnsupportedType) + QString::fromStdString(extension), this);
         return;
     }
     auto* item = new QListWidgetItem(QString::fromStdString(path), lstbackups);
-    item->setData(kKindRole, kind);
+    item->setData(kKindRole, QVariant::fromValue(*format));
 }
 
 void Tfmain::btnremoveClick()
@@ -168,7 +168,7 @@ void Tfmain::StartConversion(int targetKind)
     std::vector<TConvertFile> files;
     for (int i = 0; i < lstbackups->count(); ++i) {
         const QListWidgetItem* item = lstbackups->item(i);
-        files.push_back({item->text().toStdString(), item->data(kKindRole).toInt()});
+        files.push_back({item->text().toStdString(), item->data(kKindRole).value<TBackupFormat>()});
     }
     std::string text;
     for (const std::string& line : mmpwd->Lines()) text += line + "\n";

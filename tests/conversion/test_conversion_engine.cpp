@@ -26,22 +26,22 @@ namespace {
 
 TEST(ConversionTargetName, ExtensionByKindAndTarget)
 {
-    struct Case { const char* source; int32_t kind; int32_t target; const char* expected; } cases[] = {
-        {"/in/x.bak", kConvertBackupSet, kConvertToPlain, "/out/x.sql"},
-        {"/in/x.xml.bak", kConvertBackupSet, kConvertToPlain, "/out/x.xml.sql"},
-        {"/in/x.bak", kConvertBackupSet, kConvertToGzip, "/out/x.gz"},
-        {"/in/x.sql", kConvertPlain, kConvertToPlain, "/out/x.sql"},
-        {"/in/x.sql", kConvertPlain, kConvertToGzip, "/out/x.gz"},
-        {"/in/x.sql.gz", kConvertGzip, kConvertToPlain, "/out/x.sql"},
-        {"/in/x.SQL.GZ", kConvertGzip, kConvertToPlain, "/out/x.SQL"},
-        {"/in/x.gz", kConvertGzip, kConvertToPlain, "/out/x.sql"},
-        {"/in/x.sql.gz", kConvertGzip, kConvertToGzip, "/out/x.sql.gz"},
-        {"/in/x.sql.7z", kConvert7z, kConvertToPlain, "/out/x.sql"},
-        {"/in/x.7z", kConvert7z, kConvertToPlain, "/out/x.sql"},
-        {"/in/x.sql.zip", kConvertZip, kConvertToGzip, "/out/x.gz"},
-        {"/in/x.xml.zip", kConvertZip, kConvertToPlain, "/out/x.sql"},
-        {"/in/dump", kConvertPlain, kConvertToGzip, "/out/dump.gz"},
-        {"/in.d/dump", kConvertPlain, kConvertToPlain, "/out/dump.sql"},
+    struct Case { const char* source; TBackupFormat kind; int32_t target; const char* expected; } cases[] = {
+        {"/in/x.bak", TBackupFormat::Set, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.xml.bak", TBackupFormat::Set, kConvertToPlain, "/out/x.xml.sql"},
+        {"/in/x.bak", TBackupFormat::Set, kConvertToGzip, "/out/x.gz"},
+        {"/in/x.sql", TBackupFormat::Plain, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.sql", TBackupFormat::Plain, kConvertToGzip, "/out/x.gz"},
+        {"/in/x.sql.gz", TBackupFormat::Gzip, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.SQL.GZ", TBackupFormat::Gzip, kConvertToPlain, "/out/x.SQL"},
+        {"/in/x.gz", TBackupFormat::Gzip, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.sql.gz", TBackupFormat::Gzip, kConvertToGzip, "/out/x.sql.gz"},
+        {"/in/x.sql.7z", TBackupFormat::SevenZip, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.7z", TBackupFormat::SevenZip, kConvertToPlain, "/out/x.sql"},
+        {"/in/x.sql.zip", TBackupFormat::Zip, kConvertToGzip, "/out/x.gz"},
+        {"/in/x.xml.zip", TBackupFormat::Zip, kConvertToPlain, "/out/x.sql"},
+        {"/in/dump", TBackupFormat::Plain, kConvertToGzip, "/out/dump.gz"},
+        {"/in.d/dump", TBackupFormat::Plain, kConvertToPlain, "/out/dump.sql"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(convert_target_name("/out", c.source, c.kind, c.target), c.expected) << c.source;
@@ -78,7 +78,7 @@ TEST_F(Conversion, ThreeFilesTheSecondFailingGiveEveryMessageInOrder)
     write_gzip(c, dump.substr(0, 70000));
     const std::string missing = in.file("missing.bak");
     ConversionRun run = convert(out.path(), kConvertToPlain,
-                                {{a, kConvertPlain}, {missing, kConvertBackupSet}, {c, kConvertGzip}});
+                                {{a, TBackupFormat::Plain}, {missing, TBackupFormat::Set}, {c, TBackupFormat::Gzip}});
     const std::string dashes(65, '-');
     const std::vector<std::string> expected = {
         "P0 3",
@@ -105,17 +105,17 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
     // byte once in 256 and then fails as damage: the failures are asked of AES.
     writeToolZip(in.file("c.sql.zip"), dump, "right", "ZipCrypto");
     writeToolZip(in.file("a.sql.zip"), dump, "right", "AES256");
-    struct Case { const char* file; int32_t kind; std::vector<std::string> passwords; const char* failure; } cases[] = {
-        {"s.bak", kConvertBackupSet, {"wrong", "right"}, nullptr},
-        {"s.7z", kConvert7z, {"wrong", "right"}, nullptr},
-        {"c.sql.zip", kConvertZip, {"wrong", "right"}, nullptr},
-        {"a.sql.zip", kConvertZip, {"wrong", "right"}, nullptr},
-        {"s.bak", kConvertBackupSet, {"wrong"}, "2 Failed to open backup : s.bak , error=Incorrect password"},
-        {"s.bak", kConvertBackupSet, {}, "2 Failed to open backup : s.bak , error=Incorrect password"},
-        {"s.7z", kConvert7z, {"wrong"}, "2 Failed to open backup : s.7z"},
-        {"s.7z", kConvert7z, {}, "2 Failed to open backup : s.7z"},
-        {"a.sql.zip", kConvertZip, {"wrong"}, "2 Failed to open backup : a.sql.zip"},
-        {"c.sql.zip", kConvertZip, {}, "2 Failed to open backup : c.sql.zip"},
+    struct Case { const char* file; TBackupFormat kind; std::vector<std::string> passwords; const char* failure; } cases[] = {
+        {"s.bak", TBackupFormat::Set, {"wrong", "right"}, nullptr},
+        {"s.7z", TBackupFormat::SevenZip, {"wrong", "right"}, nullptr},
+        {"c.sql.zip", TBackupFormat::Zip, {"wrong", "right"}, nullptr},
+        {"a.sql.zip", TBackupFormat::Zip, {"wrong", "right"}, nullptr},
+        {"s.bak", TBackupFormat::Set, {"wrong"}, "2 Failed to open backup : s.bak , error=Incorrect password"},
+        {"s.bak", TBackupFormat::Set, {}, "2 Failed to open backup : s.bak , error=Incorrect password"},
+        {"s.7z", TBackupFormat::SevenZip, {"wrong"}, "2 Failed to open backup : s.7z"},
+        {"s.7z", TBackupFormat::SevenZip, {}, "2 Failed to open backup : s.7z"},
+        {"a.sql.zip", TBackupFormat::Zip, {"wrong"}, "2 Failed to open backup : a.sql.zip"},
+        {"c.sql.zip", TBackupFormat::Zip, {}, "2 Failed to open backup : c.sql.zip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.passwords.size()));
@@ -151,7 +151,7 @@ TEST_F(Conversion, AWrongArchivePasswordThatDecodesLeavesNothingBehind)
     RunResult expected = run({"7z", "x", "-so", "-pkey", archive});
     ASSERT_EQ(expected.exitCode, 0) << expected.err;
     for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
-        ConversionRun run = convert(out.path(), targetKind, {{archive, kConvert7z}}, {"wrong59", "key"});
+        ConversionRun run = convert(out.path(), targetKind, {{archive, TBackupFormat::SevenZip}}, {"wrong59", "key"});
         EXPECT_EQ(run.count("2 "), 0) << run.all();
         EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(expected.out.size()))) << run.all();
         const std::string result = target(targetKind == kConvertToPlain ? "restore_key.sql" : "restore_key.gz");
@@ -183,29 +183,29 @@ TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
     }
     auto cut = [](size_t keep) { return [keep](std::string& b) { b.resize(keep); }; };
     auto flip = [](size_t from_end) { return [from_end](std::string& b) { b[b.size() - from_end] ^= 0x55; }; };
-    struct Case { std::string file; int32_t kind; std::vector<std::string> passwords; std::string failure; } cases[] = {
-        {damaged("z.bak", cut(20000)), kConvertBackupSet, {}, "2 Failed to convert backup , error=Damaged data"},
-        {damaged("e.bak", cut(150000)), kConvertBackupSet, {"key"}, "2 Failed to convert backup , error="},
-        {damaged("z.bak", flip(3000)), kConvertBackupSet, {}, "2 Failed to convert backup , error=Damaged data"},
-        {in.file("nodump.bak"), kConvertBackupSet, {}, "2 Failed to open backup : nodump.bak , error=the backup holds"},
-        {damaged("g.sql.gz", flip(5000)), kConvertGzip, {}, "2 Failed to convert backup , error=bad"},
-        {damaged("g.sql.gz", cut(9000)), kConvertGzip, {}, "2 Failed to convert backup , error=bad"},
-        {damaged("g.sql.gz", flip(6)), kConvertGzip, {}, "2 Failed to convert backup , error=bad"},
-        {in.file("p.7z"), kConvert7z, {"wrong", "also wrong"}, "2 Failed to open backup : p.7z"},
-        {damaged("a.7z", cut(5000)), kConvert7z, {}, "2 Failed to "},
-        {damaged("z.zip", flip(20000)), kConvertZip, {}, "2 Failed to "},
-        {in.file("absent.sql"), kConvertPlain, {}, "2 Failed to open backup : absent.sql , error="},
-        {in.file("absent.gz"), kConvertGzip, {}, "2 Failed to open backup : absent.gz , error="},
+    struct Case { std::string file; TBackupFormat kind; std::vector<std::string> passwords; std::string failure; } cases[] = {
+        {damaged("z.bak", cut(20000)), TBackupFormat::Set, {}, "2 Failed to convert backup , error=Damaged data"},
+        {damaged("e.bak", cut(150000)), TBackupFormat::Set, {"key"}, "2 Failed to convert backup , error="},
+        {damaged("z.bak", flip(3000)), TBackupFormat::Set, {}, "2 Failed to convert backup , error=Damaged data"},
+        {in.file("nodump.bak"), TBackupFormat::Set, {}, "2 Failed to open backup : nodump.bak , error=the backup holds"},
+        {damaged("g.sql.gz", flip(5000)), TBackupFormat::Gzip, {}, "2 Failed to convert backup , error=bad"},
+        {damaged("g.sql.gz", cut(9000)), TBackupFormat::Gzip, {}, "2 Failed to convert backup , error=bad"},
+        {damaged("g.sql.gz", flip(6)), TBackupFormat::Gzip, {}, "2 Failed to convert backup , error=bad"},
+        {in.file("p.7z"), TBackupFormat::SevenZip, {"wrong", "also wrong"}, "2 Failed to open backup : p.7z"},
+        {damaged("a.7z", cut(5000)), TBackupFormat::SevenZip, {}, "2 Failed to "},
+        {damaged("z.zip", flip(20000)), TBackupFormat::Zip, {}, "2 Failed to "},
+        {in.file("absent.sql"), TBackupFormat::Plain, {}, "2 Failed to open backup : absent.sql , error="},
+        {in.file("absent.gz"), TBackupFormat::Gzip, {}, "2 Failed to open backup : absent.gz , error="},
     };
     for (const auto& c : cases) {
         for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
-            const bool copy = (c.kind == kConvertPlain && targetKind == kConvertToPlain) ||
-                              (c.kind == kConvertGzip && targetKind == kConvertToGzip);
+            const bool copy = (c.kind == TBackupFormat::Plain && targetKind == kConvertToPlain) ||
+                              (c.kind == TBackupFormat::Gzip && targetKind == kConvertToGzip);
             if (copy) continue;   // the file as it is: its failure is the copy's note
             SCOPED_TRACE(c.file + " to " + std::to_string(targetKind));
             fs::remove(target("good.sql"));
             ConversionRun run =
-                convert(out.path(), targetKind, {{c.file, c.kind}, {good, kConvertPlain}}, c.passwords);
+                convert(out.path(), targetKind, {{c.file, c.kind}, {good, TBackupFormat::Plain}}, c.passwords);
             EXPECT_EQ(run.count(c.failure), 1) << run.all();
             EXPECT_EQ(run.count("2 "), 1) << run.all();
             EXPECT_EQ(run.count("0 OK"), 1) << run.all();   // the good file's
@@ -227,16 +227,16 @@ TEST_F(Conversion, CancelMidFileLeavesNoPartialFileAndStartsNoFurtherFile)
     write_archive(in.file("c.sql.7z"), big, false, "key");
     write_archive(in.file("c.sql.zip"), big, true);
     const std::string source = plain("c.sql", big);
-    struct Case { const char* file; int32_t kind; int32_t target; const char* result; } cases[] = {
-        {"c.bak", kConvertBackupSet, kConvertToPlain, "c.sql"}, {"c.bak", kConvertBackupSet, kConvertToGzip, "c.gz"},
-        {"c.sql", kConvertPlain, kConvertToGzip, "c.gz"},      {"c.sql.gz", kConvertGzip, kConvertToPlain, "c.sql"},
-        {"c.sql.7z", kConvert7z, kConvertToPlain, "c.sql"},    {"c.sql.zip", kConvertZip, kConvertToGzip, "c.gz"},
+    struct Case { const char* file; TBackupFormat kind; int32_t target; const char* result; } cases[] = {
+        {"c.bak", TBackupFormat::Set, kConvertToPlain, "c.sql"}, {"c.bak", TBackupFormat::Set, kConvertToGzip, "c.gz"},
+        {"c.sql", TBackupFormat::Plain, kConvertToGzip, "c.gz"},      {"c.sql.gz", TBackupFormat::Gzip, kConvertToPlain, "c.sql"},
+        {"c.sql.7z", TBackupFormat::SevenZip, kConvertToPlain, "c.sql"},    {"c.sql.zip", TBackupFormat::Zip, kConvertToGzip, "c.gz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " to " + c.result);
         fs::remove_all(out.path() + "/" + c.result);
         ConversionRun run =
-            convert(out.path(), c.target, {{in.file(c.file), c.kind}, {source, kConvertPlain}}, {"key"},
+            convert(out.path(), c.target, {{in.file(c.file), c.kind}, {source, TBackupFormat::Plain}}, {"key"},
                     [](int64_t done) { return done > 300000; });
         EXPECT_EQ(run.count("0 Converting "), 1) << run.all();
         EXPECT_EQ(run.count("2 "), 0) << run.all();
@@ -258,10 +258,10 @@ TEST_F(Conversion, ATargetThatIsTheSourceIsRefusedAndTheSourceKept)
     const std::string setNamedSql = in.file("z.sql");
     write_set(setNamedSql, dump, false, "");
     fs::create_symlink(in.path(), out.file("link"));
-    struct Case { std::string file; int32_t kind; int32_t target; std::string folder; } cases[] = {
-        {gz, kConvertGzip, kConvertToGzip, in.path()},
-        {plainNamedGz, kConvertPlain, kConvertToGzip, in.path() + "/"},
-        {setNamedSql, kConvertBackupSet, kConvertToPlain, out.file("link")},
+    struct Case { std::string file; TBackupFormat kind; int32_t target; std::string folder; } cases[] = {
+        {gz, TBackupFormat::Gzip, kConvertToGzip, in.path()},
+        {plainNamedGz, TBackupFormat::Plain, kConvertToGzip, in.path() + "/"},
+        {setNamedSql, TBackupFormat::Set, kConvertToPlain, out.file("link")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -286,21 +286,21 @@ TEST_F(Conversion, SameFormCopiesRefuseAnExistingTargetOthersOverwrite)
     write_set(set, dump, false, "");
     writeFile(target("x.sql"), "old");
     writeFile(target("x.gz"), "old");
-    ConversionRun copies = convert(out.path(), kConvertToPlain, {{sql, kConvertPlain}});
+    ConversionRun copies = convert(out.path(), kConvertToPlain, {{sql, TBackupFormat::Plain}});
     EXPECT_TRUE(copies.has("0 Error occurs while copying backup , error=(17)File exists")) << copies.all();
-    copies = convert(out.path(), kConvertToGzip, {{gz, kConvertGzip}});
+    copies = convert(out.path(), kConvertToGzip, {{gz, TBackupFormat::Gzip}});
     EXPECT_TRUE(copies.has("0 Error occurs while copying backup , error=(17)File exists")) << copies.all();
     EXPECT_EQ(copies.count("0 OK"), 0);
     EXPECT_EQ(readFile(target("x.sql")), "old");
     EXPECT_EQ(readFile(target("x.gz")), "old");
 
-    ConversionRun converted = convert(out.path(), kConvertToPlain, {{set, kConvertBackupSet}});
+    ConversionRun converted = convert(out.path(), kConvertToPlain, {{set, TBackupFormat::Set}});
     EXPECT_TRUE(readFile(target("x.sql")) == dump) << converted.all();
-    converted = convert(out.path(), kConvertToGzip, {{set, kConvertBackupSet}});
+    converted = convert(out.path(), kConvertToGzip, {{set, TBackupFormat::Set}});
     EXPECT_TRUE(gunzip(target("x.gz")) == dump) << converted.all();
 
     fs::remove(target("x.sql"));
-    copies = convert(out.path(), kConvertToPlain, {{sql, kConvertPlain}});
+    copies = convert(out.path(), kConvertToPlain, {{sql, TBackupFormat::Plain}});
     EXPECT_TRUE(copies.has("0 OK , bytes written : 0")) << copies.all();
     EXPECT_TRUE(readFile(target("x.sql")) == dump);
 }
@@ -319,13 +319,13 @@ TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)
     const std::string full = "2 Failed to convert backup , read : ";
     // The gzip writer may hold blocks back and learn of the full disk only at the end.
     const std::string any = "2 Failed to convert backup , ";
-    struct Case { std::string file; int32_t kind; int32_t target; std::string failure; } cases[] = {
-        {in.file("s.bak"), kConvertBackupSet, kConvertToPlain,
+    struct Case { std::string file; TBackupFormat kind; int32_t target; std::string failure; } cases[] = {
+        {in.file("s.bak"), TBackupFormat::Set, kConvertToPlain,
          full + "65536 , but written : 4096 , error=No space left on device"},
-        {in.file("s.bak"), kConvertBackupSet, kConvertToGzip, any},
-        {sql, kConvertPlain, kConvertToGzip, any},
-        {in.file("s.sql.7z"), kConvert7z, kConvertToPlain, full},
-        {small, kConvertPlain, kConvertToGzip, "2 Failed to convert backup , error=tiny.sql: No space left on device"},
+        {in.file("s.bak"), TBackupFormat::Set, kConvertToGzip, any},
+        {sql, TBackupFormat::Plain, kConvertToGzip, any},
+        {in.file("s.sql.7z"), TBackupFormat::SevenZip, kConvertToPlain, full},
+        {small, TBackupFormat::Plain, kConvertToGzip, "2 Failed to convert backup , error=tiny.sql: No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " to " + std::to_string(c.target));
@@ -352,12 +352,12 @@ TEST_F(Conversion, ALinkAtTheTargetNameIsReplacedNeverFollowed)
     write_gzip(in.file("y.sql.gz"), dump);
     write_archive(in.file("z.sql.7z"), dump, false);
     const std::string sql = plain("w.sql", dump);
-    struct Case { std::string file; int32_t kind; int32_t target; const char* result; } cases[] = {
-        {in.file("x.bak"), kConvertBackupSet, kConvertToPlain, "x.sql"},
-        {in.file("x.bak"), kConvertBackupSet, kConvertToGzip, "x.gz"},
-        {in.file("y.sql.gz"), kConvertGzip, kConvertToPlain, "y.sql"},
-        {in.file("z.sql.7z"), kConvert7z, kConvertToPlain, "z.sql"},
-        {sql, kConvertPlain, kConvertToGzip, "w.gz"},
+    struct Case { std::string file; TBackupFormat kind; int32_t target; const char* result; } cases[] = {
+        {in.file("x.bak"), TBackupFormat::Set, kConvertToPlain, "x.sql"},
+        {in.file("x.bak"), TBackupFormat::Set, kConvertToGzip, "x.gz"},
+        {in.file("y.sql.gz"), TBackupFormat::Gzip, kConvertToPlain, "y.sql"},
+        {in.file("z.sql.7z"), TBackupFormat::SevenZip, kConvertToPlain, "z.sql"},
+        {sql, TBackupFormat::Plain, kConvertToGzip, "w.gz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
@@ -416,7 +416,7 @@ TEST_F(Conversion, AFailedConversionKeepsTheFileItWouldHaveReplaced)
     writeFile(gz, bytes.substr(0, bytes.size() / 2));
     write_archive(in.file("t.sql.7z"), dump, false, "right");
     writeFile(target("t.sql"), "an older conversion");
-    for (const TConvertFile& file : {TConvertFile{gz, kConvertGzip}, TConvertFile{in.file("t.sql.7z"), kConvert7z}}) {
+    for (const TConvertFile& file : {TConvertFile{gz, TBackupFormat::Gzip}, TConvertFile{in.file("t.sql.7z"), TBackupFormat::SevenZip}}) {
         SCOPED_TRACE(file.path);
         ConversionRun run = convert(out.path(), kConvertToPlain, {file}, {"wrong"});
         EXPECT_EQ(run.count("2 "), 1) << run.all();
@@ -425,11 +425,14 @@ TEST_F(Conversion, AFailedConversionKeepsTheFileItWouldHaveReplaced)
     }
 }
 
-TEST_F(Conversion, AnUnknownKindConvertsNothingAndCountsAsDone)
+// Only a value cast from outside the forms gets past the switch: it is refused,
+// never reported as converted.
+TEST_F(Conversion, AnUnknownFormConvertsNothingAndIsReportedFailed)
 {
     const std::string sql = plain("u.sql", dump);
-    ConversionRun run = convert(out.path(), kConvertToGzip, {{sql, 9}});
-    EXPECT_TRUE(run.has("0 OK , bytes written : 0")) << run.all();
+    ConversionRun run = convert(out.path(), kConvertToGzip, {{sql, static_cast<TBackupFormat>(9)}});
+    EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+    EXPECT_TRUE(run.has("2 Failed to convert backup , error=unknown backup format")) << run.all();
     EXPECT_EQ(run.count("0 Target"), 0);
     EXPECT_FALSE(fs::exists(target("u.gz")));
 }
@@ -458,7 +461,7 @@ pid_t conversion_held_midway(const std::string& folder, const TConvertFile& file
 TEST_F(Conversion, AKilledConversionsTemporaryIsClearedByTheNextIntoItsFolder)
 {
     const std::string source = plain("k.sql", sample_dump(2000000));
-    const pid_t pid = conversion_held_midway(out.path(), {source, kConvertPlain});
+    const pid_t pid = conversion_held_midway(out.path(), {source, TBackupFormat::Plain});
     ASSERT_GT(pid, 0);
     auto started = [&] {
         std::error_code ec;
@@ -480,7 +483,7 @@ TEST_F(Conversion, AKilledConversionsTemporaryIsClearedByTheNextIntoItsFolder)
     for (const char* name : {"keep.sql.Abc123", "keep.txt.Abc123.part", "keep.sql.Ab-123.part"})
         writeFile(out.file(name), "user's");
 
-    ConversionRun next = convert(out.path(), kConvertToPlain, {{source, kConvertPlain}});
+    ConversionRun next = convert(out.path(), kConvertToPlain, {{source, TBackupFormat::Plain}});
     EXPECT_TRUE(next.has("0 Removed unfinished conversion : " + out.file(left[0]))) << next.all();
     std::vector<std::string> expected = {"k.sql", "keep.sql.Ab-123.part", "keep.sql.Abc123", "keep.txt.Abc123.part",
                                          file_part(living.Path())};

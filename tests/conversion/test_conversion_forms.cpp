@@ -41,7 +41,7 @@ TEST_F(BackupJob, EveryFormTheAgentWritesConvertsToItsDump)
         ASSERT_GT(dump.size(), 1000000u);
         for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
             TempDir out;
-            ConversionRun run = convert(out.path(), target, {{file, c.format}}, {key});
+            ConversionRun run = convert(out.path(), target, {{file, backup_format_from_code(c.format)}}, {key});
             ASSERT_EQ(run.count("0 Target : "), 1) << run.all();
             EXPECT_EQ(run.count("2 "), 0) << run.all();
             EXPECT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();

@@ -61,7 +61,8 @@ TEST(ConvertThread, MessagesArriveQueuedWithValuesAndTheRunNumber)
     const std::string dump = sample_dump(200000);
     writeFile(in.file("a.sql"), dump);
     write_gzip(in.file("b.sql.gz"), dump);
-    const std::vector<TConvertFile> files = {{in.file("a.sql"), kConvertPlain}, {in.file("b.sql.gz"), kConvertGzip}};
+    const std::vector<TConvertFile> files = {{in.file("a.sql"), TBackupFormat::Plain},
+                                             {in.file("b.sql.gz"), TBackupFormat::Gzip}};
     Received got;
     {
         TConvertThread thread(7, out.path(), kConvertToGzip, {}, files);
@@ -101,7 +102,8 @@ TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
     {
         auto thread = std::make_unique<TConvertThread>(
             3, out.path(), kConvertToGzip, std::vector<std::string>{},
-            std::vector<TConvertFile>{{in.file("big.sql"), kConvertPlain}, {in.file("next.sql"), kConvertPlain}});
+            std::vector<TConvertFile>{{in.file("big.sql"), TBackupFormat::Plain},
+                                      {in.file("next.sql"), TBackupFormat::Plain}});
         got.listen(*thread);
         thread->start();
         while (thread->Engine().bytes_done() < 65536 && thread->isRunning()) QThread::msleep(5);

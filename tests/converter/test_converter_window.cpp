@@ -85,8 +85,9 @@ TEST_F(ConverterWindow, KindByLowerCasedExtensionAndOthersRefused)
     window.AddBackupFile("/b/data.tar");
     window.AddBackupFile("/b/noextension");
     ASSERT_EQ(list()->count(), 6);
-    const int kinds[] = {kConvertPlain, kConvertBackupSet, kConvertGzip, kConvert7z, kConvertZip, kConvertPlain};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(list()->item(i)->data(Qt::UserRole).toInt(), kinds[i]) << i;
+    const TBackupFormat kinds[] = {TBackupFormat::Plain,    TBackupFormat::Set, TBackupFormat::Gzip,
+                                   TBackupFormat::SevenZip, TBackupFormat::Zip, TBackupFormat::Plain};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(list()->item(i)->data(Qt::UserRole).value<TBackupFormat>(), kinds[i]) << i;
     const std::string refused =
         "Converter accepts *.bak *.sql *.gz  *.zip *.7z files  ,but dose not support this file type:";
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{refused + ".tar", refused}));

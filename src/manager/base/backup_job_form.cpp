@@ -67,7 +67,7 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
 
 void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker& maker)
 {
-    maker.AddValue("jobtype", 0);
+    maker.AddValue("jobtype", job_type_code(TJobType::Backup));
     maker.AddValue("jobname", trim_text(form.jobname));
     maker.AddValue("description", trim_text(form.description));
     maker.AddValue("namerule", form.namerule);
@@ -80,7 +80,7 @@ void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker
     maker.AddValue("contenttype", form.contenttype);
     maker.AddValue("defcharset", form.defcharset);
     maker.AddValue("outputfiletype", form.outputfiletype);
-    maker.AddValue("backup_format", form.backup_format);
+    maker.AddValue("backup_format", backup_format_code(form.backup_format));
     maker.AddValue("tablelevel", form.tablelevel);
     maker.AddValue("backupoptions", form.backupoptions);
     add_job_compress_encrypt_columns(form, maker);

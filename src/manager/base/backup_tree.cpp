@@ -77,7 +77,7 @@ std::optional<std::vector<TBackupFileRow>> list_node_backups(const TBackupNodeDa
     std::vector<TBackupFileRow> rows;
     rows.reserve(q->RecordCount());
     for (; !q->Eof(); q->Next())
-        rows.push_back({Tdm::field_as_int(*q, "id"), Tdm::field_as_int(*q, "backup_format"),
+        rows.push_back({Tdm::field_as_int(*q, "id"), backup_format_from_code(Tdm::field_as_int(*q, "backup_format")),
                         Tdm::field_as_string(*q, "backupname"), Tdm::field_as_string(*q, "creationtime"),
                         Tdm::field_as_int(*q, "isok")});
     return rows;

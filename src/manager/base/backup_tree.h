@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records.h"
+
 // The data of a node that lists backups: a database under "Database Level" or a
 // table under "Table Level".
 struct TBackupNodeData {
@@ -36,7 +38,7 @@ std::optional<TBackupTree> load_backup_tree();
 // One listed backup file, failed ones too.
 struct TBackupFileRow {
     int id = 0;
-    int backup_format = 0;
+    TBackupFormat backup_format = TBackupFormat::Set;
     std::string backupname;
     std::string creationtime;
     int isok = 0;

@@ -108,10 +108,9 @@ std::string save_database_selection(const TServerTree& tree)
     return database_selection_text(items);
 }
 
-bool validate_database_selection(const TServerTree& tree, std::string& error)
+std::optional<std::string> validate_database_selection(const TServerTree& tree)
 {
     for (const TDatabaseNode& database : tree.databases)
-        if (database.state != TNodeCheck::Unchecked) return true;
-    error = mtext::kNoDatabaseSelected;
-    return false;
+        if (database.state != TNodeCheck::Unchecked) return std::nullopt;
+    return mtext::kNoDatabaseSelected;
 }

@@ -2,6 +2,7 @@
 // The database selection panel without its controls: the server's databases and
 // tables with their check marks, a saved selection applied to them, and the
 // selection text (`databases`) made from them.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,5 @@ std::vector<std::string> apply_database_selection(const std::string& text, TServ
 // checked tables in brackets; every line ends with CR LF.
 std::string save_database_selection(const TServerTree& tree);
 
-// False with "No database is selected!" when no database is checked at all.
-bool validate_database_selection(const TServerTree& tree, std::string& error);
+// "No database is selected!" when no database is checked at all.
+std::optional<std::string> validate_database_selection(const TServerTree& tree);

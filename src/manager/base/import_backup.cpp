@@ -102,20 +102,36 @@ int ParseBackupFileName(TBackupInfo& info)
         info.name_check = kNoNameRule;
     }
     info.kind = BackupKindFromExtension(info.file_name);
-    if (info.kind < 0) {
+    if (!info.kind) {
         info.message += mtext::kImportUnknownFormat;
         info.name_check += kNoKnownExtension;
     }
     return info.name_check;
 }
 
-int BackupKindFromExtension(const std::string& file_name)
+std::optional<TBackupFormat> BackupKindFromExtension(const std::string& file_name)
 {
-    static const std::pair<const char*, int> kinds[] = {{".bak", 0}, {".7z", 3}, {".zip", 4}, {".gz", 2}, {".sql", 1}};
+    static const std::pair<const char*, TBackupFormat> kinds[] = {{".bak", TBackupFormat::Set},
+                                                                  {".7z", TBackupFormat::SevenZip},
+                                                                  {".zip", TBackupFormat::Zip},
+                                                                  {".gz", TBackupFormat::Gzip},
+                                                                  {".sql", TBackupFormat::Plain}};
     const std::string name = lower(file_name);
     for (const auto& [extension, kind] : kinds)
         if (name.find(extension) != std::string::npos) return kind;
-    return -1;
+    return std::nullopt;
+}
+
+const char* backup_format_caption(TBackupFormat format)
+{
+    switch (format) {
+    case TBackupFormat::Set: return mtext::kBackupFormatSet;
+    case TBackupFormat::Plain: return mtext::kBackupFormatPlain;
+    case TBackupFormat::Gzip: return mtext::kBackupFormatGzip;
+    case TBackupFormat::SevenZip: return mtext::kBackupFormatSevenZip;
+    case TBackupFormat::Zip: return mtext::kBackupFormatZip;
+    }
+    unknown_backup_format(format);
 }
 
 int FindCatalogBackupId(const std::string& full_name)
@@ -150,7 +166,7 @@ std::optional<std::string> check_correction(const TBackupCorrection& c)
     if (trim_text(c.database).empty()) return mtext::kDatabaseNameEmpty;
     if (c.level < 0) return mtext::kSpecifyBackupLevel;
     if (c.level == kLevelTable && trim_text(c.table).empty()) return mtext::kTableNameEmpty;
-    if (c.kind < 0) return mtext::kSpecifyBackupFormat;
+    if (!c.kind) return mtext::kSpecifyBackupFormat;
     return std::nullopt;
 }
 
@@ -182,9 +198,15 @@ int import_backup(const TBackupInfo& info, const TImportTarget& target)
 {
     const std::string full_name = info.full_name();
     const TImportNames names = import_names(info, target);
-    const SqlValues values = {-1,       "import",   info.level,
-                              0,        names.server, names.database,
-                              full_name, info.kind, SqlValue::DateTime(get_file_date(full_name)),
+    const SqlValues values = {-1,
+                              "import",
+                              info.level,
+                              0,
+                              names.server,
+                              names.database,
+                              full_name,
+                              info.kind ? backup_format_code(*info.kind) : -1,
+                              SqlValue::DateTime(get_file_date(full_name)),
                               info.table};
     // Looked up again now: the file may have been imported since it was listed.
     const int existing = FindCatalogBackupId(full_name);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records.h"
 #include "mysqlclient/mysql_client.h"
 #include "platform/datetime.h"
 
@@ -23,7 +24,7 @@ struct TBackupInfo {
     std::string table;
     int level = kLevelUnknown;
     TDateTime file_date = 0;
-    int kind = -1;           // backup_format by extension; -1 unknown
+    std::optional<TBackupFormat> kind;   // by extension; nothing when unknown
     int name_check = 0;      // 0 fine; 1 no name rule; 2 no known extension; 3 both
     int64_t size = 0;
     int catalog_id = 0;      // the tblbackups row with the same backupname; 0 none
@@ -37,9 +38,14 @@ std::vector<std::string> bracket_groups(const std::string& name);
 // Fills server, database, table, level, kind and message from the file name;
 // returns the name check result (also stored).
 int ParseBackupFileName(TBackupInfo& info);
-// The first of ".bak" 0, ".7z" 3, ".zip" 4, ".gz" 2, ".sql" 1 found anywhere in
-// the lower-case name; -1 for none.
-int BackupKindFromExtension(const std::string& file_name);
+// The form of the first of ".bak", ".7z", ".zip", ".gz", ".sql" found anywhere in
+// the lower-case name; nothing for none.
+std::optional<TBackupFormat> BackupKindFromExtension(const std::string& file_name);
+
+// The forms the correction dialog lists, in its order, and the caption of each.
+inline constexpr TBackupFormat kImportFormats[] = {TBackupFormat::Set, TBackupFormat::Plain, TBackupFormat::Gzip,
+                                                   TBackupFormat::SevenZip, TBackupFormat::Zip};
+const char* backup_format_caption(TBackupFormat format);
 // The id of the tblbackups row whose backupname is the full name; 0 when none
 // (or when the query failed, after the catalogue module said so).
 int FindCatalogBackupId(const std::string& full_name);
@@ -49,13 +55,13 @@ TBackupInfo make_backup_info(const std::string& path);
 // "Database", "Table" or "Unknow".
 std::string backup_level_text(int level);
 
-// What the correction dialog holds; level and kind are list indexes, -1 for none.
+// What the correction dialog holds; level is a list index, -1 for none.
 struct TBackupCorrection {
     std::string server;
     std::string database;
     std::string table;
     int level = kLevelUnknown;
-    int kind = -1;
+    std::optional<TBackupFormat> kind;
 };
 // The first failing check's message, or nothing.
 std::optional<std::string> check_correction(const TBackupCorrection& correction);

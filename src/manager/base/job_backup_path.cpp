@@ -7,8 +7,8 @@
 void load_job_backup_path(const TSqliteQuery& row, TJobBackupPath& path)
 {
     path.backuppath = Tdm::field_as_string(row, "backuppath");
-    const int32_t format = Tdm::field_as_int(row, "backup_format");
-    path.backup_format = format == 1 || format == 2 || format == 4 ? format : 3;
+    const TBackupFormat format = backup_format_from_code(Tdm::field_as_int(row, "backup_format"));
+    path.backup_format = format == TBackupFormat::Set ? TBackupFormat::SevenZip : format;
 }
 
 std::optional<std::string> check_job_backup_path(const TJobBackupPath& path)

@@ -105,11 +105,11 @@ std::string selected_columns(const std::vector<TJobColumn>& columns)
 
 }  // namespace
 
-bool load_job_rows(int32_t jobtype, const std::vector<TJobColumn>& columns, std::vector<TJobListRow>& rows)
+bool load_job_rows(TJobType jobtype, const std::vector<TJobColumn>& columns, std::vector<TJobListRow>& rows)
 {
     rows.clear();
     auto q = dm->open_query("select " + selected_columns(columns) + " from tbljob where jobtype=? order by id desc",
-                            {jobtype});
+                            {job_type_code(jobtype)});
     if (!q) return false;
     rows.reserve(q->RecordCount());
     for (; !q->Eof(); q->Next()) {
@@ -120,6 +120,12 @@ bool load_job_rows(int32_t jobtype, const std::vector<TJobColumn>& columns, std:
         rows.push_back(std::move(row));
     }
     return true;
+}
+
+std::optional<std::string> delete_job(int32_t id)
+{
+    if (dm->exec_sql("delete from tbljob where id=?", {id})) return std::nullopt;
+    return std::string(mtext::kDeleteJobFailed) + "delete from tbljob where id=" + std::to_string(id);
 }
 
 void TJobListSort::ColumnClick(int column)

@@ -4,6 +4,8 @@
 // newest report of a job and the agent's argument vector for Run Now.
 #include "manager/base/job_reports.h"
 
+#include "catalog/records.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,7 +55,10 @@ struct TJobListRow {
 
 // The jobs of one type, newest id first, through the manager's catalogue module.
 // False (the module has shown why) when the query failed.
-bool load_job_rows(int32_t jobtype, const std::vector<TJobColumn>& columns, std::vector<TJobListRow>& rows);
+bool load_job_rows(TJobType jobtype, const std::vector<TJobColumn>& columns, std::vector<TJobListRow>& rows);
+
+// Nothing when deleted; otherwise the message to show.
+std::optional<std::string> delete_job(int32_t id);
 
 // A column click cycles the direction 1, -1, 0 whatever column was clicked;
 // direction 0 orders by ascending id.

@@ -23,12 +23,12 @@ bool has_log_extension(const std::string& name)
 
 }  // namespace
 
-std::optional<std::vector<TJobReportRow>> load_job_reports(int jobtype)
+std::optional<std::vector<TJobReportRow>> load_job_reports(std::optional<TJobType> jobtype)
 {
     std::unique_ptr<TSqliteQuery> q =
-        jobtype == kAllJobTypes
-            ? dm->open_query("select * from tbljobreport order by creation_time desc")
-            : dm->open_query("select * from tbljobreport where jobtype=? order by creation_time desc", {jobtype});
+        !jobtype ? dm->open_query("select * from tbljobreport order by creation_time desc")
+                 : dm->open_query("select * from tbljobreport where jobtype=? order by creation_time desc",
+                                  {job_type_code(*jobtype)});
     if (!q) return std::nullopt;
     std::vector<TJobReportRow> rows;
     for (; !q->Eof(); q->Next()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records.h"
 #include "platform/report_files.h"
 
 struct TJobReportRow {
@@ -16,12 +17,9 @@ struct TJobReportRow {
     std::string filename;
 };
 
-// Every job type at once.
-inline constexpr int kAllJobTypes = -1;
-
-// The rows of one job type (or all), newest first. Nothing when the query failed
-// (the catalogue module has shown why).
-std::optional<std::vector<TJobReportRow>> load_job_reports(int jobtype);
+// The rows of one job type (or, for nothing, of all), newest first. Nothing when
+// the query failed (the catalogue module has shown why).
+std::optional<std::vector<TJobReportRow>> load_job_reports(std::optional<TJobType> jobtype);
 
 // Deletes the report file when it exists, then the row. False when the row could
 // not be deleted (the catalogue module has shown why).

@@ -335,8 +335,11 @@ inline constexpr const char* kCorrectLevel = "Backup Level";
 inline constexpr const char* kCorrectFormat = "Backup Format";
 // By backup_format code; the 7-Zip and zip entries are ours, so an archive can
 // be imported as what it is.
-inline constexpr const char* kBackupFormats[5] = {"Velmar backup (*.bak)", "Raw backup (*.sql)", "Raw gz backup (*.gz)",
-                                                  "7-Zip backup (*.7z)", "Zip backup (*.zip)"};
+inline constexpr const char* kBackupFormatSet = "Velmar backup (*.bak)";
+inline constexpr const char* kBackupFormatPlain = "Raw backup (*.sql)";
+inline constexpr const char* kBackupFormatGzip = "Raw gz backup (*.gz)";
+inline constexpr const char* kBackupFormatSevenZip = "7-Zip backup (*.7z)";
+inline constexpr const char* kBackupFormatZip = "Zip backup (*.zip)";
 inline constexpr const char* kServerNameEmpty = "Server name cann't be empty.";
 inline constexpr const char* kDatabaseNameEmpty = "Database name cann't be empty.";
 inline constexpr const char* kSpecifyBackupLevel = "Please specify backup level.";

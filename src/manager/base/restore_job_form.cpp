@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "catalog/sqlmaker.h"
 #include "manager/base/tdm.h"
@@ -35,7 +36,7 @@ std::optional<std::string> validate_restore_job(TRestoreJobForm& form, const TJo
 
 void add_restore_job_columns(const TRestoreJobForm& form, TDateTime now, TSqlMaker& maker)
 {
-    maker.AddValue("jobtype", 1);
+    maker.AddValue("jobtype", job_type_code(TJobType::Restore));
     maker.AddValue("jobname", trim_text(form.jobname));
     maker.AddValue("description", trim_text(form.description));
     maker.AddValue("resbackups", form.resbackups);

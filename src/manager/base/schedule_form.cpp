@@ -145,29 +145,16 @@ TScheduleLoad load_schedule(const std::string& text, TScheduleForm& form)
     return load;
 }
 
-bool validate_schedule(const TScheduleForm& form, std::string& error)
+std::optional<std::string> validate_schedule(const TScheduleForm& form)
 {
     int32_t number = 0;
-    if (form.type_item == kItemWeekly && !any(form.weekdays)) {
-        error = mtext::kScheduleNoWeekday;
-        return false;
-    }
-    if (form.type_item == kItemMonthly && !any(form.months)) {
-        error = mtext::kScheduleNoMonth;
-        return false;
-    }
-    if (form.type_item == kItemMonthly && !any(form.monthdays)) {
-        error = mtext::kScheduleNoMonthDay;
-        return false;
-    }
-    if (form.type_item == kItemStartupDelay && !text_to_int(form.delay, number)) {
-        error = mtext::kScheduleBadDelay;
-        return false;
-    }
-    if (form.repeat && !text_to_int(form.every, number)) {
-        error = mtext::kScheduleBadEvery;
-        return false;
-    }
+    if (form.type_item == kItemWeekly && !any(form.weekdays)) return mtext::kScheduleNoWeekday;
+    if (form.type_item == kItemMonthly && !any(form.months)) return mtext::kScheduleNoMonth;
+    if (form.type_item == kItemMonthly && !any(form.monthdays)) return mtext::kScheduleNoMonthDay;
+    if (form.type_item == kItemStartupDelay && !text_to_int(form.delay, number)) return mtext::kScheduleBadDelay;
+    if (form.repeat && !text_to_int(form.every, number)) return mtext::kScheduleBadEvery;
     std::unique_ptr<SCHE_ITEM> item;
-    return PraseSchedule(0, save_schedule(form), item, error);
+    std::string error;
+    if (PraseSchedule(0, save_schedule(form), item, error)) return std::nullopt;
+    return error;
 }

@@ -4,6 +4,7 @@
 // its checks. What the XML means and when a job runs is the schedule model's.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/datetime.h"
@@ -50,5 +51,5 @@ TScheduleLoad load_schedule(const std::string& text, TScheduleForm& form);
 
 // The panel's checks in its order, then the service's own parser on the text
 // that would be saved, so a schedule the service would reject is never stored as
-// valid. False with the message to show.
-bool validate_schedule(const TScheduleForm& form, std::string& error);
+// valid. The first failing message, or nothing.
+std::optional<std::string> validate_schedule(const TScheduleForm& form);

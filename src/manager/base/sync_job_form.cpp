@@ -68,7 +68,7 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
 void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& maker)
 {
     const TSyncSelectionText selection = save_sync_selection(form.selection, form.overwrite);
-    maker.AddValue("jobtype", 2);
+    maker.AddValue("jobtype", job_type_code(TJobType::Sync));
     maker.AddValue("jobname", trim_text(form.jobname));
     maker.AddValue("description", trim_text(form.description));
     maker.AddValue("isexclude", form.selection.include ? 0 : 1);
@@ -81,7 +81,7 @@ void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& ma
     maker.AddValue("defcharset", form.defcharset);
     maker.AddValue("syncmode", form.on_the_fly ? 1 : 0);
     maker.AddValue("backuppath", form.backuppath);
-    maker.AddValue("backup_format", form.backup_format);
+    maker.AddValue("backup_format", backup_format_code(form.backup_format));
     maker.AddValue("namerule", form.namerule);
     maker.AddValue("backupoptions", form.backupoptions);
     add_job_compress_encrypt_columns(form, maker);

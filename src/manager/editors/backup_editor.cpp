@@ -12,7 +12,7 @@
 #include <exception>
 
 #include "manager/base/manager_texts.h"
-#include "manager/base/tdm.h"
+#include "manager/base/server_names.h"
 #include "manager/editors/backup_format_group.h"
 #include "manager/editors/backup_path_edit.h"
 #include "manager/editors/compress_encrypt_tab.h"
@@ -68,8 +68,9 @@ Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent)
 void Tfbackupedit::LoadServerCombo()
 {
     cmbserver_->clear();
-    if (auto q = dm->open_query("select servername from tblserver order by servername"))
-        for (; !q->Eof(); q->Next()) cmbserver_->addItem(QString::fromStdString(Tdm::field_as_string(*q, "servername")));
+    std::vector<std::string> names;
+    if (load_server_names(names))
+        for (const std::string& name : names) cmbserver_->addItem(QString::fromStdString(name));
     cmbserver_->setCurrentIndex(-1);
 }
 

@@ -45,13 +45,22 @@ TBackupFormatGroup::TBackupFormatGroup(TLayout layout, QWidget* parent) : QGroup
     rb7z_->setChecked(true);
 }
 
-int32_t TBackupFormatGroup::Format() const
+TBackupFormat TBackupFormatGroup::Format() const
 {
-    return rbbackupformat2_->isChecked() ? 1 : rbbackupformat3_->isChecked() ? 2 : rbzip_->isChecked() ? 4 : 3;
+    if (rbbackupformat2_->isChecked()) return TBackupFormat::Plain;
+    if (rbbackupformat3_->isChecked()) return TBackupFormat::Gzip;
+    if (rbzip_->isChecked()) return TBackupFormat::Zip;
+    return TBackupFormat::SevenZip;
 }
 
-void TBackupFormatGroup::SetFormat(int32_t code)
+void TBackupFormatGroup::SetFormat(TBackupFormat format)
 {
-    QRadioButton* const buttons[] = {rb7z_, rbbackupformat2_, rbbackupformat3_, rb7z_, rbzip_};
-    (code >= 1 && code <= 4 ? buttons[code] : rb7z_)->setChecked(true);
+    switch (format) {
+    case TBackupFormat::Plain: return rbbackupformat2_->setChecked(true);
+    case TBackupFormat::Gzip: return rbbackupformat3_->setChecked(true);
+    case TBackupFormat::Zip: return rbzip_->setChecked(true);
+    case TBackupFormat::Set:
+    case TBackupFormat::SevenZip: return rb7z_->setChecked(true);
+    }
+    rb7z_->setChecked(true);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The "Backup Format" group of the backup and synchronisation editors: one radio
-// button for each output form the editors offer (`backup_format` 1 SQL, 2 gzip,
-// 3 7-Zip, 4 zip). The backup set's button `rbbackupformat1` stays, hidden: it
-// is offered no more, and neither read nor set.
+// button for each output form the editors offer (SQL, gzip, 7-Zip, zip). The
+// backup set's button `rbbackupformat1` stays, hidden: it is offered no more, and
+// neither read nor set.
 #include <QGroupBox>
 #include <cstdint>
+
+#include "backupset/backup_format.h"
 
 class QRadioButton;
 
@@ -19,10 +21,10 @@ public:
     // Starts with 7-Zip.
     explicit TBackupFormatGroup(TLayout layout, QWidget* parent = nullptr);
 
-    // 3 when no form is checked.
-    int32_t Format() const;
-    // A code the editors do not offer checks 7-Zip.
-    void SetFormat(int32_t code);
+    // 7-Zip when no form is checked.
+    TBackupFormat Format() const;
+    // The backup set, which the editors do not offer, checks 7-Zip.
+    void SetFormat(TBackupFormat format);
 
 private:
     QRadioButton* rbbackupformat1_ = nullptr;

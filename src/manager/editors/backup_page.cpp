@@ -6,7 +6,7 @@
 TJobListSetup backup_page_setup()
 {
     TJobListSetup setup;
-    setup.jobtype = 0;
+    setup.jobtype = TJobType::Backup;
     setup.title = mtext::kPageTitles[kBackupPage];
     setup.columns = kBackupJobColumns;
     setup.commands = {{

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "manager/base/job_list.h"
 #include "manager/base/job_list_model.h"
 #include "manager/base/manager_texts.h"
-#include "manager/base/tdm.h"
 #include "manager/editors/column_fit.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
@@ -252,8 +252,7 @@ void TJobListPage::btndeleteClick()
     const int32_t id = SelectedJobId();
     if (id == 0) return show_message(mtext::kSelectJobToDelete, this);
     if (ask_question(this, mtext::kConfirmDeleteJob) != QMessageBox::Yes) return;
-    if (!dm->exec_sql("delete from tbljob where id=?", {id}))
-        return show_message(QString(mtext::kDeleteJobFailed) + "delete from tbljob where id=" + QString::number(id), this);
+    if (const auto failure = delete_job(id)) return show_message(QString::fromStdString(*failure), this);
     // The pane keeps the deleted job's report, and no other job is selected.
     keep_pane_ = true;
     model_->RemoveRow(model_->RowOfJob(id));

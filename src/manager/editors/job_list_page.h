@@ -43,7 +43,7 @@ struct TJobListSetup {
     };
     enum { kNew, kEdit, kCopy, kDelete, kRefresh, kRun, kCommandCount };
 
-    int32_t jobtype = 0;
+    TJobType jobtype = TJobType::Backup;
     const char* title = "";
     std::vector<TJobColumn> columns;
     std::array<Command, kCommandCount> commands{};   // captions and hints, in tool button order

@@ -6,7 +6,7 @@
 TJobListSetup restore_page_setup()
 {
     TJobListSetup setup;
-    setup.jobtype = 1;
+    setup.jobtype = TJobType::Restore;
     setup.title = mtext::kPageTitles[kRestorePage];
     setup.columns = kRestoreJobColumns;
     setup.commands = {{

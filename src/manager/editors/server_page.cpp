@@ -1,7 +1,7 @@
 #include "manager/editors/server_page.h"
 
 #include "manager/base/manager_texts.h"
-#include "manager/base/tdm.h"
+#include "manager/base/server_names.h"
 #include "manager/editors/server_editor.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -68,16 +68,15 @@ void Tfserverman::LoadServerList()
 {
     lv_->clearContents();
     lv_->setRowCount(0);
-    auto q = dm->open_query("select * from tblserver order by servername");
-    if (!q) return;
-    for (; !q->Eof(); q->Next()) {
+    std::vector<TServerListRow> servers;
+    if (!load_server_rows(servers)) return;
+    for (const TServerListRow& server : servers) {
         const int row = lv_->rowCount();
         lv_->insertRow(row);
-        const char* columns[4] = {"servername", "dbhost", "port", "dbuser"};
+        const std::string* columns[4] = {&server.name, &server.host, &server.port, &server.user};
         for (int column = 0; column < 4; ++column)
-            lv_->setItem(row, column,
-                         new QTableWidgetItem(QString::fromStdString(Tdm::field_as_string(*q, columns[column]))));
-        lv_->item(row, 0)->setData(kIdRole, Tdm::field_as_int(*q, "id"));
+            lv_->setItem(row, column, new QTableWidgetItem(QString::fromStdString(*columns[column])));
+        lv_->item(row, 0)->setData(kIdRole, server.id);
     }
     lv_->clearSelection();
     lv_->setCurrentItem(nullptr);
@@ -111,8 +110,8 @@ void Tfserverman::btndeleteClick()
     if (ask_question(this, mtext::kServerDeleteQuestion) != QMessageBox::Yes) return;
     const int row = selected.first()->row();
     const int32_t id = lv_->item(row, 0)->data(kIdRole).toInt();
-    if (!dm->exec_sql("delete from tblserver where id=?", {id})) {
-        show_message(QString(mtext::kServerDeleteFailed) + "delete from tblserver where id=" + QString::number(id), this);
+    if (const auto failure = delete_server(id)) {
+        show_message(QString::fromStdString(*failure), this);
         return;
     }
     lv_->removeRow(row);

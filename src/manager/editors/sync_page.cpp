@@ -6,7 +6,7 @@
 TJobListSetup sync_page_setup()
 {
     TJobListSetup setup;
-    setup.jobtype = 2;
+    setup.jobtype = TJobType::Sync;
     setup.title = mtext::kPageTitles[kSyncPage];
     setup.columns = kSyncJobColumns;
     setup.commands = {{

@@ -193,7 +193,10 @@ TServerTree TWidgetMySQLDB::CheckedTree() const
 
 bool TWidgetMySQLDB::ValidateDatabaseSelection(std::string& error) const
 {
-    return !server_shown_ || validate_database_selection(CheckedTree(), error);
+    if (!server_shown_) return true;
+    const std::optional<std::string> failure = validate_database_selection(CheckedTree());
+    if (failure) error = *failure;
+    return !failure;
 }
 
 std::string TWidgetMySQLDB::SaveDatabaseSelection() const

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
-#include "manager/base/tdm.h"
+#include "manager/base/server_names.h"
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/dialog_controls.h"
@@ -179,8 +179,9 @@ resnode_data* TWidgetResBackup::RecordOf(const QTreeWidgetItem* node)
 void TWidgetResBackup::LoadTargetServers()
 {
     target_server_->clear();
-    if (auto q = dm->open_query("select servername from tblserver order by servername"))
-        for (; !q->Eof(); q->Next()) target_server_->addItem(qtext(Tdm::field_as_string(*q, "servername")));
+    std::vector<std::string> names;
+    if (load_server_names(names))
+        for (const std::string& name : names) target_server_->addItem(qtext(name));
     target_server_->setCurrentIndex(-1);
 }
 

@@ -29,9 +29,10 @@ Tfchangebackupinfo::Tfchangebackupinfo(const TBackupInfo& info, QWidget* parent)
     cmblevel_->setObjectName("cmblevel");
     cmbformat_->setObjectName("cmbformat");
     for (const char* level : mtext::kImportLevels) cmblevel_->addItem(level);
-    for (const char* format : mtext::kBackupFormats) cmbformat_->addItem(format);
+    for (TBackupFormat format : kImportFormats)
+        cmbformat_->addItem(backup_format_caption(format), QVariant::fromValue(format));
     cmblevel_->setCurrentIndex(info.level >= 0 && info.level < cmblevel_->count() ? info.level : -1);
-    cmbformat_->setCurrentIndex(info.kind >= 0 && info.kind < cmbformat_->count() ? info.kind : -1);
+    cmbformat_->setCurrentIndex(info.kind ? cmbformat_->findData(QVariant::fromValue(*info.kind)) : -1);
 
     auto* form = new QFormLayout;
     form->addRow(lbbackup);
@@ -52,7 +53,9 @@ Tfchangebackupinfo::Tfchangebackupinfo(const TBackupInfo& info, QWidget* parent)
 TBackupCorrection Tfchangebackupinfo::Correction() const
 {
     return {edtserver_->text().toStdString(), edtdb_->text().toStdString(), edttable_->text().toStdString(),
-            cmblevel_->currentIndex(), cmbformat_->currentIndex()};
+            cmblevel_->currentIndex(),
+            cmbformat_->currentIndex() < 0 ? std::nullopt
+                                           : std::optional(cmbformat_->currentData().value<TBackupFormat>())};
 }
 
 void Tfchangebackupinfo::Confirm()

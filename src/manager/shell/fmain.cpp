@@ -4,7 +4,7 @@
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/page_table.h"
-#include "manager/base/tdm.h"
+#include "manager/base/server_names.h"
 #include "manager/shell/manager_pages.h"
 #include "manager/shell/nav_bar.h"
 #include "manager/shell/ribbon_toolbar.h"
@@ -187,9 +187,9 @@ void Tfmain::ShowPage(int index)
 
 bool Tfmain::CheckServerConfigured()
 {
-    auto q = dm ? dm->open_query("select count(*) as rc from tblserver") : nullptr;
-    if (!q) return false;
-    if (Tdm::field_as_int(*q, "rc") > 0) return true;
+    const std::optional<int64_t> servers = count_servers();
+    if (!servers) return false;
+    if (*servers > 0) return true;
     ShowPage(kServerPage);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     show_message(mtext::kNoServerConfigured, this);

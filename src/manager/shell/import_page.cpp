@@ -1,11 +1,12 @@
 #include "manager/shell/import_page.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/base/server_names.h"
+#include "manager/base/server_tree_reader.h"
 #include "manager/base/tdm.h"
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/change_backup_info.h"
 #include "manager/shell/view_columns.h"
-#include "manager/base/server_tree_reader.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -147,8 +148,9 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     cmbserver_->setPlaceholderText(mtext::kPleaseSelect);
     cmbserver_->setMinimumWidth(200);
     cmbdatabase_->setMinimumWidth(280);
-    if (auto q = dm->open_query("select * from tblserver order by servername"))
-        for (; !q->Eof(); q->Next()) cmbserver_->addItem(QString::fromStdString(Tdm::field_as_string(*q, "servername")));
+    std::vector<std::string> names;
+    if (load_server_names(names))
+        for (const std::string& name : names) cmbserver_->addItem(QString::fromStdString(name));
     cmbserver_->setCurrentIndex(-1);
     connect(cmbserver_, &QComboBox::activated, this,
             [this](int index) { LoadTargetDatabases(cmbserver_->itemText(index).toStdString()); });

@@ -26,13 +26,14 @@ constexpr int kImageRole = Qt::UserRole;
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kFileRole = Qt::UserRole + 2;
 
-int job_type_of(const QTreeWidgetItem* node)
+// Nothing for the node of all jobs.
+std::optional<TJobType> job_type_of(const QTreeWidgetItem* node)
 {
     switch (node->data(0, kImageRole).toInt()) {
-    case kBackupImage: return 0;
-    case kRestoreImage: return 1;
-    case kSyncImage: return 2;
-    default: return kAllJobTypes;
+    case kBackupImage: return TJobType::Backup;
+    case kRestoreImage: return TJobType::Restore;
+    case kSyncImage: return TJobType::Sync;
+    default: return std::nullopt;
     }
 }
 

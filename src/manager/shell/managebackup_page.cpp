@@ -199,7 +199,7 @@ void Tfmanagebackup::ListNodeBackups(QTreeWidgetItem* node)
                                           QString::fromStdString(row.creationtime),
                                           QString::fromStdString(backup_status_text(row.isok))});
         item->setData(0, kIdRole, row.id);
-        item->setData(0, kFormatRole, row.backup_format);
+        item->setData(0, kFormatRole, QVariant::fromValue(row.backup_format));
         SetStateIndex(item, csUnchecked);
         items.append(item);
     }
@@ -294,7 +294,7 @@ void Tfmanagebackup::Convert(int target)
     std::vector<TConvertFile> files;
     for (QTreeWidgetItem* item : TickedItems()) {
         names.push_back(item->text(kColBackup).toStdString());
-        files.push_back({names.back(), item->data(0, kFormatRole).toInt()});
+        files.push_back({names.back(), item->data(0, kFormatRole).value<TBackupFormat>()});
     }
     if (files.empty()) {
         show_message(mtext::kTickBackupToConvert, this);

@@ -56,12 +56,13 @@ TEST_F(BackupJobFormTest, LoadingNormalisesCodesTheEditorCannotShow)
     const auto number = [](auto member) {
         return [member](const TBackupJobForm& f) { return std::to_string(f.*member); };
     };
+    const auto format_code = [](const TBackupJobForm& f) { return std::to_string(backup_format_code(f.backup_format)); };
     const std::vector<Case> cases = {
-        {"backup_format", 0, number(&TBackupJobForm::backup_format), "3"},   // the backup set: offered no more
-        {"backup_format", 1, number(&TBackupJobForm::backup_format), "1"},
-        {"backup_format", 2, number(&TBackupJobForm::backup_format), "2"},
-        {"backup_format", 4, number(&TBackupJobForm::backup_format), "4"},
-        {"backup_format", 9, number(&TBackupJobForm::backup_format), "3"},
+        {"backup_format", 0, format_code, "3"},   // the backup set: offered no more
+        {"backup_format", 1, format_code, "1"},
+        {"backup_format", 2, format_code, "2"},
+        {"backup_format", 4, format_code, "4"},
+        {"backup_format", 9, format_code, "3"},
         {"outputfiletype", 5, number(&TBackupJobForm::outputfiletype), "1"},
         {"compresslevel", 0, number(&TBackupJobForm::compresslevel), "0"},
         {"compresslevel", 7, number(&TBackupJobForm::compresslevel), "1"},   // unchanged
@@ -176,7 +177,7 @@ TEST_F(BackupJobFormTest, AnUpdateKeepsTheColumnsTheEditorDoesNotWrite)
     form.mail_server_chosen = true;
     form.mailserverid = -1469916384;
     form.mailto = "ops@example.org";
-    form.backup_format = 4;
+    form.backup_format = TBackupFormat::Zip;
     form.isexclude = 1;
     form.usefilter = true;
     ASSERT_EQ(save_backup_job(form, {id, false, "old name"}), std::nullopt);

@@ -75,7 +75,7 @@ TEST_F(JobListTest, ColumnTextsOfStoredBackupJobs)
     add_job("jobtype, jobname", {2, "a sync job"});
 
     std::vector<TJobListRow> rows;
-    ASSERT_TRUE(load_job_rows(0, kBackupJobColumns, rows));
+    ASSERT_TRUE(load_job_rows(TJobType::Backup, kBackupJobColumns, rows));
     ASSERT_EQ(rows.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         // Newest id first.
@@ -105,7 +105,7 @@ TEST_F(JobListTest, AFailedListQueryGivesNoRowsAndOneError)
 {
     ASSERT_TRUE(dm->exec_sql("drop table tbljob"));
     std::vector<TJobListRow> rows = {TJobListRow{1, {"1"}}};
-    EXPECT_FALSE(load_job_rows(0, kBackupJobColumns, rows));
+    EXPECT_FALSE(load_job_rows(TJobType::Backup, kBackupJobColumns, rows));
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(errors.size(), 1u);
 }

@@ -177,11 +177,11 @@ TEST(DatabaseSelectionForm, CheckingADatabaseChecksItsTables)
 TEST(DatabaseSelectionForm, ValidationWantsOneCheckedDatabase)
 {
     TServerTree tree = sample_tree();
-    std::string error;
-    EXPECT_FALSE(validate_database_selection(tree, error));
-    EXPECT_EQ(error, "No database is selected!");
+    std::optional<std::string> error = validate_database_selection(tree);
+    EXPECT_FALSE(!error);
+    EXPECT_EQ(error.value_or(""), "No database is selected!");
     apply_database_selection("shop[customers]", tree);
-    error.clear();
-    EXPECT_TRUE(validate_database_selection(tree, error));
-    EXPECT_EQ(error, "");
+    error = validate_database_selection(tree);
+    EXPECT_TRUE(!error);
+    EXPECT_EQ(error.value_or(""), "");
 }

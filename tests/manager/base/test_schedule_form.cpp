@@ -262,9 +262,9 @@ TEST(ScheduleForm, ChecksInThePanelsOrderThenTheServiceParser)
     for (const auto& c : cases) {
         TScheduleForm form(kNow);
         c.change(form);
-        std::string error;
-        EXPECT_EQ(validate_schedule(form, error), std::string(c.error).empty()) << c.what;
-        EXPECT_EQ(error, c.error) << c.what;
+        const std::optional<std::string> error = validate_schedule(form);
+        EXPECT_EQ(!error, std::string(c.error).empty()) << c.what;
+        EXPECT_EQ(error.value_or(""), c.error) << c.what;
     }
 }
 
@@ -321,12 +321,13 @@ TEST(ScheduleForm, EditorAndServiceAgreeOnTheNextRun)
     for (const auto& c : cases) {
         TScheduleForm form(kNow);
         c.change(form);
-        std::string error;
-        ASSERT_TRUE(validate_schedule(form, error)) << c.what << ": " << error;
+        const std::optional<std::string> error = validate_schedule(form);
+        ASSERT_TRUE(!error) << c.what << ": " << error.value_or("");
         const std::string xml = save_schedule(form);
 
         std::unique_ptr<SCHE_ITEM> item;
-        ASSERT_TRUE(PraseSchedule(7, xml, item, error)) << c.what << ": " << error;
+        std::string parse_error;
+        ASSERT_TRUE(PraseSchedule(7, xml, item, parse_error)) << c.what << ": " << parse_error;
         TDateTime next = 0;
         calc_next_run_time(*item, kNow - 1.0 / 24, kNow, next);
         EXPECT_GT(signed_seconds_between(next, kNow), 0) << c.what;

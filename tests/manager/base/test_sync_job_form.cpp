@@ -151,7 +151,7 @@ TEST_F(SyncJobFormTest, SavesEveryColumnOfTheJob)
     form.defcharset = sync_charset_items()[22];
     form.on_the_fly = false;
     form.backuppath = "/srv/sync";
-    form.backup_format = 2;
+    form.backup_format = TBackupFormat::Gzip;
     form.iscompress = true;
     form.compresslevel = 2;
     form.encryptbackup = true;
@@ -235,7 +235,7 @@ TEST_F(SyncJobFormTest, SavesEveryColumnOfTheJob)
     EXPECT_EQ(loaded.charset_text, form.defcharset);
     EXPECT_FALSE(loaded.on_the_fly);
     EXPECT_EQ(loaded.backuppath, "/srv/sync");
-    EXPECT_EQ(loaded.backup_format, 2);
+    EXPECT_EQ(loaded.backup_format, TBackupFormat::Gzip);
     EXPECT_TRUE(loaded.iscompress);
     EXPECT_EQ(loaded.compresslevel, 2);
     EXPECT_TRUE(loaded.encryptbackup);
@@ -260,7 +260,7 @@ TEST_F(SyncJobFormTest, LoadMapsStrayValuesAsTheControlsWould)
     EXPECT_EQ(form.contenttype, 2);
     EXPECT_EQ(form.defcharset, "");   // no entry chosen: saved empty
     EXPECT_TRUE(form.on_the_fly);
-    EXPECT_EQ(form.backup_format, 3);
+    EXPECT_EQ(form.backup_format, TBackupFormat::SevenZip);
     EXPECT_EQ(form.compresslevel, 1);
     EXPECT_EQ(form.useemail, kNotifyNever);
     EXPECT_TRUE(form.selection.include);

@@ -65,7 +65,7 @@ protected:
 
     // A backup job of `shop` saved as the backup editor saves it and run by the
     // real agent in the background; the id of its backup row.
-    int back_up_shop(const std::string& name, int format, const std::string& key)
+    int back_up_shop(const std::string& name, TBackupFormat format, const std::string& key)
     {
         TBackupJobForm form;
         form.jobname = name;
@@ -138,8 +138,8 @@ protected:
 
 TEST_F(RestoreEndToEnd, RunNowRestoresTheNewestBackup)
 {
-    const int older = back_up_shop("shop sql", 1, "");
-    const int newer = back_up_shop("shop gzip", 2, "");
+    const int older = back_up_shop("shop sql", TBackupFormat::Plain, "");
+    const int newer = back_up_shop("shop gzip", TBackupFormat::Gzip, "");
     ASSERT_GT(older, 0);
     ASSERT_GT(newer, 0);
     dm->exec_sql("update tblbackups set creationtime='2001-01-01 00:00:00' where id=?", {older});
@@ -174,8 +174,8 @@ TEST_F(RestoreEndToEnd, RunNowRestoresTheNewestBackup)
 
 TEST_F(RestoreEndToEnd, AChosenOlderEncryptedBackupOpensWithTheSecondPassword)
 {
-    const int older = back_up_shop("shop 7z", 3, "s3cret key");
-    const int newer = back_up_shop("shop sql", 1, "");
+    const int older = back_up_shop("shop 7z", TBackupFormat::SevenZip, "s3cret key");
+    const int newer = back_up_shop("shop sql", TBackupFormat::Plain, "");
     ASSERT_GT(older, 0);
     ASSERT_GT(newer, 0);
     dm->exec_sql("update tblbackups set creationtime='2001-01-01 00:00:00' where id=?", {older});

@@ -133,8 +133,9 @@ TEST_F(ConversionProgress, ARealConversionFillsTheWindowAndCancelBecomesClose)
     const std::string dump = sample_dump(200000);
     for (const char* name : {"a.sql", "b.sql"}) writeFile(in.file(name), dump);
     TConvertThread thread(1, out.path(), kConvertToGzip, {},
-                          {{in.file("a.sql"), kConvertPlain}, {in.file("missing.bak"), kConvertBackupSet},
-                           {in.file("b.sql"), kConvertPlain}});
+                          {{in.file("a.sql"), TBackupFormat::Plain},
+                           {in.file("missing.bak"), TBackupFormat::Set},
+                           {in.file("b.sql"), TBackupFormat::Plain}});
     window.Attach(&thread);
     thread.start();
     ASSERT_TRUE(wait_until([&] { return window.Done(); }));
@@ -167,7 +168,7 @@ TEST_F(ConversionProgress, ClosingWhileItRunsAsksAndNoKeepsItRunning)
 {
     // About two seconds through the paced pipe: longer than the questions take.
     PacedSource source(in.file("slow.sql"), sample_dump(12000000));
-    TConvertThread thread(1, out.path(), kConvertToGzip, {}, {{source.path(), kConvertPlain}});
+    TConvertThread thread(1, out.path(), kConvertToGzip, {}, {{source.path(), TBackupFormat::Plain}});
     window.Attach(&thread);
     thread.start();
     ASSERT_TRUE(wait_until([&thread] { return thread.Engine().bytes_done() > 0; }));

@@ -37,20 +37,20 @@ TEST(ImportNames, BracketGroupsLevelAndKind)
         std::string name;
         int check;
         int level;
-        int kind;
+        std::optional<TBackupFormat> kind;
         std::string server, database, table, message;
     };
     const std::vector<Case> cases = {
-        {"[srv][shop][2024_01_01_00_00_00].sql", 0, 0, 1, "srv", "shop", "", ""},
-        {"[srv][ shop ][orders][2024_01_01].sql.gz", 0, 1, 2, "srv", "shop", "orders", ""},
-        {"[srv][shop][unclosed.sql", 0, 0, 1, "srv", "shop", "", ""},
-        {"[ srv ][a b][t][x].SQL.7Z", 0, 1, 3, "srv", "a b", "t", ""},
-        {"x[srv]y[db]z[time].zip", 0, 0, 4, "srv", "db", "", ""},
-        {"[a][b].bak", 1, -1, 0, "", "", "", kNameRule},
-        {"[s][d][t][x][y].xml.bak", 1, -1, 0, "", "", "", kNameRule},
-        {"backup.txt", 3, -1, -1, "", "", "", kNameRule + kUnknownFormat},
-        {"[s][d][t]", 2, 0, -1, "s", "d", "", kUnknownFormat},
-        {"[s][d][t].sql.gz.7z", 0, 0, 3, "s", "d", "", ""},
+        {"[srv][shop][2024_01_01_00_00_00].sql", 0, 0, TBackupFormat::Plain, "srv", "shop", "", ""},
+        {"[srv][ shop ][orders][2024_01_01].sql.gz", 0, 1, TBackupFormat::Gzip, "srv", "shop", "orders", ""},
+        {"[srv][shop][unclosed.sql", 0, 0, TBackupFormat::Plain, "srv", "shop", "", ""},
+        {"[ srv ][a b][t][x].SQL.7Z", 0, 1, TBackupFormat::SevenZip, "srv", "a b", "t", ""},
+        {"x[srv]y[db]z[time].zip", 0, 0, TBackupFormat::Zip, "srv", "db", "", ""},
+        {"[a][b].bak", 1, -1, TBackupFormat::Set, "", "", "", kNameRule},
+        {"[s][d][t][x][y].xml.bak", 1, -1, TBackupFormat::Set, "", "", "", kNameRule},
+        {"backup.txt", 3, -1, std::nullopt, "", "", "", kNameRule + kUnknownFormat},
+        {"[s][d][t]", 2, 0, std::nullopt, "s", "d", "", kUnknownFormat},
+        {"[s][d][t].sql.gz.7z", 0, 0, TBackupFormat::SevenZip, "s", "d", "", ""},
     };
     for (const Case& c : cases) {
         TBackupInfo info;
@@ -71,17 +71,17 @@ TEST(ImportNames, BracketGroupsLevelAndKind)
 
 TEST(ImportNames, CorrectionAndImportChecksInTheirOrder)
 {
-    const TBackupCorrection good{" srv ", " shop ", "", kLevelDatabase, 3};
+    const TBackupCorrection good{" srv ", " shop ", "", kLevelDatabase, TBackupFormat::SevenZip};
     struct Case {
         TBackupCorrection c;
         const char* message;
     };
     const std::vector<Case> corrections = {
-        {{"  ", "", "", -1, -1}, "Server name cann't be empty."},
-        {{"s", " ", "", -1, -1}, "Database name cann't be empty."},
-        {{"s", "d", "", -1, -1}, "Please specify backup level."},
-        {{"s", "d", " ", kLevelTable, -1}, "Table name cann't be empty."},
-        {{"s", "d", "t", kLevelTable, -1}, "Please specify backup format."},
+        {{"  ", "", "", -1, std::nullopt}, "Server name cann't be empty."},
+        {{"s", " ", "", -1, std::nullopt}, "Database name cann't be empty."},
+        {{"s", "d", "", -1, std::nullopt}, "Please specify backup level."},
+        {{"s", "d", " ", kLevelTable, std::nullopt}, "Table name cann't be empty."},
+        {{"s", "d", "t", kLevelTable, std::nullopt}, "Please specify backup format."},
     };
     for (const Case& c : corrections) EXPECT_EQ(check_correction(c.c).value_or(""), c.message) << c.message;
     EXPECT_FALSE(check_correction(good));
@@ -92,7 +92,7 @@ TEST(ImportNames, CorrectionAndImportChecksInTheirOrder)
     apply_correction(info, good);
     EXPECT_EQ(info.server, "srv");
     EXPECT_EQ(info.database, "shop");
-    EXPECT_EQ(info.kind, 3);
+    EXPECT_EQ(info.kind, TBackupFormat::SevenZip);
     EXPECT_EQ(info.name_check, 0);
     EXPECT_EQ(info.message, "Corrected ! " + kNameRule);
 
@@ -134,7 +134,7 @@ TEST(ImportNames, NamesLongerThanTheCataloguesColumnsAreRefusedByName)
     auto info = [](const std::string& server, const std::string& database, const std::string& table) {
         TBackupInfo i;
         i.file_name = "x.sql";
-        i.kind = 1;
+        i.kind = TBackupFormat::Plain;
         i.server = server;
         i.database = database;
         i.table = table;

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
 #include <filesystem>
 #include <functional>
 
@@ -436,6 +437,26 @@ TEST_F(ManageBackupPage, ConvertingTickedBackupsGivesTheDump)
     window->close();
     ASSERT_TRUE(wait_until([&] { return gone.isNull(); }));
     EXPECT_EQ(page->ProgressWindow(), nullptr);
+}
+
+// A stored code of no form reads as 7-Zip, as everywhere else: a file that is no
+// archive fails, and is never reported as converted.
+TEST_F(ManageBackupPage, AnUnknownStoredFormIsNeverReportedConverted)
+{
+    add_backup("srv", "shop", "", backup_file("odd.sql"), "2024-01-01 00:00:00", 1, 9);
+    open_page();
+    click_node({"Database Level", "srv", "shop"});
+    tick(0);
+    TempDir out;
+    confirm_conversion(out.path(), {}, dialogs);
+    toolbar.click(4);
+    Tfconvet_msgwidnow* window = page->ProgressWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return window->Done(); }, 30000));
+    const std::string log = child<QTextEdit>(window, "mmmsg")->toPlainText().toStdString();
+    EXPECT_EQ(log.find("OK , bytes written"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to "), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(out.file("odd.sql")));
 }
 
 TEST_F(ManageBackupPage, ClosingAnOlderProgressWindowLeavesTheNewConversionRunning)

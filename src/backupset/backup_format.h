@@ -1,0 +1,8 @@
+#pragma once
+// The output forms of a backup, for every layer that writes, reads or converts one.
+#include <cstdint>
+
+// Stored as its code in `backup_format` (only the catalogue reads and writes the
+// code). Every switch on it names each form and has no default, so that the
+// compiler shows where a new form must go.
+enum class TBackupFormat : int32_t { Set = 0, Plain = 1, Gzip = 2, SevenZip = 3, Zip = 4 };
