@@ -32,9 +32,9 @@ int main(int argc, char** argv)
             stream.Close();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%s: %lld MiB in %.3f s = %.0f MB/s (check %llu)\n", mode == TEncryptStream::emAes ? "AES-128" : "TEA",
-                    static_cast<long long>(runMib), seconds, static_cast<double>(total) / seconds / 1e6,
-                    static_cast<unsigned long long>(sink));
+        std::printf("%s: %lld MiB in %.3f s = %.0f MB/s (check %llu)\n",
+                    mode == TEncryptStream::emAes ? "AES-128" : "TEA", static_cast<long long>(runMib), seconds,
+                    static_cast<double>(total) / seconds / 1e6, static_cast<unsigned long long>(sink));
     }
     return 0;
 }

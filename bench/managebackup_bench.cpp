@@ -59,7 +59,8 @@ int main(int argc, char** argv)
 {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string profile = std::filesystem::temp_directory_path() / ("managebackup_bench." + std::to_string(getpid()));
+    const std::string profile = std::filesystem::temp_directory_path() /
+                                ("managebackup_bench." + std::to_string(getpid()));
     std::filesystem::create_directories(profile);
     setenv("ALLUSERSPROFILE", profile.c_str(), 1);
     QApplication app(argc, argv);

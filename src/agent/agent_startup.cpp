@@ -64,10 +64,7 @@ std::string pid_file_path(const std::string& key)
     return pid_folder_path() + name + ".pid";
 }
 
-std::string agent_limit_path()
-{
-    return get_shared_data_path(kDataSubPath) + "max_halvora_agent_count.lock";
-}
+std::string agent_limit_path() { return get_shared_data_path(kDataSubPath) + "max_halvora_agent_count.lock"; }
 
 bool terminate_process_by_id(pid_t pid, const std::string& key)
 {
@@ -108,7 +105,4 @@ void kill_stale_agent(const std::string& key)
     terminate_process_by_id(digits ? static_cast<pid_t>(std::stol(first)) : 0, key);
 }
 
-void delete_pid_file(const std::string& key)
-{
-    ::unlink(pid_file_path(key).c_str());
-}
+void delete_pid_file(const std::string& key) { ::unlink(pid_file_path(key).c_str()); }

@@ -67,13 +67,14 @@ bool test_backup_path(const std::string& folder, TJobContext* context)
     write_error_line(context, "(1) Insufficient disk space.");
     write_error_line(context, "(2) You have no enough privileges to access target directory.");
     write_error_line(context, "(3) Please double check target directory, see if it exists.");
-    write_error_line(context, "(4) If backup path is on a mapped drive, Windows dose not allow service (scheduled job) "
-                             "access a mapped drive, please use full path instead, such as \\\\server\\shared_folder.");
+    write_error_line(context,
+                     "(4) If backup path is on a mapped drive, Windows dose not allow service (scheduled job) "
+                     "access a mapped drive, please use full path instead, such as \\\\server\\shared_folder.");
     write_error_line(context, "(5) If backup path is network share, maybe service user has no enough privelege to "
-                             "create backup on it, please change \"Halvora Scheduler Engine\"'s account ,such as "
-                             "\"Administrator\"");
+                              "create backup on it, please change \"Halvora Scheduler Engine\"'s account ,such as "
+                              "\"Administrator\"");
     write_error_line(context, "    (Just open \"Control Panel->Administrative Tools->Serivces\" , mouse right click on "
-                             "this serivce and select \"Log On\" page.)");
+                              "this serivce and select \"Log On\" page.)");
     return false;
 }
 
@@ -119,8 +120,8 @@ struct TBackupRun {
     TJobContext* context;
     TMadeFolders& made;
     MYSQL_CONNECT_PARAM param;
-    TToolCommand base;                  // base command with every switch
-    std::vector<TToolCommand> commands; // beside job.commands, one per item
+    TToolCommand base;                   // base command with every switch
+    std::vector<TToolCommand> commands;  // beside job.commands, one per item
 };
 
 bool add_item(TBackupRun& run, const std::string& database, const std::string& table)
@@ -133,13 +134,13 @@ bool add_item(TBackupRun& run, const std::string& database, const std::string& t
     TToolCommand command = run.base;
     add_backup_item(command, database, table);
     item->logged_command = command.logged;
-    item->command = command.logged;   // the password travels in the tool's option file only
+    item->command = command.logged;  // the password travels in the tool's option file only
     std::string rule = job.namerule;
     if (table.empty()) {
         for (size_t at; (at = rule.find("_[table]")) != std::string::npos;) rule.erase(at, 8);
     }
-    item->backup_file = job.backuppath + backup_file_name(rule, job.servername, database, table, job.start_time,
-                                                          job.outputfiletype);
+    item->backup_file = job.backuppath +
+                        backup_file_name(rule, job.servername, database, table, job.start_time, job.outputfiletype);
     item->backup_format = job.backup_format;
     std::string existed;
     if (!ensure_backup_folder(item->backup_file, run.context, &existed)) return false;
@@ -164,7 +165,7 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
     bool ok = true;
     for (const auto& line : lines) {
         TDatabaseSelection selection = parse_selection_line(line);
-        if (selection.database.empty() && selection.tables.empty()) continue;   // a blank line
+        if (selection.database.empty() && selection.tables.empty()) continue;  // a blank line
         if (selection.tables.empty() && job.tablelevel == 1) {
             std::string error;
             if (!list_tables(mysql, selection.database, selection.tables, error)) {
@@ -219,7 +220,7 @@ bool prepare_backup_job(TBackupRun& run)
     run.base.add_switches(charset_switch_text(job.defcharset));
     if (job.outputfiletype == OUTPUT_FILE_XML) {
         write_notice_line(context, "XML output type , please note XML data can not be used to restored a database or "
-                                  "table.");
+                                   "table.");
         run.base.add("--xml");
     }
     run.base.add_switches(dump_switch_text(job.option_bits, job.packet_size, job.net_buffer_length));

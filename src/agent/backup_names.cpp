@@ -29,10 +29,7 @@ std::string replace_all(const std::string& text, const std::string& from, const 
     return result;
 }
 
-std::string wrap(bool bracketed, const std::string& value)
-{
-    return bracketed ? "[" + value + "]" : value;
-}
+std::string wrap(bool bracketed, const std::string& value) { return bracketed ? "[" + value + "]" : value; }
 
 std::string fill_rule(bool bracketed, bool with_date, const std::string& pattern, const std::string& server,
                       const std::string& database, const std::string& table, TDateTime start_time)

@@ -11,8 +11,8 @@ namespace {
 
 struct TEntry {
     std::string database;
-    std::vector<std::string> tables;   // empty: the whole database
-    bool listed = false;               // tables hold what remains after an exclusion
+    std::vector<std::string> tables;  // empty: the whole database
+    bool listed = false;              // tables hold what remains after an exclusion
 };
 
 MYSQL* connect_and_list(MYSQL_CONNECT_PARAM& param, std::vector<std::string>& databases, TJobContext* context)

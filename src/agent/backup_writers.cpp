@@ -233,7 +233,6 @@ bool write_backup_set(TBackupTransfer& t)
     }
 }
 
-
 namespace {
 
 // State of the archive read callback: the library pulls the dump through it.
@@ -241,8 +240,8 @@ struct _7zip_job_param {
     TBackupTransfer* transfer;
     TDumpDrain* drain;
     bool succeeded = true;
-    int64_t position = 0;   // in the current chunk
-    int64_t left = 0;       // bytes of the current chunk not yet delivered
+    int64_t position = 0;  // in the current chunk
+    int64_t left = 0;      // bytes of the current chunk not yet delivered
 };
 
 // The next piece of the dump from the drain into the job's buffer: its length, 0 at
@@ -470,8 +469,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     char* buf = buffer.data.get();
     item.buffer = buf;
     int64_t head_length = 0;
-    int64_t first_length =
-        read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command, context, &head_length);
+    int64_t first_length = read_dump_head(tool.get(), buf, TBackupBuffer::kProbe, item.dbname, item.logged_command,
+                                          context, &head_length);
     if (first_length < 0) {
         // The tool's own error was read from the dump like data, and the job's total
         // counts every byte read.

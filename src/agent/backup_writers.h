@@ -18,7 +18,7 @@ struct TCOMMAND_HANDLE;
 // The job's one read buffer: 64 KiB and room for a terminating zero.
 struct TBackupBuffer {
     static constexpr int64_t kSize = 65536;
-    static constexpr int64_t kProbe = 1024;   // the first read, small enough to look at
+    static constexpr int64_t kProbe = 1024;  // the first read, small enough to look at
     std::unique_ptr<char[]> data{new char[kSize + 16]};
 };
 
@@ -29,15 +29,15 @@ struct TBackupTransfer {
     TCOMMAND_HANDLE* tool;
     TJobContext* context;
     char* buffer;
-    int64_t first_length;      // the first chunk, prefix included, already counted
-    int64_t last_length = 0;   // what the buffer holds from the last read
+    int64_t first_length;     // the first chunk, prefix included, already counted
+    int64_t last_length = 0;  // what the buffer holds from the last read
     int64_t& job_total;
     int64_t& item_bytes;
-    bool stopped = false;      // the writer ended early on a cancel
+    bool stopped = false;  // the writer ended early on a cancel
     // Called with every block right after it was stored: a synchronisation hands it
     // on to the target there. False (after its own error line) fails the item.
     std::function<bool(const char*, int64_t)> forward{};
-    int read_error = 0;        // a failed read, reported after the bytes before it
+    int read_error = 0;  // a failed read, reported after the bytes before it
     // The plain and gzip writers' line for an unexpected failure in their loop;
     // null for the backup engine's own ("Failed to save raw backup data , error=%s").
     const char* loop_failure = nullptr;

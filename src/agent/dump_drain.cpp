@@ -19,10 +19,7 @@ TDumpDrain::TDumpDrain(TCOMMAND_HANDLE* tool, std::string spillFile, int64_t mem
 {
 }
 
-TDumpDrain::~TDumpDrain()
-{
-    Stop();
-}
+TDumpDrain::~TDumpDrain() { Stop(); }
 
 void TDumpDrain::Stop()
 {

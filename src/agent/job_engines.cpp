@@ -9,15 +9,9 @@
 void run_job_engine(TtblJob& job, TJobContext* context)
 {
     switch (job.jobtype) {
-    case JOB_TYPE_BACKUP:
-        run_backup_job(job, context);
-        break;
-    case JOB_TYPE_RESTORE:
-        run_restore_job(job, context);
-        break;
-    case JOB_TYPE_SYNC:
-        run_sync_job(job, context);
-        break;
+    case JOB_TYPE_BACKUP: run_backup_job(job, context); break;
+    case JOB_TYPE_RESTORE: run_restore_job(job, context); break;
+    case JOB_TYPE_SYNC: run_sync_job(job, context); break;
     default:
         // A job that runs nothing must not read as succeeded.
         write_error_line(context, "Unknown job type %d.", job.jobtype);

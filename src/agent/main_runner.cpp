@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 
 #include "agent/agent_startup.h"
-#include "agent/window/agent_window.h"
 #include "agent/job_thread.h"
+#include "agent/window/agent_window.h"
 #include "backupset/trace_log.h"
 #include "catalog/fdm.h"
 #include "mysqlclient/mysql_client.h"

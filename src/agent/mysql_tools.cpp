@@ -74,8 +74,7 @@ void TToolCommand::add_names(const std::vector<std::string>& names)
     }
 }
 
-TToolCommand make_dump_command(const std::string& host, const std::string& user,
-                               const std::string& password, int port)
+TToolCommand make_dump_command(const std::string& host, const std::string& user, const std::string& password, int port)
 {
     return make_base_command("mysqldump", host, user, password, port);
 }
@@ -124,8 +123,7 @@ TToolCommand make_dump_command(const TtblServer& server)
     return command;
 }
 
-TToolCommand make_mysql_command(const std::string& host, const std::string& user,
-                                const std::string& password, int port,
+TToolCommand make_mysql_command(const std::string& host, const std::string& user, const std::string& password, int port,
                                 const std::string& charset_switch, const std::string& database)
 {
     TToolCommand command = make_base_command("mysql", host, user, password, port);
@@ -139,8 +137,8 @@ TToolCommand make_mysql_command(const TtblServer& server, const std::string& cha
                                 const std::string& database)
 {
     MYSQL_CONNECT_PARAM param = connect_param_of(server);
-    TToolCommand command =
-        make_mysql_command(param.host, param.user, param.password, param.port, charset_switch, database);
+    TToolCommand command = make_mysql_command(param.host, param.user, param.password, param.port, charset_switch,
+                                              database);
     command.tls = tool_tls_of(param);
     return command;
 }
@@ -175,8 +173,7 @@ std::string tool_folder_name(int server_version)
     return "mysql-5.5.x";
 }
 
-std::string tool_option_file_text(const std::string& password, const std::string& include_file,
-                                  const TToolTls& tls)
+std::string tool_option_file_text(const std::string& password, const std::string& include_file, const TToolTls& tls)
 {
     std::string text;
     if (!include_file.empty()) text += "!include " + include_file + "\n";
@@ -200,7 +197,4 @@ bool is_dump_tool_error(const std::string& first_output)
     return lower_prefix(first_output, 9) == "mysqldump" || lower_prefix(first_output, 12) == "mariadb-dump";
 }
 
-bool is_dump_tool_warning(const std::string& first_output)
-{
-    return lower_prefix(first_output, 8) == "warning:";
-}
+bool is_dump_tool_warning(const std::string& first_output) { return lower_prefix(first_output, 8) == "warning:"; }

@@ -8,10 +8,10 @@
 #include "agent/server_connection.h"
 
 struct TToolCommand {
-    std::vector<std::string> args;   // args[0] is the tool's name in its folder
-    std::string password;            // empty: the server has none
+    std::vector<std::string> args;  // args[0] is the tool's name in its folder
+    std::string password;           // empty: the server has none
     TToolTls tls;
-    std::string logged;              // the only form that reaches a log
+    std::string logged;  // the only form that reaches a log
 
     bool needs_option_file() const { return !password.empty() || tls.on; }
 
@@ -25,8 +25,8 @@ struct TToolCommand {
 };
 
 struct TCommandWord {
-    std::string value;   // the argument the tool receives
-    std::string typed;   // the word as it stood in the text
+    std::string value;  // the argument the tool receives
+    std::string typed;  // the word as it stood in the text
 };
 
 // Words of a command line: blanks separate them, double quotes group blanks into a
@@ -35,14 +35,12 @@ struct TCommandWord {
 std::vector<TCommandWord> split_command_words(const std::string& text);
 
 // "mysqldump -h%s -u%s [-p%s] -P%d"
-TToolCommand make_dump_command(const std::string& host, const std::string& user,
-                               const std::string& password, int port);
+TToolCommand make_dump_command(const std::string& host, const std::string& user, const std::string& password, int port);
 // The same for a server row, with its TLS settings when it is marked SSL.
 TToolCommand make_dump_command(const TtblServer& server);
 // "mysql -h%s -u%s [-p%s] -P%d %s %s": the character-set switch or nothing, then
 // the target database. Runs sandboxed: a backup file cannot reach the shell.
-TToolCommand make_mysql_command(const std::string& host, const std::string& user,
-                                const std::string& password, int port,
+TToolCommand make_mysql_command(const std::string& host, const std::string& user, const std::string& password, int port,
                                 const std::string& charset_switch, const std::string& database);
 TToolCommand make_mysql_command(const TtblServer& server, const std::string& charset_switch,
                                 const std::string& database);

@@ -84,8 +84,8 @@ void purge_reports(TJobContext* context, const TReportSettings& settings, TDateT
     const bool valid = report_cutoff(settings.unit, settings.period, now, cutoff, unit_text);
     write_info_line(context, "%s", std::string(61, '-').c_str());
     if (!valid) {
-        write_error_line(context, "Invalid report settings : period=%d , unit=%d , no report deleted.",
-                         settings.period, settings.unit);
+        write_error_line(context, "Invalid report settings : period=%d , unit=%d , no report deleted.", settings.period,
+                         settings.unit);
         return;
     }
     write_info_line(context, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());

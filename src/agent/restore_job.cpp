@@ -17,8 +17,8 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/settings_xml.h"
-#include "platform/text_utils.h"
 #include "mysqlclient/mysql_client.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -203,8 +203,8 @@ bool check_restore_privileges(TJobContext* context, const TtblServer& server)
     return check_user_privileges(param, kRestorePrivileges, context);
 }
 
-bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database,
-                            int32_t overwrite, int32_t backuplevel)
+bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database, int32_t overwrite,
+                            int32_t backuplevel)
 {
     MYSQL_CONNECT_PARAM param = connect_param_of(server);
     MYSQL* mysql = connect_mysql(param);
@@ -226,8 +226,8 @@ bool prepare_restore_target(TJobContext* context, TtblServer& server, const std:
         return false;
     }
     const std::string wanted = lower_text(database);
-    bool exists =
-        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower_text(n) == wanted; });
+    bool exists = std::any_of(names.begin(), names.end(),
+                              [&](const std::string& n) { return lower_text(n) == wanted; });
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
         if (!drop_database_if_exists(mysql, database, error))
             write_error_line(context, "Failed to drop database, error=%s", error.c_str());

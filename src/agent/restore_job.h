@@ -39,8 +39,8 @@ TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item);
 bool check_restore_privileges(TJobContext* context, const TtblServer& server);
 // Connects, drops (database level with overwrite) and creates the database when it
 // is missing. Reads the server's version into the record.
-bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database,
-                            int32_t overwrite, int32_t backuplevel);
+bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database, int32_t overwrite,
+                            int32_t backuplevel);
 
 // The item heading's "Target Server" and "Target Database" lines, each with the
 // source name when the target differs other than in case, and "Target Table" for a

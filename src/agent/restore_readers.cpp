@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
-#include <string_view>
-#include <vector>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
@@ -109,8 +109,8 @@ int32_t probe_archive_write(const void*, int32_t length, void* param)
 
 // One extraction with one password; false when the archive did not open or gave
 // nothing. An error after data came out is not a wrong password and is raised on.
-bool try_archive_password(const std::string& file, const std::string& password, T7ZipIOStream& stream,
-                          bool zip, const _7zip_job_param& param)
+bool try_archive_password(const std::string& file, const std::string& password, T7ZipIOStream& stream, bool zip,
+                          const _7zip_job_param& param)
 {
     bool open_failed = false;
     try {
@@ -153,7 +153,7 @@ void log_tool_messages(TJobContext* context, const std::string& text)
     write_error_line(context, "%s", text.c_str());
     write_error_line(context, "------------------------------------------------------------------------------");
     write_error_line(context, "Maybe incorrect charset settings cause this error, please try UTF8 or other charset "
-                             "and run the job once again.");
+                              "and run the job once again.");
 }
 
 void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context)
@@ -167,8 +167,8 @@ void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context)
     write_error_line(context, "3. Network is busy now, please try it later.");
 }
 
-bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                TJobContext* context, int64_t& written)
+bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                                int64_t& written)
 {
     TBackupSet set;
     std::string error;
@@ -245,10 +245,11 @@ bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJ
     bool ok = true;
     try {
         write_info_line(context, "Size of backup : %s", format_thousands(file->Size()).c_str());
-        TToolFeed feed(tool, context, written, "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
+        TToolFeed feed(tool, context, written,
+                       "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
         bool failed_write = false;
-        ok = copy_blocks(feed, context, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); },
-                         failed_write);
+        ok = copy_blocks(
+            feed, context, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); }, failed_write);
         if (failed_write) log_restore_hints(item, context);
     } catch (const std::exception& e) {
         write_error_line(context, "restore_with_raw_backup:Failed to write backup to database , error=%s", e.what());
@@ -271,8 +272,9 @@ bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
         TToolFeed feed(tool, context, written,
                        "restore_with_raw_gz_backup:Failed to write raw gz backup to database , error=%s");
         bool failed_write = false;
-        ok = copy_blocks(feed, context, [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); },
-                         failed_write);
+        ok = copy_blocks(
+            feed, context, [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); },
+            failed_write);
         if (failed_write) {
             log_restore_hints(item, context);
         } else if (!ok) {
@@ -352,8 +354,8 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
     return 0;
 }
 
-bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                   TJobContext* context, int64_t& written, bool zip)
+bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                                   int64_t& written, bool zip)
 {
     _7zip_job_param param;
     param.context = context;

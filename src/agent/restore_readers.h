@@ -16,21 +16,21 @@ struct TCOMMAND_HANDLE;
 struct _7zip_job_param {
     TJobContext* context = nullptr;
     TCOMMAND_HANDLE* tool = nullptr;
-    bool ok = true;             // false after a failed write
-    uint64_t written = 0;       // bytes the tool accepted for this item
+    bool ok = true;        // false after a failed write
+    uint64_t written = 0;  // bytes the tool accepted for this item
     bool first_block = true;
 };
 
 // `written` is the item's count, zeroed by the caller. True when the whole backup went
 // into the tool, or the job was cancelled.
-bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                TJobContext* context, int64_t& written);
-bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                             TJobContext* context, int64_t& written);
-bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                TJobContext* context, int64_t& written);
-bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job,
-                                   TJobContext* context, int64_t& written, bool zip);
+bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                                int64_t& written);
+bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                             int64_t& written);
+bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                                int64_t& written);
+bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                                   int64_t& written, bool zip);
 
 // The archive stream's write callback; `param` is a _7zip_job_param.
 int32_t restore_archive_write(const void* data, int32_t length, void* param);

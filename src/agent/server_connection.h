@@ -9,13 +9,13 @@
 class TJobContext;
 
 struct TPrivilegeProbe {
-    const char* probe;    // looked for in the "show privileges" list, "," included
-    const char* notice;   // written when it is missing
+    const char* probe;   // looked for in the "show privileges" list, "," included
+    const char* notice;  // written when it is missing
 };
 
 struct TPrivilegeCheck {
     std::vector<TPrivilegeProbe> probes;
-    bool ignore_case = false;               // probes in lower case, matched against the lower-cased list
+    bool ignore_case = false;                  // probes in lower case, matched against the lower-cased list
     std::vector<const char*> missing_notices;  // after the probes' own notices when any is missing
 };
 

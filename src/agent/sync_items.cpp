@@ -36,8 +36,7 @@ TSyncTargets::Entry* open_item_target(TJobContext* context, TSyncTargets& target
 
 }  // namespace
 
-bool read_sync_settings(const TtblJob& job, TSyncSettingsRead& settings, TSyncSelectionLines& lines,
-                        std::string& error)
+bool read_sync_settings(const TtblJob& job, TSyncSettingsRead& settings, TSyncSelectionLines& lines, std::string& error)
 {
     settings = TSyncSettingsRead{};
     if (job.resbackups.empty()) {
@@ -81,8 +80,7 @@ void add_sync_selection_line(TSyncSelectionLines& lines, int32_t level, const st
     lines.push_back(pair + "[" + table + "]");
 }
 
-bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelectionLines& lines,
-                           TJobContext* context)
+bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelectionLines& lines, TJobContext* context)
 {
     // Exclusions name source databases; what remains keeps the same names on
     // both sides.
@@ -97,8 +95,8 @@ bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelect
     return expand_exclusions(param, excluded, lines, context);
 }
 
-std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source,
-                               const std::string& target, int32_t overwrite)
+std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source, const std::string& target,
+                               int32_t overwrite)
 {
     TSyncSettings settings;
     settings.version = 1;
@@ -123,10 +121,7 @@ std::string make_sync_settings(const TSyncSelectionLines& lines, const std::stri
     return sync_xml_text(settings);
 }
 
-TSyncTargets::~TSyncTargets()
-{
-    close_all();
-}
+TSyncTargets::~TSyncTargets() { close_all(); }
 
 TSyncTargets::Entry* TSyncTargets::record(const std::string& name, TJobContext* context)
 {
@@ -157,8 +152,8 @@ TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* co
     MYSQL_CONNECT_PARAM param = connect_param_of(entry->server);
     entry->mysql = connect_mysql(param);
     if (entry->mysql == nullptr) {
-        write_error_line(context, "Failed to connect to mysql server [%s], error=%s",
-                         entry->server.servername.c_str(), param.error.c_str());
+        write_error_line(context, "Failed to connect to mysql server [%s], error=%s", entry->server.servername.c_str(),
+                         param.error.c_str());
         return nullptr;
     }
     write_info_line(context, "OK");

@@ -18,7 +18,7 @@ class TJobContext;
 using TSyncSelectionLines = std::vector<std::string>;
 
 struct TSyncSettingsRead {
-    int32_t version = 0;   // 0: settings of an older manager, servers per item
+    int32_t version = 0;  // 0: settings of an older manager, servers per item
     std::string source_server;
     std::string target_server;
     int32_t overwrite = 0;
@@ -35,8 +35,8 @@ void add_sync_selection_line(TSyncSelectionLines& lines, int32_t level, const st
 bool apply_sync_exclusions(const TtblJob& job, const TtblServer& source, TSyncSelectionLines& lines,
                            TJobContext* context);
 
-std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source,
-                               const std::string& target, int32_t overwrite);
+std::string make_sync_settings(const TSyncSelectionLines& lines, const std::string& source, const std::string& target,
+                               int32_t overwrite);
 
 // Target servers met while the items are prepared, one entry per server name, each
 // with its record, its open connection and the database list taken on connecting.
@@ -79,7 +79,7 @@ TToolCommand build_sync_command(TJobContext* context, TSyncTargets& targets, DB_
 struct TSyncPlan {
     TSyncTargets targets;
     std::vector<TToolCommand> dump_commands;
-    std::vector<TToolCommand> target_commands;   // empty arguments: target not prepared
+    std::vector<TToolCommand> target_commands;  // empty arguments: target not prepared
 };
 
 // Reads the rebuilt settings into items. Every target server is reached before any

@@ -24,9 +24,9 @@
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
 #include "catalog/records.h"
+#include "mysqlclient/mysql_client.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
-#include "mysqlclient/mysql_client.h"
 
 namespace {
 
@@ -227,8 +227,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
             write_error_line(context, "Failed to get exclude list.");
             return false;
         }
-        std::string xml = make_sync_settings(lines, settings.source_server, settings.target_server,
-                                             settings.overwrite);
+        std::string xml = make_sync_settings(lines, settings.source_server, settings.target_server, settings.overwrite);
         if (!load_sync_items(job, context, xml, settings.source_server, settings.target_server, settings.overwrite,
                              plan)) {
             write_error_line(context, "Failed to prepare sync job commands.");
@@ -241,8 +240,7 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
         item->dump_command = command.logged;
         plan.dump_commands.push_back(std::move(command));
         item->backup_file = job.backuppath + sync_copy_file_name(job.namerule, job.servername, item->dbname,
-                                                                 item->tablename, job.start_time,
-                                                                 job.outputfiletype);
+                                                                 item->tablename, job.start_time, job.outputfiletype);
         read_source_version(context, *item);
     }
     return true;

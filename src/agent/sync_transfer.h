@@ -23,7 +23,7 @@ struct TSyncTransfer {
     TCOMMAND_HANDLE* target;
     int64_t first_length;
     int64_t& item_bytes;
-    bool stopped = false;   // ended early by Cancel
+    bool stopped = false;  // ended early by Cancel
 };
 
 bool sync_without_backup(TSyncTransfer& t);
@@ -37,4 +37,3 @@ bool sync_and_create_7zip_backup(TSyncTransfer& t, bool zip);
 // One block into the target (not counted here); false after `function`'s error line
 // and the target's own messages.
 bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length);
-

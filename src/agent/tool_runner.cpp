@@ -44,7 +44,11 @@ struct Pipe {
     int read_end = -1;
     int write_end = -1;
     ~Pipe() { close(); }
-    void close() { close_fd(read_end); close_fd(write_end); }
+    void close()
+    {
+        close_fd(read_end);
+        close_fd(write_end);
+    }
     bool open()
     {
         int fds[2];
@@ -91,8 +95,8 @@ bool fill_option_pipe(Pipe& options, const TToolCommand& command)
 }
 
 // -1 for stdin_fd/stdout_fd keeps the agent's own.
-pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int stdin_fd, int stdout_fd,
-                 int stderr_fd, int option_fd, int& error)
+pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int stdin_fd, int stdout_fd, int stderr_fd,
+                 int option_fd, int& error)
 {
     std::vector<std::string> args;
     args.push_back(command.args.empty() ? std::string() : command.args[0]);
@@ -166,13 +170,9 @@ void set_tool_base_folder(const std::string& folder)
     tool_base_folder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-std::string tool_folder_path(int server_version)
-{
-    return tool_base_folder() + tool_folder_name(server_version) + "/";
-}
+std::string tool_folder_path(int server_version) { return tool_base_folder() + tool_folder_name(server_version) + "/"; }
 
-TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context,
-                            bool errors_apart)
+TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context, bool errors_apart)
 {
     Pipe output, options;
     // A file, not a pipe: nobody reads it while the dump runs, and a full pipe
@@ -271,8 +271,7 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
 TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
 {
     Pipe input, errors, options;
-    if (!input.open() || !errors.open() ||
-        (command.needs_option_file() && !fill_option_pipe(options, command))) {
+    if (!input.open() || !errors.open() || (command.needs_option_file() && !fill_option_pipe(options, command))) {
         int code = errno;
         write_error_line(context, "Error : (%d) %s", code, std::strerror(code));
         return nullptr;

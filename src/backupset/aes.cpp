@@ -46,7 +46,7 @@ void run_blocks(EVP_CIPHER_CTX* ctx, const uint8_t* in, int64_t length, uint8_t*
 
 aes_context::~aes_context()
 {
-    EVP_CIPHER_CTX_free(encrypt);   // frees and cleanses the key schedule
+    EVP_CIPHER_CTX_free(encrypt);  // frees and cleanses the key schedule
     EVP_CIPHER_CTX_free(decrypt);
 }
 

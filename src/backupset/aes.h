@@ -14,7 +14,7 @@ public:
 
     EVP_CIPHER_CTX* encrypt = nullptr;
     EVP_CIPHER_CTX* decrypt = nullptr;
-    int rounds = 0;   // 10, 12 or 14; 0 before a key is set
+    int rounds = 0;  // 10, 12 or 14; 0 before a key is set
 };
 
 // 0 on success; 1 when bits is not 128, 192 or 256 (context unchanged).

@@ -29,8 +29,8 @@ TBackupSet::~TBackupSet()
     }
 }
 
-void TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level,
-                                const std::string& password, int32_t encryptMode, int32_t keyLenCode)
+void TBackupSet::CreateForWrite(const std::string& fileName, bool compress, int32_t level, const std::string& password,
+                                int32_t encryptMode, int32_t keyLenCode)
 {
     writer_ = std::make_unique<TMyTarWriter>(fileName, fmCreate);
     TConfigStream conf;
@@ -112,12 +112,13 @@ void TBackupSet::EndEntry()
             cipher_.reset();
             // In the form of a failed block write, so a full disk reads the same either way.
             std::string text = entryName_ + ": ";
-            text += rc == Z_ERRNO ? gz_file_error_with_hint(system_error_text(error)) : "the gzip trailer was not written.";
+            text += rc == Z_ERRNO ? gz_file_error_with_hint(system_error_text(error))
+                                  : "the gzip trailer was not written.";
             throw EWriteError(text);
         }
     }
     std::unique_ptr<TEncryptStream> cipher = std::move(cipher_);
-    cipher->Close();   // hands over the last chunk, then pads and rewrites the member header
+    cipher->Close();  // hands over the last chunk, then pads and rewrites the member header
 }
 
 void TBackupSet::Close()
@@ -266,7 +267,7 @@ void TBackupSet::EndRead()
 {
     if (!reader_) return;
     if (gz_) gz_stream_close(std::exchange(gz_, nullptr));
-    cipher_.reset();   // skips the member's padding
+    cipher_.reset();  // skips the member's padding
     pending_.clear();
     pendingPos_ = 0;
 }

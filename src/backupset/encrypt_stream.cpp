@@ -88,7 +88,7 @@ int64_t TEncryptStream::Write(const void* buffer, int64_t count)
     if (!ciphering_) {
         if (!OnWrite) return 0;
         int64_t done = 0;
-        while (done < count) {   // the event takes 32-bit counts
+        while (done < count) {  // the event takes 32-bit counts
             const int32_t n = static_cast<int32_t>(std::min<int64_t>(count - done, INT32_MAX));
             const int32_t took = OnWrite(const_cast<char*>(static_cast<const char*>(buffer)) + done, n, Tag);
             if (took > 0) {

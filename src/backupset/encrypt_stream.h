@@ -49,7 +49,7 @@ public:
 private:
     void begin();
     void ensure_buffer();
-    int64_t encipher(int64_t length);   // in place; returns the length to hand over
+    int64_t encipher(int64_t length);  // in place; returns the length to hand over
     void decipher(int64_t length);
 
     bool started_ = false;
@@ -58,7 +58,7 @@ private:
     int32_t mode_;
     int32_t keyLenCode_;
     std::string password_;
-    std::unique_ptr<uint8_t[]> chunk_;   // kChunkSize plus room for padding
+    std::unique_ptr<uint8_t[]> chunk_;  // kChunkSize plus room for padding
     uint8_t* cursor_ = nullptr;
     int32_t buffered_ = 0;
     uint8_t key_[33] = {};

@@ -37,7 +37,7 @@ struct GZ_STREAM {
     int64_t out = 0;
     int back = -1;
     bool last = false;
-    int savedErrno = 0;   // the system's error number when the stream failed
+    int savedErrno = 0;  // the system's error number when the stream failed
     bool zinit = false;
     // Writing: the data is gathered a block at a time. A stream that stays within one
     // block goes through the deflater above, as it always did; a longer one is deflated
@@ -46,8 +46,8 @@ struct GZ_STREAM {
     int strategy = Z_DEFAULT_STRATEGY;
     std::unique_ptr<TDeflateBlock> block;
     std::unique_ptr<TParallelDeflate> deflater;
-    bool serialOnly = false;   // the deflater above takes every write as it comes
-    unsigned staged = 0;       // bytes of workers' output waiting in outbuf
+    bool serialOnly = false;  // the deflater above takes every write as it comes
+    unsigned staged = 0;      // bytes of workers' output waiting in outbuf
 };
 
 namespace {
@@ -164,7 +164,7 @@ void check_header(GZ_STREAM* s)
 
 int destroy(GZ_STREAM* s)
 {
-    s->deflater.reset();   // drops the blocks not started and joins the workers
+    s->deflater.reset();  // drops the blocks not started and joins the workers
     int result = Z_OK;
     if (s->zinit) result = s->mode == 'w' ? deflateEnd(&s->z) : inflateEnd(&s->z);
     if (s->err < 0) result = s->err;
@@ -313,10 +313,14 @@ GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode)
     for (const char* p = mode; *p; ++p) {
         if (*p == 'r') s->mode = 'r';
         if (*p == 'w' || *p == 'a') s->mode = 'w';
-        if (*p >= '0' && *p <= '9') level = *p - '0';
-        else if (*p == 'f') strategy = Z_FILTERED;
-        else if (*p == 'h') strategy = Z_HUFFMAN_ONLY;
-        else if (*p == 'R') strategy = Z_RLE;
+        if (*p >= '0' && *p <= '9')
+            level = *p - '0';
+        else if (*p == 'f')
+            strategy = Z_FILTERED;
+        else if (*p == 'h')
+            strategy = Z_HUFFMAN_ONLY;
+        else if (*p == 'R')
+            strategy = Z_RLE;
     }
     if (s->mode == 0) return nullptr;
     if (s->mode == 'w') {

@@ -35,8 +35,8 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
     if (!zip && !password.empty()) archive.SetPassword(password);
     const uint32_t attributes = zip ? kZipItemAttributes : kFileAttributeArchive;
     for (const TZipStreamData& item : items)
-        archive.AddStream(item.Stream, attributes, item.CreationTime, item.LastWriteTime, item.FileName,
-                          item.IsFolder, item.IsAnti);
+        archive.AddStream(item.Stream, attributes, item.CreationTime, item.LastWriteTime, item.FileName, item.IsFolder,
+                          item.IsAnti);
     archive.SaveToFile(archiveFile, stop);
 }
 

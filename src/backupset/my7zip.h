@@ -12,10 +12,10 @@
 // One item to add to an archive.
 class TZipStreamData {
 public:
-    uint64_t CreationTime = 0;    // FILETIME: 100 ns units since 1601-01-01 UTC
+    uint64_t CreationTime = 0;  // FILETIME: 100 ns units since 1601-01-01 UTC
     uint64_t LastWriteTime = 0;
-    TStream* Stream = nullptr;    // not owned
-    std::wstring FileName;        // the item's name inside the archive
+    TStream* Stream = nullptr;  // not owned
+    std::wstring FileName;      // the item's name inside the archive
     bool IsFolder = false;
     bool IsAnti = false;
 };

@@ -13,16 +13,13 @@
 struct COptex::Shared {
     std::mutex mutex;
     std::condition_variable released;
-    std::thread::id owner;   // default id: free within this process
+    std::thread::id owner;  // default id: free within this process
     int recursion = 0;
     bool holds_file = false;  // the flock is taken (owner may still be acquiring it)
     int fd = -1;
     pid_t pid = 0;
 
-    ~Shared()
-    {
-        close_lock_file(fd);
-    }
+    ~Shared() { close_lock_file(fd); }
 };
 
 namespace {

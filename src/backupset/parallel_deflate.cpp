@@ -94,7 +94,7 @@ TParallelDeflate::TDeflater* TParallelDeflate::take_deflater()
     auto d = std::make_unique<TDeflater>();
     if (deflateInit2(&d->z, level_, Z_DEFLATED, -MAX_WBITS, 8, strategy_) != Z_OK) return nullptr;
     d->ready = true;
-    idle_.reserve(deflaters_.size() + 1);   // so a worker's hand-back never allocates
+    idle_.reserve(deflaters_.size() + 1);  // so a worker's hand-back never allocates
     deflaters_.push_back(std::move(d));
     return deflaters_.back().get();
 }

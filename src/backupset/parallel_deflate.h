@@ -24,12 +24,12 @@ struct TDeflateBlock {
     size_t length = 0;
     std::unique_ptr<uint8_t[]> dictionary{new uint8_t[kWindow]};
     size_t dictionaryLength = 0;
-    std::vector<uint8_t> output;   // grown as needed, kept when the block is reused
+    std::vector<uint8_t> output;  // grown as needed, kept when the block is reused
     size_t outputLength = 0;
-    uLong crc = 0;                 // CRC-32 of the data alone
+    uLong crc = 0;  // CRC-32 of the data alone
     int err = Z_OK;
     bool last = false;
-    bool done = false;             // set by the worker, under the deflater's lock
+    bool done = false;  // set by the worker, under the deflater's lock
 
     bool full() const { return length == kSize; }
 };
@@ -77,11 +77,11 @@ private:
     const size_t limit_;
     std::mutex mutex_;
     std::condition_variable finished_;
-    std::deque<std::unique_ptr<TDeflateBlock>> queued_;   // in stream order
+    std::deque<std::unique_ptr<TDeflateBlock>> queued_;  // in stream order
     std::vector<std::unique_ptr<TDeflateBlock>> spare_;
     std::vector<std::unique_ptr<TDeflater>> deflaters_;
-    std::vector<TDeflater*> idle_;                        // the deflaters no worker holds now
-    std::unique_ptr<uint8_t[]> tail_{new uint8_t[TDeflateBlock::kWindow]};   // the last 32 KiB queued
+    std::vector<TDeflater*> idle_;                                          // the deflaters no worker holds now
+    std::unique_ptr<uint8_t[]> tail_{new uint8_t[TDeflateBlock::kWindow]};  // the last 32 KiB queued
     size_t tailLength_ = 0;
-    TWorkerPool pool_;   // last: its threads are joined before anything they touch goes
+    TWorkerPool pool_;  // last: its threads are joined before anything they touch goes
 };

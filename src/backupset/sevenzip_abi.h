@@ -181,8 +181,7 @@ struct IArchiveExtractCallbackVtbl {
 
 struct IArchiveUpdateCallbackVtbl {
     IProgressVtbl progress;
-    HRESULT (*GetUpdateItemInfo)(void* self, uint32_t index, int32_t* newData, int32_t* newProperties,
-                                 uint32_t* indexInArchive);
+    HRESULT (*GetUpdateItemInfo)(void* self, uint32_t index, int32_t* newData, int32_t* newProps, uint32_t* inArchive);
     HRESULT (*GetProperty)(void* self, uint32_t index, PROPID propId, PROPVARIANT* value);
     HRESULT (*GetStream)(void* self, uint32_t index, void** inStream);
     HRESULT (*SetOperationResult)(void* self, int32_t result);

@@ -4,10 +4,7 @@ namespace sevenzip {
 
 namespace {
 
-std::string format_library_error(const std::string& path)
-{
-    return path + " is not a Format library";
-}
+std::string format_library_error(const std::string& path) { return path + " is not a Format library"; }
 
 template <class Vtbl>
 void create_format_object(const Library& lib, const GUID& format, const GUID& iid, ComPtr<Vtbl>& out)
@@ -29,8 +26,7 @@ std::string operation_result_text(int32_t result, bool encrypted)
 {
     switch (result) {
     case kOpResultUnsupportedMethod: return "Unsupported compression method";
-    case kOpResultDataError:
-        return encrypted ? "Data error in encrypted file. Wrong password?" : "Data error";
+    case kOpResultDataError: return encrypted ? "Data error in encrypted file. Wrong password?" : "Data error";
     case kOpResultCRCError: return encrypted ? "CRC failed in encrypted file. Wrong password?" : "CRC failed";
     case kOpResultUnavailable: return "Unavailable data";
     case kOpResultUnexpectedEnd: return "Unexpected end of data";
@@ -98,8 +94,7 @@ void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target, const std:
     auto* callback = new ExtractCallbackObject(lib_, password_, &target, caller, failure, stop);
     ObjectRef<ExtractCallbackObject> callbackRef{callback};
 
-    const HRESULT rc =
-        caller->Serve([&] { return archive_->Extract(archive_.get(), &index, 1, 0, callback->Port()); });
+    const HRESULT rc = caller->Serve([&] { return archive_->Extract(archive_.get(), &index, 1, 0, callback->Port()); });
     failure->Raise();
     const std::string prefix = "Cannot extract \"" + fileName_ + "\": ";
     if (rc != S_OK) throw ESevenZipError(prefix + hresult_text(rc));
@@ -144,8 +139,8 @@ void TSevenZipOutArchive::SetProperties(const std::vector<std::pair<std::wstring
     if (rc != S_OK) throw ESevenZipError("The archive format refused its settings: " + hresult_text(rc));
 }
 
-void TSevenZipOutArchive::AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime,
-                                    uint64_t lastWriteTime, const std::wstring& path, bool isFolder, bool isAnti)
+void TSevenZipOutArchive::AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime, uint64_t lastWriteTime,
+                                    const std::wstring& path, bool isFolder, bool isAnti)
 {
     items_.push_back(UpdateItem{stream, attributes, creationTime, lastWriteTime, path, isFolder, isAnti});
 }

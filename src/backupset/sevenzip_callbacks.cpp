@@ -17,12 +17,15 @@ HRESULT give_password(const Library& lib, const std::wstring& text, BSTR* out)
 
 // --- OpenCallbackObject ---------------------------------------------------------
 
-const IArchiveOpenCallbackVtbl OpenCallbackObject::kSlots{
-    kUnknownSlots, &OpenCallbackObject::SetTotal, &OpenCallbackObject::SetCompleted};
+const IArchiveOpenCallbackVtbl OpenCallbackObject::kSlots{kUnknownSlots, &OpenCallbackObject::SetTotal,
+                                                          &OpenCallbackObject::SetCompleted};
 const ICryptoGetTextPasswordVtbl OpenCallbackObject::kPasswordSlots{kUnknownSlots, &OpenCallbackObject::GetPassword};
 
 OpenCallbackObject::OpenCallbackObject(const Library& lib, std::wstring password, std::shared_ptr<CallFailure> failure)
-    : callback_{&kSlots, this}, password_port_{&kPasswordSlots, this}, lib_(lib), password_(std::move(password)),
+    : callback_{&kSlots, this},
+      password_port_{&kPasswordSlots, this},
+      lib_(lib),
+      password_(std::move(password)),
       failure_(std::move(failure))
 {
 }
@@ -127,8 +130,13 @@ const ICryptoGetTextPassword2Vtbl UpdateCallbackObject::kPasswordSlots{kUnknownS
 UpdateCallbackObject::UpdateCallbackObject(const Library& lib, const std::vector<UpdateItem>& items,
                                            std::wstring password, std::shared_ptr<CallerThread> caller,
                                            std::shared_ptr<CallFailure> failure, std::function<bool()> stop)
-    : callback_{&kSlots, this}, password_port_{&kPasswordSlots, this}, lib_(lib), items_(items),
-      password_(std::move(password)), caller_(std::move(caller)), failure_(std::move(failure)),
+    : callback_{&kSlots, this},
+      password_port_{&kPasswordSlots, this},
+      lib_(lib),
+      items_(items),
+      password_(std::move(password)),
+      caller_(std::move(caller)),
+      failure_(std::move(failure)),
       stop_(std::move(stop))
 {
 }
@@ -150,8 +158,8 @@ HRESULT UpdateCallbackObject::SetCompleted(void* self, const uint64_t*)
     return me->stop_ && me->stop_() ? E_ABORT : S_OK;
 }
 
-HRESULT UpdateCallbackObject::GetUpdateItemInfo(void* self, uint32_t index, int32_t* newData,
-                                                int32_t* newProperties, uint32_t* indexInArchive)
+HRESULT UpdateCallbackObject::GetUpdateItemInfo(void* self, uint32_t index, int32_t* newData, int32_t* newProperties,
+                                                uint32_t* indexInArchive)
 {
     auto* me = port_owner<UpdateCallbackObject>(self);
     if (index >= me->items_.size()) return E_INVALIDARG;
@@ -196,8 +204,7 @@ HRESULT UpdateCallbackObject::GetProperty(void* self, uint32_t index, PROPID pro
             v.filetime.dwHighDateTime = static_cast<uint32_t>(t >> 32);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         *value = v;
         return S_OK;

@@ -67,9 +67,9 @@ private:
 };
 
 struct UpdateItem {
-    TStream* stream = nullptr;   // not owned
+    TStream* stream = nullptr;  // not owned
     uint32_t attributes = 0;
-    uint64_t creationTime = 0;   // FILETIME, 100 ns since 1601-01-01 UTC
+    uint64_t creationTime = 0;  // FILETIME, 100 ns since 1601-01-01 UTC
     uint64_t lastWriteTime = 0;
     std::wstring path;
     bool isFolder = false;

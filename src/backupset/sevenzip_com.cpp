@@ -108,7 +108,7 @@ namespace {
 
 TSeekOrigin seek_origin(uint32_t origin)
 {
-    return origin == STREAM_SEEK_SET ? TSeekOrigin::soBeginning
+    return origin == STREAM_SEEK_SET   ? TSeekOrigin::soBeginning
            : origin == STREAM_SEEK_CUR ? TSeekOrigin::soCurrent
                                        : TSeekOrigin::soEnd;
 }
@@ -180,8 +180,8 @@ HRESULT OutFileObject::Write(void* self, const void* data, uint32_t size, uint32
         const int64_t n = me->file_->Write(data, size);
         if (processed) *processed = static_cast<uint32_t>(n);
         if (n < size) {
-            me->failure_->SetText("Cannot write file \"" + me->file_->FileName() +
-                                  "\". " + system_error_text(me->file_->LastError()));
+            me->failure_->SetText("Cannot write file \"" + me->file_->FileName() + "\". " +
+                                  system_error_text(me->file_->LastError()));
             return E_FAIL;
         }
         return S_OK;
@@ -208,8 +208,7 @@ HRESULT OutFileObject::SetSize(void* self, uint64_t size)
 
 const ISequentialInStreamVtbl SourceObject::kSlots{kUnknownSlots, &SourceObject::Read};
 
-SourceObject::SourceObject(TStream* source, std::shared_ptr<CallerThread> caller,
-                           std::shared_ptr<CallFailure> failure)
+SourceObject::SourceObject(TStream* source, std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure)
     : port_{&kSlots, this}, source_(source), caller_(std::move(caller)), failure_(std::move(failure))
 {
 }
@@ -240,8 +239,7 @@ HRESULT SourceObject::Read(void* self, void* data, uint32_t size, uint32_t* proc
 
 const ISequentialOutStreamVtbl TargetObject::kSlots{kUnknownSlots, &TargetObject::Write};
 
-TargetObject::TargetObject(TStream* target, std::shared_ptr<CallerThread> caller,
-                           std::shared_ptr<CallFailure> failure)
+TargetObject::TargetObject(TStream* target, std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure)
     : port_{&kSlots, this}, target_(target), caller_(std::move(caller)), failure_(std::move(failure))
 {
 }

@@ -29,7 +29,7 @@ protected:
     std::unique_ptr<TStream> FOwnedStream;
     TStream* FStream;
     int64_t FBytesToGo = 0;
-    int64_t FNextHeader = 0;   // where the record after the current member starts
+    int64_t FNextHeader = 0;  // where the record after the current member starts
 };
 
 // Reads one member's data piece by piece, as the source of a stream.

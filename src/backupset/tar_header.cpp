@@ -10,8 +10,8 @@ namespace {
 constexpr int kTypeOffset = 156;
 constexpr int kChecksumOffset = 148;
 constexpr int kSumEnd = 345;
-constexpr int64_t kOctal11Limit = int64_t{1} << 33;   // 8 GiB: the first size eleven digits cannot hold
-constexpr double kUnixEpoch = 25569.0;                 // 1970-01-01 as a TDateTime
+constexpr int64_t kOctal11Limit = int64_t{1} << 33;  // 8 GiB: the first size eleven digits cannot hold
+constexpr double kUnixEpoch = 25569.0;               // 1970-01-01 as a TDateTime
 
 // digits octal digits, leading zeros as blanks (the last digit always stays).
 void put_octal(uint8_t* field, int digits, uint64_t value)
@@ -145,7 +145,7 @@ void ParseTarHeader(const uint8_t (&h)[kTarRecordSize], TTarDirRec& rec)
         sizeOk = size <= uint64_t(kMaxTarMemberSize) && (h[125] | h[126] | h[127]) == 0;
         rec.Size = sizeOk ? static_cast<int64_t>(size) : 0;
     } else if (h[124] & 0x80) {
-        sizeOk = false;   // negative base-256: no member of ours
+        sizeOk = false;  // negative base-256: no member of ours
     } else {
         rec.Size = static_cast<int64_t>(get_octal(h + 124, 12));
     }

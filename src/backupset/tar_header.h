@@ -9,29 +9,44 @@
 #include <string>
 
 enum TTarPermission : unsigned {
-    tpReadByOwner = 0400, tpWriteByOwner = 0200, tpExecuteByOwner = 0100,
-    tpReadByGroup = 040, tpWriteByGroup = 020, tpExecuteByGroup = 010,
-    tpReadByOther = 04, tpWriteByOther = 02, tpExecuteByOther = 01,
+    tpReadByOwner = 0400,
+    tpWriteByOwner = 0200,
+    tpExecuteByOwner = 0100,
+    tpReadByGroup = 040,
+    tpWriteByGroup = 020,
+    tpExecuteByGroup = 010,
+    tpReadByOther = 04,
+    tpWriteByOther = 02,
+    tpExecuteByOther = 01,
 };
 enum TTarMode : unsigned { tmSetUid = 04000, tmSetGid = 02000, tmSaveText = 01000 };
 constexpr unsigned kAllPermissions = 0777;
 
 enum class TFileType {
-    ftNormal, ftLink, ftSymbolicLink, ftCharacter, ftBlock, ftDirectory, ftFifo, ftContiguous,
-    ftDumpDir, ftMultiVolume, ftVolumeHeader,
+    ftNormal,
+    ftLink,
+    ftSymbolicLink,
+    ftCharacter,
+    ftBlock,
+    ftDirectory,
+    ftFifo,
+    ftContiguous,
+    ftDumpDir,
+    ftMultiVolume,
+    ftVolumeHeader,
 };
 
 struct TTarDirRec {
     std::string Name;
     int64_t Size = 0;
     TDateTime DateTime = 0;
-    unsigned Permissions = 0;   // TTarPermission bits
+    unsigned Permissions = 0;  // TTarPermission bits
     TFileType FileType = TFileType::ftNormal;
     std::string LinkName;
     int32_t UID = 0, GID = 0;
     std::string UserName, GroupName;
     bool ChecksumOK = false;
-    unsigned Mode = 0;          // TTarMode bits
+    unsigned Mode = 0;  // TTarMode bits
     std::string Magic;
     int32_t MajorDevNo = 0, MinorDevNo = 0;
     int64_t FilePos = 0;
@@ -42,9 +57,9 @@ constexpr int kTarRecordSize = 512;
 // enough that positions and record counts derived from it cannot overflow.
 constexpr int64_t kMaxTarMemberSize = int64_t{1} << 60;
 
-std::string ConvertFilename(const std::string& name);   // "\" to "/"
+std::string ConvertFilename(const std::string& name);  // "\" to "/"
 void ClearDirRec(TTarDirRec& rec);
-int64_t Records(int64_t bytes);                          // 512-byte records, rounded up
+int64_t Records(int64_t bytes);  // 512-byte records, rounded up
 
 void BuildTarHeader(const TTarDirRec& rec, uint8_t (&header)[kTarRecordSize]);
 // Raises EWriteError when the stream does not take all 512 bytes.

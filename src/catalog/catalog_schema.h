@@ -10,7 +10,7 @@ constexpr int kCatalogVersion = 5;
 
 struct DB_VER_ITEM {
     int32_t version;
-    int32_t kind;              // 0 = statement; no current step is anything else
+    int32_t kind;  // 0 = statement; no current step is anything else
     bool (*function)(TSqliteConnection&);
     const char* statement;
 };
@@ -32,7 +32,7 @@ enum class CatalogOpenStage { None, Create, Connect, Upgrade };
 
 struct CatalogOpenError {
     CatalogOpenStage stage = CatalogOpenStage::None;
-    std::string message;   // SQLite's own text (or the ladder's)
+    std::string message;  // SQLite's own text (or the ladder's)
     // What the programs show: "Failed to create database, error=...",
     // "Failed to connect to catalog , error=..." or the ladder's text.
     std::string text() const;

@@ -39,7 +39,7 @@ struct MaskToken {
 bool parse_set(const std::string& mask, size_t& m, MaskToken& token)
 {
     token.kind = MaskToken::kSet;
-    ++m;   // past "["
+    ++m;  // past "["
     if (m < mask.size() && mask[m] == '!') {
         token.negate = true;
         ++m;
@@ -56,7 +56,7 @@ bool parse_set(const std::string& mask, size_t& m, MaskToken& token)
         ++m;
     }
     if (m >= mask.size()) return false;
-    ++m;   // past "]"
+    ++m;  // past "]"
     return true;
 }
 

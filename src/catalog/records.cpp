@@ -35,10 +35,7 @@ void unknown_backup_format(TBackupFormat format)
     throw std::logic_error("unknown output form " + std::to_string(backup_format_code(format)));
 }
 
-TtblJob::~TtblJob()
-{
-    close_mysql(mysql);
-}
+TtblJob::~TtblJob() { close_mysql(mysql); }
 
 namespace {
 
@@ -68,7 +65,7 @@ std::string sync_items_text(const TtblJob& job)
 {
     std::string text;
     for (const auto& item : job.sync_items)
-        text += item_line(item->source_server, item->dbname, item->target_server, item->target_dbname,
-                          item->tablename, item->level);
+        text += item_line(item->source_server, item->dbname, item->target_server, item->target_dbname, item->tablename,
+                          item->level);
     return text;
 }

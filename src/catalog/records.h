@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct st_mysql;   // the client library's MYSQL
+struct st_mysql;  // the client library's MYSQL
 
 // Job type (`jobtype`).
 enum : int32_t { JOB_TYPE_BACKUP = 0, JOB_TYPE_RESTORE = 1, JOB_TYPE_SYNC = 2 };
@@ -40,12 +40,12 @@ public:
     std::string dbhost;
     int32_t port = 0;
     std::string dbuser;
-    std::string dbpwd;           // used exactly as stored
+    std::string dbpwd;  // used exactly as stored
     int32_t sslconn = 0;
     std::string key_path;
     std::string cert_path;
     std::string ca_path;
-    std::string pem_path;        // certificate-authority folder
+    std::string pem_path;  // certificate-authority folder
     std::string cipher;
     std::string version_text = "5.5.00";
     int32_t version = 5500;
@@ -56,10 +56,10 @@ public:
     int32_t id = 0;
     std::string setting_alias;
     std::string mailserver;
-    std::string postrider;       // sender address
+    std::string postrider;  // sender address
     int32_t mailport = 25;
     std::string mailaccount;
-    std::string mailpassword;    // stored form; decode_password when used
+    std::string mailpassword;  // stored form; decode_password when used
     bool mailauth = true;
     bool usessl = false;
 };
@@ -68,22 +68,22 @@ public:
 class TCommandData {
 public:
     std::string dbname;
-    std::string tablename;       // empty for a database item
+    std::string tablename;  // empty for a database item
     int32_t level = LEVEL_DATABASE;
     std::string command;         // the dump command that is started
     std::string logged_command;  // the same with "USER" and "PASSWORD"
     std::string backup_file;
     TBackupFormat backup_format = TBackupFormat::Set;
     bool succeeded = true;
-    char* buffer = nullptr;      // the engine's read buffer while the item is transferred
-    int32_t last_read = 0;       // bytes of the last read from the dump tool
+    char* buffer = nullptr;  // the engine's read buffer while the item is transferred
+    int32_t last_read = 0;   // bytes of the last read from the dump tool
 };
 
 // The TLS settings of a server row marked SSL, as mysqldump and mysql read them
 // from their option file. Off: the tools get no TLS options at all.
 struct TToolTls {
     bool on = false;
-    std::string ca, ca_folder, cert, key, cipher;   // empty ones are left out
+    std::string ca, ca_folder, cert, key, cipher;  // empty ones are left out
 };
 
 // One restore item (read from the restore XML, resolved against tblbackups).
@@ -100,10 +100,10 @@ public:
     TBackupFormat backup_format = TBackupFormat::Set;
     std::string backup_file;
     std::string charset;
-    std::string command;         // logged form ("USER", "PASSWORD"); empty when preparing the target failed
-    std::vector<std::string> command_args;   // what is started
-    std::string command_password;            // reaches the tool through its option file only
-    TToolTls command_tls;                    // so does this
+    std::string command;                    // logged form ("USER", "PASSWORD"); empty when preparing the target failed
+    std::vector<std::string> command_args;  // what is started
+    std::string command_password;           // reaches the tool through its option file only
+    TToolTls command_tls;                   // so does this
     int32_t overwrite = 0;
     int32_t target_version = 5500;
 };
@@ -148,7 +148,7 @@ public:
     int32_t iscompress = 0;
     int32_t compresslevel = 0;
     int32_t encryptbackup = 0;
-    int32_t keylength = 256;     // never loaded; the backup set's key length
+    int32_t keylength = 256;  // never loaded; the backup set's key length
     std::string encrytionkey;
     int32_t purebackup = 0;
     int32_t expiredperiod = 0;
@@ -156,12 +156,12 @@ public:
     std::string backuppath;
     std::string servername;
     int32_t option_bits = 0;
-    int32_t packet_size = 8;     // MB
+    int32_t packet_size = 8;  // MB
     int32_t net_buffer_length = 200;
     std::string databases;
     std::string resbackups;
     std::string descryptpwdlist;
-    std::string extra_options;   // " --a --b": ready to append to a command
+    std::string extra_options;  // " --a --b": ready to append to a command
     int32_t syncmode = 0;
     int32_t useemail = 0;
     int32_t mailserverid = 0;
@@ -174,7 +174,7 @@ public:
     std::string filters;
     int32_t tablelevel = 0;
 
-    st_mysql* mysql = nullptr;   // closed by the destructor
+    st_mysql* mysql = nullptr;  // closed by the destructor
     std::unique_ptr<std::vector<std::string>> database_names;
     std::unique_ptr<TtblServer> server;
     int32_t status = 0;

@@ -13,7 +13,7 @@ std::string join_lines(const std::vector<std::string>& lines);
 // One line of the database selection: a database alone (whole) or with tables.
 struct TDatabaseSelection {
     std::string database;
-    std::vector<std::string> tables;   // empty: the whole database
+    std::vector<std::string> tables;  // empty: the whole database
 };
 
 // "db" or "db[t1,t2]"; a line without "[" names a whole database, "db[]" one
@@ -40,7 +40,7 @@ constexpr int32_t kPanelPacketSize = 8;
 constexpr int32_t kPanelNetBufferLength = 4096;
 
 // `namerule`: "0" + the default pattern, or "1" + the user's pattern.
-extern const char* const kDefaultNameRule;   // "0[server]_[database]_[table]_[datetime]"
+extern const char* const kDefaultNameRule;  // "0[server]_[database]_[table]_[datetime]"
 std::string name_rule_text(bool custom, const std::string& pattern);
 // The editor shows the default rule when the first character is "0", otherwise
 // the custom rule with name_rule_pattern.
@@ -61,7 +61,7 @@ struct TDisplayItem {
     std::string servername;
     std::string dbname;
     std::string tablename;
-    int32_t level = 0;   // 1 = table item
+    int32_t level = 0;  // 1 = table item
 };
 std::string display_item_text(const TDisplayItem& item);
 std::string display_text(const std::vector<TDisplayItem>& items);

@@ -12,18 +12,18 @@
 std::string xml_element_name(const std::string& prefix, const std::string& caption);
 
 struct TRestoreXmlItem {
-    std::string caption;              // tree caption, only for the element name
+    std::string caption;  // tree caption, only for the element name
     int32_t backuplevel = 0;
     std::string servername;
     std::string dbname;
-    std::string tablename;            // level 1 only
+    std::string tablename;  // level 1 only
     std::string charset = "<Default>";
     std::string target_server;
     std::string target_dbname;
     int32_t overwrite = 0;
     int32_t backup_selection = 0;
-    std::string backupset;            // selection 1 only
-    int32_t backup_id = 0;            // selection 1 only
+    std::string backupset;  // selection 1 only
+    int32_t backup_id = 0;  // selection 1 only
 };
 
 std::string restore_xml_text(const std::vector<TRestoreXmlItem>& items);
@@ -32,10 +32,10 @@ std::string restore_xml_text(const std::vector<TRestoreXmlItem>& items);
 bool read_restore_xml(const std::string& text, std::vector<TRestoreXmlItem>& items, std::string& error);
 
 struct TSyncXmlItem {
-    std::string caption;              // tree caption, only for the element name
+    std::string caption;  // tree caption, only for the element name
     int32_t backuplevel = 0;
     std::string dbname;
-    std::string tablename;            // level 1 only
+    std::string tablename;  // level 1 only
     std::string target_dbname;
     // Older layout only: each item names its servers and overwrite. With the
     // current layout the reader copies the job-wide values in.
@@ -45,7 +45,7 @@ struct TSyncXmlItem {
 };
 
 struct TSyncSettings {
-    int32_t version = 0;              // 0: older layout
+    int32_t version = 0;  // 0: older layout
     std::string source_server;
     std::string target_server;
     int32_t overwrite = 0;

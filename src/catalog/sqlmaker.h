@@ -38,7 +38,7 @@ private:
 
     std::vector<std::string> names_;
     std::vector<std::string> values_;
-    std::vector<std::optional<SqlValue>> bound_;   // by column; set for AddValue
+    std::vector<std::optional<SqlValue>> bound_;  // by column; set for AddValue
     bool update_mode_ = false;
     std::string table_;
     int32_t kind_ = 0;

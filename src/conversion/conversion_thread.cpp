@@ -41,8 +41,8 @@ struct THalvoraRecastThread::ArchiveState {
 };
 
 THalvoraRecastThread::THalvoraRecastThread(std::string outputFolder, TConvertPost post, int32_t targetKind,
-                                           const std::vector<std::string>& passwords,
-                                           std::vector<TConvertFile> files, std::function<bool()> terminated)
+                                           const std::vector<std::string>& passwords, std::vector<TConvertFile> files,
+                                           std::function<bool()> terminated)
     : files_(std::move(files)),
       passwords_(join_lines(passwords)),
       passwordLines_(passwords),
@@ -151,8 +151,7 @@ std::unique_ptr<TConvertTarget> THalvoraRecastThread::create_target(const std::s
     }
 }
 
-bool THalvoraRecastThread::convert_blocks(const std::function<int64_t(void*, int64_t)>& read,
-                                          TConvertTarget& target)
+bool THalvoraRecastThread::convert_blocks(const std::function<int64_t(void*, int64_t)>& read, TConvertTarget& target)
 {
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     try {
@@ -249,8 +248,7 @@ bool THalvoraRecastThread::convert_plain_file(const std::string& source)
     if (!file) return false;
     std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
     if (!target) return false;
-    const bool ok = convert_blocks([&file](void* buffer, int64_t count) { return file->Read(buffer, count); },
-                                   *target);
+    const bool ok = convert_blocks([&file](void* buffer, int64_t count) { return file->Read(buffer, count); }, *target);
     return ok && finish_target(*target);
 }
 
@@ -263,8 +261,7 @@ bool THalvoraRecastThread::convert_gzip_file(const std::string& source)
     std::unique_ptr<TFileStream> file = open_source(source);
     if (!file) return false;
     const std::string name = file_part(source);
-    std::unique_ptr<GZ_STREAM, int (*)(GZ_STREAM*)> gz(gz_stream_open(file.get(), name.c_str(), "rb"),
-                                                       gz_stream_close);
+    std::unique_ptr<GZ_STREAM, int (*)(GZ_STREAM*)> gz(gz_stream_open(file.get(), name.c_str(), "rb"), gz_stream_close);
     if (!gz) {
         post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), "insufficient memory");
         return false;
@@ -315,7 +312,7 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
     std::vector<std::string> candidates = passwordLines_;
     if (passwords_.empty()) candidates.assign(1, "");
     bool extracted = false;
-    std::string failure;   // the last attempt's reason; empty when only the password was refused
+    std::string failure;  // the last attempt's reason; empty when only the password was refused
     for (const std::string& password : candidates) {
         if (state.written > 0) {
             // A wrong password can decode into some bytes before the archive sees the damage.

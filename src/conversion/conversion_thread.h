@@ -25,11 +25,11 @@ inline constexpr int WM_CONVERT_DONE = 1134;
 
 // What a WM_CONVERT_PROGRESS tells, by its first parameter.
 enum TConvertProgressCode : int {
-    kConvertFileCount = 0,   // value: number of files
-    kConvertFileSize = 1,    // value: size of the current file in KiB
-    kConvertFileName = 2,    // text: path of the current file
-    kConvertFileDone = 3,    // one more file is finished
-    kConvertLogLine = 4,     // text: one job-log line
+    kConvertFileCount = 0,  // value: number of files
+    kConvertFileSize = 1,   // value: size of the current file in KiB
+    kConvertFileName = 2,   // text: path of the current file
+    kConvertFileDone = 3,   // one more file is finished
+    kConvertLogLine = 4,    // text: one job-log line
 };
 
 struct TConvertFile {

@@ -87,7 +87,8 @@ std::vector<std::string> remove_unfinished_conversions(const std::string& output
 
 bool convert_same_file(const std::string& source, const std::string& target)
 {
-    struct stat a {}, b {};
+    struct stat a {};
+    struct stat b {};
     if (::stat(source.c_str(), &a) != 0 || ::stat(target.c_str(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -210,7 +210,7 @@ void Tfmain::OnConvertProgress(int run, int code, qint64 value, const QString& t
         show_convert_line(text.toStdString());
         return;
     }
-    if (run == run_) bars_->OnProgress(code, value);   // not the counts of a conversion stopped meanwhile
+    if (run == run_) bars_->OnProgress(code, value);  // not the counts of a conversion stopped meanwhile
 }
 
 void Tfmain::OnConvertDone(int run)
@@ -220,7 +220,7 @@ void Tfmain::OnConvertDone(int run)
     refreshtimer->stop();
     bars_->Fill();
     set_converting(false);
-    if (!cancelling_) thread_.reset();   // its last act was this message: the wait is short
+    if (!cancelling_) thread_.reset();  // its last act was this message: the wait is short
 }
 
 void Tfmain::show_convert_line(const std::string& line)

@@ -70,8 +70,8 @@ private:
     QTimer* refreshtimer;
 
     std::unique_ptr<TConvertThread> thread_;
-    int run_ = 0;              // the number of the latest conversion started
-    int cancelTag_ = 0;        // 1 while a conversion runs
+    int run_ = 0;        // the number of the latest conversion started
+    int cancelTag_ = 0;  // 1 while a conversion runs
     bool cancelling_ = false;
     std::unique_ptr<TConvertBars> bars_;
 };

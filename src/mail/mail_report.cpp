@@ -21,18 +21,18 @@ bool is_regular_file(const std::string& path)
 }
 
 // The exports the report drives, in the order they are resolved.
-#define POSTRIDER_EXPORTS(X)          \
-    X(create_mail_sender)             \
-    X(free_mail_sender)               \
-    X(set_mail_sender_account_info)   \
-    X(set_mail_sender_server)         \
-    X(mail_sender_connect)            \
-    X(mail_sender_disconnect)         \
-    X(mail_sender_send)               \
-    X(create_mail_message)            \
-    X(free_mail_message)              \
-    X(set_mail_message_header)        \
-    X(set_mail_message_body)          \
+#define POSTRIDER_EXPORTS(X)        \
+    X(create_mail_sender)           \
+    X(free_mail_sender)             \
+    X(set_mail_sender_account_info) \
+    X(set_mail_sender_server)       \
+    X(mail_sender_connect)          \
+    X(mail_sender_disconnect)       \
+    X(mail_sender_send)             \
+    X(create_mail_message)          \
+    X(free_mail_message)            \
+    X(set_mail_message_header)      \
+    X(set_mail_message_body)        \
     X(set_mail_message_attachment)
 
 struct Exports {
@@ -44,10 +44,10 @@ struct Exports {
 // The first missing export names the failure.
 bool resolve(const TPostriderLibrary& lib, Exports& x, std::string& error)
 {
-#define POSTRIDER_RESOLVE(name)                                    \
-    if (!(x.name = lib.Resolve<name##_t>(#name))) {                \
-        error = "No " #name " interface";                          \
-        return false;                                              \
+#define POSTRIDER_RESOLVE(name)                     \
+    if (!(x.name = lib.Resolve<name##_t>(#name))) { \
+        error = "No " #name " interface";           \
+        return false;                               \
     }
     POSTRIDER_EXPORTS(POSTRIDER_RESOLVE)
 #undef POSTRIDER_RESOLVE
@@ -77,8 +77,8 @@ bool converse(const Exports& x, const TMailReport& report, postrider_message*& m
         return false;
     }
     x.set_mail_sender_server(sender, report.server.c_str(), report.port);
-    x.set_mail_sender_account_info(sender, report.authentication ? 1 : 0, report.ssl ? 1 : 0,
-                                   report.account.c_str(), report.password.c_str());
+    x.set_mail_sender_account_info(sender, report.authentication ? 1 : 0, report.ssl ? 1 : 0, report.account.c_str(),
+                                   report.password.c_str());
     if (!x.mail_sender_connect(sender, buffer)) {
         error = std::string("Failed to connect mail server , error=") + buffer;
         return false;
@@ -125,13 +125,12 @@ bool send_mail_report(const TMailReport& report, std::string& error, const std::
 
 TPrivateAttachment::~TPrivateAttachment() { Remove(); }
 
-bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<std::string>& lines,
-                                std::string& error)
+bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<std::string>& lines, std::string& error)
 {
     Remove();
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/halvora-mail-XXXXXX";
-    if (!mkdtemp(templ.data())) {   // mode 0700
+    if (!mkdtemp(templ.data())) {  // mode 0700
         error = std::string("Cannot create a private folder : ") + strerror(errno);
         return false;
     }

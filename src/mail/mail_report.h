@@ -12,14 +12,14 @@ struct TMailReport {
     bool authentication = false;
     bool ssl = false;
     std::string account;
-    std::string password;        // plain; never logged
+    std::string password;  // plain; never logged
     std::string from;
     std::string to;
     std::string cc;
     std::string subject;
     std::string body;
     bool attach_log = false;
-    std::string attachment_path; // attached when attach_log is set and the file exists
+    std::string attachment_path;  // attached when attach_log is set and the file exists
 
     ~TMailReport();
 };

@@ -27,7 +27,4 @@ TPostriderLibrary::~TPostriderLibrary()
     if (handle_) dlclose(handle_);
 }
 
-void* TPostriderLibrary::Symbol(const char* name) const
-{
-    return handle_ ? dlsym(handle_, name) : nullptr;
-}
+void* TPostriderLibrary::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }

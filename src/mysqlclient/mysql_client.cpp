@@ -85,8 +85,8 @@ MYSQL* connect_mysql(MYSQL_CONNECT_PARAM& param)
         my_bool verify = 1;
         mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     }
-    if (!mysql_real_connect(mysql, param.host.c_str(), param.user.c_str(), param.password.c_str(),
-                            nullptr, static_cast<unsigned>(param.port), nullptr, 0)) {
+    if (!mysql_real_connect(mysql, param.host.c_str(), param.user.c_str(), param.password.c_str(), nullptr,
+                            static_cast<unsigned>(param.port), nullptr, 0)) {
         param.error = "MySQL error: " + library_error(mysql) + "\n";
         mysql_close(mysql);
         return nullptr;
@@ -116,8 +116,7 @@ bool list_databases(MYSQL* mysql, std::vector<std::string>& names, std::string& 
     return true;
 }
 
-bool list_tables(MYSQL* mysql, const std::string& database, std::vector<std::string>& names,
-                 std::string& error)
+bool list_tables(MYSQL* mysql, const std::string& database, std::vector<std::string>& names, std::string& error)
 {
     if (mysql_select_db(mysql, database.c_str()) != 0) {
         error = "MySQL: Cannot connect to db " + database + ": " + library_error(mysql) + "\n";
@@ -192,8 +191,8 @@ bool create_database_if_missing(MYSQL* mysql, const std::string& name, std::stri
     bool exists = false;
     if (!database_exists(mysql, name, exists, error)) return false;
     if (exists) return true;
-    return run_statement(mysql, "create database " + quote_mysql_identifier(name),
-                         "Cannot create database " + name, error);
+    return run_statement(mysql, "create database " + quote_mysql_identifier(name), "Cannot create database " + name,
+                         error);
 }
 
 bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error)
@@ -201,8 +200,7 @@ bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string&
     bool exists = false;
     if (!database_exists(mysql, name, exists, error)) return false;
     if (!exists) return true;
-    return run_statement(mysql, "drop database " + quote_mysql_identifier(name),
-                         "Cannot drop database " + name, error);
+    return run_statement(mysql, "drop database " + quote_mysql_identifier(name), "Cannot drop database " + name, error);
 }
 
 std::string quote_mysql_identifier(const std::string& name)

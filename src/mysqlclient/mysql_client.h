@@ -22,8 +22,8 @@ struct MYSQL_CONNECT_PARAM {
     int port = 0;
     // Seconds; 0 keeps the library's default (no limit). Windows that wait for
     // a server set both, so a silent server cannot hold them for ever.
-    unsigned connect_timeout = 0;   // the connection and the server's greeting
-    unsigned read_timeout = 0;      // each later read
+    unsigned connect_timeout = 0;  // the connection and the server's greeting
+    unsigned read_timeout = 0;     // each later read
     std::string error;
 };
 
@@ -37,8 +37,7 @@ void close_mysql(MYSQL* mysql);
 
 bool list_databases(MYSQL* mysql, std::vector<std::string>& names, std::string& error);
 // Leaves `database` selected on the connection.
-bool list_tables(MYSQL* mysql, const std::string& database, std::vector<std::string>& names,
-                 std::string& error);
+bool list_tables(MYSQL* mysql, const std::string& database, std::vector<std::string>& names, std::string& error);
 
 // major * 1000 + minor * 100 + patch from a version text such as "5.7.30-log";
 // 0 when the text does not start with three numbers.

@@ -55,8 +55,7 @@ int DaysInMonth(int year, int month)
 
 bool IsValidDate(int year, int month, int day)
 {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
 TDateTime EncodeDate(int year, int month, int day)
@@ -107,8 +106,7 @@ TDateTime DateTimeFromUnix(std::time_t t)
 {
     std::tm tm{};
     localtime_r(&t, &tm);
-    return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
-           EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::time_t UnixFromDateTime(TDateTime value)
@@ -146,32 +144,22 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
         size_t run = 1;
         while (i + run < pattern.size() && (pattern[i + run] | 0x20) == lc) ++run;
         switch (lc) {
-        case 'y':
-            out += run >= 3 ? pad(p.year, 4) : pad(p.year % 100, 2);
-            break;
+        case 'y': out += run >= 3 ? pad(p.year, 4) : pad(p.year % 100, 2); break;
         case 'm':
             if (afterHour)
                 out += run >= 2 ? pad(p.minute, 2) : std::to_string(p.minute);
             else
                 out += run >= 2 ? pad(p.month, 2) : std::to_string(p.month);
             break;
-        case 'd':
-            out += run >= 2 ? pad(p.day, 2) : std::to_string(p.day);
-            break;
+        case 'd': out += run >= 2 ? pad(p.day, 2) : std::to_string(p.day); break;
         case 'h':
             out += run >= 2 ? pad(p.hour, 2) : std::to_string(p.hour);
             afterHour = true;
             i += run;
             continue;
-        case 'n':
-            out += run >= 2 ? pad(p.minute, 2) : std::to_string(p.minute);
-            break;
-        case 's':
-            out += run >= 2 ? pad(p.second, 2) : std::to_string(p.second);
-            break;
-        case 'z':
-            out += run >= 3 ? pad(p.millisecond, 3) : std::to_string(p.millisecond);
-            break;
+        case 'n': out += run >= 2 ? pad(p.minute, 2) : std::to_string(p.minute); break;
+        case 's': out += run >= 2 ? pad(p.second, 2) : std::to_string(p.second); break;
+        case 'z': out += run >= 3 ? pad(p.millisecond, 3) : std::to_string(p.millisecond); break;
         default:
             out.append(run, c);
             i += run;
@@ -190,8 +178,7 @@ bool ParseDateTimeText(const std::string& text, TDateTime& value)
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     int consumed = 0;
     if (text.size() == 10) {
-        if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &consumed) != 3 || consumed != 10)
-            return false;
+        if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &consumed) != 3 || consumed != 10) return false;
     } else if (text.size() == 19) {
         if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &consumed) != 6 ||
             consumed != 19)

@@ -26,7 +26,7 @@ int DayOfWeek(TDateTime value);
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
 
-TDateTime DateTimeFromUnix(std::time_t t);   // local time
+TDateTime DateTimeFromUnix(std::time_t t);  // local time
 std::time_t UnixFromDateTime(TDateTime value);
 
 // Patterns of the platform's formatter: yyyy yy m mm d dd h hh n nn s ss z zzz;

@@ -24,10 +24,7 @@ bool lock_whole_file(int fd, TLockWait wait)
     return rc == 0;
 }
 
-void unlock_whole_file(int fd)
-{
-    ::flock(fd, LOCK_UN);
-}
+void unlock_whole_file(int fd) { ::flock(fd, LOCK_UN); }
 
 bool lock_file_byte(int fd, int64_t index)
 {
@@ -43,7 +40,4 @@ bool lock_file_byte(int fd, int64_t index)
     return rc == 0;
 }
 
-pid_t this_process_id()
-{
-    return ::getpid();
-}
+pid_t this_process_id() { return ::getpid(); }

@@ -9,7 +9,4 @@ bool name_exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool remove_name(const std::string& path)
-{
-    return ::unlink(path.c_str()) == 0;
-}
+bool remove_name(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -25,8 +25,8 @@ public:
 
 private:
     struct Line {
-        std::string text;   // the line as read, for comments and blank lines
-        std::string key;    // empty unless a "key=value" line
+        std::string text;  // the line as read, for comments and blank lines
+        std::string key;   // empty unless a "key=value" line
         std::string value;
     };
     struct Section {
@@ -39,5 +39,5 @@ private:
     const Line* find(const std::string& section, const std::string& key) const;
 
     std::string fileName_;
-    std::vector<Section> sections_;   // the first one, nameless, holds lines before any header
+    std::vector<Section> sections_;  // the first one, nameless, holds lines before any header
 };

@@ -16,7 +16,4 @@ int job_line_level(const std::string& line)
     }
 }
 
-std::string job_line_shown_text(const std::string& line)
-{
-    return line.size() > 2 ? line.substr(2) : std::string();
-}
+std::string job_line_shown_text(const std::string& line) { return line.size() > 2 ? line.substr(2) : std::string(); }

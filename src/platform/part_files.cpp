@@ -16,10 +16,7 @@ namespace {
 
 constexpr size_t kDigestLength = 16;
 
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // FNV-1a: stable across builds and runs, as the writer and its clean-up may be
 // different programs of different versions.
@@ -32,10 +29,7 @@ std::string name_digest(const std::string& name)
     return text;
 }
 
-bool utf8_continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -70,9 +64,8 @@ bool remove_unheld_part_file(const std::string& path)
     if (fd < 0) return false;
     struct stat held {};
     struct stat named {};
-    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                         lock_whole_file(fd, TLockWait::kNoWait) && ::lstat(path.c_str(), &named) == 0 &&
-                         same_file(held, named) && ::unlink(path.c_str()) == 0;
+    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock_whole_file(fd, TLockWait::kNoWait) &&
+                         ::lstat(path.c_str(), &named) == 0 && same_file(held, named) && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;
 }

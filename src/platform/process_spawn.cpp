@@ -34,10 +34,7 @@ public:
 
 }  // namespace
 
-bool can_execute(const std::string& path)
-{
-    return ::access(path.c_str(), X_OK) == 0;
-}
+bool can_execute(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
 pid_t spawn_process(const TSpawnRequest& request, int& error)
 {

@@ -13,7 +13,4 @@ std::string program_file_path()
     return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string program_folder()
-{
-    return folder_part(program_file_path());
-}
+std::string program_folder() { return folder_part(program_file_path()); }

@@ -5,9 +5,9 @@
 #include <string>
 
 struct TReportSettings {
-    bool pure = true;   // false: old reports are kept
+    bool pure = true;  // false: old reports are kept
     int period = 60;
-    int unit = 2;       // 0 minutes, 1 hours, 2 days, 3 weeks, 4 months
+    int unit = 2;  // 0 minutes, 1 hours, 2 days, 3 weeks, 4 months
 };
 
 inline constexpr const char* kReportSettingsFile = "Halvora.ini";

@@ -9,9 +9,9 @@
 class TSingleInstance {
 public:
     enum class State {
-        Held,          // this process is the one instance
-        HeldElsewhere, // another process runs
-        Unavailable,   // no usable lock folder or file: run unguarded
+        Held,           // this process is the one instance
+        HeldElsewhere,  // another process runs
+        Unavailable,    // no usable lock folder or file: run unguarded
     };
 
     explicit TSingleInstance(const std::string& name);

@@ -59,10 +59,7 @@ TSqlField TSqliteQuery::Field(int index) const
 
 namespace {
 
-std::string error_of(sqlite3* db)
-{
-    return db ? sqlite3_errmsg(db) : "out of memory";
-}
+std::string error_of(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
 // Owns one prepared statement with its values bound.
 class Statement {

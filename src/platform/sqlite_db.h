@@ -70,7 +70,10 @@ public:
     int RecordCount() const { return static_cast<int>(rows_.size()); }
     bool Eof() const { return row_ >= rows_.size(); }
     void First() { row_ = 0; }
-    void Next() { if (row_ < rows_.size()) ++row_; }
+    void Next()
+    {
+        if (row_ < rows_.size()) ++row_;
+    }
     int FieldCount() const { return static_cast<int>(names_.size()); }
     const std::string& FieldName(int index) const { return names_.at(index); }
     // Case-insensitive; -1 when the result has no such column.

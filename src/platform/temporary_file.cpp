@@ -57,10 +57,7 @@ bool is_ours(const std::string& final_name, const std::vector<std::string>& exte
 
 }  // namespace
 
-TTemporaryBeside::~TTemporaryBeside()
-{
-    Release();
-}
+TTemporaryBeside::~TTemporaryBeside() { Release(); }
 
 int TTemporaryBeside::Create(const std::string& final_path)
 {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMaxDaySearch = 2928;   // eight years of 366 days: the longest gap between two 29 Februaries
+constexpr int kMaxDaySearch = 2928;  // eight years of 366 days: the longest gap between two 29 Februaries
 
 int64_t wholeMilliseconds(TDateTime value) { return std::llround(value * 86400000.0); }
 
@@ -147,14 +147,10 @@ bool step_repeat(TDateTime& t, const SCHE_ITEM& item)
 bool next_schedule_day(TDateTime& t, const SCHE_ITEM& item)
 {
     switch (item.type) {
-    case kScheduleDaily:
-        t = t + 1;
-        return true;
+    case kScheduleDaily: t = t + 1; return true;
     case kScheduleWeekly:
-    case kScheduleMonthly:
-        break;
-    default:
-        return false;
+    case kScheduleMonthly: break;
+    default: return false;
     }
     TDateTime day = t;
     for (int tries = 0; tries < kMaxDaySearch; ++tries) {
@@ -214,8 +210,7 @@ bool parse_date(const std::string& text, TDateTime& date)
     return parse_date_time(text, date);
 }
 
-bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<SCHE_ITEM>& item,
-                   std::string& error)
+bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<SCHE_ITEM>& item, std::string& error)
 {
     if (schedule.empty()) return false;
     auto built = std::make_unique<SCHE_ITEM>();
@@ -231,7 +226,8 @@ bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<S
         const std::string date = xml_child_text(root, "date", "");
         if (!parse_date(date, built->date)) throw std::runtime_error(format("Failed to prase date string :%s ", date));
         const std::string time = xml_child_text(root, "time", "");
-        if (!parse_date_time(time, built->time)) throw std::runtime_error(format("Failed to prase time string :%s ", time));
+        if (!parse_date_time(time, built->time))
+            throw std::runtime_error(format("Failed to prase time string :%s ", time));
         built->delay = toInteger(xml_child_text(root, "delay", "10"));
         built->delay_unit = 0;
         built->weekdays = xml_child_text(root, "weekdays", "2345671");

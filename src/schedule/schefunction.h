@@ -40,9 +40,9 @@ struct SCHE_ITEM {
     std::string command_line;
     bool repeat = false;
     int32_t every = 10;
-    int32_t every_unit = 0;   // 0 minutes, 1 hours
+    int32_t every_unit = 0;  // 0 minutes, 1 hours
     int32_t delay = 1;
-    int32_t delay_unit = 0;   // 0 minutes, 1 hours
+    int32_t delay_unit = 0;  // 0 minutes, 1 hours
     TDateTime until;
     TDateTime next_run = 0;
     std::string weekdays;
@@ -50,7 +50,7 @@ struct SCHE_ITEM {
     std::string monthdays;
     int32_t enabled = 1;
     std::string jobname;
-    std::unique_ptr<ScheduleTimer> timer;   // none until a service gives it one
+    std::unique_ptr<ScheduleTimer> timer;  // none until a service gives it one
 };
 
 // Full path of the running program; empty when it cannot be read.
@@ -74,8 +74,7 @@ bool parse_date(const std::string& text, TDateTime& date);
 bool parse_date_time(const std::string& text, TDateTime& value);
 
 // On failure no item is handed over and, unless the text was empty, error says why.
-bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<SCHE_ITEM>& item,
-                   std::string& error);
+bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<SCHE_ITEM>& item, std::string& error);
 
 // The next run for the editors (base 0); 0 when the text does not parse or the job is paused.
 TDateTime get_next_run_time(const std::string& schedule, bool& paused, TDateTime now);

@@ -18,8 +18,8 @@ InotifyDirectoryWatch::InotifyDirectoryWatch() = default;
 
 InotifyDirectoryWatch::~InotifyDirectoryWatch() { Stop(); }
 
-bool InotifyDirectoryWatch::Start(const std::string& folder,
-                                  std::function<void(bool, const std::string&)> on_event, std::string& error)
+bool InotifyDirectoryWatch::Start(const std::string& folder, std::function<void(bool, const std::string&)> on_event,
+                                  std::string& error)
 {
     Stop();
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -61,10 +61,9 @@ bool InotifyDirectoryWatch::addTree(const std::string& folder, int& error)
     DIR* dir = opendir(base.c_str());
     if (!dir) return true;
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_type != DT_DIR || !std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
-            continue;
+        if (entry->d_type != DT_DIR || !std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
         int ignored = 0;
-        addTree(base + entry->d_name, ignored);   // a folder that vanished meanwhile is no failure
+        addTree(base + entry->d_name, ignored);  // a folder that vanished meanwhile is no failure
     }
     closedir(dir);
     return true;
@@ -87,7 +86,7 @@ void InotifyDirectoryWatch::readEvents()
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
             pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
-                changed = true;   // changes were lost: treat them as one
+                changed = true;  // changes were lost: treat them as one
                 continue;
             }
             if (event->mask & IN_IGNORED) {

@@ -21,7 +21,7 @@ private:
     void readEvents();
 
     int fd_ = -1;
-    std::map<int, std::string> folders_;   // watch descriptor -> folder
+    std::map<int, std::string> folders_;  // watch descriptor -> folder
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(bool, const std::string&)> on_event_;
 };

@@ -69,8 +69,9 @@ int main(int argc, char** argv)
     const std::string data = get_shared_data_path(kDataSubPath);
     TAgentSlot instance;
     if (!instance.acquire(data + "HalvoraClock.lock", 1)) {
-        std::fprintf(stderr, "Another HalvoraClock is already running on the data folder %s (or its lock file "
-                             "HalvoraClock.lock cannot be opened); this one exits.\n",
+        std::fprintf(stderr,
+                     "Another HalvoraClock is already running on the data folder %s (or its lock file "
+                     "HalvoraClock.lock cannot be opened); this one exits.\n",
                      data.c_str());
         return 1;
     }

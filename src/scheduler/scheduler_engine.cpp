@@ -27,7 +27,7 @@ public:
     bool active() const override { return timer_->active(); }
     int64_t interval() const override { return interval_; }
 
-    bool replan = false;   // the next firing plans the item again instead of starting the agent
+    bool replan = false;  // the next firing plans the item again instead of starting the agent
 
 private:
     void fired()
@@ -67,16 +67,11 @@ std::string startErrorText(int error)
 {
     switch (error) {
     case ENOMEM:
-    case EAGAIN:
-        return "The system is out of memory or resources.";
-    case ENOENT:
-        return "The specified file was not found.";
-    case ENOTDIR:
-        return "The specified path was not found.";
-    case ENOEXEC:
-        return "The .exe file is invalid (non-Win .exe or error in .exe image).";
-    default:
-        return "Unknow error , return code =" + std::to_string(error) + ".";
+    case EAGAIN: return "The system is out of memory or resources.";
+    case ENOENT: return "The specified file was not found.";
+    case ENOTDIR: return "The specified path was not found.";
+    case ENOEXEC: return "The .exe file is invalid (non-Win .exe or error in .exe image).";
+    default: return "Unknow error , return code =" + std::to_string(error) + ".";
     }
 }
 

@@ -15,9 +15,9 @@ struct SchedulerEngineHost {
     ServiceLogSink* log = nullptr;
     ScheduleCatalog* catalog = nullptr;
     CatalogLock* lock = nullptr;
-    DirectoryWatch* watch = nullptr;      // may be null: no folder watch
+    DirectoryWatch* watch = nullptr;  // may be null: no folder watch
     AgentStarter start_agent;
-    std::string schedule_folder;          // the watched `Schedule` folder
+    std::string schedule_folder;  // the watched `Schedule` folder
 };
 
 class THalvoraSchedulerEngine {
@@ -38,7 +38,7 @@ public:
 
     void StartEngine();
     void StopEngine();
-    void ServiceControl(int code);      // 168 reloads
+    void ServiceControl(int code);  // 168 reloads
     void LoadAllSchedules();
     void RefreshSchedules(bool verbose);
     void ReadSchedules(bool full, bool verbose);
@@ -80,7 +80,7 @@ private:
     int64_t last_tick_mono_ = 0;
     int open_count_ = 0;
     bool watching_ = false;
-    bool change_pending_ = false;     // survives a watch failure, so no notice is lost
+    bool change_pending_ = false;  // survives a watch failure, so no notice is lost
     bool watch_failed_ = false;
     std::unique_ptr<ScheduleTimer> clock_check_timer_;
     std::unique_ptr<ScheduleTimer> refresh_timer_;

@@ -13,8 +13,8 @@
 class ServiceClock {
 public:
     virtual ~ServiceClock() = default;
-    virtual TDateTime Now() = 0;             // the local wall clock
-    virtual int64_t MonotonicMs() = 0;       // never jumps
+    virtual TDateTime Now() = 0;        // the local wall clock
+    virtual int64_t MonotonicMs() = 0;  // never jumps
 };
 
 class SystemServiceClock : public ServiceClock {

@@ -66,7 +66,9 @@ std::string service_unit_text(const std::string& program_path)
            "After=network.target\n\n"
            "[Service]\n"
            "Type=simple\n"
-           "ExecStart=" + exec + "\n"
+           "ExecStart=" +
+           exec +
+           "\n"
            // systemctl kill would signal the agents too.
            "ExecReload=/bin/kill -HUP $MAINPID\n"
            "UMask=0007\n"

@@ -212,8 +212,8 @@ inline std::string syncSettingsText(const std::vector<SyncItem>& items, bool old
     for (const auto& i : items) {
         old += "<sync_x><backuplevel>" + std::to_string(i.level) + "</backuplevel><servername>" + i.source_server +
                "</servername><dbname>" + i.db + "</dbname><tablename>" + i.table + "</tablename><target_server>" +
-               i.target_server + "</target_server><target_dbname>" + i.target_db +
-               "</target_dbname><overwrite>" + std::to_string(i.overwrite) + "</overwrite></sync_x>";
+               i.target_server + "</target_server><target_dbname>" + i.target_db + "</target_dbname><overwrite>" +
+               std::to_string(i.overwrite) + "</overwrite></sync_x>";
     }
     return old + "</selection></sync>";
 }

@@ -36,7 +36,7 @@ protected:
         job.backup_format = backup_format_from_code(format);
         job.contenttype = 2;
         job.defcharset = "<Default>";
-        job.option_bits = 17412;   // --add-drop-table --quote-names --routines
+        job.option_bits = 17412;  // --add-drop-table --quote-names --routines
         job.compresslevel = 6;
         job.start_time = Now();
     }

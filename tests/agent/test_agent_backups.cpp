@@ -59,8 +59,9 @@ protected:
     void makeDatabase(const std::string& tables)
     {
         database = uniqueName("agent_backup");
-        RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE " + halvora::test::quoted(database) +
-                                   "; USE " + halvora::test::quoted(database) + "; " + tables);
+        RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE " +
+                                   halvora::test::quoted(database) + "; USE " + halvora::test::quoted(database) + "; " +
+                                   tables);
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
 
@@ -68,10 +69,10 @@ protected:
     int addJob(int format, const std::string& rule = kDefaultNameRule)
     {
         EXPECT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values ('db01', ?, ?, ?, ?, 0)",
-                             {services().mysqlHost, services().mysqlPort, services().mysqlUser,
-                              services().mysqlPassword}));
+        EXPECT_TRUE(
+            exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                     "values ('db01', ?, ?, ?, ?, 0)",
+                     {services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
         EXPECT_TRUE(exec_sql(
             "insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
             "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
@@ -488,7 +489,7 @@ TEST_F(AgentBackups, AStoppedOrKilledRunLeavesNoFolderOfItsOwn)
 
 TEST_F(AgentBackups, AFileSizeLimitFailsTheItemAndTheRunIsReported)
 {
-    makeDatabase(digestRows("big", 12000));   // a dump of about 1.7 MB
+    makeDatabase(digestRows("big", 12000));  // a dump of about 1.7 MB
     const int id = addJob(1);
     RunResult limited = run({"prlimit", "--fsize=1048576", runner(), "jobid=" + std::to_string(id)});
     EXPECT_EQ(limited.exitCode, 0) << "the agent lives to report: " << limited.err;
@@ -505,7 +506,7 @@ TEST_F(AgentBackups, AFullDataFolderEndsNonZeroWithTheReasonOnStandardError)
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.error();
     makeDatabase(digestRows("small", 100));
     const int id = addJob(1);
-    {   // Fill what is left of the data folder.
+    {  // Fill what is left of the data folder.
         std::ofstream filler(data.dataFolder() + "filler", std::ios::binary);
         const std::string block(65536, 'x');
         while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {

@@ -45,16 +45,19 @@ std::vector<ReportRow> report_rows(const std::string& catalog)
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "select jobid, jobtype, jobstate, jobname, filename, creation_time "
-                                     "from tbljobreport order by id", -1, &st, nullptr), SQLITE_OK)
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "select jobid, jobtype, jobstate, jobname, filename, creation_time "
+                                 "from tbljobreport order by id",
+                                 -1, &st, nullptr),
+              SQLITE_OK)
         << sqlite3_errmsg(db);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
         auto text = [&](int i) {
             auto p = sqlite3_column_text(st, i);
             return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
         };
-        rows.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2),
-                        text(3), text(4), text(5)});
+        rows.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2), text(3),
+                        text(4), text(5)});
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -82,12 +85,22 @@ TEST_F(AgentRunner, UnknownJobIdIsReportedAndRecorded)
     ASSERT_TRUE(fileExists(report));
     std::string text = readFile(report);
     const std::string t = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] : )";
-    std::regex expected("^0 " + t + "=+ Job Begin =+\r\n"
-                        "2 " + t + "Failed to load job settings, param : jobid=4242 ,error=Job has been deleted\\.\r\n"
-                        "0 " + t + "-{61}\r\n"
-                        "2 " + t + "Job Status : \\[Failed\\]\r\n"
-                        "0 " + t + "End Time : [^\r\n]+\r\n"
-                        "0 " + t + "=+ Job End =+\r\n$");
+    std::regex expected("^0 " + t +
+                        "=+ Job Begin =+\r\n"
+                        "2 " +
+                        t +
+                        "Failed to load job settings, param : jobid=4242 ,error=Job has been deleted\\.\r\n"
+                        "0 " +
+                        t +
+                        "-{61}\r\n"
+                        "2 " +
+                        t +
+                        "Job Status : \\[Failed\\]\r\n"
+                        "0 " +
+                        t +
+                        "End Time : [^\r\n]+\r\n"
+                        "0 " +
+                        t + "=+ Job End =+\r\n$");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
     EXPECT_NE(text.find("============================= Job Begin ===========================\r\n"), std::string::npos);
     EXPECT_NE(text.find("============================= Job End =============================\r\n"), std::string::npos);
@@ -197,7 +210,7 @@ std::string query_text(const std::string& catalog, const std::string& sql)
 // A backup job whose server is gone fails before any dump and is summarised as failed.
 TEST_F(AgentRunner, JobByNameIsSummarisedAndNeverReadsAsSucceeded)
 {
-    ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);   // creates the catalogue
+    ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);  // creates the catalogue
     const std::string catalog = data.dataFolder() + "catalog.dat";
     exec_catalog(catalog, "insert into tbljob (jobname, jobtype, isexclude, databases, backuppath, lastrunstate) "
                           "values ('night/../ly', 0, 1, '', '/srv/backups', 0)");
@@ -222,8 +235,7 @@ TEST_F(AgentRunner, JobByNameIsSummarisedAndNeverReadsAsSucceeded)
     std::string text = readFile(data.dataFolder() + "Reports/" + rows[1].filename);
     for (const char* line : {"] : Start Time : ", "] : Job Name : night/../ly\r\n", "] : Job Type : Backup\r\n",
                              "] : Exclude Database(s) : None\r\n", "] : Backup Path : /srv/backups\r\n",
-                             "] : MySQL Server :  has been renamed or deleted.\r\n",
-                             "] : Job Status : [Failed]\r\n"})
+                             "] : MySQL Server :  has been renamed or deleted.\r\n", "] : Job Status : [Failed]\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("Succeeded"), std::string::npos);
 }

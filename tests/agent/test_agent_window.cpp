@@ -10,9 +10,9 @@
 #include "agent/job_thread.h"
 #include "agent/tool_runner.h"
 #include "agent/window/agent_window.h"
+#include "agent_test_support.h"
 #include "catalog/fdm.h"
 #include "catalog/settings_texts.h"
-#include "agent_test_support.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 
@@ -40,7 +40,7 @@ TEST_F(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
     EXPECT_EQ(window.objectName(), "fmain");
     EXPECT_EQ(child<QLabel>(&window, "lbavspeed")->text(), "0  kbytes/s");
     shorten_timer(&window, "closetimer");
-    app.exec();   // ends by the closing timer alone
+    app.exec();  // ends by the closing timer alone
 
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.job_thread(), nullptr);
@@ -110,7 +110,7 @@ TEST_F(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
     close_and_unlock_catalog();
     window.close();
     EXPECT_NE(window.job_thread(), nullptr) << "the window waits for nothing";
-    app.exec();   // ends when the run is closed, without the closing timer
+    app.exec();  // ends when the run is closed, without the closing timer
     EXPECT_EQ(window.job_thread(), nullptr);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(child<QTextEdit>(&window, "mmlog")->toPlainText().contains("Job Status : [Failed]"));
@@ -128,9 +128,8 @@ TEST_F(AgentWindow, CancelOrCloseDuringAnArchiveAnswersAtOnceAndLeavesNoBackup)
     ASSERT_TRUE(lock_and_open_catalog());
     ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
                          "values ('db01', ?, ?, ?, ?, 0)",
-                         {services().mysqlHost, services().mysqlPort, services().mysqlUser,
-                          services().mysqlPassword}));
-    const std::pair<int, int> jobs[] = {{1, 1}, {2, 3}, {3, 3}};   // id, output form
+                         {services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
+    const std::pair<int, int> jobs[] = {{1, 1}, {2, 3}, {3, 3}};  // id, output form
     for (const auto& [id, format] : jobs)
         ASSERT_TRUE(exec_sql(
             "insert into tbljob (id, jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
@@ -199,7 +198,7 @@ TEST_F(AgentWindow, SkinFromTheSharedSettingsFile)
     const QPalette standard = QApplication::palette();
     struct Case {
         const char* what;
-        const char* ini;   // null: no file; "/": a folder in its place
+        const char* ini;  // null: no file; "/": a folder in its place
         bool active;
         const char* skin;
     };

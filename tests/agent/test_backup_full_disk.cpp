@@ -35,15 +35,11 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
         bool compress;
         const char* items;
         const char* size;
-        std::string line;   // what the error line tells after its own words
+        std::string line;  // what the error line tells after its own words
     } cases[] = {
         // Full in the middle of the dump, and (16 KiB of gzip buffer, 4 KiB disk) only at the final flush.
-        {2, false, "[big]", "256k", hinted},
-        {2, false, "[small]", "4k", hinted},
-        {1, false, "[big]", "256k", device},
-        {0, false, "[big]", "256k", device},
-        {0, false, "[small]", "4k", device},
-        {0, true, "[big]", "256k", hinted},
+        {2, false, "[big]", "256k", hinted}, {2, false, "[small]", "4k", hinted}, {1, false, "[big]", "256k", device},
+        {0, false, "[big]", "256k", device}, {0, false, "[small]", "4k", device}, {0, true, "[big]", "256k", hinted},
         {0, true, "[small]", "4k", hinted},
     };
     int n = 0;
@@ -75,8 +71,8 @@ TEST_F(BackupJob, AFullDiskFailsEachWriterWithItsLineAndLeavesNoPartialFile)
         EXPECT_EQ(errno, ECHILD);
         switch (c.format) {
         case 2:
-            EXPECT_TRUE(logHas("] : Failed to save backup data , error=" + fs::path(file).filename().string() +
-                               ": " + c.line))
+            EXPECT_TRUE(
+                logHas("] : Failed to save backup data , error=" + fs::path(file).filename().string() + ": " + c.line))
                 << log();
             break;
         case 1: EXPECT_TRUE(logHas("] : Failed to save backup data , error=" + c.line)) << log(); break;

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "backup_job_fixture.h"
 #include "agent/backup_expiry.h"
 #include "agent/backup_job.h"
+#include "backup_job_fixture.h"
 #include "backupset/sevenzip_library.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
@@ -29,10 +29,15 @@ namespace {
 
 TEST_F(BackupJob, EveryOutputFormRestoresToTheSource)
 {
-    struct Case { int format; bool compress; bool encrypt; const char* extension; } cases[] = {
-        {1, false, false, ".sql"},   {2, false, false, ".sql.gz"}, {0, false, false, ".bak"},
-        {0, true, false, ".bak"},    {0, false, true, ".bak"},     {0, true, true, ".bak"},
-        {3, false, false, ".sql.7z"}, {3, false, true, ".sql.7z"}, {4, false, false, ".sql.zip"},
+    struct Case {
+        int format;
+        bool compress;
+        bool encrypt;
+        const char* extension;
+    } cases[] = {
+        {1, false, false, ".sql"},    {2, false, false, ".sql.gz"}, {0, false, false, ".bak"},
+        {0, true, false, ".bak"},     {0, false, true, ".bak"},     {0, true, true, ".bak"},
+        {3, false, false, ".sql.7z"}, {3, false, true, ".sql.7z"},  {4, false, false, ".sql.zip"},
     };
     const std::string key = "s3cret-key-16byt";
     const std::string source = checksums("shop");
@@ -125,8 +130,10 @@ TEST_F(BackupJob, RowsCarryTheRunAndTheLogHidesTheLogin)
 
 TEST_F(BackupJob, XmlOutputKeepsXmlInEveryName)
 {
-    struct Case { int format; const char* extension; } cases[] = {{1, ".xml"}, {2, ".xml.gz"}, {0, ".xml.bak"},
-                                                                  {4, ".xml.zip"}};
+    struct Case {
+        int format;
+        const char* extension;
+    } cases[] = {{1, ".xml"}, {2, ".xml.gz"}, {0, ".xml.bak"}, {4, ".xml.zip"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         context.lines.clear();
@@ -243,7 +250,7 @@ TEST_F(BackupJob, HostileNamesStayUnderTheBackupPathAndNeverCollide)
 
 TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
 {
-    {   // The dump fails half-way: recorded as failed, and the part written never
+    {  // The dump fails half-way: recorded as failed, and the part written never
         // takes the name of a whole backup.
         TtblJob job;
         setUpJob(job, "broken_view\r\n", 1);
@@ -255,7 +262,7 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
         EXPECT_TRUE(fs::is_empty(backups.path())) << log();
         EXPECT_TRUE(logHas("Backup command failed , exit code=2")) << log();
     }
-    {   // A login the server refuses: the tool's own error line, no file, no row.
+    {  // A login the server refuses: the tool's own error line, no file, no row.
         context.lines.clear();
         addServer("badlogin", services().mysqlUser, "wrong-password");
         TtblJob job;
@@ -266,7 +273,7 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
         EXPECT_TRUE(logHas("Failed to connect to mysql server , error=")) << log();
         EXPECT_TRUE(rows(79).empty());
     }
-    {   // A deleted server: one notice, status 2, no folder.
+    {  // A deleted server: one notice, status 2, no folder.
         context.lines.clear();
         TtblJob job;
         setUpJob(job, "shop\r\n", 1);
@@ -276,7 +283,7 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
         EXPECT_TRUE(logHas("1 [") && logHas("MySQL Server : gone has been renamed or deleted."));
         EXPECT_FALSE(fileExists(backups.file("never")));
     }
-    {   // A file where the backup folder should be.
+    {  // A file where the backup folder should be.
         context.lines.clear();
         writeFile(backups.file("blocked"), "x");
         TtblJob job;
@@ -294,10 +301,10 @@ TEST_F(BackupJob, LogTextsOfAServerWithoutPasswordAndAFolderThatCannotBeMade)
     // Without a password the logged command keeps its old form: a blank at its end,
     // then the first switch with its own.
     const std::string user = uniqueName("nopw");
-    ASSERT_EQ(mysqlExec("CREATE USER '" + user + "'@'%'; GRANT SELECT, LOCK TABLES, SHOW VIEW ON *.* TO '" + user +
-                        "'@'%'")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        mysqlExec("CREATE USER '" + user + "'@'%'; GRANT SELECT, LOCK TABLES, SHOW VIEW ON *.* TO '" + user + "'@'%'")
+            .exitCode,
+        0);
     addServer("open", user, "");
     TtblJob job;
     setUpJob(job, "shop[orders]\r\n", 1);
@@ -328,15 +335,15 @@ TEST_F(BackupJob, ToolErrorLineFailsEachItemAndTheJobGoesOn)
     TtblJob job;
     setUpJob(job, "shop[orders]\r\nnonexistent_db_x\r\nshop[customers]\r\n", 1);
     job.servername = "reader";
-    job.option_bits = 0x1000;   // --lock-tables, which the reader may not do
+    job.option_bits = 0x1000;  // --lock-tables, which the reader may not do
     int status = run_backup_job(job, &context);
     EXPECT_EQ(status, 2);
-    EXPECT_TRUE(rows().empty());   // the tool's own error line: no file, no row
+    EXPECT_TRUE(rows().empty());  // the tool's own error line: no file, no row
     EXPECT_TRUE(fs::is_empty(backups.path())) << log();
     int commands = 0, messages = 0;
     for (const auto& line : context.lines) {
-        if (line.rfind("2 [", 0) == 0 && line.find("] : Failed to execute backup command : mysqldump -h") !=
-                                             std::string::npos)
+        if (line.rfind("2 [", 0) == 0 &&
+            line.find("] : Failed to execute backup command : mysqldump -h") != std::string::npos)
             ++commands;
         if (line.rfind("2 [", 0) == 0 && line.find("] : Message : ") != std::string::npos) ++messages;
     }
@@ -363,7 +370,8 @@ TEST_F(BackupJob, ArchiveLibraryFailureLeavesTheEngineWithoutSucceeding)
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(std::count_if(context.lines.begin(), context.lines.end(),
                             [](const std::string& l) { return l.find("Backup cmd : ") != std::string::npos; }),
-              1) << "the second item is not run";
+              1)
+        << "the second item is not run";
     // The dump tool of the item was closed, not left running or unwaited.
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -379,7 +387,7 @@ TEST_F(BackupJob, CancelDuringAnItemStopsTheJob)
     };
     EXPECT_EQ(run_backup_job(job, &context), 3);
     std::vector<Row> recorded = rows();
-    ASSERT_EQ(recorded.size(), 2u) << log();   // the third item is never started
+    ASSERT_EQ(recorded.size(), 2u) << log();  // the third item is never started
     EXPECT_EQ(recorded[0].isok, 1);
     EXPECT_EQ(recorded[1].isok, 0);
     // What the cancelled item wrote is no whole backup: it does not stay under a backup's name.
@@ -474,7 +482,7 @@ TEST_F(BackupJob, CancelOfAnArchiveAbandonsItEvenWhenTheWholeDumpWasRead)
     struct Case {
         int format;
         int64_t cancelAt;
-        bool afterTheEnd;   // once the tool has ended: the library has read to the end
+        bool afterTheEnd;  // once the tool has ended: the library has read to the end
     } cases[] = {{3, dumpBytes, true}, {4, dumpBytes / 2, false}};
     int id = 500;
     for (const Case& c : cases) {
@@ -511,10 +519,13 @@ TEST_F(BackupJob, CancelOfAnArchiveAbandonsItEvenWhenTheWholeDumpWasRead)
 TEST(BackupExpiry, Limits)
 {
     TDateTime start = EncodeDateTime({2020, 5, 31, 10, 0, 0});
-    struct Case { int period, unit; const char* limit; } cases[] = {
-        {3, 4, "2020-02-29 10:00:00"}, {1, 4, "2020-04-30 10:00:00"}, {15, 4, "2019-02-28 10:00:00"},
+    struct Case {
+        int period, unit;
+        const char* limit;
+    } cases[] = {
+        {3, 4, "2020-02-29 10:00:00"},  {1, 4, "2020-04-30 10:00:00"},  {15, 4, "2019-02-28 10:00:00"},
         {-1, 4, "2020-06-30 10:00:00"}, {90, 0, "2020-05-31 08:30:00"}, {25, 1, "2020-05-30 09:00:00"},
-        {31, 2, "2020-04-30 10:00:00"}, {2, 3, "2020-05-17 10:00:00"}, {0, 2, "2020-05-31 10:00:00"},
+        {31, 2, "2020-04-30 10:00:00"}, {2, 3, "2020-05-17 10:00:00"},  {0, 2, "2020-05-31 10:00:00"},
         {5, 9, "2020-05-31 10:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(DateTimeText(expiry_limit(start, c.period, c.unit)), c.limit);
@@ -530,12 +541,17 @@ TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
     job.purebackup = 1;
     job.expiredperiod = 0;
     job.periodunit = 2;
-    struct Seed { int jobid; const char* when; bool file; bool gone; } seeds[] = {
-        {77, "2024-03-31 11:59:59", true, true},    // older: deleted
-        {77, "2023-01-01 00:00:00", false, true},   // older, file missing: row removed
-        {77, "2024-03-31 12:00:00", true, false},   // this run: kept
-        {-1, "2020-01-01 00:00:00", true, false},   // an import
-        {78, "2020-01-01 00:00:00", true, false},   // another job
+    struct Seed {
+        int jobid;
+        const char* when;
+        bool file;
+        bool gone;
+    } seeds[] = {
+        {77, "2024-03-31 11:59:59", true, true},   // older: deleted
+        {77, "2023-01-01 00:00:00", false, true},  // older, file missing: row removed
+        {77, "2024-03-31 12:00:00", true, false},  // this run: kept
+        {-1, "2020-01-01 00:00:00", true, false},  // an import
+        {78, "2020-01-01 00:00:00", true, false},  // another job
     };
     ASSERT_TRUE(lock_and_open_catalog());
     int n = 0;

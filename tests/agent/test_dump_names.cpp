@@ -16,7 +16,10 @@ using namespace halvora::test;
 
 TEST(DumpOptions, CharsetSwitch)
 {
-    struct Case { const char* description; const char* expected; } cases[] = {
+    struct Case {
+        const char* description;
+        const char* expected;
+    } cases[] = {
         {"UTF-8 Unicode", " --default-character-set=utf8"},
         {"  UTF-8 Unicode  ", " --default-character-set=utf8"},
         {"utf-8 unicode", ""},
@@ -53,10 +56,15 @@ TEST(DumpOptions, ContentAndSwitchText)
 TEST(DumpOptions, ExtraOptionsSplitAsACommandLine)
 {
     using Words = std::vector<std::string>;
-    struct Case { std::string text; Words args; std::string logged; } cases[] = {
+    struct Case {
+        std::string text;
+        Words args;
+        std::string logged;
+    } cases[] = {
         {" --opt  --quick", {"--opt", "--quick"}, " --opt --quick"},
         {" --where=\"id > 1\"", {"--where=id > 1"}, " --where=\"id > 1\""},
-        {" \"--where=name='a b'\" --skip-comments", {"--where=name='a b'", "--skip-comments"},
+        {" \"--where=name='a b'\" --skip-comments",
+         {"--where=name='a b'", "--skip-comments"},
          " \"--where=name='a b'\" --skip-comments"},
         {" --where=\"note = \\\"x y\\\"\"", {"--where=note = \"x y\""}, " --where=\"note = \\\"x y\\\"\""},
         {" --fields-terminated-by=\\t", {"--fields-terminated-by=\\t"}, " --fields-terminated-by=\\t"},
@@ -75,13 +83,19 @@ TEST(DumpOptions, ExtraOptionsSplitAsACommandLine)
 TEST(BackupNames, RuleAndFileNames)
 {
     TDateTime t = EncodeDateTime({2020, 4, 4, 10, 20, 30});
-    struct Case { std::string rule, server, db, table; int type; std::string expected; }
-    cases[] = {
-        {"[server]_[database]_[table]_[datetime]", "db01", "shop", "orders", 0, "[db01]_[shop]_[orders]_[2020-04-04-10-20-30].dat"},
+    struct Case {
+        std::string rule, server, db, table;
+        int type;
+        std::string expected;
+    } cases[] = {
+        {"[server]_[database]_[table]_[datetime]", "db01", "shop", "orders", 0,
+         "[db01]_[shop]_[orders]_[2020-04-04-10-20-30].dat"},
         {"[server]_[database]_[table]_[datetime]", "db01", "shop", "", 0, "[db01]_[shop]_[2020-04-04-10-20-30].dat"},
         {"[server]_[database]_[table]_[datetime]", "db01", "shop", "", 1, "[db01]_[shop]_[2020-04-04-10-20-30].xml"},
-        {"[server]\\[date]\\[database]_[datetime]", "db01", "shop", "", 0, "db01/2020-04-04/[shop]_[2020-04-04-10-20-30].dat"},
-        {"[server]/[date]/[database]_[datetime]", "db01", "shop", "", 7, "db01/2020-04-04/[shop]_[2020-04-04-10-20-30].xml"},
+        {"[server]\\[date]\\[database]_[datetime]", "db01", "shop", "", 0,
+         "db01/2020-04-04/[shop]_[2020-04-04-10-20-30].dat"},
+        {"[server]/[date]/[database]_[datetime]", "db01", "shop", "", 7,
+         "db01/2020-04-04/[shop]_[2020-04-04-10-20-30].xml"},
         {"[SERVER]_[DATABASE]", "DB01", "Shop", "", 0, "[DB01]_[Shop].dat"},
         {"Backup_[SERVER]", "db01", "shop", "", 0, "backup_[db01].dat"},
         {"[database][table]", "db01", "shop", "", 0, "[shop][table].dat"},

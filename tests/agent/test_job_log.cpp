@@ -22,8 +22,10 @@ TEST(JobLog, LevelsFormsAndOutsideTexts)
     ASSERT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(shown, log.lines);
     const std::regex form(R"(^(\d) \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] : (.*)$)");
-    const struct { int level; const char* text; } expected[] = {
-        {kInfoLine, "Info 100% done %s %n"}, {kNoticeLine, "3 items"}, {kErrorLine, "Failed"}};
+    const struct {
+        int level;
+        const char* text;
+    } expected[] = {{kInfoLine, "Info 100% done %s %n"}, {kNoticeLine, "3 items"}, {kErrorLine, "Failed"}};
     for (size_t i = 0; i < 3; ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(log.lines[i], m, form)) << log.lines[i];

@@ -1,10 +1,10 @@
 // The job's e-mail report: through the real agent program on a prepared catalogue,
 // and the send step alone, against the fixture's SMTP listeners and the real library.
+#include "../mail/mail_spool.h"
 #include "agent/job_context.h"
 #include "agent/job_mail.h"
 #include "backupset/mail_password.h"
 #include "catalog/records.h"
-#include "../mail/mail_spool.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ protected:
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("QT_QPA_PLATFORM");
-        ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);   // creates the catalogue
+        ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);  // creates the catalogue
         std::filesystem::remove_all(data.dataFolder() + "Reports");
     }
     std::string catalog() const { return data.dataFolder() + "catalog.dat"; }
@@ -157,12 +157,17 @@ TEST_F(JobMailAgent, FailedJobMailsItsReportToToAndCc)
         std::string subject = m.headers.at("Subject");
         ASSERT_TRUE(std::regex_match(subject, end, std::regex(name + " Job Report \\((" + kTime + ") , Failed\\)")))
             << subject;
-        std::regex body("Job Name     : " + name + "\r\n"
+        std::regex body("Job Name     : " + name +
+                        "\r\n"
                         "Job Type     : Backup\r\n"
                         "Server       : db01\r\n"
                         "Database\\(s\\)  : shop\r\ncafé\r\n"
-                        "Start Time   : " + kTime + "\r\n"
-                        "End Time     : " + end[1].str() + "\r\n"
+                        "Start Time   : " +
+                        kTime +
+                        "\r\n"
+                        "End Time     : " +
+                        end[1].str() +
+                        "\r\n"
                         "Job Bytes    : 0\r\n"
                         "Status       : \\[Failed\\]\r\n"
                         "For detail information, please see this job's log in job report window.\r\n");
@@ -289,7 +294,10 @@ TEST(JobMail, BodyTypeLines)
     } cases[] = {
         {"backup", 0, false, false, {"Job Type     : Backup", "Server       : db01", "Database(s)  : shop\r\nsales"}},
         {"backup by filter", 0, true, false, {"Job Type     : Backup", "Server       : db01", "Database(s)  : s%"}},
-        {"backup excluding", 0, true, true,
+        {"backup excluding",
+         0,
+         true,
+         true,
          {"Job Type     : Backup", "Server       : db01", "Exclude Database(s)  : s%"}},
         {"restore", 1, false, false, {"Job Type     : Restore", "Database     : db01.shop=>db02.shop2\r\n"}},
         {"sync", 2, false, false, {"Job Type     : Synchronize", "Database     : db01.shop [orders]\r\n"}},
@@ -325,6 +333,7 @@ TEST(JobMail, BodyTypeLines)
                                  "Job Bytes    : 1,234,567", "Status       : [Some of database succeeded.]"})
             expected.push_back(line);
         EXPECT_EQ(log.mail_body, expected);
-        EXPECT_EQ(default_mail_subject(job), "  nightly  Job Report (2020-04-04 10:21:00 , Some of database succeeded.)");
+        EXPECT_EQ(default_mail_subject(job),
+                  "  nightly  Job Report (2020-04-04 10:21:00 , Some of database succeeded.)");
     }
 }

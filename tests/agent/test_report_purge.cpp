@@ -188,12 +188,16 @@ TEST_F(ReportPurge, SettingsThatDeleteNothing)
         std::vector<std::string> lines;
     } cases[] = {
         {"pure off", {false, 30, 2}, {}},
-        {"unit above 4", {true, 30, 5}, {"0 " + std::string(61, '-'),
-                                         "2 Invalid report settings : period=30 , unit=5 , no report deleted."}},
-        {"period 0", {true, 0, 2}, {"0 " + std::string(61, '-'),
-                                    "2 Invalid report settings : period=0 , unit=2 , no report deleted."}},
-        {"all new", {true, 60, 2}, {"0 " + std::string(61, '-'), "0 Deleting reports older than 60 day(s) ... ...",
-                                    "0 No expired report deleted."}},
+        {"unit above 4",
+         {true, 30, 5},
+         {"0 " + std::string(61, '-'), "2 Invalid report settings : period=30 , unit=5 , no report deleted."}},
+        {"period 0",
+         {true, 0, 2},
+         {"0 " + std::string(61, '-'), "2 Invalid report settings : period=0 , unit=2 , no report deleted."}},
+        {"all new",
+         {true, 60, 2},
+         {"0 " + std::string(61, '-'), "0 Deleting reports older than 60 day(s) ... ...",
+          "0 No expired report deleted."}},
     };
     addReport(name_of(1), now - 59);
     age(name_of(1), 59);

@@ -31,16 +31,11 @@ TEST(ReportRetention, CutoffByUnit)
         const char* text;
         const char* cutoff;
     } cases[] = {
-        {0, 30, true, "minute(s)", "2024-03-31 09:50:30"},
-        {1, 2, true, "hour(s)", "2024-03-31 08:20:30"},
-        {2, 60, true, "day(s)", "2024-01-31 10:20:30"},
-        {3, 1, true, "week(s)", "2024-03-24 10:20:30"},
-        {4, 1, true, "month(s)", "2024-02-29 10:20:30"},
-        {4, 13, true, "month(s)", "2023-02-28 10:20:30"},
-        {5, 1, false, "", "2024-03-31 10:20:30"},
-        {-1, 1, false, "", "2024-03-31 10:20:30"},
-        {2, 0, false, "day(s)", "2024-03-31 10:20:30"},
-        {2, -5, false, "day(s)", "2024-03-31 10:20:30"},
+        {0, 30, true, "minute(s)", "2024-03-31 09:50:30"}, {1, 2, true, "hour(s)", "2024-03-31 08:20:30"},
+        {2, 60, true, "day(s)", "2024-01-31 10:20:30"},    {3, 1, true, "week(s)", "2024-03-24 10:20:30"},
+        {4, 1, true, "month(s)", "2024-02-29 10:20:30"},   {4, 13, true, "month(s)", "2023-02-28 10:20:30"},
+        {5, 1, false, "", "2024-03-31 10:20:30"},          {-1, 1, false, "", "2024-03-31 10:20:30"},
+        {2, 0, false, "day(s)", "2024-03-31 10:20:30"},    {2, -5, false, "day(s)", "2024-03-31 10:20:30"},
     };
     for (const auto& c : cases) {
         TDateTime cutoff = 0;
@@ -67,9 +62,8 @@ TEST(ReportRetention, SweepDeletesOnlyOldFiles)
     age("left_[2020_01_01_00_00_00].txt", 3 * 86400);
     age("old_dir.log", 3 * 86400);
     std::vector<std::pair<int, std::string>> lines;
-    int n = sweep_report_folder(folder, Now() - 1, [&](int level, const std::string& text) {
-        lines.emplace_back(level, text);
-    });
+    int n = sweep_report_folder(folder, Now() - 1,
+                                [&](int level, const std::string& text) { lines.emplace_back(level, text); });
     EXPECT_EQ(n, 2);
     EXPECT_EQ(lines.size(), 2u);
     for (const auto& l : lines) EXPECT_EQ(l.first, 1) << l.second;

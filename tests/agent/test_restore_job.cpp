@@ -6,12 +6,11 @@
 #include <functional>
 #include <unistd.h>
 
-#include "agent_test_support.h"
-#include "locked_stop.h"
 #include "agent/job_context.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
 #include "agent/tool_runner.h"
+#include "agent_test_support.h"
 #include "backupset/backup_set.h"
 #include "backupset/gz_stream.h"
 #include "backupset/my7zip.h"
@@ -20,6 +19,7 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/settings_xml.h"
+#include "locked_stop.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -107,8 +107,8 @@ protected:
     }
 
     // A tblbackups row; returns its id.
-    int add_backup(const std::string& dbname, const std::string& path, TBackupFormat format,
-                   const std::string& created, int isok = 1, int outputfiletype = 0, const std::string& tablename = "")
+    int add_backup(const std::string& dbname, const std::string& path, TBackupFormat format, const std::string& created,
+                   int isok = 1, int outputfiletype = 0, const std::string& tablename = "")
     {
         EXPECT_TRUE(lock_and_open_catalog());
         EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
@@ -230,8 +230,8 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
         const int id = add_backup("shop", path, c.format, "2024-01-01 00:00:00");
         const std::string target = targets_.add("restored");
         // The right password is the second candidate.
-        EXPECT_EQ(run_job({item_for("shop", target, id)}, "wrong\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
-            << c.name << "\n" << all_lines();
+        EXPECT_EQ(run_job({item_for("shop", target, id)}, "wrong\r\nkey\r\n"), JOB_STATE_SUCCEEDED) << c.name << "\n"
+                                                                                                    << all_lines();
         EXPECT_EQ(checksums(target), source) << c.name;
         EXPECT_TRUE(logged(0, "Restore ends.")) << c.name;
         EXPECT_EQ(mysqlExec("SHOW TRIGGERS", target).out.empty(), false) << c.name;
@@ -266,7 +266,8 @@ TEST_F(RestoreJob, AZipEncryptedElsewhereRestoresWithItsOnePassword)
         for (int overwrite : {0, 1}) {
             const std::string target = targets_.add("zipped");
             EXPECT_EQ(run_job({item_for("shop", target, id, overwrite)}, "key"), JOB_STATE_SUCCEEDED)
-                << method << " " << overwrite << "\n" << all_lines();
+                << method << " " << overwrite << "\n"
+                << all_lines();
             EXPECT_EQ(checksums(target), source) << method << " " << overwrite;
         }
     }
@@ -288,10 +289,13 @@ TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
     add_backup("other", backup_with("other.sql", 7), TBackupFormat::Plain, "2024-06-04 10:00:00");
     (void)older;
 
-    const struct { int id; const char* value; } cases[] = {
-        {0, "3\n"},        // the newest successful SQL backup of the database
-        {older, "2\n"},    // a chosen id is used as recorded
-        {failed, "4\n"},   // even when it was recorded as failed
+    const struct {
+        int id;
+        const char* value;
+    } cases[] = {
+        {0, "3\n"},       // the newest successful SQL backup of the database
+        {older, "2\n"},   // a chosen id is used as recorded
+        {failed, "4\n"},  // even when it was recorded as failed
     };
     for (const auto& c : cases) {
         const std::string target = targets_.add("pick");
@@ -299,7 +303,7 @@ TEST_F(RestoreJob, NewestSuccessfulSqlBackupByCreationTimeOrTheChosenId)
         EXPECT_EQ(mysqlExec("SELECT v FROM t", target).out, c.value) << c.id;
     }
     DB_RESTORE_DATA item;
-    item.servername = "SRV";   // server names compare without case
+    item.servername = "SRV";  // server names compare without case
     item.dbname = "pick";
     int32_t id = 0;
     TBackupFormat format = TBackupFormat::Zip;
@@ -362,7 +366,11 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
 
     // Without overwrite nothing is dropped, so the backup is not read ahead: a gzip
     // file or a set cut short fails after the bytes it still gave.
-    const struct { std::string file; TBackupFormat format; const char* line; } cut_cases[] = {
+    const struct {
+        std::string file;
+        TBackupFormat format;
+        const char* line;
+    } cut_cases[] = {
         {cut, TBackupFormat::Gzip, "restore_with_raw_gz_backup:Failed to read gz backup , error="},
         {cut_set, TBackupFormat::Set, "restore_with_velmar_backup:Failed to read backup , error="},
     };
@@ -416,9 +424,11 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
          "restore_with_velmar_backup:Failed to read backup , error="},
         {damaged("flipped.bak", set_of(true), flip_middle), TBackupFormat::Set,
          "restore_with_velmar_backup:Failed to read backup , error="},
-        {damaged("flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }, flip_middle),
+        {damaged(
+             "flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }, flip_middle),
          TBackupFormat::SevenZip, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
-        {damaged("flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }, flip_middle),
+        {damaged(
+             "flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }, flip_middle),
          TBackupFormat::Zip, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
     };
     for (const auto& c : cases) {
@@ -474,7 +484,8 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
             EXPECT_TRUE(broke) << all_lines();
         }
         EXPECT_TRUE(logged(2, "------------------------------- MySQL messages ------------------------------"))
-            << c.name << "\n" << all_lines();
+            << c.name << "\n"
+            << all_lines();
         EXPECT_TRUE(logged(2, "Following possible reasons causes this issue:")) << all_lines();
         EXPECT_TRUE(logged(2, "3. Network is busy now, please try it later.")) << all_lines();
     }
@@ -548,7 +559,8 @@ TEST_F(RestoreJob, TableItemsNeverDropAndAReadOnlyTargetFailsItsItem)
     EXPECT_EQ(version_notices, 1) << "the target's version is noticed once a run";
     bool create_failed = false;
     for (const auto& line : log_->lines)
-        create_failed |= line.rfind("2 ", 0) == 0 && line.find("Failed to create database , error = ") != std::string::npos;
+        create_failed |= line.rfind("2 ", 0) == 0 &&
+                         line.find("Failed to create database , error = ") != std::string::npos;
     EXPECT_TRUE(create_failed) << all_lines();
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "agent_test_support.h"
 #include "agent/sync_items.h"
+#include "agent_test_support.h"
 
 using namespace halvora::test;
 
@@ -16,8 +16,15 @@ class SyncItems : public SyncJobTest {};
 
 TEST(SyncSelection, LinesGatherTablesOfOnePairOnly)
 {
-    struct Step { int level; const char* pair; const char* table; };
-    struct Case { std::vector<Step> steps; std::vector<std::string> lines; } cases[] = {
+    struct Step {
+        int level;
+        const char* pair;
+        const char* table;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        std::vector<std::string> lines;
+    } cases[] = {
         {{{1, "db=>tdb", "t1"}, {1, "db=>tdb", "t2"}}, {"db=>tdb[t1,t2]"}},
         {{{1, "db=>tdb", "t1"}, {1, "mydb=>tdb", "t2"}, {1, "db=>tdb", "t3"}}, {"db=>tdb[t1,t3]", "mydb=>tdb[t2]"}},
         // The tables of "db=>tdb" do not join the line of "db=>tdbx".
@@ -76,8 +83,8 @@ TEST_F(SyncItems, ExclusionsLeaveTheRestUnderTheSameNames)
 TEST_F(SyncItems, TargetsAreReachedBeforeAnyIsDroppedAndAFailedOneFailsAlone)
 {
     const std::string kept = target("items_kept");
-    ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(kept) + "; CREATE TABLE " + quoted(kept) + ".old (id INT)").exitCode,
-              0);
+    ASSERT_EQ(
+        mysqlExec("CREATE DATABASE " + quoted(kept) + "; CREATE TABLE " + quoted(kept) + ".old (id INT)").exitCode, 0);
     const std::string upper = target("items_case");
     ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(upper)).exitCode, 0);
     std::string upper_name = upper;
@@ -102,9 +109,8 @@ TEST_F(SyncItems, TargetsAreReachedBeforeAnyIsDroppedAndAFailedOneFailsAlone)
     TtblJob job;
     job.defcharset = "UTF-8 Unicode";
     TSyncPlan plan;
-    std::string xml = make_sync_settings({"shop=>" + kept + "[orders,customers]", "empty_db=>" + too_long,
-                                          "café=>" + upper_name},
-                                         "src", "tgt", 1);
+    std::string xml = make_sync_settings(
+        {"shop=>" + kept + "[orders,customers]", "empty_db=>" + too_long, "café=>" + upper_name}, "src", "tgt", 1);
     ASSERT_TRUE(load_sync_items(job, &context, xml, "src", "tgt", 1, plan)) << log();
     ASSERT_EQ(job.sync_items.size(), 4u);
     ASSERT_EQ(plan.target_commands.size(), 4u);
@@ -145,10 +151,10 @@ TEST_F(SyncItems, OlderSettingsSendEachItemToItsOwnTarget)
     const std::string t2 = target("items_old2");
     TtblJob job;
     job.resbackups = syncSettingsText({{1, "shop", "orders", t1, "src", "tgt", 0},
-                                   {0, "café", "", t2, "src", "other", 1},
-                                   {0, "empty_db", "", t2, "src", "gone", 0},
-                                   {0, "empty_db", "", t2, "src", "missing", 0}},
-                                  true);
+                                       {0, "café", "", t2, "src", "other", 1},
+                                       {0, "empty_db", "", t2, "src", "gone", 0},
+                                       {0, "empty_db", "", t2, "src", "missing", 0}},
+                                      true);
     TSyncPlan plan;
     ASSERT_TRUE(load_old_sync_items(job, &context, plan)) << log();
     ASSERT_EQ(job.sync_items.size(), 4u);
@@ -174,9 +180,9 @@ TEST_F(SyncItems, SettingsOfBothLayoutsGiveTheSelectionLines)
     TSyncSelectionLines lines;
     std::string error;
     EXPECT_FALSE(read_sync_settings(job, settings, lines, error));
-    job.resbackups = syncSettingsText({{1, "db", "t1", "tdb"}, {1, "mydb", "t2", "tdb"}, {1, "db", "t3", "tdb"},
-                                   {0, "x", "", "y"}},
-                                  false, "s", "t", 1);
+    job.resbackups = syncSettingsText(
+        {{1, "db", "t1", "tdb"}, {1, "mydb", "t2", "tdb"}, {1, "db", "t3", "tdb"}, {0, "x", "", "y"}}, false, "s", "t",
+        1);
     ASSERT_TRUE(read_sync_settings(job, settings, lines, error)) << error;
     EXPECT_EQ(settings.version, 1);
     EXPECT_EQ(settings.source_server, "s");

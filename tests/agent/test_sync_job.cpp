@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "agent_test_support.h"
 #include "agent/sync_items.h"
 #include "agent/sync_job.h"
+#include "agent_test_support.h"
 #include "locked_stop.h"
 
 using namespace halvora::test;
@@ -38,7 +38,7 @@ protected:
         job.syncmode = syncmode;
         job.contenttype = 2;
         job.defcharset = "<Default>";
-        job.option_bits = 17412;   // --add-drop-table --quote-names --routines
+        job.option_bits = 17412;  // --add-drop-table --quote-names --routines
         job.start_time = Now();
     }
 
@@ -83,7 +83,6 @@ protected:
         close_and_unlock_catalog();
         return n;
     }
-
 };
 
 TEST_F(SyncJob, OnTheFlyCopiesTheDatabaseAndWritesNoBackup)
@@ -114,9 +113,9 @@ TEST_F(SyncJob, TableItemsAndTheOlderLayoutReachEachItemsOwnTarget)
     TtblJob job;
     setUpJob(job,
              syncSettingsText({{1, "shop", "customers", t1, "src", "tgt", 1},
-                           {1, "shop", "orders", t1, "src", "tgt", 1},
-                           {0, "café", "", t2, "src", "unreachable", 1}},
-                          true),
+                               {1, "shop", "orders", t1, "src", "tgt", 1},
+                               {0, "café", "", t2, "src", "unreachable", 1}},
+                              true),
              1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_PARTLY) << log();
     EXPECT_EQ(levelOf("Old version of sync job settings."), 1) << log();
@@ -164,8 +163,8 @@ TEST_F(SyncJob, UnreachableTargetStopsBeforeAnyItem)
     TtblJob job;
     setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false, "src", "deadtgt", 1), 1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
-    for (const char* line : {"Failed to connect to mysql server [deadtgt], error=",
-                             "Failed to prepare sync job commands."})
+    for (const char* line :
+         {"Failed to connect to mysql server [deadtgt], error=", "Failed to prepare sync job commands."})
         EXPECT_EQ(levelOf(line), 2) << line << "\n" << log();
     EXPECT_EQ(levelOf("Failed to prepare sync target command."), 0) << log();
     EXPECT_FALSE(logHas("Synchronizing")) << log();
@@ -180,13 +179,14 @@ TEST_F(SyncJob, ALaterTargetFailureLeavesNoEarlierTargetDroppedWithoutItsData)
     // cannot be created.
     const std::string too_long(70, 'x');
     TtblJob job;
-    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}, {0, "empty_db", "", too_long, "", ""}}, false, "src",
-                               "tgt", 1),
-             1);
+    setUpJob(
+        job,
+        syncSettingsText({{0, "shop", "", tdb, "", ""}, {0, "empty_db", "", too_long, "", ""}}, false, "src", "tgt", 1),
+        1);
     EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_PARTLY) << log();
     EXPECT_EQ(levelOf("Failed to create database , error = "), 2) << log();
     EXPECT_EQ(checksums(tdb), checksums("shop"));
-    EXPECT_NE(mysqlExec("SELECT 1 FROM old", tdb).exitCode, 0);   // dropped for the overwrite
+    EXPECT_NE(mysqlExec("SELECT 1 FROM old", tdb).exitCode, 0);  // dropped for the overwrite
 }
 
 TEST_F(SyncJob, ADumpThatFailsPartWayFailsItsItemAndItsErrorIsNoData)
@@ -273,9 +273,14 @@ TEST_F(SyncJob, ATargetThatRefusesTheStatementsFailsTheItem)
 
 TEST_F(SyncJob, KeptCopiesHoldWhatTheTargetReceivedInEveryForm)
 {
-    struct Case { int format; bool compress; bool encrypt; const char* extension; } cases[] = {
-        {1, false, false, ".sql"},    {2, false, false, ".sql.gz"}, {0, true, false, ".bak"},
-        {0, false, true, ".bak"},     {0, true, true, ".bak"},      {3, false, true, ".sql.7z"},
+    struct Case {
+        int format;
+        bool compress;
+        bool encrypt;
+        const char* extension;
+    } cases[] = {
+        {1, false, false, ".sql"},     {2, false, false, ".sql.gz"}, {0, true, false, ".bak"},
+        {0, false, true, ".bak"},      {0, true, true, ".bak"},      {3, false, true, ".sql.7z"},
         {4, false, false, ".sql.zip"},
     };
     const std::string key = "s3cret-key-16byt";

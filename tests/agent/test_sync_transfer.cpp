@@ -10,11 +10,11 @@
 #include <memory>
 #include <thread>
 
-#include "agent_test_support.h"
 #include "agent/job_context.h"
 #include "agent/mysql_tools.h"
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
+#include "agent_test_support.h"
 #include "catalog/records.h"
 #include "support/table_lock.h"
 #include "support/test_support.h"
@@ -92,7 +92,7 @@ TEST_F(SyncTransfer, EveryByteOfTheDumpReachesTheTargetAndIsCounted)
 
     TToolHandle source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
     TToolHandle sink = start_mysql_tool(load(services().hostileUser, services().hostilePassword, target),
-                                             kServerVersion, &context);
+                                        kServerVersion, &context);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
     int64_t count = firstBlock(source.get());
@@ -116,12 +116,13 @@ TEST_F(SyncTransfer, ATargetThatRefusesShowsItsMessagesAndFails)
     const std::string source_db = database("xfer_big");
     ASSERT_EQ(mysqlExec("CREATE TABLE big (id INT PRIMARY KEY, v LONGTEXT); "
                         "INSERT INTO big SELECT seq, REPEAT('x', 4000) FROM seq_1_to_400",
-                        source_db).exitCode,
+                        source_db)
+                  .exitCode,
               0);
     const std::string target = database("xfer_refused");
     TToolHandle source = start_dump_tool(dump(source_db), kServerVersion, &context, true);
-    TToolHandle sink = start_mysql_tool(load(services().readerUser, services().readerPassword, target),
-                                             kServerVersion, &context);
+    TToolHandle sink = start_mysql_tool(load(services().readerUser, services().readerPassword, target), kServerVersion,
+                                        &context);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
     int64_t count = firstBlock(source.get());
@@ -140,8 +141,8 @@ TEST_F(SyncTransfer, CancelEndsTheLoopAtOnce)
 {
     const std::string target = database("xfer_cancel");
     TToolHandle source = start_dump_tool(dump("shop"), kServerVersion, &context, true);
-    TToolHandle sink = start_mysql_tool(load(services().mysqlUser, services().mysqlPassword, target),
-                                             kServerVersion, &context);
+    TToolHandle sink = start_mysql_tool(load(services().mysqlUser, services().mysqlPassword, target), kServerVersion,
+                                        &context);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(sink, nullptr);
     int64_t count = firstBlock(source.get());
@@ -167,7 +168,8 @@ TEST_F(SyncTransfer, AKeptArchiveCopyNeverHoldsUpTheDump)
     const std::string source_db = database("xfer_slow");
     ASSERT_EQ(mysqlExec("CREATE TABLE big (n int primary key, v text); INSERT INTO big "
                         "SELECT seq, REPEAT(CHAR(65 + seq % 26), 2000) FROM seq_1_to_12000",
-                        source_db).exitCode,
+                        source_db)
+                  .exitCode,
               0);
     const std::string target = database("xfer_slow_target");
     ASSERT_EQ(mysqlExec("CREATE TABLE big (n int)", target).exitCode, 0);

@@ -56,8 +56,8 @@ struct Connection {
     Connection()
     {
         const Services& s = services();
-        EXPECT_TRUE(mysql_real_connect(db, s.mysqlHost.c_str(), s.mysqlUser.c_str(), s.mysqlPassword.c_str(),
-                                       nullptr, static_cast<unsigned>(s.mysqlPort), nullptr, 0))
+        EXPECT_TRUE(mysql_real_connect(db, s.mysqlHost.c_str(), s.mysqlUser.c_str(), s.mysqlPassword.c_str(), nullptr,
+                                       static_cast<unsigned>(s.mysqlPort), nullptr, 0))
             << mysql_error(db);
     }
     ~Connection() { mysql_close(db); }
@@ -102,8 +102,11 @@ struct LockedDatabase {
 
 TEST(ToolCommands, FolderByServerVersion)
 {
-    const struct { int version; const char* folder; } cases[] = {
-        {0, "mysql-5.4.x"}, {5499, "mysql-5.4.x"}, {5500, "mysql-5.5.x"},
+    const struct {
+        int version;
+        const char* folder;
+    } cases[] = {
+        {0, "mysql-5.4.x"},    {5499, "mysql-5.4.x"}, {5500, "mysql-5.5.x"},
         {5599, "mysql-5.5.x"}, {5600, "mysql-5.6.x"}, {11119, "mysql-5.6.x"},
     };
     for (const auto& c : cases) EXPECT_EQ(tool_folder_name(c.version), c.folder) << c.version;
@@ -115,9 +118,9 @@ TEST(ToolCommands, ArgumentVectorsAndLoggedTwins)
     dump.add("--default-character-set=utf8");
     dump.add_switches("  --opt\t--quick ");
     add_backup_item(dump, "-dash", "t 1");
-    EXPECT_EQ(dump.args, (std::vector<std::string>{"mysqldump", "-hdb1", "-uroot", "-P3306",
-                                                   "--default-character-set=utf8", "--opt", "--quick",
-                                                   "--databases", "--tables", "--", "-dash", "t 1"}));
+    EXPECT_EQ(dump.args,
+              (std::vector<std::string>{"mysqldump", "-hdb1", "-uroot", "-P3306", "--default-character-set=utf8",
+                                        "--opt", "--quick", "--databases", "--tables", "--", "-dash", "t 1"}));
     EXPECT_EQ(dump.logged, "mysqldump -hdb1 -uUSER -pPASSWORD -P3306 --default-character-set=utf8 --opt --quick "
                            "--databases -dash --tables t 1");
     EXPECT_EQ(dump.password, "se cret");
@@ -225,7 +228,9 @@ TEST_F(ToolRunner, PasswordIsNeitherInArgumentsNorEnvironment)
 {
     std::string db = uniqueName("toolpw");
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`; CREATE TABLE `" + db + "`.t (a int); INSERT INTO `" + db +
-                        "`.t VALUES (42);").exitCode, 0);
+                        "`.t VALUES (42);")
+                  .exitCode,
+              0);
     Connection holder;
     holder.exec("LOCK TABLES `" + db + "`.t WRITE");
 
@@ -302,8 +307,8 @@ TEST_F(ToolRunner, MysqlToolRunsStatementsWithTheHostilePassword)
     std::string db = uniqueName("toolok");
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`").exitCode, 0);
     const Services& s = services();
-    TToolCommand command =
-        make_mysql_command(s.mysqlHost, s.hostileUser, s.hostilePassword, s.mysqlPort, "--default-character-set=utf8", db);
+    TToolCommand command = make_mysql_command(s.mysqlHost, s.hostileUser, s.hostilePassword, s.mysqlPort,
+                                              "--default-character-set=utf8", db);
     TToolHandle handle = start_mysql_tool(command, kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     std::string sql = "CREATE TABLE t (a varchar(20));\nINSERT INTO t VALUES ('ok');\n";
@@ -318,9 +323,8 @@ TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
     std::string db = uniqueName("toolbad");
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`").exitCode, 0);
     const Services& s = services();
-    TToolHandle handle =
-        start_mysql_tool(make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db),
-                         kServerVersion, &log);
+    TToolHandle handle = start_mysql_tool(
+        make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db), kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     std::string bad = "SELEC broken syntax;\n";
     ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));
@@ -340,9 +344,8 @@ TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
 TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
 {
     const Services& s = services();
-    TToolHandle handle =
-        start_mysql_tool(make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", ""),
-                         kServerVersion, &log);
+    TToolHandle handle = start_mysql_tool(
+        make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", ""), kServerVersion, &log);
     ASSERT_NE(handle, nullptr);
     std::string bad = "SELEC " + std::string(3000, 'x') + ";\n";
     ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));

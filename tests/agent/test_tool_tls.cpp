@@ -4,12 +4,12 @@
 // server's certificate stops the tools themselves.
 #include <gtest/gtest.h>
 
-#include "agent_test_support.h"
 #include "agent/backup_job.h"
 #include "agent/mysql_tools.h"
 #include "agent/restore_job.h"
 #include "agent/sync_job.h"
 #include "agent/tool_runner.h"
+#include "agent_test_support.h"
 
 using namespace halvora::test;
 
@@ -63,8 +63,8 @@ TEST(ToolTls, OptionFileCarriesTheSettingsOfAnSslRowOnly)
         EXPECT_EQ(tool_option_file_text(mysql.password, "", mysql.tls), c.text);
         // Nothing of it reaches the command line or its logged twin.
         for (const auto& arg : dump.args) EXPECT_EQ(arg.find("ssl"), std::string::npos) << arg;
-        EXPECT_EQ(mysql.logged, std::string("mysql -hh -uUSER") + (c.server.dbpwd.empty() ? "" : " -pPASSWORD") +
-                                    " -P1 db");
+        EXPECT_EQ(mysql.logged,
+                  std::string("mysql -hh -uUSER") + (c.server.dbpwd.empty() ? "" : " -pPASSWORD") + " -P1 db");
     }
 }
 
@@ -99,10 +99,7 @@ protected:
     {
         return checksums(database, kShopTables, mysqlTlsExec);
     }
-    static bool databaseExists(const std::string& database)
-    {
-        return mysqlTlsExec("SELECT 1", database).exitCode == 0;
-    }
+    static bool databaseExists(const std::string& database) { return mysqlTlsExec("SELECT 1", database).exitCode == 0; }
 
     // id and isok of every backup row.
     std::vector<std::pair<int, int>> backupRows()
@@ -128,7 +125,7 @@ protected:
         job.backup_format = TBackupFormat::Plain;
         job.contenttype = 2;
         job.defcharset = "<Default>";
-        job.option_bits = 17412;   // --add-drop-table --quote-names --routines
+        job.option_bits = 17412;  // --add-drop-table --quote-names --routines
         job.start_time = Now();
     }
 
@@ -238,7 +235,10 @@ TEST_F(ToolTlsJob, BothToolsCheckTheServerCertificate)
     server.key_path = s.tlsKey;
     server.cert_path = s.tlsCert;
     const int version = 11119;
-    const struct Case { std::string ca; bool refused; } cases[] = {{s.tlsCa, false}, {s.mysqlCa, true}};
+    const struct Case {
+        std::string ca;
+        bool refused;
+    } cases[] = {{s.tlsCa, false}, {s.mysqlCa, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ca);
         server.ca_path = c.ca;

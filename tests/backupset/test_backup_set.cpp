@@ -111,7 +111,8 @@ TEST(BackupSet, PlainSetOfAHundredBytesIsByteExact)
     std::tm local{};
     localtime_r(&before, &local);
     const long long expectedSeconds = static_cast<long long>(before) + local.tm_gmtoff;
-    EXPECT_NEAR(static_cast<double>(std::strtoll(confTime.c_str(), nullptr, 8)), static_cast<double>(expectedSeconds), 5);
+    EXPECT_NEAR(static_cast<double>(std::strtoll(confTime.c_str(), nullptr, 8)), static_cast<double>(expectedSeconds),
+                5);
 
     const std::string settings = record("Compress", int_value(0)) + record("Compresslevel", int_value(6)) +
                                  record("EncryptMode", int_value(0)) + record("KeyLen", int_value(0)) +
@@ -125,7 +126,8 @@ TEST(BackupSet, PlainSetOfAHundredBytesIsByteExact)
     EXPECT_TRUE(bytes == expected);
     for (size_t i = 0; i < std::min(bytes.size(), expected.size()); ++i)
         if (bytes[i] != expected[i]) {
-            ADD_FAILURE() << "first difference at byte " << i << " got [" << bytes.substr(i, 12) << "] want [" << expected.substr(i, 12) << "]";
+            ADD_FAILURE() << "first difference at byte " << i << " got [" << bytes.substr(i, 12) << "] want ["
+                          << expected.substr(i, 12) << "]";
             break;
         }
     EXPECT_EQ(read_set(file, ""), dump);
@@ -134,7 +136,7 @@ TEST(BackupSet, PlainSetOfAHundredBytesIsByteExact)
 TEST(BackupSet, EveryCombinationRoundTripsAndPassesTheIndependentTools)
 {
     TempDir dir;
-    const std::string password = "correct horse battery";   // only the first 16 bytes key the cipher
+    const std::string password = "correct horse battery";  // only the first 16 bytes key the cipher
     std::string keyHex;
     for (int i = 0; i < 16; ++i) {
         char b[3];
@@ -160,8 +162,8 @@ TEST(BackupSet, EveryCombinationRoundTripsAndPassesTheIndependentTools)
                 std::string member = readFile(out + "/dump.sql");
                 if (encrypt) {
                     EXPECT_EQ(member.size() % 16, 0u);
-                    const auto plain = run({"openssl", "enc", "-d", "-aes-128-ecb", "-nopad", "-K", keyHex, "-in",
-                                            out + "/dump.sql"});
+                    const auto plain = run(
+                        {"openssl", "enc", "-d", "-aes-128-ecb", "-nopad", "-K", keyHex, "-in", out + "/dump.sql"});
                     ASSERT_EQ(plain.exitCode, 0) << plain.err;
                     member = plain.out;
                 }

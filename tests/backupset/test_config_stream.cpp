@@ -7,16 +7,15 @@ TEST(ConfigStream, RecordsAreByteExact)
     TConfigStream conf;
     conf.WriteInt("KeyLen", 256);
     conf.WriteString("Password", "ab");
-    const std::string expected =
-        std::string("\0\0\0\0\6\0\0\0KeyLen\1\0\0\0\4\0\0\0\0\1\0\0", 26) +
-        std::string("\0\0\0\0\x08\0\0\0Password\1\0\0\0\2\0\0\0ab", 26);
+    const std::string expected = std::string("\0\0\0\0\6\0\0\0KeyLen\1\0\0\0\4\0\0\0\0\1\0\0", 26) +
+                                 std::string("\0\0\0\0\x08\0\0\0Password\1\0\0\0\2\0\0\0ab", 26);
     EXPECT_EQ(conf.ToString(), expected);
 }
 
 TEST(ConfigStream, ReadsByNameWithoutCaseAndChecksIntegerLength)
 {
     TConfigStream conf;
-    conf.WriteRecord("keylen", "\2\0", 2);   // a 2-byte value is not an integer
+    conf.WriteRecord("keylen", "\2\0", 2);  // a 2-byte value is not an integer
     conf.WriteInt("Compress", 1);
     conf.WriteInt("KEYLEN", -7);
     conf.WriteString("password", "d41d8cd98f00b204e9800998ecf8427e");

@@ -19,7 +19,8 @@ namespace {
 std::vector<uint8_t> unhex(const std::string& hex)
 {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -74,7 +75,7 @@ TEST(Aes, KeySizesPaddingAndPartialBlocks)
     std::memset(in, 0xAA, sizeof in);
     for (int i = 0; i < 17; ++i) in[i] = static_cast<uint8_t>(i + 1);
     EXPECT_EQ(aes_encrypt_buffer(ctx, in, 17, out), 32);
-    for (int i = 17; i < 32; ++i) EXPECT_EQ(in[i], 0) << i;   // the input itself is padded
+    for (int i = 17; i < 32; ++i) EXPECT_EQ(in[i], 0) << i;  // the input itself is padded
     uint8_t back[32];
     EXPECT_EQ(aes_decrypt_buffer(ctx, out, 32, back), 32);
     EXPECT_EQ(0, std::memcmp(back, in, 32));
@@ -83,7 +84,7 @@ TEST(Aes, KeySizesPaddingAndPartialBlocks)
     std::memcpy(twenty, out, 20);
     EXPECT_EQ(aes_decrypt_buffer(ctx, twenty, 20, twenty), 20);
     EXPECT_EQ(0, std::memcmp(twenty, in, 16));
-    EXPECT_EQ(0, std::memcmp(twenty + 16, out + 16, 4));   // the partial block stays as it was
+    EXPECT_EQ(0, std::memcmp(twenty + 16, out + 16, 4));  // the partial block stays as it was
 }
 
 TEST(Tea, PublishedVectorsWithLittleEndianWords)
@@ -164,7 +165,8 @@ TEST(MailPassword, RoundTripsAndKeyFile)
         EXPECT_EQ(decode_password(stored, dir.path()), password) << length;
     }
     // Cut short it would no longer log in: refused instead.
-    for (size_t length : {33, 40}) EXPECT_THROW(encode_password(std::string(length, 'x'), dir.path()), std::length_error);
+    for (size_t length : {33, 40})
+        EXPECT_THROW(encode_password(std::string(length, 'x'), dir.path()), std::length_error);
 
     struct stat st;
     ASSERT_EQ(stat(dir.file(kMailKeyFileName).c_str(), &st), 0);
@@ -214,11 +216,11 @@ TEST(MailPassword, OnlyEightUnsignedNumbersDecode)
         return join(v);
     };
     const std::vector<std::string> rejected = {
-        join({numbers.begin(), numbers.begin() + 7}),   // seven numbers
-        join(numbers) + " 5",                            // nine
+        join({numbers.begin(), numbers.begin() + 7}),  // seven numbers
+        join(numbers) + " 5",                          // nine
         with(2, "+" + numbers[2]),
         with(2, "-1"),
-        with(3, "4294967296"),                           // 2^32
+        with(3, "4294967296"),  // 2^32
         with(3, "99999999999999999999999"),
         with(4, "12a"),
         with(0, "x"),

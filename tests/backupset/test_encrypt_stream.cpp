@@ -33,7 +33,7 @@ std::string hex(const std::string& bytes)
 struct Sink {
     std::string bytes;
     std::vector<int32_t> handOvers;
-    int32_t limit = INT32_MAX;   // bytes it takes of one hand-over
+    int32_t limit = INT32_MAX;  // bytes it takes of one hand-over
     int ends = 0;
 
     void attach(TEncryptStream& s)
@@ -101,7 +101,7 @@ std::string openssl_ecb(const char* cipher, const std::string& key, const std::s
 
 TEST(EncryptStream, AesMembersEqualOpensslOfTheZeroPaddedData)
 {
-    const std::string password = "twenty-char-password";   // 20 bytes
+    const std::string password = "twenty-char-password";  // 20 bytes
     ASSERT_EQ(password.size(), 20u);
     for (size_t size : {100, 65536, 100000, 65536 * 3 + 5}) {
         SCOPED_TRACE(size);
@@ -143,15 +143,19 @@ TEST(EncryptStream, ChunksAreHandedOverOnlyWhenDataGoesBeyondThem)
 TEST(EncryptStream, EveryModeReadsBackWhatWasWritten)
 {
     const std::string data = random_bytes(150001);
-    for (int32_t mode : {TEncryptStream::emNone, TEncryptStream::emChunked, TEncryptStream::emTea,
-                         TEncryptStream::emAes}) {
+    for (int32_t mode :
+         {TEncryptStream::emNone, TEncryptStream::emChunked, TEncryptStream::emTea, TEncryptStream::emAes}) {
         SCOPED_TRACE(mode);
         const std::string member = encrypt(mode, "Geheimnis", 256, data);
         const size_t block = mode == TEncryptStream::emAes ? 16 : mode == TEncryptStream::emTea ? 8 : 1;
         const std::string padded = data + std::string((block - data.size() % block) % block, '\0');
         EXPECT_EQ(member.size(), padded.size());
-        if (mode == TEncryptStream::emNone || mode == TEncryptStream::emChunked) { EXPECT_TRUE(member == data); }
-        if (mode == TEncryptStream::emTea) { EXPECT_TRUE(member != padded); }
+        if (mode == TEncryptStream::emNone || mode == TEncryptStream::emChunked) {
+            EXPECT_TRUE(member == data);
+        }
+        if (mode == TEncryptStream::emTea) {
+            EXPECT_TRUE(member != padded);
+        }
         for (size_t piece : {size_t{1} << 16, size_t{100}, size_t{70000}})
             EXPECT_TRUE(decrypt(mode, "Geheimnis", 256, member, piece) == padded) << piece;
     }
@@ -171,7 +175,7 @@ TEST(EncryptStream, EventsCounterAndShortHandOvers)
         EXPECT_EQ(s.Write(data.data(), 70000), 70000);
         EXPECT_EQ(s.Write(data.data(), 10), 10);
         EXPECT_EQ(begins, 1);
-        EXPECT_EQ(s.Seek(0, TSeekOrigin::soEnd), 65536);   // what was handed over
+        EXPECT_EQ(s.Seek(0, TSeekOrigin::soEnd), 65536);  // what was handed over
         EXPECT_EQ(s.Size(), 65536);
         s.Close();
         EXPECT_EQ(s.Seek(123, TSeekOrigin::soBeginning), 65536 + 4480);

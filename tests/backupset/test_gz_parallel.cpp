@@ -34,7 +34,8 @@ std::string serial_member(const std::string& data, size_t piece, int level, int 
             out.append(reinterpret_cast<char*>(buf.data()), buf.size() - z.avail_out);
         } while (z.avail_out == 0 || (flush == Z_FINISH && rc == Z_OK));
     };
-    for (size_t at = 0; at < data.size(); at += piece) feed(data.data() + at, std::min(piece, data.size() - at), Z_NO_FLUSH);
+    for (size_t at = 0; at < data.size(); at += piece)
+        feed(data.data() + at, std::min(piece, data.size() - at), Z_NO_FLUSH);
     feed(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
     const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
@@ -69,10 +70,13 @@ TEST(GzParallel, EverySizeRoundTripsWithItsTrailer)
         size_t size;
         size_t piece;
     } cases[] = {
-        {0, 0}, {1, 0}, {kBlock, 0}, {kBlock + 1, 0},
+        {0, 0},
+        {1, 0},
+        {kBlock, 0},
+        {kBlock + 1, 0},
         {5 * kBlock + 12345, 0},
-        {5 * kBlock + 12345, 3 * kBlock},   // one write of several blocks
-        {40 * kBlock + 3, 65536},           // more blocks than may be in flight
+        {5 * kBlock + 12345, 3 * kBlock},  // one write of several blocks
+        {40 * kBlock + 3, 65536},          // more blocks than may be in flight
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " in pieces of " + std::to_string(c.piece));
@@ -99,14 +103,17 @@ TEST(GzParallel, AStreamWithinOneBlockIsWrittenAsTheSingleDeflaterWroteIt)
         const char* mode;
         int level, strategy;
     } modes[] = {
-        {"wb", Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY}, {"wb1", 1, Z_DEFAULT_STRATEGY},
-        {"w9h", 9, Z_HUFFMAN_ONLY}, {"wR", Z_DEFAULT_COMPRESSION, Z_RLE}, {"w0", 0, Z_DEFAULT_STRATEGY},
+        {"wb", Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY},
+        {"wb1", 1, Z_DEFAULT_STRATEGY},
+        {"w9h", 9, Z_HUFFMAN_ONLY},
+        {"wR", Z_DEFAULT_COMPRESSION, Z_RLE},
+        {"w0", 0, Z_DEFAULT_STRATEGY},
     };
     for (size_t size : {size_t(0), size_t(1), size_t(5000), size_t(100000), kBlock}) {
         const std::string data = sample(size, 3);
         for (const Mode& m : modes)
             for (size_t piece : {size_t(1), size_t(4096), size_t(65536)}) {
-                if (piece == 1 && size > 5000 && m.level != Z_DEFAULT_COMPRESSION) continue;   // slow, no news
+                if (piece == 1 && size > 5000 && m.level != Z_DEFAULT_COMPRESSION) continue;  // slow, no news
                 EXPECT_TRUE(write_member(data, piece, m.mode) == serial_member(data, piece, m.level, m.strategy))
                     << size << " bytes, mode " << m.mode << ", pieces of " << piece;
             }

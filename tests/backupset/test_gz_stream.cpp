@@ -53,8 +53,8 @@ TEST(GzStream, GzipReadsOursAndWeReadGzipsMembers)
 
 TEST(GzStream, NonGzipInputReadsUnchanged)
 {
-    for (const std::string& data : {std::string("-- plain SQL dump\n") + sample(40000), std::string("x"),
-                                     std::string("\x1f", 1)}) {
+    for (const std::string& data :
+         {std::string("-- plain SQL dump\n") + sample(40000), std::string("x"), std::string("\x1f", 1)}) {
         TMemoryStream in = memory_of(data);
         int last = 7;
         EXPECT_TRUE(gunzip(in, &last) == data) << data.size();
@@ -130,7 +130,7 @@ TEST(GzStream, EndOfMemberAndErrorTexts)
 TEST(GzStream, FullDiskIsAFileErrorWithTheSystemText)
 {
     TFileStream full("/dev/full", fmOpenWrite);
-    EXPECT_EQ(gz_stream_open(&full, "x.sql.gz", "wb"), nullptr);   // even the header fails
+    EXPECT_EQ(gz_stream_open(&full, "x.sql.gz", "wb"), nullptr);  // even the header fails
 
     // A disk that fills after the header: the write stops short and says why.
     FillingDisk disk(20000);

@@ -114,14 +114,14 @@ TEST(T7ZipIOStream, CallbacksCounterAndSeekRule)
         stream.OnStart = &Source::Start;
         stream.OnClose = &Source::Close;
         stream.user = &source;
-        EXPECT_EQ(stream.Size(), 1);             // a size query reports 1 ...
-        EXPECT_EQ(stream.Position(), 0);         // ... and sets the counter back to 0
+        EXPECT_EQ(stream.Size(), 1);      // a size query reports 1 ...
+        EXPECT_EQ(stream.Position(), 0);  // ... and sets the counter back to 0
         char buf[4];
         EXPECT_EQ(stream.Read(buf, 4), 4);
         EXPECT_EQ(stream.Read(buf, 4), 2);
         EXPECT_EQ(stream.Read(buf, 4), 0);
         EXPECT_EQ(stream.Seek(1234, TSeekOrigin::soCurrent), 6);
-        EXPECT_EQ(stream.Write(buf, 4), 0);      // no write callback
+        EXPECT_EQ(stream.Write(buf, 4), 0);  // no write callback
         EXPECT_EQ(source.starts, 1);
         EXPECT_EQ(source.closes, 0);
     }
@@ -173,7 +173,7 @@ TEST(Archive, ZipIsNeverEncryptedAndExtractsReadable)
     EXPECT_NE(listing.out.find("-rw-r--r--"), std::string::npos) << listing.out;
     EXPECT_EQ(run({"7z", "x", "-pany", "-o" + dir.file("out"), file}).exitCode, 0);
     EXPECT_EQ(readFile(dir.file("out/dump.sql")), data);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir.file("out/dump.sql").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
@@ -254,8 +254,8 @@ TEST(Archive, NotAnArchiveSetsTheOpenFailedFlagWithAPassword)
         EXPECT_FALSE(openFailed);
     }
     bool openFailed = false;
-    EXPECT_FALSE(unzip_file_to_stream_ex(dir.file("missing.7z"), "pw", "", *std::make_unique<TMemoryStream>(),
-                                         false, openFailed));
+    EXPECT_FALSE(unzip_file_to_stream_ex(dir.file("missing.7z"), "pw", "", *std::make_unique<TMemoryStream>(), false,
+                                         openFailed));
     EXPECT_TRUE(openFailed);
 }
 

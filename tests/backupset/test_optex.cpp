@@ -85,11 +85,13 @@ bool otherProcessCanTake(const std::string& folder)
 
 bool otherThreadCanTake(COptex& lock)
 {
-    return std::async(std::launch::async, [&] {
-        const bool took = lock.TryEnter();
-        if (took) lock.Leave();
-        return took;
-    }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                          const bool took = lock.TryEnter();
+                          if (took) lock.Leave();
+                          return took;
+                      })
+        .get();
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ TEST(Stream, OpenAndCreateFailuresRaiseWithTheReason)
         EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
     }
     EXPECT_THROW(TFileStream(dir.path(), fmCreate), EFCreateError);
-    { TFileStream first(dir.file("x"), fmCreateExclusive); }
+    {
+        TFileStream first(dir.file("x"), fmCreateExclusive);
+    }
     EXPECT_THROW(TFileStream(dir.file("x"), fmCreateExclusive), EFCreateError);
 }
 

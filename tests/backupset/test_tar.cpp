@@ -142,7 +142,8 @@ TEST(Tar, TarAndPythonListWhatWeWrite)
         settings.SetPosition(0);
         writer.AddStream(settings, "backup.conf", when());
         writer.BeginEntry("[db01]_[shop]_[2020-04-04-10-20-30].sql", when());
-        for (size_t i = 0; i < dump.size(); i += 100) writer.Write(dump.data() + i, std::min<size_t>(100, dump.size() - i));
+        for (size_t i = 0; i < dump.size(); i += 100)
+            writer.Write(dump.data() + i, std::min<size_t>(100, dump.size() - i));
         writer.EndEntry();
         writer.Finalize();
     }
@@ -175,7 +176,7 @@ TEST(Tar, TarAndPythonListWhatWeWrite)
     EXPECT_EQ(rec.FilePos, 512 * 3);
     ASSERT_TRUE(reader.ComputePadding());
     std::string got(2000, '\0');
-    EXPECT_EQ(reader.ReadData(got.data(), 100), 100);   // left mid-member: the next header is still found
+    EXPECT_EQ(reader.ReadData(got.data(), 100), 100);  // left mid-member: the next header is still found
     EXPECT_FALSE(reader.FindNext(rec));
     reader.Reset();
     ASSERT_TRUE(reader.FindNext(rec));
@@ -200,7 +201,9 @@ TEST(Tar, RewrittenHeaderDiffersOnlyInSizeAndChecksum)
     const std::string after = header_at(out.ToString(), 0);
     ASSERT_EQ(before.size(), 512u);
     for (int i = 0; i < 512; ++i)
-        if (!(i >= 124 && i < 136) && !(i >= 148 && i < 156)) { EXPECT_EQ(before[i], after[i]) << i; }
+        if (!(i >= 124 && i < 136) && !(i >= 148 && i < 156)) {
+            EXPECT_EQ(before[i], after[i]) << i;
+        }
     EXPECT_EQ(after.substr(124, 12), "     210560 ");
     EXPECT_NE(before.substr(148, 8), after.substr(148, 8));
     EXPECT_EQ(out.Size(), 512 + 137 * 512);
@@ -219,15 +222,15 @@ TEST(Tar, NamesDamageAndTheEndRecord)
     }
     writer.Finalize();
     std::string a = out.ToString();
-    a[512 * 4 + 140] ^= 1;   // damage the time field of "second"
-    a += std::string(512, 'z');   // data after the end record is not a member
+    a[512 * 4 + 140] ^= 1;       // damage the time field of "second"
+    a += std::string(512, 'z');  // data after the end record is not a member
 
     TMemoryStream in;
     in.WriteBuffer(a.data(), static_cast<int64_t>(a.size()));
     TTarArchive reader(in);
     TTarDirRec rec;
     ASSERT_TRUE(reader.FindNext(rec));
-    EXPECT_EQ(rec.Name, longName);   // never runs on into the mode field
+    EXPECT_EQ(rec.Name, longName);  // never runs on into the mode field
     EXPECT_TRUE(rec.ChecksumOK);
     ASSERT_TRUE(reader.FindNext(rec));
     EXPECT_EQ(rec.Name, std::string(100, 'm'));
@@ -328,7 +331,8 @@ TEST(Tar, HugeSizesRoundTrip)
             for (int i = 125; i < 136; ++i) stored = stored << 8 | header[i];
             EXPECT_EQ(stored, static_cast<uint64_t>(size));
         } else {
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 124, 12), size == (int64_t{1} << 30) ? "10000000000 " : "77777777777 ");
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 124, 12),
+                      size == (int64_t{1} << 30) ? "10000000000 " : "77777777777 ");
         }
 
         TMyTarArchive reader(sparse);
@@ -337,7 +341,7 @@ TEST(Tar, HugeSizesRoundTrip)
         EXPECT_EQ(rec.Size, size);
         EXPECT_TRUE(rec.ChecksumOK);
         ASSERT_TRUE(reader.ComputePadding());
-        EXPECT_FALSE(reader.FindNext(rec));   // skips the data and finds the end record
+        EXPECT_FALSE(reader.FindNext(rec));  // skips the data and finds the end record
 
         // The header as GNU tar and Python read it, over a sparse file.
         TempDir dir;

@@ -32,7 +32,10 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-std::string entryText(const std::string& tag, int i) { return tag + "-" + std::to_string(i) + "-" + std::string(150, 'x'); }
+std::string entryText(const std::string& tag, int i)
+{
+    return tag + "-" + std::to_string(i) + "-" + std::string(150, 'x');
+}
 
 // Child role: writes `count` entries tagged `tag` into the log named `name`.
 int childWriter(const std::string& name, int count, const std::string& tag)
@@ -92,13 +95,16 @@ TEST(TraceLog, BannersPrefixesAndEntries)
     const std::string p = "\\[" + kTime + "\\]\\[";
     EXPECT_TRUE(std::regex_match(l[0], kBegin)) << l[0];
     EXPECT_TRUE(std::regex_match(l[1], std::regex(p + "main_runner\\.cpp, 42\\] : started jobid=7 with 3"))) << l[1];
-    EXPECT_TRUE(std::regex_match(l[2], std::regex(p + "plain\\.cpp, 7\\] : " + p + "next\\.cpp, 8\\] : after"))) << l[2];
+    EXPECT_TRUE(std::regex_match(l[2], std::regex(p + "plain\\.cpp, 7\\] : " + p + "next\\.cpp, 8\\] : after")))
+        << l[2];
     EXPECT_TRUE(std::regex_match(l[3], std::regex(p + "test_trace_log\\.cpp, \\d+\\] : whole entry"))) << l[3];
     EXPECT_TRUE(std::regex_match(l[4], std::regex(p + "test_trace_log\\.cpp, \\d+\\] : no arguments"))) << l[4];
     EXPECT_TRUE(std::regex_match(l[5], kEnd)) << l[5];
 
     // A second run appends with its own banners.
-    { CAgentFileLog again("HalvoraRunner"); }
+    {
+        CAgentFileLog again("HalvoraRunner");
+    }
     EXPECT_EQ(lines(readFile(path)).size(), 8u);
 }
 
@@ -134,7 +140,9 @@ TEST(TraceLog, SizeLimitAtStart)
         const std::string path = data.dataFolder() + "Log/HalvoraRunner.log";
         ASSERT_TRUE(create_dir_tree(data.dataFolder() + "Log"));
         writeFile(path, std::string(static_cast<size_t>(c.size), 'o'));
-        { CAgentFileLog log("HalvoraRunner"); }
+        {
+            CAgentFileLog log("HalvoraRunner");
+        }
         const std::string text = readFile(path);
         if (c.restarted) {
             EXPECT_TRUE(std::regex_match(lines(text)[0], kBegin)) << c.size;
@@ -151,8 +159,8 @@ TEST(TraceLog, SizeIsTestedBeforeEveryLineAfterTheFirstHundredAndOne)
     ScopedDataFolder data;
     CAgentFileLog log("HalvoraRunner");
     for (int i = 2; i <= 100; ++i) log.WriteLine("line " + std::to_string(i));  // banner was line 1
-    ASSERT_EQ(truncate(log.Path().c_str(), CAgentFileLog::kMaxSize + 1), 0);  // grown by someone else
-    log.WriteLine("line 101");  // not tested yet
+    ASSERT_EQ(truncate(log.Path().c_str(), CAgentFileLog::kMaxSize + 1), 0);    // grown by someone else
+    log.WriteLine("line 101");                                                  // not tested yet
     EXPECT_EQ(get_file_size(log.Path()), CAgentFileLog::kMaxSize + 1 + 9);
     log.WriteLine("line 102");  // tested: restarted first
     EXPECT_EQ(readFile(log.Path()), "line 102\n");

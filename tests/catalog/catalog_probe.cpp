@@ -1,8 +1,8 @@
 // Opens the catalogue from a separate process, the way a program would, once a
 // start file appears: "agent" through the agent's module under the lock,
 // "plain" through the shared opening without any lock (as the manager does).
-#include "catalog/catalog_schema.h"
 #include "catalog/catalog_location.h"
+#include "catalog/catalog_schema.h"
 #include "catalog/fdm.h"
 
 #include <sys/stat.h>

@@ -17,12 +17,48 @@ const std::map<std::string, std::vector<std::string>> kSchema = {
      {"id", "servername", "dbhost", "port", "dbuser", "dbpwd", "sslconn", "key_path", "cert_path", "ca_path",
       "pem_path", "cipher"}},
     {"tbljob",
-     {"id", "jobname", "description", "jobtype", "lastruntime", "lastrunstate", "outputfiletype", "backup_format",
-      "defcharset", "contenttype", "namerule", "iscompress", "compresslevel", "encryptbackup", "encrytionkey",
-      "purebackup", "expiredperiod", "periodunit", "backuppath", "servername", "keepsyncbackup",
-      "communicationbuffer", "maxrows", "backupoptions", "databases", "descryptpwdlist", "resbackups", "syncmode",
-      "use_schedule", "nextruntime", "schedule", "extra_options", "useemail", "mailto", "mailcc", "mailsubject",
-      "mailattachlog", "mailserverid", "isexclude", "usefilter", "filters", "tablelevel"}},
+     {"id",
+      "jobname",
+      "description",
+      "jobtype",
+      "lastruntime",
+      "lastrunstate",
+      "outputfiletype",
+      "backup_format",
+      "defcharset",
+      "contenttype",
+      "namerule",
+      "iscompress",
+      "compresslevel",
+      "encryptbackup",
+      "encrytionkey",
+      "purebackup",
+      "expiredperiod",
+      "periodunit",
+      "backuppath",
+      "servername",
+      "keepsyncbackup",
+      "communicationbuffer",
+      "maxrows",
+      "backupoptions",
+      "databases",
+      "descryptpwdlist",
+      "resbackups",
+      "syncmode",
+      "use_schedule",
+      "nextruntime",
+      "schedule",
+      "extra_options",
+      "useemail",
+      "mailto",
+      "mailcc",
+      "mailsubject",
+      "mailattachlog",
+      "mailserverid",
+      "isexclude",
+      "usefilter",
+      "filters",
+      "tablelevel"}},
     {"tblbackups",
      {"id", "jobid", "jobname", "backuplevel", "jobtype", "servername", "dbname", "backupname", "creationtime",
       "tablename", "backup_format", "isok", "outputfiletype"}},
@@ -82,8 +118,9 @@ TEST(CatalogSchema, TypesKeysAndCollations)
     ASSERT_TRUE(open_catalog_file(conn, dir.file("catalog.dat"), error)) << error.text();
     // Names of the system compare without case; MySQL names compare exactly.
     conn.Execute("insert into tbljob (jobname, servername) values ('Nightly', 'Db01')");
-    EXPECT_EQ(conn.Query("select count(*) from tbljob where jobname='NIGHTLY' and servername='db01'")
-                  ->Field(0).AsInteger(), 1);
+    EXPECT_EQ(
+        conn.Query("select count(*) from tbljob where jobname='NIGHTLY' and servername='db01'")->Field(0).AsInteger(),
+        1);
     conn.Execute("insert into tblbackups (dbname, tablename) values ('Sales', 'T')");
     EXPECT_EQ(conn.Query("select count(*) from tblbackups where dbname='sales'")->Field(0).AsInteger(), 0);
     conn.Execute("insert into mailsettings (id, setting_alias) values (3, 'Office')");
@@ -106,13 +143,16 @@ TEST(CatalogSchema, VersionOneFileUpgradesKeepingItsRows)
     {
         TSqliteConnection conn;
         make_version(conn, path, 1);
-        struct Row { const char* name; } rows[] = {
-            {"/b/[db]_[x].sql"}, {"/b/[db]_[x].xml"}, {"/b/[db]_[x].xml.gz"}, {"/b/db.XML.bak"},
-            {"/b/xml/[db].sql"}, {"/b/notxml.sql"},
+        struct Row {
+            const char* name;
+        } rows[] = {
+            {"/b/[db]_[x].sql"}, {"/b/[db]_[x].xml"}, {"/b/[db]_[x].xml.gz"},
+            {"/b/db.XML.bak"},   {"/b/xml/[db].sql"}, {"/b/notxml.sql"},
         };
         for (const auto& r : rows)
-            conn.Execute("insert into tblbackups (jobid, jobname, dbname, backupname, isok) values (1, 'j', 'db', ?, 1)",
-                         {r.name});
+            conn.Execute(
+                "insert into tblbackups (jobid, jobname, dbname, backupname, isok) values (1, 'j', 'db', ?, 1)",
+                {r.name});
         conn.Execute("insert into tbljob (jobname, databases) values ('old job', ?)", {"db1\r\ndb2[a,b]\r\n"});
         conn.Execute("insert into tblserver (servername, port) values ('db01', 3306)");
     }
@@ -159,7 +199,9 @@ TEST(CatalogSchema, FailingStepLeavesThePreviousVersion)
         check.Open(path);
         EXPECT_EQ(vernum(check), 4);
         EXPECT_EQ(check.Query("select count(*) from pragma_table_info('tbljob') where name='isexclude'")
-                      ->Field(0).AsInteger(), 0);
+                      ->Field(0)
+                      .AsInteger(),
+                  0);
         EXPECT_EQ(check.Query("select jobname from tbljob")->Field(0).AsString(), "kept");
     }
 }
@@ -169,9 +211,9 @@ TEST(CatalogSchema, WhatCountsAsWhichVersion)
     TempDir dir;
     struct Case {
         const char* name;
-        std::string setup;           // run on a fresh database first
+        std::string setup;  // run on a fresh database first
         bool opens;
-        const char* message;         // part of the error text when it does not
+        const char* message;  // part of the error text when it does not
     } cases[] = {
         {"empty file", "", true, ""},
         {"empty dbver table", "create table dbver (vernum INTEGER)", false, "table dbver already exists"},

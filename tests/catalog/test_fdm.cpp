@@ -1,7 +1,7 @@
 #include "backupset/optex.h"
 #include "catalog/catalog_error_sink.h"
-#include "catalog/catalog_schema.h"
 #include "catalog/catalog_location.h"
+#include "catalog/catalog_schema.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/sqlmaker.h"
@@ -77,11 +77,12 @@ TEST(Fdm, FirstOpeningCreatesTheCatalogueAtVersionFive)
     ASSERT_TRUE(q);
     EXPECT_EQ(q->RecordCount(), 1);
     EXPECT_EQ(q->FieldByName("VERNUM").AsInteger(), 5);
-    auto tables = open_query("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name");
+    auto tables = open_query(
+        "select name from sqlite_master where type='table' and name not like 'sqlite%' order by name");
     std::vector<std::string> names;
     for (; !tables->Eof(); tables->Next()) names.push_back(tables->Field(0).AsString());
-    EXPECT_EQ(names, (std::vector<std::string>{"dbver", "mailsettings", "tblbackups", "tbljob", "tbljobreport",
-                                               "tblserver"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"dbver", "mailsettings", "tblbackups", "tbljob", "tbljobreport", "tblserver"}));
     close_and_unlock_catalog();
     EXPECT_TRUE(lock_is_free());
     EXPECT_FALSE(fdm->conn.Connected());
@@ -219,7 +220,7 @@ TEST(Fdm, AnUnusableLockRefusesToOpen)
     halvora::test::TempDir dir;
     halvora::test::writeFile(dir.file("file"), "");
     COptex* saved = g_catalog_lock;
-    COptex broken("halvora_agent", 4000, dir.file("file"));   // a file where its folder should be
+    COptex broken("halvora_agent", 4000, dir.file("file"));  // a file where its folder should be
     ASSERT_FALSE(broken.IsValid());
     g_catalog_lock = &broken;
     EXPECT_FALSE(lock_and_open_catalog());
@@ -244,9 +245,10 @@ TEST(Records, JobLoaderReadsEveryColumnAndItsTexts)
         bool ok;
         const char* error;
     } cases[] = {
-        {"full", "jobtype=0, lastruntime='2020-04-04 10:20:30', backup_format=3, backupoptions='17412 16 4096', "
-                 "extra_options=' --a\r\n\r\n  --b  \r\n', useemail=1, mailserverid=9, mailattachlog=1, isexclude=1, "
-                 "usefilter=1, filters='*x', tablelevel=1, namerule='0abc', encrytionkey='k''ey'",
+        {"full",
+         "jobtype=0, lastruntime='2020-04-04 10:20:30', backup_format=3, backupoptions='17412 16 4096', "
+         "extra_options=' --a\r\n\r\n  --b  \r\n', useemail=1, mailserverid=9, mailattachlog=1, isexclude=1, "
+         "usefilter=1, filters='*x', tablelevel=1, namerule='0abc', encrytionkey='k''ey'",
          true, ""},
         {"defaults", "backupoptions='5', isexclude=2, mailattachlog=2, useemail=1, mailserverid=0", true, ""},
         {"empty", "", true, ""},
@@ -273,8 +275,8 @@ TEST(Records, JobLoaderReadsEveryColumnAndItsTexts)
             ASSERT_TRUE(job.mail_settings);
             EXPECT_EQ(job.mail_settings->mailport, 587);
             EXPECT_EQ(job.mail_settings->postrider, "me@x");
-            EXPECT_FALSE(job.mail_settings->mailauth);   // only 1 logs in
-            EXPECT_TRUE(job.mail_settings->usessl);      // anything but 0
+            EXPECT_FALSE(job.mail_settings->mailauth);  // only 1 logs in
+            EXPECT_TRUE(job.mail_settings->usessl);     // anything but 0
         } else if (std::string(cs.name) == "defaults") {
             EXPECT_EQ(job.option_bits, 5);
             EXPECT_EQ(job.packet_size, 8);
@@ -299,7 +301,7 @@ TEST(Records, JobLoaderReadsEveryColumnAndItsTexts)
     EXPECT_EQ(error, "Job has been deleted.");
     EXPECT_FALSE(LoadFromJobName(job, "gone'job", error));
     EXPECT_EQ(error, "Job gone'job dose not exist , it may be deleted or renamed.");
-    EXPECT_TRUE(LoadFromJobName(job, "FULL", error)) << error;   // job names compare without case
+    EXPECT_TRUE(LoadFromJobName(job, "FULL", error)) << error;  // job names compare without case
     close_and_unlock_catalog();
     EXPECT_TRUE(c.reported.empty());
 }
@@ -334,8 +336,9 @@ TEST(Records, ItemTextsAndCodes)
     const struct {
         int32_t code;
         TBackupFormat format;
-    } forms[] = {{0, TBackupFormat::Set},      {1, TBackupFormat::Plain},    {2, TBackupFormat::Gzip},
-                 {3, TBackupFormat::SevenZip}, {4, TBackupFormat::Zip},      {5, TBackupFormat::SevenZip},
+    } forms[] = {{0, TBackupFormat::Set},       {1, TBackupFormat::Plain},
+                 {2, TBackupFormat::Gzip},      {3, TBackupFormat::SevenZip},
+                 {4, TBackupFormat::Zip},       {5, TBackupFormat::SevenZip},
                  {-1, TBackupFormat::SevenZip}, {INT32_MAX, TBackupFormat::SevenZip}};
     for (const auto& f : forms) {
         EXPECT_EQ(backup_format_from_code(f.code), f.format) << f.code;

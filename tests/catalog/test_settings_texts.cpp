@@ -22,8 +22,8 @@ TEST(SettingsTexts, DatabaseSelectionWritesAndReadsEachLineForm)
         {"db2[a,b]", "db2", {"a", "b"}},
         {"db[]", "db", {""}},
         {"db[a,,b,]", "db", {"a", "", "b", ""}},
-        {"db[a", "db", {}},                  // no "]": the whole database
-        {"db]x[a]", "db]x", {}},             // "]" before "[": no tables
+        {"db[a", "db", {}},       // no "]": the whole database
+        {"db]x[a]", "db]x", {}},  // "]" before "[": no tables
         {"q'uote[sp ace,-dash]", "q'uote", {"sp ace", "-dash"}},
         {"caf\xc3\xa9[men\xc3\xbc]", "caf\xc3\xa9", {"men\xc3\xbc"}},
     };
@@ -35,7 +35,8 @@ TEST(SettingsTexts, DatabaseSelectionWritesAndReadsEachLineForm)
     // Every line form that can be written reads back as written, with LF or CR LF.
     std::vector<TDatabaseSelection> all;
     for (const auto& c : cases)
-        if (std::string(c.line) != "db[a" && std::string(c.line) != "db]x[a]") all.push_back(parse_selection_line(c.line));
+        if (std::string(c.line) != "db[a" && std::string(c.line) != "db]x[a]")
+            all.push_back(parse_selection_line(c.line));
     const std::string text = database_selection_text(all);
     for (const std::string& variant : {text, std::string("db1\ndb2[a,b]\n")}) {
         const auto back = parse_database_selection(variant);
@@ -56,9 +57,14 @@ TEST(SettingsTexts, DumpOptionsFillMissingNumbersWithTheAgentsDefaults)
         const char* text;
         int bits, packet, buffer;
     } cases[] = {
-        {"17412 8 4096", 17412, 8, 4096}, {"5", 5, 8, 200},     {"", 0, 8, 200},
-        {"0 8 4096", 0, 8, 4096},         {"3 16", 3, 16, 200}, {"  7   9  11 ", 7, 9, 11},
-        {"x 1 2", 0, 8, 200},             {"1 x 2", 1, 8, 200},
+        {"17412 8 4096", 17412, 8, 4096},
+        {"5", 5, 8, 200},
+        {"", 0, 8, 200},
+        {"0 8 4096", 0, 8, 4096},
+        {"3 16", 3, 16, 200},
+        {"  7   9  11 ", 7, 9, 11},
+        {"x 1 2", 0, 8, 200},
+        {"1 x 2", 1, 8, 200},
     };
     for (const auto& c : cases) {
         const TDumpOptions o = parse_dump_options(c.text);
@@ -125,24 +131,42 @@ TEST(FilterMask, PlatformMaskRulesWithoutCase)
         const char* name;
         bool match;
     } cases[] = {
-        {"*example_db", "my_example_db", true},   {"*example_db", "EXAMPLE_DB", true},
-        {"*example_db", "example_db2", false},    {"shop", "Shop", true},
-        {"sho?", "shop", true},                   {"sho?", "sho", false},
-        {"s*p", "sp", true},                      {"s*p", "shop_x", false},
-        {"*", "", true},                          {"", "", true},
-        {"", "a", false},                         {"[abc]*", "Bx", true},
-        {"[a-c]x", "dx", false},                  {"[!a-c]x", "dx", true},
-        {"[!a-c]x", "ax", false},                 {"a[", "a[", false},
-        {"**a**b", "xaxb", true},                 {"q'uote", "q'uote", true},
-        {"caf\xc3\xa9", "caf\xc3\xa9", true},     {"*.*", "a.b", true},
-        {"*a*b", "aaab", true},                   {"*a*b", "aaba", false},
-        {"a*b*c", "abxbxc", true},                {"a*b*c", "abxbxcx", false},
-        {"*?", "", false},                        {"*?", "x", true},
-        {"[]]x", "]x", true},                     {"[!]]x", "]x", false},
-        {"[!]]x", "ax", true},                    {"[!]", "a", false},
-        {"[]", "]", false},                       {"*[a-c", "b", false},
-        {"x[a-]", "x-", true},                    {"[A-C]*", "beta", true},
-        {"sales_*_200?", "Sales_EU_2009", true},  {"*_200?", "x_2010", false},
+        {"*example_db", "my_example_db", true},
+        {"*example_db", "EXAMPLE_DB", true},
+        {"*example_db", "example_db2", false},
+        {"shop", "Shop", true},
+        {"sho?", "shop", true},
+        {"sho?", "sho", false},
+        {"s*p", "sp", true},
+        {"s*p", "shop_x", false},
+        {"*", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"[abc]*", "Bx", true},
+        {"[a-c]x", "dx", false},
+        {"[!a-c]x", "dx", true},
+        {"[!a-c]x", "ax", false},
+        {"a[", "a[", false},
+        {"**a**b", "xaxb", true},
+        {"q'uote", "q'uote", true},
+        {"caf\xc3\xa9", "caf\xc3\xa9", true},
+        {"*.*", "a.b", true},
+        {"*a*b", "aaab", true},
+        {"*a*b", "aaba", false},
+        {"a*b*c", "abxbxc", true},
+        {"a*b*c", "abxbxcx", false},
+        {"*?", "", false},
+        {"*?", "x", true},
+        {"[]]x", "]x", true},
+        {"[!]]x", "]x", false},
+        {"[!]]x", "ax", true},
+        {"[!]", "a", false},
+        {"[]", "]", false},
+        {"*[a-c", "b", false},
+        {"x[a-]", "x-", true},
+        {"[A-C]*", "beta", true},
+        {"sales_*_200?", "Sales_EU_2009", true},
+        {"*_200?", "x_2010", false},
     };
     for (const auto& c : cases) EXPECT_EQ(matches_mask(c.mask, c.name), c.match) << c.mask << " ~ " << c.name;
 }

@@ -6,8 +6,9 @@
 namespace {
 
 // Names the fixture server really has, and worse.
-const std::vector<std::string> kNames = {"shop", "q'uote", "sp ace", "-dash", "a/b", "../../tmp/evil",
-                                         "caf\xc3\xa9", "a<b>&\"c\"", "1starts_with_digit", ""};
+const std::vector<std::string> kNames = {
+    "shop", "q'uote", "sp ace", "-dash", "a/b", "../../tmp/evil", "caf\xc3\xa9", "a<b>&\"c\"", "1starts_with_digit",
+    ""};
 
 bool well_formed(const std::string& text)
 {
@@ -86,14 +87,13 @@ TEST(SettingsXml, RestoreReaderDefaultsAndOrder)
     }
     // Item names are ignored; missing values take their defaults; table name
     // and backupset are read only where their switch says so; targets are trimmed.
-    const char* xml =
-        "<?xml version=\"1.0\"?>\n<restore>\n"
-        "  <anything><dbname>d1</dbname><tablename>ignored</tablename><backupset>ignored</backupset>"
-        "<target_server>  db02 </target_server><target_dbname>\tx </target_dbname></anything>\n"
-        "  <other><backuplevel>1</backuplevel><tablename>t</tablename><TableName>no</TableName>"
-        "<tablename>second</tablename><charset>latin1</charset><backup_selection>1</backup_selection>"
-        "<backupset>s</backupset><backup_id>7</backup_id></other>\n"
-        "</restore>\n";
+    const char* xml = "<?xml version=\"1.0\"?>\n<restore>\n"
+                      "  <anything><dbname>d1</dbname><tablename>ignored</tablename><backupset>ignored</backupset>"
+                      "<target_server>  db02 </target_server><target_dbname>\tx </target_dbname></anything>\n"
+                      "  <other><backuplevel>1</backuplevel><tablename>t</tablename><TableName>no</TableName>"
+                      "<tablename>second</tablename><charset>latin1</charset><backup_selection>1</backup_selection>"
+                      "<backupset>s</backupset><backup_id>7</backup_id></other>\n"
+                      "</restore>\n";
     std::vector<TRestoreXmlItem> items;
     std::string error;
     ASSERT_TRUE(read_restore_xml(xml, items, error)) << error;
@@ -126,7 +126,8 @@ TEST(SettingsXml, SyncXmlRoundTripsInTheCurrentLayout)
     EXPECT_TRUE(well_formed(text)) << text;
     EXPECT_NE(text.find("<sync><server><name>db01</name></server><target><name>db'02</name></target>"
                         "<overwrite><value>1</value></overwrite><version><value>1</value></version><selection>"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
 
     TSyncSettings back;
     std::string error;

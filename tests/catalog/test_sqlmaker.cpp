@@ -1,5 +1,5 @@
-#include "catalog/sqlmaker.h"
 #include "catalog/catalog_schema.h"
+#include "catalog/sqlmaker.h"
 
 #include "support/test_support.h"
 
@@ -13,16 +13,18 @@ TEST(SqlMaker, BuildsInsertAndUpdateFromTheSameLists)
     EXPECT_EQ(maker.GetSql(), "update tbljob ");
 
     maker.Clear();
-    EXPECT_EQ(maker.GetSql(), "insert into tbljob () values ()");   // Clear returns to insert mode
+    EXPECT_EQ(maker.GetSql(), "insert into tbljob () values ()");  // Clear returns to insert mode
     maker.AddString("Name", "O'Neil");
     maker.AddInteger("jobtype", -2);
-    maker.AddString("name", "x");                                    // same column, any case
+    maker.AddString("name", "x");  // same column, any case
     maker.AddDateTime("lastruntime", EncodeDate(2020, 4, 4) + EncodeTime(8, 5, 9));
-    EXPECT_EQ(maker.GetSql(), "insert into tbljob ([Name],[jobtype],[lastruntime]) values ('x',-2,'2020-04-04 08:05:09')");
+    EXPECT_EQ(maker.GetSql(),
+              "insert into tbljob ([Name],[jobtype],[lastruntime]) values ('x',-2,'2020-04-04 08:05:09')");
     maker.SetUpdateMode();
     EXPECT_EQ(maker.GetSql(), "update tbljob  set [Name]='x',[jobtype]=-2,[lastruntime]='2020-04-04 08:05:09'");
     maker.SetInsertMode();
-    EXPECT_EQ(maker.GetSql(), "insert into tbljob ([Name],[jobtype],[lastruntime]) values ('x',-2,'2020-04-04 08:05:09')");
+    EXPECT_EQ(maker.GetSql(),
+              "insert into tbljob ([Name],[jobtype],[lastruntime]) values ('x',-2,'2020-04-04 08:05:09')");
 }
 
 TEST(SqlMaker, QuotedTextsRunUnchangedInTheCatalogue)
@@ -31,8 +33,9 @@ TEST(SqlMaker, QuotedTextsRunUnchangedInTheCatalogue)
     TSqliteConnection conn;
     CatalogOpenError error;
     ASSERT_TRUE(open_catalog_file(conn, dir.file("catalog.dat"), error)) << error.text();
-    const std::vector<std::string> texts = {"O'Neil", "''", "a:b :name ?", "100%_%s%d", "back\\slash", "line\r\nbreak",
-                                            "'); drop table tbljob; --", "caf\xc3\xa9"};
+    const std::vector<std::string> texts = {
+        "O'Neil",     "''", "a:b :name ?", "100%_%s%d", "back\\slash", "line\r\nbreak", "'); drop table tbljob; --",
+        "caf\xc3\xa9"};
     for (const auto& text : texts) {
         TSqlMaker maker("tbljob", 0);
         maker.AddString("jobname", text);
@@ -65,7 +68,7 @@ TEST(SqlMaker, BoundValuesStandAsMarksInColumnOrder)
     maker.AddValue("jobname", "first");
     maker.AddInteger("jobtype", 0);
     maker.AddValue("databases", "'); drop table tbljob; --");
-    maker.AddValue("JobName", "O'Neil ?");   // replaces the first column's value in place
+    maker.AddValue("JobName", "O'Neil ?");  // replaces the first column's value in place
     EXPECT_EQ(maker.GetSql(), "insert into tbljob ([jobname],[jobtype],[databases]) values (?,0,?)");
     ASSERT_EQ(maker.Values().size(), 2u);
     EXPECT_EQ(maker.Values()[0].text(), "O'Neil ?");

@@ -35,7 +35,7 @@ inline std::string message_text(const TConvertMessage& m)
 
 struct ConversionRun {
     std::vector<std::string> messages;
-    int64_t bytes_done = 0;   // of the last file, when the run ended
+    int64_t bytes_done = 0;  // of the last file, when the run ended
 
     std::vector<std::string> lines() const
     {
@@ -67,15 +67,15 @@ struct ConversionRun {
 
 // Runs the engine on this thread. `stop` is asked as the thread's terminate request,
 // with the bytes of the current file converted so far.
-inline ConversionRun convert(const std::string& folder, int32_t targetKind, const std::vector<TConvertFile>& files,
-                             const std::vector<std::string>& passwords = {},
-                             std::function<bool(int64_t)> stop = [](int64_t) { return false; })
+inline ConversionRun convert(
+    const std::string& folder, int32_t targetKind, const std::vector<TConvertFile>& files,
+    const std::vector<std::string>& passwords = {}, std::function<bool(int64_t)> stop = [](int64_t) { return false; })
 {
     ConversionRun run;
     const THalvoraRecastThread* engine = nullptr;
     THalvoraRecastThread thread(
-        folder, [&run](const TConvertMessage& m) { run.messages.push_back(message_text(m)); }, targetKind,
-        passwords, files, [&engine, &stop] { return stop(engine->bytes_done()); });
+        folder, [&run](const TConvertMessage& m) { run.messages.push_back(message_text(m)); }, targetKind, passwords,
+        files, [&engine, &stop] { return stop(engine->bytes_done()); });
     engine = &thread;
     thread.Execute();
     run.bytes_done = thread.bytes_done();
@@ -119,8 +119,7 @@ inline void write_gzip(const std::string& file, const std::string& data)
     out.Close();
 }
 
-inline void write_archive(const std::string& file, const std::string& data, bool zip,
-                          const std::string& password = "")
+inline void write_archive(const std::string& file, const std::string& data, bool zip, const std::string& password = "")
 {
     TMemoryStream source;
     source.Write(data.data(), static_cast<int64_t>(data.size()));

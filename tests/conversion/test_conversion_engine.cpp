@@ -26,7 +26,12 @@ namespace {
 
 TEST(ConversionTargetName, ExtensionByKindAndTarget)
 {
-    struct Case { const char* source; TBackupFormat kind; int32_t target; const char* expected; } cases[] = {
+    struct Case {
+        const char* source;
+        TBackupFormat kind;
+        int32_t target;
+        const char* expected;
+    } cases[] = {
         {"/in/x.bak", TBackupFormat::Set, kConvertToPlain, "/out/x.sql"},
         {"/in/x.xml.bak", TBackupFormat::Set, kConvertToPlain, "/out/x.xml.sql"},
         {"/in/x.bak", TBackupFormat::Set, kConvertToGzip, "/out/x.gz"},
@@ -82,15 +87,27 @@ TEST_F(Conversion, ThreeFilesTheSecondFailingGiveEveryMessageInOrder)
     const std::string dashes(65, '-');
     const std::vector<std::string> expected = {
         "P0 3",
-        "0 Converting " + a + " ...", "P2 " + a, "P1 " + std::to_string(dump.size() / 1024),
-        "0 Target : " + target("a.sql") + " ", "0 Raw data => Raw  data , just copy it.",
-        "0 OK , bytes written : 0", "0 " + dashes, "P3 0",
-        "0 Converting " + missing + " ...", "P2 " + missing, "P1 0",
-        "2 Failed to open backup : missing.bak , error=Cannot open file \"" + missing +
-            "\". No such file or directory",
-        "0 " + dashes, "P3 0",
-        "0 Converting " + c + " ...", "P2 " + c, "P1 " + std::to_string(fs::file_size(c) / 1024),
-        "0 Target : " + target("c.sql") + " ", "0 OK , bytes written : 70000", "0 " + dashes, "P3 0",
+        "0 Converting " + a + " ...",
+        "P2 " + a,
+        "P1 " + std::to_string(dump.size() / 1024),
+        "0 Target : " + target("a.sql") + " ",
+        "0 Raw data => Raw  data , just copy it.",
+        "0 OK , bytes written : 0",
+        "0 " + dashes,
+        "P3 0",
+        "0 Converting " + missing + " ...",
+        "P2 " + missing,
+        "P1 0",
+        "2 Failed to open backup : missing.bak , error=Cannot open file \"" + missing + "\". No such file or directory",
+        "0 " + dashes,
+        "P3 0",
+        "0 Converting " + c + " ...",
+        "P2 " + c,
+        "P1 " + std::to_string(fs::file_size(c) / 1024),
+        "0 Target : " + target("c.sql") + " ",
+        "0 OK , bytes written : 70000",
+        "0 " + dashes,
+        "P3 0",
         "DONE"};
     EXPECT_EQ(run.messages, expected) << run.all();
     EXPECT_TRUE(readFile(target("a.sql")) == dump);
@@ -105,7 +122,12 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
     // byte once in 256 and then fails as damage: the failures are asked of AES.
     writeToolZip(in.file("c.sql.zip"), dump, "right", "ZipCrypto");
     writeToolZip(in.file("a.sql.zip"), dump, "right", "AES256");
-    struct Case { const char* file; TBackupFormat kind; std::vector<std::string> passwords; const char* failure; } cases[] = {
+    struct Case {
+        const char* file;
+        TBackupFormat kind;
+        std::vector<std::string> passwords;
+        const char* failure;
+    } cases[] = {
         {"s.bak", TBackupFormat::Set, {"wrong", "right"}, nullptr},
         {"s.7z", TBackupFormat::SevenZip, {"wrong", "right"}, nullptr},
         {"c.sql.zip", TBackupFormat::Zip, {"wrong", "right"}, nullptr},
@@ -177,17 +199,25 @@ TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
     write_archive(in.file("p.7z"), dump, false, "key");
     write_archive(in.file("z.zip"), dump, true);
     {
-        TBackupSet empty;   // "backup.conf" and no dump
+        TBackupSet empty;  // "backup.conf" and no dump
         empty.CreateForWrite(in.file("nodump.bak"), false, 6, "", 0, 0);
         empty.Close();
     }
     auto cut = [](size_t keep) { return [keep](std::string& b) { b.resize(keep); }; };
     auto flip = [](size_t from_end) { return [from_end](std::string& b) { b[b.size() - from_end] ^= 0x55; }; };
-    struct Case { std::string file; TBackupFormat kind; std::vector<std::string> passwords; std::string failure; } cases[] = {
+    struct Case {
+        std::string file;
+        TBackupFormat kind;
+        std::vector<std::string> passwords;
+        std::string failure;
+    } cases[] = {
         {damaged("z.bak", cut(20000)), TBackupFormat::Set, {}, "2 Failed to convert backup , error=Damaged data"},
         {damaged("e.bak", cut(150000)), TBackupFormat::Set, {"key"}, "2 Failed to convert backup , error="},
         {damaged("z.bak", flip(3000)), TBackupFormat::Set, {}, "2 Failed to convert backup , error=Damaged data"},
-        {in.file("nodump.bak"), TBackupFormat::Set, {}, "2 Failed to open backup : nodump.bak , error=the backup holds"},
+        {in.file("nodump.bak"),
+         TBackupFormat::Set,
+         {},
+         "2 Failed to open backup : nodump.bak , error=the backup holds"},
         {damaged("g.sql.gz", flip(5000)), TBackupFormat::Gzip, {}, "2 Failed to convert backup , error=bad"},
         {damaged("g.sql.gz", cut(9000)), TBackupFormat::Gzip, {}, "2 Failed to convert backup , error=bad"},
         {damaged("g.sql.gz", flip(6)), TBackupFormat::Gzip, {}, "2 Failed to convert backup , error=bad"},
@@ -201,14 +231,14 @@ TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
         for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
             const bool copy = (c.kind == TBackupFormat::Plain && targetKind == kConvertToPlain) ||
                               (c.kind == TBackupFormat::Gzip && targetKind == kConvertToGzip);
-            if (copy) continue;   // the file as it is: its failure is the copy's note
+            if (copy) continue;  // the file as it is: its failure is the copy's note
             SCOPED_TRACE(c.file + " to " + std::to_string(targetKind));
             fs::remove(target("good.sql"));
-            ConversionRun run =
-                convert(out.path(), targetKind, {{c.file, c.kind}, {good, TBackupFormat::Plain}}, c.passwords);
+            ConversionRun run = convert(out.path(), targetKind, {{c.file, c.kind}, {good, TBackupFormat::Plain}},
+                                        c.passwords);
             EXPECT_EQ(run.count(c.failure), 1) << run.all();
             EXPECT_EQ(run.count("2 "), 1) << run.all();
-            EXPECT_EQ(run.count("0 OK"), 1) << run.all();   // the good file's
+            EXPECT_EQ(run.count("0 OK"), 1) << run.all();  // the good file's
             EXPECT_EQ(run.count("P3 "), 2);
             EXPECT_EQ(run.messages.back(), "DONE");
             // Nothing of the failed file, under its name or a temporary one.
@@ -227,17 +257,24 @@ TEST_F(Conversion, CancelMidFileLeavesNoPartialFileAndStartsNoFurtherFile)
     write_archive(in.file("c.sql.7z"), big, false, "key");
     write_archive(in.file("c.sql.zip"), big, true);
     const std::string source = plain("c.sql", big);
-    struct Case { const char* file; TBackupFormat kind; int32_t target; const char* result; } cases[] = {
-        {"c.bak", TBackupFormat::Set, kConvertToPlain, "c.sql"}, {"c.bak", TBackupFormat::Set, kConvertToGzip, "c.gz"},
-        {"c.sql", TBackupFormat::Plain, kConvertToGzip, "c.gz"},      {"c.sql.gz", TBackupFormat::Gzip, kConvertToPlain, "c.sql"},
-        {"c.sql.7z", TBackupFormat::SevenZip, kConvertToPlain, "c.sql"},    {"c.sql.zip", TBackupFormat::Zip, kConvertToGzip, "c.gz"},
+    struct Case {
+        const char* file;
+        TBackupFormat kind;
+        int32_t target;
+        const char* result;
+    } cases[] = {
+        {"c.bak", TBackupFormat::Set, kConvertToPlain, "c.sql"},
+        {"c.bak", TBackupFormat::Set, kConvertToGzip, "c.gz"},
+        {"c.sql", TBackupFormat::Plain, kConvertToGzip, "c.gz"},
+        {"c.sql.gz", TBackupFormat::Gzip, kConvertToPlain, "c.sql"},
+        {"c.sql.7z", TBackupFormat::SevenZip, kConvertToPlain, "c.sql"},
+        {"c.sql.zip", TBackupFormat::Zip, kConvertToGzip, "c.gz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " to " + c.result);
         fs::remove_all(out.path() + "/" + c.result);
-        ConversionRun run =
-            convert(out.path(), c.target, {{in.file(c.file), c.kind}, {source, TBackupFormat::Plain}}, {"key"},
-                    [](int64_t done) { return done > 300000; });
+        ConversionRun run = convert(out.path(), c.target, {{in.file(c.file), c.kind}, {source, TBackupFormat::Plain}},
+                                    {"key"}, [](int64_t done) { return done > 300000; });
         EXPECT_EQ(run.count("0 Converting "), 1) << run.all();
         EXPECT_EQ(run.count("2 "), 0) << run.all();
         // Part of a dump under the dump's name would pass for all of it.
@@ -258,7 +295,12 @@ TEST_F(Conversion, ATargetThatIsTheSourceIsRefusedAndTheSourceKept)
     const std::string setNamedSql = in.file("z.sql");
     write_set(setNamedSql, dump, false, "");
     fs::create_symlink(in.path(), out.file("link"));
-    struct Case { std::string file; TBackupFormat kind; int32_t target; std::string folder; } cases[] = {
+    struct Case {
+        std::string file;
+        TBackupFormat kind;
+        int32_t target;
+        std::string folder;
+    } cases[] = {
         {gz, TBackupFormat::Gzip, kConvertToGzip, in.path()},
         {plainNamedGz, TBackupFormat::Plain, kConvertToGzip, in.path() + "/"},
         {setNamedSql, TBackupFormat::Set, kConvertToPlain, out.file("link")},
@@ -312,20 +354,26 @@ TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)
     write_set(in.file("s.bak"), dump, true, "");
     write_archive(in.file("s.sql.7z"), dump, false);
     const std::string sql = plain("s.sql", dump);
-    std::string noise(8000, ' ');   // deflates to about 7 KB, all of it held until the close
+    std::string noise(8000, ' ');  // deflates to about 7 KB, all of it held until the close
     uint32_t x = 1;
     for (char& c : noise) c = static_cast<char>(' ' + (x = x * 1103515245 + 12345) % 95);
     const std::string small = plain("tiny.sql", noise);
     const std::string full = "2 Failed to convert backup , read : ";
     // The gzip writer may hold blocks back and learn of the full disk only at the end.
     const std::string any = "2 Failed to convert backup , ";
-    struct Case { std::string file; TBackupFormat kind; int32_t target; std::string failure; } cases[] = {
+    struct Case {
+        std::string file;
+        TBackupFormat kind;
+        int32_t target;
+        std::string failure;
+    } cases[] = {
         {in.file("s.bak"), TBackupFormat::Set, kConvertToPlain,
          full + "65536 , but written : 4096 , error=No space left on device"},
         {in.file("s.bak"), TBackupFormat::Set, kConvertToGzip, any},
         {sql, TBackupFormat::Plain, kConvertToGzip, any},
         {in.file("s.sql.7z"), TBackupFormat::SevenZip, kConvertToPlain, full},
-        {small, TBackupFormat::Plain, kConvertToGzip, "2 Failed to convert backup , error=tiny.sql: No space left on device"},
+        {small, TBackupFormat::Plain, kConvertToGzip,
+         "2 Failed to convert backup , error=tiny.sql: No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " to " + std::to_string(c.target));
@@ -352,7 +400,12 @@ TEST_F(Conversion, ALinkAtTheTargetNameIsReplacedNeverFollowed)
     write_gzip(in.file("y.sql.gz"), dump);
     write_archive(in.file("z.sql.7z"), dump, false);
     const std::string sql = plain("w.sql", dump);
-    struct Case { std::string file; TBackupFormat kind; int32_t target; const char* result; } cases[] = {
+    struct Case {
+        std::string file;
+        TBackupFormat kind;
+        int32_t target;
+        const char* result;
+    } cases[] = {
         {in.file("x.bak"), TBackupFormat::Set, kConvertToPlain, "x.sql"},
         {in.file("x.bak"), TBackupFormat::Set, kConvertToGzip, "x.gz"},
         {in.file("y.sql.gz"), TBackupFormat::Gzip, kConvertToPlain, "y.sql"},
@@ -382,7 +435,7 @@ TEST_F(Conversion, ALinkAtTheTargetNameIsReplacedNeverFollowed)
 // too takes its name only when whole.
 TEST_F(Conversion, ACopyTakesItsNameOnlyWhenWhole)
 {
-    const std::string big = sample_dump(20000000);   // more than one piece of the copy
+    const std::string big = sample_dump(20000000);  // more than one piece of the copy
     const std::string source = plain("c.sql", big);
     TempDir elsewhere;
     writeFile(elsewhere.file("victim"), "kept");
@@ -390,7 +443,11 @@ TEST_F(Conversion, ACopyTakesItsNameOnlyWhenWhole)
     writeFile(target("taken.sql"), "kept");
     int pieces = 0;
     const auto stop_after_one = [&pieces] { return ++pieces > 1; };
-    struct Case { const char* name; std::function<bool()> stop; int error; } cases[] = {
+    struct Case {
+        const char* name;
+        std::function<bool()> stop;
+        int error;
+    } cases[] = {
         {"link.sql", nullptr, EEXIST},
         {"taken.sql", nullptr, EEXIST},
         {"stopped.sql", stop_after_one, ECANCELED},
@@ -416,7 +473,8 @@ TEST_F(Conversion, AFailedConversionKeepsTheFileItWouldHaveReplaced)
     writeFile(gz, bytes.substr(0, bytes.size() / 2));
     write_archive(in.file("t.sql.7z"), dump, false, "right");
     writeFile(target("t.sql"), "an older conversion");
-    for (const TConvertFile& file : {TConvertFile{gz, TBackupFormat::Gzip}, TConvertFile{in.file("t.sql.7z"), TBackupFormat::SevenZip}}) {
+    for (const TConvertFile& file :
+         {TConvertFile{gz, TBackupFormat::Gzip}, TConvertFile{in.file("t.sql.7z"), TBackupFormat::SevenZip}}) {
         SCOPED_TRACE(file.path);
         ConversionRun run = convert(out.path(), kConvertToPlain, {file}, {"wrong"});
         EXPECT_EQ(run.count("2 "), 1) << run.all();

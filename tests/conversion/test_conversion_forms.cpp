@@ -16,12 +16,17 @@ TEST_F(BackupJob, EveryFormTheAgentWritesConvertsToItsDump)
     // Rows of digests make a dump of several blocks in every form.
     const std::string database = uniqueName("convert");
     RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE `" + database + "`; USE `" +
-                               database + "`; CREATE TABLE d (n int primary key, h varchar(128)); INSERT INTO d "
+                               database +
+                               "`; CREATE TABLE d (n int primary key, h varchar(128)); INSERT INTO d "
                                "SELECT * FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
                                "WHERE n < 12000) SELECT n, SHA2(n, 512) FROM s) AS x;");
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    struct Case { int format; bool compress; bool encrypt; } cases[] = {
-        {0, false, false}, {0, true, false}, {0, false, true}, {0, true, true},
+    struct Case {
+        int format;
+        bool compress;
+        bool encrypt;
+    } cases[] = {
+        {0, false, false}, {0, true, false},  {0, false, true}, {0, true, true},
         {1, false, false}, {2, false, false}, {3, false, true}, {4, false, false},
     };
     const std::string key = "conv3rt-key-16by";

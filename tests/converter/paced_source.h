@@ -24,7 +24,7 @@ public:
                 std::chrono::milliseconds pause = std::chrono::milliseconds(10))
         : path_(std::move(path)), data_(std::move(data)), piece_(piece), pause_(pause)
     {
-        std::signal(SIGPIPE, SIG_IGN);   // a reader that went away is an error, not the end
+        std::signal(SIGPIPE, SIG_IGN);  // a reader that went away is an error, not the end
         ::mkfifo(path_.c_str(), 0600);
         feeder_ = std::thread([this] { feed(); });
     }

@@ -81,7 +81,7 @@ TEST_F(ConverterWindow, KindByLowerCasedExtensionAndOthersRefused)
     window.AddBackupFile("/b/x.sql.gz");
     window.AddBackupFile("/b/x.7Z");
     window.AddBackupFile("/b/x.zip");
-    window.AddBackupFile("/b/data.SQL");   // twice is allowed
+    window.AddBackupFile("/b/data.SQL");  // twice is allowed
     window.AddBackupFile("/b/data.tar");
     window.AddBackupFile("/b/noextension");
     ASSERT_EQ(list()->count(), 6);
@@ -179,7 +179,7 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
     dialogs.answer(QMessageBox::Yes);
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
-    QTest::qWait(50);   // the stopped run's end message arrives
+    QTest::qWait(50);  // the stopped run's end message arrives
     EXPECT_FALSE(window.Converting());
     EXPECT_FALSE(logHas("OK , bytes written")) << log();
     EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "no part of the dump under its name or another";
@@ -234,7 +234,7 @@ TEST_F(ConverterWindow, ASecondConversionIsNotCutShortByTheFirstsEnd)
     ASSERT_TRUE(wait_until([&] { return converted() > 0; }));
     dialogs.choose(QString::fromStdString(second.path()));
     window.StartConversion(kConvertToGzip);
-    QTest::qWait(20);   // the first run's end message is handled meanwhile
+    QTest::qWait(20);  // the first run's end message is handled meanwhile
     EXPECT_TRUE(window.Converting());
     EXPECT_TRUE(button("btncancel")->isEnabled());
     ASSERT_TRUE(wait_until([&] { return !window.Converting(); }, 60000));
@@ -248,7 +248,7 @@ TEST_F(ConverterWindow, TestBackupListsTheMembersAndTheirChecksums)
     const std::string dump = sample_dump(3000);
     write_set(in.file("s.bak"), dump, false, "");
     std::string flipped = readFile(in.file("s.bak"));
-    flipped[5] ^= 0x20;   // inside the first member's name
+    flipped[5] ^= 0x20;  // inside the first member's name
     writeFile(in.file("flipped.bak"), flipped);
     fs::create_directory(in.file("big"));
     writeFile(in.file("big/backup.conf"), std::string(2000, 'x'));
@@ -295,12 +295,15 @@ TEST_F(ConverterWindow, CopyHeaderSavesAtMostTheFirst64KiB)
     const std::string data = sample_dump(100000);
     writeFile(in.file("small.bak"), data.substr(0, 10000));
     writeFile(in.file("large.bak"), data);
-    struct Case { const char* file; size_t saved; } cases[] = {{"small.bak", 10000}, {"large.bak", 65536}};
+    struct Case {
+        const char* file;
+        size_t saved;
+    } cases[] = {{"small.bak", 10000}, {"large.bak", 65536}};
     for (const auto& c : cases) {
         list()->clear();
         window.AddBackupFile(in.file(c.file));
         const std::string target = out.file(std::string(c.file) + ".hd");
-        writeFile(target, std::string(200000, 'o'));   // replaced, not overwritten in place
+        writeFile(target, std::string(200000, 'o'));  // replaced, not overwritten in place
         dialogs.choose(QString::fromStdString(target));
         QTest::mouseClick(button("btncopy"), Qt::LeftButton);
         EXPECT_TRUE(readFile(target) == data.substr(0, c.saved)) << c.file;

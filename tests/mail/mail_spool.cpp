@@ -63,12 +63,18 @@ std::vector<ReceivedMail> mailsTo(const std::string& recipient)
         size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         std::string key = line.substr(0, tab), value = unhex(line.substr(tab + 1));
-        if (key == "from") current.mailFrom = value;
-        else if (key == "rcpt") current.rcptTos.push_back(value);
-        else if (key == "port") current.port = std::stoi(value);
-        else if (key == "body") current.body = value;
-        else if (key.rfind("h:", 0) == 0) current.headers[key.substr(2)] = value;
-        else if (key.rfind("att:", 0) == 0) current.attachments[unhex(key.substr(4))] = value;
+        if (key == "from")
+            current.mailFrom = value;
+        else if (key == "rcpt")
+            current.rcptTos.push_back(value);
+        else if (key == "port")
+            current.port = std::stoi(value);
+        else if (key == "body")
+            current.body = value;
+        else if (key.rfind("h:", 0) == 0)
+            current.headers[key.substr(2)] = value;
+        else if (key.rfind("att:", 0) == 0)
+            current.attachments[unhex(key.substr(4))] = value;
     }
     return mails;
 }

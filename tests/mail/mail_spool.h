@@ -11,8 +11,8 @@ struct ReceivedMail {
     std::string mailFrom;
     std::vector<std::string> rcptTos;
     int port = 0;
-    std::map<std::string, std::string> headers;   // From, To, Cc, Subject (decoded)
-    std::string body;                              // decoded text of the body part
+    std::map<std::string, std::string> headers;      // From, To, Cc, Subject (decoded)
+    std::string body;                                // decoded text of the body part
     std::map<std::string, std::string> attachments;  // file name -> decoded bytes
 };
 

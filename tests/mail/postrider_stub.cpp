@@ -11,7 +11,7 @@ struct postrider_sender {};
 postrider_message* create_mail_message(void)
 {
 #ifdef POSTRIDER_STUB_PARTIAL
-    abort();   // the caller must stop at the missing export before any message exists
+    abort();  // the caller must stop at the missing export before any message exists
 #endif
     return new postrider_message;
 }

@@ -75,7 +75,8 @@ TEST(MailReport, FailureTexts)
         const char* serverPart;
     } cases[] = {
         {"logs in", s.smtpAuthPort, true, s.smtpPassword, realLibrary(), "", "", ""},
-        {"wrong password", s.smtpAuthPort, true, "wrong", realLibrary(), "", "Failed to connect mail server , error=", "535"},
+        {"wrong password", s.smtpAuthPort, true, "wrong", realLibrary(), "",
+         "Failed to connect mail server , error=", "535"},
         {"no login", s.smtpAuthPort, false, "", realLibrary(), "", "Failed to send mail , error=", "530"},
         {"closed port", 1, false, "", realLibrary(), "", "Failed to connect mail server , error=", ""},
         {"no recipient", s.smtpPort, false, "", realLibrary(), " ; ", "Failed to send mail , error=", ""},

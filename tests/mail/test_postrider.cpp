@@ -174,8 +174,8 @@ TEST(Postrider, MailTestSendsOneMessage)
     const auto& s = services();
     std::string to = uniqueName("test") + "@example.test";
     char error[POSTRIDER_ERROR_SIZE] = {};
-    EXPECT_EQ(api.open_mail_test(s.smtpHost.c_str(), s.smtpAuthPort, 2, 0, s.smtpUser.c_str(),
-                                 s.smtpPassword.c_str(), to.c_str(), error, "admin@halvora.test"),
+    EXPECT_EQ(api.open_mail_test(s.smtpHost.c_str(), s.smtpAuthPort, 2, 0, s.smtpUser.c_str(), s.smtpPassword.c_str(),
+                                 to.c_str(), error, "admin@halvora.test"),
               1)
         << error;
     auto mails = mailsTo(to);

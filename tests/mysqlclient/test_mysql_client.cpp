@@ -111,8 +111,8 @@ TEST(MysqlClient, ListsDatabasesInServerOrderAfterWhatTheListHeld)
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "kept");
     names.erase(names.begin());
-    const std::vector<std::string> fixture = {"shop", "café", "broken_view", "empty_db", "../../tmp/evil", "a/b",
-                                              "-dash", "q'uote", "sp ace", "mysql", "information_schema"};
+    const std::vector<std::string> fixture = {"shop",  "café",   "broken_view", "empty_db", "../../tmp/evil",    "a/b",
+                                              "-dash", "q'uote", "sp ace",      "mysql",    "information_schema"};
     for (const std::string& name : fixture) EXPECT_TRUE(contains(names, name)) << name;
 
     // Other tests create databases meanwhile: compare the fixture's, in order.

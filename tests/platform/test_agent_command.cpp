@@ -6,10 +6,19 @@ namespace {
 
 TEST(AgentCommand, TheSelectorChoosesByIdOnlyWhenItReadsAsOneFromItsStart)
 {
-    struct Case { const char* text; std::optional<int32_t> id; const char* key; } cases[] = {
-        {"jobid=12", 12, "12"},           {"jobid=0012", 12, "12"},   {"jobid=7abc", 7, "7"},
-        {"jobid=-3", -3, "-3"},           {"jobid=x", {}, "jobid=x"}, {"nightly", {}, "nightly"},
-        {"night jobid=5", {}, "night jobid=5"}, {"", {}, ""},
+    struct Case {
+        const char* text;
+        std::optional<int32_t> id;
+        const char* key;
+    } cases[] = {
+        {"jobid=12", 12, "12"},
+        {"jobid=0012", 12, "12"},
+        {"jobid=7abc", 7, "7"},
+        {"jobid=-3", -3, "-3"},
+        {"jobid=x", {}, "jobid=x"},
+        {"nightly", {}, "nightly"},
+        {"night jobid=5", {}, "night jobid=5"},
+        {"", {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

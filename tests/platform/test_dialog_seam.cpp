@@ -21,13 +21,13 @@ TEST(DialogSeam, ScriptedAnswersAreRecordedAndPopped)
     window_app();
     ScriptedDialogs dialogs;
     dialogs.answer(QMessageBox::No).choose("/tmp/a.sql").answer(QMessageBox::Yes).choose(QString());
-    show_message("plain");   // needs no answer
+    show_message("plain");  // needs no answer
     EXPECT_EQ(ask_question(nullptr, "Delete it?"), QMessageBox::No);
     EXPECT_EQ(choose_open_file(nullptr, "Open", "/tmp", "SQL (*.sql)"), "/tmp/a.sql");
     EXPECT_EQ(message_box(DialogKind::Information, nullptr, "Connect now?", QMessageBox::Yes | QMessageBox::No),
               QMessageBox::Yes);
     std::string folder = "unchanged";
-    EXPECT_FALSE(browse_for_folder(nullptr, "Choose", folder));   // cancelled
+    EXPECT_FALSE(browse_for_folder(nullptr, "Choose", folder));  // cancelled
     EXPECT_EQ(folder, "unchanged");
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"plain", "Delete it?", "Open", "Connect now?", "Choose"}));
     EXPECT_EQ(dialogs.requests()[0].kind, DialogKind::Message);
@@ -94,7 +94,8 @@ TEST(DialogSeam, RealBoxesShowOutsideTextAsPlainText)
 {
     window_app();
     // A server's reply or a file name may hold markup; a box must show it as it is.
-    const QString outside = "Failed to connect : <a href=\"http://127.0.0.1:9/\">here</a> <img src=\"x.png\"> <b>&amp;</b>";
+    const QString outside =
+        "Failed to connect : <a href=\"http://127.0.0.1:9/\">here</a> <img src=\"x.png\"> <b>&amp;</b>";
     RealMessageBoxes boxes;
     boxes.answer(QMessageBox::Ok).answer(QMessageBox::Ok).answer(QMessageBox::Ok).answer(QMessageBox::Ok);
     boxes.answer(QMessageBox::No);
@@ -136,7 +137,7 @@ TEST(DialogSeam, RealBoxesWrapLongValuesInsteadOfCuttingThemOff)
 
 TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
 {
-    window_app();   // installs the describer, as every program does
+    window_app();  // installs the describer, as every program does
     QWidget window;
     window.setObjectName("fmain");
     auto* layout = new QVBoxLayout(&window);
@@ -152,7 +153,7 @@ TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
     window.show();
     EXPECT_EQ(window.accessibleDescription(), "fmain");
     EXPECT_EQ(ok->accessibleDescription(), "btnok");
-    EXPECT_EQ(ok->accessibleName(), "");   // the spoken label stays the button's text
+    EXPECT_EQ(ok->accessibleName(), "");  // the spoken label stays the button's text
     EXPECT_EQ(label->accessibleDescription(), "already described");
     EXPECT_EQ(unnamed->accessibleDescription(), "");
 

@@ -10,7 +10,7 @@ TEST(DriveType, LocalAndMissingFoldersAreNotRemote)
 {
     halvora::test::TempDir dir;
     for (const std::string& path : {dir.path(), std::string("/"), std::string("/proc"), std::string("/dev/shm"),
-                                   dir.path() + "/missing", std::string()})
+                                    dir.path() + "/missing", std::string()})
         EXPECT_FALSE(is_remote_folder(path)) << path;
 }
 

@@ -18,8 +18,8 @@ TEST(IniFile, ReadsLikeWindows)
         const char *section, *key;
         int def, expected;
     } ints[] = {
-        {"report", "PERIOD", 60, 30}, {"REPORT", "unit", 2, 2},   {"report", "hex", 0, 16},
-        {"report", "dollar", 0, 31},  {"report", "neg", 0, -5},    {"report", "big", 7, 7},
+        {"report", "PERIOD", 60, 30}, {"REPORT", "unit", 2, 2},      {"report", "hex", 0, 16},
+        {"report", "dollar", 0, 31},  {"report", "neg", 0, -5},      {"report", "big", 7, 7},
         {"report", "missing", 9, 9},  {"nosection", "period", 4, 4}, {"", "comment", 3, 3},
     };
     for (const auto& c : ints) EXPECT_EQ(ini.ReadInteger(c.section, c.key, c.def), c.expected) << c.key;
@@ -39,9 +39,8 @@ TEST(IniFile, WritesKeepTheRestOfTheFile)
     ASSERT_TRUE(ini.WriteInteger("REPORT", "Period", 7));
     ASSERT_TRUE(ini.WriteBool("report", "pure", false));
     ASSERT_TRUE(ini.WriteString("upgrade", "lastcheck", "evil\r\n[report]\r\nperiod=1"));
-    EXPECT_EQ(readFile(dir.file("a.ini")),
-              "; keep me\r\n[report]\r\nperiod=7\r\npure=0\r\n\r\n[Skin]\r\nhue=0\r\n"
-              "[upgrade]\r\nlastcheck=evil[report]period=1\r\n");
+    EXPECT_EQ(readFile(dir.file("a.ini")), "; keep me\r\n[report]\r\nperiod=7\r\npure=0\r\n\r\n[Skin]\r\nhue=0\r\n"
+                                           "[upgrade]\r\nlastcheck=evil[report]period=1\r\n");
     TIniFile again(dir.file("a.ini"));
     EXPECT_EQ(again.ReadInteger("report", "period", 0), 7);
     EXPECT_FALSE(again.ReadBool("report", "pure", true));
@@ -50,7 +49,7 @@ TEST(IniFile, WritesKeepTheRestOfTheFile)
 TEST(IniFile, FailedWriteChangesNothing)
 {
     TempDir dir;
-    std::filesystem::create_directory(dir.file("a.ini"));   // a folder where the file should be
+    std::filesystem::create_directory(dir.file("a.ini"));  // a folder where the file should be
     TIniFile ini(dir.file("a.ini"));
     EXPECT_FALSE(ini.WriteInteger("report", "period", 5));
     EXPECT_FALSE(ini.ValueExists("report", "period"));

@@ -66,17 +66,18 @@ TEST(JobLogView, LinesOfOneOrTwoCharactersAddEmptyLinesAlsoAtTheTop)
         std::vector<std::string> shown;
     } cases[] = {
         {{"0", "1 ", "2 [t] : third"}, {"", "", "[t] : third"}},
-        {{"2", "", "x"}, {"", ""}},   // an empty line adds nothing
+        {{"2", "", "x"}, {"", ""}},  // an empty line adds nothing
         {{"0 [t] : first", "1"}, {"[t] : first", ""}},
         {{"0 "}, {""}},
     };
     for (const auto& c : cases) {
         QTextEdit memo;
         memo.setPlainText("before");
-        memo.clear();   // a cleared pane starts again from its first line
+        memo.clear();  // a cleared pane starts again from its first line
         for (const std::string& line : c.lines) show_job_line(&memo, line, kManagerLineColors, false);
         std::vector<std::string> shown;
-        for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next()) shown.push_back(b.text().toStdString());
+        for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next())
+            shown.push_back(b.text().toStdString());
         EXPECT_EQ(shown, c.shown) << c.lines.front();
     }
     QTextEdit untouched;

@@ -65,9 +65,9 @@ TEST(SharedHelpers, CreateDirTreeCases)
     } cases[] = {
         {"", false},
         {tmp.file("a/b/c"), true},
-        {tmp.file("d/e/"), true},         // trailing "/" as without it
-        {tmp.file("plain"), true},        // anything under that name counts
-        {tmp.file("plain/sub"), false},   // a file where a folder should be
+        {tmp.file("d/e/"), true},        // trailing "/" as without it
+        {tmp.file("plain"), true},       // anything under that name counts
+        {tmp.file("plain/sub"), false},  // a file where a folder should be
         {"/", true},
     };
     for (const auto& c : cases) EXPECT_EQ(create_dir_tree(c.path), c.ok) << c.path;
@@ -111,7 +111,7 @@ TEST(SharedHelpers, TextHelpers)
         const char* a;
         const char* b;
         bool same;
-    } cases[] = {{"Shop", "shop", true},  {"SHOP", "shop", true}, {"", "", true},
+    } cases[] = {{"Shop", "shop", true},   {"SHOP", "shop", true},  {"", "", true},
                  {"shop", "shops", false}, {"shop", "sh0p", false}, {"\xC4", "\xE4", false}};
     for (const auto& c : cases) EXPECT_EQ(same_text_nocase(c.a, c.b), c.same) << c.a << " / " << c.b;
 
@@ -143,9 +143,18 @@ TEST(SharedHelpers, TextToIntReadsAsStrToIntDid)
         bool ok;
         int32_t value;
     } cases[] = {
-        {"42", true, 42},         {"  -7", true, -7},      {"+8", true, 8},      {"2147483647", true, INT32_MAX},
-        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"12 ", false, 0}, {"", false, 0},
-        {"-", false, 0},          {"1.5", false, 0},       {"0x10", false, 0},   {"9999999999", false, 0},
+        {"42", true, 42},
+        {"  -7", true, -7},
+        {"+8", true, 8},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1.5", false, 0},
+        {"0x10", false, 0},
+        {"9999999999", false, 0},
     };
     for (const auto& c : cases) {
         int32_t value = 0;
@@ -174,7 +183,8 @@ TEST(SharedHelpers, FileSizeIsTheReal64BitSize)
         std::string name;
         off_t size;
     } sparse[] = {{"big", (off_t(5) << 30) + 7}, {"ones", off_t(0x1FFFFFFFF)}};
-    for (const auto& s : sparse) ASSERT_EQ(truncate((writeFile(tmp.file(s.name), ""), tmp.file(s.name)).c_str(), s.size), 0);
+    for (const auto& s : sparse)
+        ASSERT_EQ(truncate((writeFile(tmp.file(s.name), ""), tmp.file(s.name)).c_str(), s.size), 0);
     EXPECT_EQ(get_file_size(tmp.file("small")), 5);
     EXPECT_EQ(get_file_size(tmp.file("big")), (int64_t(5) << 30) + 7);
     EXPECT_EQ(get_file_size(tmp.file("ones")), int64_t(0x1FFFFFFFF));
@@ -246,7 +256,8 @@ TEST(SharedHelpers, MoveFileNoReplace)
     EXPECT_EQ(errno, ENOENT);
 
     // Across file systems (tmpfs to the temporary folder) when the machine has two.
-    struct stat here {}, shm {};
+    struct stat here {};
+    struct stat shm {};
     if (stat(tmp.path().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
         GTEST_SKIP() << "no second file system";
     const std::string away = "/dev/shm/" + uniqueName("move");

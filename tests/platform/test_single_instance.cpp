@@ -1,7 +1,7 @@
 // The per-user instance lock: where it lives, that it excludes a second holder
 // (also in another process), and that its folder must be private.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +25,7 @@ TEST_F(SingleInstanceTest, OneHolderAtATime)
     EXPECT_EQ(first->state(), TSingleInstance::State::Held);
     EXPECT_EQ(first->path(), runtime.file("Halvora.lock"));
     {
-        const TSingleInstance again("Halvora");   // another open file: excluded like another process
+        const TSingleInstance again("Halvora");  // another open file: excluded like another process
         EXPECT_EQ(again.state(), TSingleInstance::State::HeldElsewhere);
         const TSingleInstance other("Other");
         EXPECT_EQ(other.state(), TSingleInstance::State::Held);

@@ -31,9 +31,9 @@ int hue_distance(const QColor& from, const QColor& to)
     return ((to.toHsl().hslHue() - from.toHsl().hslHue()) % 360 + 360) % 360;
 }
 
-const QPalette::ColorRole kShownRoles[] = {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-                                           QPalette::Button, QPalette::ButtonText, QPalette::Highlight,
-                                           QPalette::HighlightedText};
+const QPalette::ColorRole kShownRoles[] = {QPalette::Window,    QPalette::WindowText,     QPalette::Base,
+                                           QPalette::Text,      QPalette::Button,         QPalette::ButtonText,
+                                           QPalette::Highlight, QPalette::HighlightedText};
 
 class SkinManagerApp : public ::testing::Test {
 protected:
@@ -46,9 +46,9 @@ protected:
 TEST(SkinManager, NineBuiltinSkinsEachDistinctAndReadable)
 {
     const std::vector<std::string> expected = {
-        "AlterMetro (internal)", "Aluminium (internal)",       "Android OS (internal)",
-        "BlueGauze (internal)",  "iOS4 (internal)",            "Notes Wood (internal)",
-        "Office2010 Blue (internal)", "Topaz (internal)", "Winter2003 (internal)"};
+        "AlterMetro (internal)",      "Aluminium (internal)", "Android OS (internal)",
+        "BlueGauze (internal)",       "iOS4 (internal)",      "Notes Wood (internal)",
+        "Office2010 Blue (internal)", "Topaz (internal)",     "Winter2003 (internal)"};
     EXPECT_EQ(TSkinManager::BuiltinSkins(), expected);
     EXPECT_EQ(TSkinManager().InternalSkins(), expected);
 
@@ -80,7 +80,7 @@ TEST_F(SkinManagerApp, ActiveSkinsPaletteAndThePlatformsBackWhenInactive)
         sm.SetSkinName(name);
         EXPECT_EQ(QApplication::palette(), standard) << "an inactive manager leaves the palette alone";
         sm.SetActive(true);
-        QCoreApplication::processEvents();   // widgets take the new palette from a posted event
+        QCoreApplication::processEvents();  // widgets take the new palette from a posted event
         EXPECT_EQ(sm.SkinName(), name);
         EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
         const QPalette skin = TSkinManager::SkinPalette(name, 0);

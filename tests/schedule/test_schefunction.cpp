@@ -44,10 +44,12 @@ TEST(ScheduleSeconds, SignedWholeSecondsTruncateTowardZero)
 
 TEST(ScheduleDates, LastDayOfMonthAndLeapYears)
 {
-    struct Case { const char* day; bool last; } cases[] = {
-        {"2024-02-29", true}, {"2024-02-28", false}, {"2023-02-28", true}, {"1900-02-28", true},
-        {"2100-02-28", true}, {"2000-02-29", true},  {"2024-04-30", true}, {"2024-12-31", true},
-        {"2024-01-30", false},
+    struct Case {
+        const char* day;
+        bool last;
+    } cases[] = {
+        {"2024-02-29", true}, {"2024-02-28", false}, {"2023-02-28", true}, {"1900-02-28", true},  {"2100-02-28", true},
+        {"2000-02-29", true}, {"2024-04-30", true},  {"2024-12-31", true}, {"2024-01-30", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_last_day_of_month(at(c.day)), c.last) << c.day;
 }
@@ -103,17 +105,23 @@ TEST(ScheduleNextRun, Table)
          "2024-03-06 12:00:00", "none:2024-03-01 06:00:00"},
         {"weekly without digits never runs", xml("2", "2024-03-01", "06:00:00", "<weekdays>89x</weekdays>"),
          "2024-03-06 12:00:00", "none:2024-03-01 06:00:00"},
-        {"monthly last day in a leap february", xml("4", "2024-01-31", "01:00:00", "<months>,2,</months><monthdays>,32,</monthdays>"),
-         "2024-02-01 00:00:00", "2024-02-29 01:00:00"},
-        {"monthly last day, 2100 is no leap year", xml("4", "2100-01-31", "01:00:00", "<months>,2,</months><monthdays>,32,</monthdays>"),
-         "2100-02-01 00:00:00", "2100-02-28 01:00:00"},
-        {"monthly 29 feb waits for a leap year", xml("4", "2097-03-01", "01:00:00", "<months>,2,</months><monthdays>,29,</monthdays>"),
-         "2097-03-02 00:00:00", "2104-02-29 01:00:00"},
-        {"monthly 31 in short months never runs", xml("4", "2024-01-01", "01:00:00", "<months>,4,6,9,11,</months><monthdays>,31,</monthdays>"),
+        {"monthly last day in a leap february",
+         xml("4", "2024-01-31", "01:00:00", "<months>,2,</months><monthdays>,32,</monthdays>"), "2024-02-01 00:00:00",
+         "2024-02-29 01:00:00"},
+        {"monthly last day, 2100 is no leap year",
+         xml("4", "2100-01-31", "01:00:00", "<months>,2,</months><monthdays>,32,</monthdays>"), "2100-02-01 00:00:00",
+         "2100-02-28 01:00:00"},
+        {"monthly 29 feb waits for a leap year",
+         xml("4", "2097-03-01", "01:00:00", "<months>,2,</months><monthdays>,29,</monthdays>"), "2097-03-02 00:00:00",
+         "2104-02-29 01:00:00"},
+        {"monthly 31 in short months never runs",
+         xml("4", "2024-01-01", "01:00:00", "<months>,4,6,9,11,</months><monthdays>,31,</monthdays>"),
          "2024-01-02 00:00:00", "none:2024-01-01 01:00:00"},
-        {"monthly ,1, is not ,11,", xml("4", "2024-01-05", "01:00:00", "<months>,1,2,</months><monthdays>,11,</monthdays>"),
-         "2024-01-05 02:00:00", "2024-01-11 01:00:00"},
-        {"monthly with repeats", xml("4", "2024-01-15", "01:00:00", "<monthdays>,15,</monthdays>" + repeat60, "<until>03:00:00</until>"),
+        {"monthly ,1, is not ,11,",
+         xml("4", "2024-01-05", "01:00:00", "<months>,1,2,</months><monthdays>,11,</monthdays>"), "2024-01-05 02:00:00",
+         "2024-01-11 01:00:00"},
+        {"monthly with repeats",
+         xml("4", "2024-01-15", "01:00:00", "<monthdays>,15,</monthdays>" + repeat60, "<until>03:00:00</until>"),
          "2024-01-15 01:30:00", "2024-01-15 02:00:00"},
         {"monthly default months and days", xml("4", "2024-01-15", "01:00:00"), "2024-01-15 02:00:00",
          "2024-02-01 01:00:00"},
@@ -142,16 +150,18 @@ TEST(ScheduleNextRun, EditorTextForUnscheduledPausedAndBrokenJobs)
     EXPECT_EQ(schedule_nextruntime_text(true, xml("0", "2024-02-01", "10:00:00"), now), "2024-02-01 10:00:00");
     bool paused = true;
     EXPECT_EQ(get_next_run_time("", paused, now), 0);
-    EXPECT_TRUE(paused);   // left as the caller set it
+    EXPECT_TRUE(paused);  // left as the caller set it
 }
 
 TEST(ScheduleParse, ItemFieldsDefaultsAndCommand)
 {
     std::unique_ptr<SCHE_ITEM> item;
     std::string error;
-    ASSERT_TRUE(PraseSchedule(42, "<anything><date>2024-05-06</date><time>07:08:09</time><until>22:00</until>"
-                                  "<every>15</every><every>99</every><x/></anything>",
-                              item, error)) << error;
+    ASSERT_TRUE(PraseSchedule(42,
+                              "<anything><date>2024-05-06</date><time>07:08:09</time><until>22:00</until>"
+                              "<every>15</every><every>99</every><x/></anything>",
+                              item, error))
+        << error;
     EXPECT_EQ(item->jobid, 42);
     EXPECT_EQ(item->type, kScheduleWeekly);
     EXPECT_EQ(DateTimeText(item->date), "2024-05-06 00:00:00");
@@ -176,7 +186,11 @@ TEST(ScheduleParse, ItemFieldsDefaultsAndCommand)
 TEST(ScheduleParse, ErrorTexts)
 {
     const std::string prefix = "Failed to PraseSchedule schedule , error=";
-    struct Case { const char* what; std::string schedule; std::string error; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string schedule;
+        std::string error;
+    } cases[] = {
         {"no until", "<schedule><date>2024-01-01</date><time>10:00:00</time></schedule>",
          prefix + "Failed to prase until string : "},
         {"letters for a date", xml("1", "someday", "10:00:00"), prefix + "Failed to prase date string :someday "},

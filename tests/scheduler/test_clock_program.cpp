@@ -16,8 +16,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/datetime.h"
 #include "clock_program_support.h"
+#include "platform/datetime.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -31,7 +31,7 @@ void sql(const std::string& path, const std::string& statement)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);   // the service may be reading it
+    sqlite3_busy_timeout(db, 10000);  // the service may be reading it
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
@@ -87,9 +87,10 @@ public:
         fs::copy_file(binDir() + "/HalvoraClock", program);
         chmod(program.c_str(), 0755);
         // It also lists the descriptors a child of it sees: none of the service's may leak.
-        writeFile(dir.file("HalvoraRunner"), "#!/bin/sh\nls -l /proc/self/fd > '" + record + ".fds'\n"
-                                             "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + record +
-                                                 "'\necho >> '" + record + "'\n");
+        writeFile(dir.file("HalvoraRunner"), "#!/bin/sh\nls -l /proc/self/fd > '" + record +
+                                                 ".fds'\n"
+                                                 "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" +
+                                                 record + "'\necho >> '" + record + "'\n");
         chmod(dir.file("HalvoraRunner").c_str(), 0755);
     }
     TempDir dir;
@@ -116,8 +117,8 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
 
     // Nothing is sent when a job is added, but a hangup reloads.
     const TDateTime tomorrow = Now() + 1;
-    sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('daily', '" +
-                     schedule("1", tomorrow) + "', 1)");
+    sql(catalog,
+        "insert into tbljob (jobname, schedule, use_schedule) values ('daily', '" + schedule("1", tomorrow) + "', 1)");
     kill(pid, SIGHUP);
     ASSERT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));
     ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily' will run on: "); })) << readFile(log);
@@ -125,8 +126,8 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
 
     // A job added by the manager, due in a few seconds, then the notice.
     const TDateTime due = Now() + 6.0 / 86400;
-    sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('soon', '" + schedule("0", due) +
-                     "', 1)");
+    sql(catalog,
+        "insert into tbljob (jobname, schedule, use_schedule) values ('soon', '" + schedule("0", due) + "', 1)");
     writeFile(folder + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\n");
     ASSERT_TRUE(eventually([&] { return contains(log, "Job 'soon' will run on: "); })) << readFile(log);
     EXPECT_TRUE(contains(log, "Job 'soon' will run on: " + DateTimeText(due)));
@@ -135,8 +136,8 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     ASSERT_TRUE(eventually([&] { return contains(record, "\n"); })) << readFile(log);
     EXPECT_EQ(readFile(record), "[jobid=2]\n");
     for (const std::string& target : leakedDescriptors(readFile(record + ".fds"))) ADD_FAILURE() << target;
-    EXPECT_TRUE(contains(log, "************* [soon] OK run command line : " + programs.dir.file("HalvoraRunner") +
-                                  " \"jobid=2\""));
+    EXPECT_TRUE(contains(
+        log, "************* [soon] OK run command line : " + programs.dir.file("HalvoraRunner") + " \"jobid=2\""));
 
     kill(pid, SIGTERM);
     int status = 0;
@@ -201,7 +202,7 @@ TEST(ClockProgram, InstallWritesTheUnitAndUninstallRemovesIt)
     EXPECT_FALSE(loud.out.empty());
     EXPECT_FALSE(fileExists(unit));
 
-    fs::create_directory(unit);   // a folder where the unit file belongs
+    fs::create_directory(unit);  // a folder where the unit file belongs
     const RunResult blocked = run({program, "INSTALL"});
     EXPECT_NE(blocked.exitCode, 0);
     EXPECT_FALSE(blocked.err.empty());

@@ -40,10 +40,14 @@ protected:
     void start()
     {
         std::string error;
-        ASSERT_TRUE(watch.Start(dir.path(), [this](bool failure, const std::string& why) {
-            (failure ? failures : changes)++;
-            reason = why;
-        }, error)) << error;
+        ASSERT_TRUE(watch.Start(
+            dir.path(),
+            [this](bool failure, const std::string& why) {
+                (failure ? failures : changes)++;
+                reason = why;
+            },
+            error))
+            << error;
     }
 
     TempDir dir;
@@ -75,17 +79,18 @@ TEST_F(DirWatchTest, ReportsAFailureWhenTheFolderGoesAndCannotStartWithoutIt)
 {
     fs::create_directory(dir.file("Schedule"));
     std::string error;
-    ASSERT_TRUE(watch.Start(dir.file("Schedule"), [this](bool failure, const std::string&) {
-        (failure ? failures : changes)++;
-    }, error));
+    ASSERT_TRUE(watch.Start(
+        dir.file("Schedule"), [this](bool failure, const std::string&) { (failure ? failures : changes)++; }, error));
     fs::remove(dir.file("Schedule"));
     ASSERT_TRUE(eventually([&] { return failures > 0; }));
 
     watch.Stop();
-    EXPECT_FALSE(watch.Start(dir.file("Schedule"), [](bool, const std::string&) {}, error));
+    EXPECT_FALSE(watch.Start(
+        dir.file("Schedule"), [](bool, const std::string&) {}, error));
     EXPECT_EQ(error, std::to_string(ENOENT));
-    writeFile(dir.file("file"), "x");   // a file where the folder belongs
-    EXPECT_FALSE(watch.Start(dir.file("file"), [](bool, const std::string&) {}, error));
+    writeFile(dir.file("file"), "x");  // a file where the folder belongs
+    EXPECT_FALSE(watch.Start(
+        dir.file("file"), [](bool, const std::string&) {}, error));
 }
 
 }  // namespace

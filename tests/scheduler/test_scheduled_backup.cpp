@@ -94,10 +94,10 @@ protected:
         set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
         log = data.dataFolder() + "Log/HalvoraClock.log";
         ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {"db01", services().mysqlHost, services().mysqlPort, services().mysqlUser,
-                              services().mysqlPassword}));
+        EXPECT_TRUE(exec_sql(
+            "insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+            "values (?, ?, ?, ?, ?, 0)",
+            {"db01", services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
         close_and_unlock_catalog();
     }
     void TearDown() override
@@ -188,8 +188,8 @@ TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
     // A job the manager adds later, announced by the notice. Its table is held
     // locked, so its agent is still running while the service is asked to reload.
     const std::string database = uniqueName("scheduled");
-    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database +
-                        "`.t (n int); INSERT INTO `" + database + "`.t VALUES (7), (11)")
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database + "`.t (n int); INSERT INTO `" +
+                        database + "`.t VALUES (7), (11)")
                   .exitCode,
               0);
     TableLock held("`" + database + "`.t");
@@ -254,7 +254,8 @@ TEST_F(ScheduledBackup, SignalsToTheServicesProcessGroupNeverReachARunningJob)
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, argv, environ), 0);
     posix_spawnattr_destroy(&attr);
     ChildGuard guard{pid};
-    ASSERT_TRUE(eventually([&] { return agentRunning(pid) && newestSessionWaitingOnLock(database) > 0; })) << readFile(log);
+    ASSERT_TRUE(eventually([&] { return agentRunning(pid) && newestSessionWaitingOnLock(database) > 0; }))
+        << readFile(log);
 
     ASSERT_EQ(kill(-pid, SIGHUP), 0);
     EXPECT_TRUE(eventually([&] { return contains(log, "Data Updated!  Reload Scheduled jobs."); }));

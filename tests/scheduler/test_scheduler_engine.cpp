@@ -159,7 +159,7 @@ protected:
     {
         clock.wall = at("2024-03-01 10:00:00");
         std::string error;
-        EXPECT_TRUE(catalog.Connect(error)) << error;   // a new catalogue, built by the shared ladder
+        EXPECT_TRUE(catalog.Connect(error)) << error;  // a new catalogue, built by the shared ladder
         catalog.Disconnect();
     }
 
@@ -198,19 +198,19 @@ protected:
     THalvoraSchedulerEngine& engine()
     {
         if (!engine_) {
-            engine_ = std::make_unique<THalvoraSchedulerEngine>(SchedulerEngineHost{
-                .clock = &clock,
-                .timers = &timers,
-                .log = &log,
-                .catalog = &catalog,
-                .lock = &lock,
-                .watch = &watch,
-                .start_agent =
-                    [this](const std::vector<std::string>& argv) {
-                        started.push_back(argv);
-                        return start_error;
-                    },
-                .schedule_folder = dir.path() + "/Schedule/"});
+            engine_ = std::make_unique<THalvoraSchedulerEngine>(
+                SchedulerEngineHost{.clock = &clock,
+                                    .timers = &timers,
+                                    .log = &log,
+                                    .catalog = &catalog,
+                                    .lock = &lock,
+                                    .watch = &watch,
+                                    .start_agent =
+                                        [this](const std::vector<std::string>& argv) {
+                                            started.push_back(argv);
+                                            return start_error;
+                                        },
+                                    .schedule_folder = dir.path() + "/Schedule/"});
             engine_->StartEngine();
         }
         return *engine_;
@@ -251,7 +251,7 @@ TEST_F(SchedulerEngineTest, JobDueInHalfAnHourIsArmedStartedAndPlannedAgain)
 
     timers.advance(3000);
     EXPECT_EQ(nextRunTime(id), "2024-03-02 10:30:00");
-    EXPECT_FALSE(jobTimer(id)->active());   // a day away: a later refresh arms it
+    EXPECT_FALSE(jobTimer(id)->active());  // a day away: a later refresh arms it
     EXPECT_EQ(lock.depth, 0);
 }
 
@@ -270,7 +270,7 @@ TEST_F(SchedulerEngineTest, JobDueInTwoHoursIsArmedOnlyByARefreshWithinTheHour)
     }
     ASSERT_TRUE(jobTimer(id)->active());
     const int64_t refresh = THalvoraSchedulerEngine::kRefreshMs;
-    const int64_t arming_refresh = (3600 * 1000 / refresh + 1) * refresh;   // the first one under an hour before
+    const int64_t arming_refresh = (3600 * 1000 / refresh + 1) * refresh;  // the first one under an hour before
     EXPECT_EQ(waited, (arming_refresh + 999) / 1000 * 1000);
     timers.advance(7200 * 1000 - waited + 1000);
     EXPECT_EQ(started.size(), 1u);
@@ -285,10 +285,10 @@ TEST_F(SchedulerEngineTest, RefreshKeepsItemsDueWithinNineSecondsAndRebuildsTheR
     EXPECT_EQ(nextRunTime(stale), "");
     EXPECT_EQ(log.count("stale: Get next time second =0 "), 1);
     const SCHE_ITEM* kept = engine().FindItem(soon);
-    exec("update tbljob set schedule='" + schedule("0", "2024-03-01", "10:00:06") + "' where id=" +
-         std::to_string(soon));
-    exec("update tbljob set schedule='" + schedule("0", "2024-03-01", "10:30:00") + "' where id=" +
-         std::to_string(later));
+    exec("update tbljob set schedule='" + schedule("0", "2024-03-01", "10:00:06") +
+         "' where id=" + std::to_string(soon));
+    exec("update tbljob set schedule='" + schedule("0", "2024-03-01", "10:30:00") +
+         "' where id=" + std::to_string(later));
     log.lines.clear();
     engine().RefreshSchedules(true);
     EXPECT_EQ(engine().FindItem(soon), kept);
@@ -305,7 +305,7 @@ TEST_F(SchedulerEngineTest, StartIsSkippedWhenTheWallClockJumped)
     engine();
     ASSERT_EQ(jobTimer(id)->interval(), 11000);
     timers.advance(10500);
-    clock.wall += 1.0 / 24;   // the wall clock moves an hour on; real time does not
+    clock.wall += 1.0 / 24;  // the wall clock moves an hour on; real time does not
     timers.advance(500);
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(log.count("System time changed , winter time or summer time"), 1);
@@ -334,7 +334,7 @@ TEST_F(SchedulerEngineTest, ALateClockCheckOnABusyMachineIsNoClockChange)
 {
     addJob("calm", schedule("1", "2024-03-01", "11:00:00"));
     engine();
-    clock.pass(30000);   // the loop was busy: both clocks moved, no timer ran
+    clock.pass(30000);  // the loop was busy: both clocks moved, no timer ran
     timers.advance(0);
     EXPECT_EQ(log.count("User changed system time."), 0);
 }
@@ -343,7 +343,7 @@ TEST_F(SchedulerEngineTest, ATimerFiringEarlyWaitsForTheRest)
 {
     const int id = addJob("early", schedule("0", "2024-03-01", "10:10:00"));
     engine();
-    auto* host_timer = timers.timers_.back();   // the job's own host timer
+    auto* host_timer = timers.timers_.back();  // the job's own host timer
     clock.pass(100 * 1000);
     host_timer->fire();
     EXPECT_TRUE(started.empty());
@@ -408,8 +408,7 @@ TEST_F(SchedulerEngineTest, ScheduleNoticesAreDebouncedAndSurviveAWatchFailure)
     const int id = addJob("edited", schedule("1", "2024-03-01", "11:00:00"));
     engine();
     ASSERT_TRUE(watch.callback);
-    exec("update tbljob set schedule='" + schedule("1", "2024-03-01", "11:30:00") + "' where id=" +
-         std::to_string(id));
+    exec("update tbljob set schedule='" + schedule("1", "2024-03-01", "11:30:00") + "' where id=" + std::to_string(id));
     watch.callback(false, "");
     timers.advance(1500);
     watch.callback(false, "");
@@ -421,8 +420,7 @@ TEST_F(SchedulerEngineTest, ScheduleNoticesAreDebouncedAndSurviveAWatchFailure)
 
     // A change, then the watch breaks before the quiet time is over: the
     // watch restarts and the change is still refreshed.
-    exec("update tbljob set schedule='" + schedule("1", "2024-03-01", "11:45:00") + "' where id=" +
-         std::to_string(id));
+    exec("update tbljob set schedule='" + schedule("1", "2024-03-01", "11:45:00") + "' where id=" + std::to_string(id));
     watch.callback(false, "");
     watch.callback(true, "Input/output error");
     timers.advance(2000);

@@ -49,7 +49,7 @@ TEST(ServiceLog, OverSizeFileIsEmptiedAtStartAndTestedOnceEvery101Lines)
     CFileLog log;
     EXPECT_EQ(readFile(path).rfind("----------------------------Begin[ ", 0), 0u);
 
-    for (int i = 0; i < 100; ++i) log.Entry(__FILE__, __LINE__, "line");   // 101 lines with the banner
+    for (int i = 0; i < 100; ++i) log.Entry(__FILE__, __LINE__, "line");  // 101 lines with the banner
     growBeyondLimit(path);
     log.Entry(__FILE__, __LINE__, "tested before this one");
     EXPECT_LT(sizeOf(path), 1000);

@@ -89,10 +89,7 @@ PressedButtons::~PressedButtons()
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
 }
 
-QStringList PressedButtons::take()
-{
-    return std::exchange(pressed_, {});
-}
+QStringList PressedButtons::take() { return std::exchange(pressed_, {}); }
 
 ClosedDialogs::ClosedDialogs() : timer_(std::make_unique<QTimer>())
 {
@@ -108,10 +105,7 @@ ClosedDialogs::ClosedDialogs() : timer_(std::make_unique<QTimer>())
 
 ClosedDialogs::~ClosedDialogs() = default;
 
-QStringList ClosedDialogs::take()
-{
-    return std::exchange(closed_, {});
-}
+QStringList ClosedDialogs::take() { return std::exchange(closed_, {}); }
 
 QStringList push_button_names(const QWidget* window)
 {

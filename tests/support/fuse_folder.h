@@ -28,8 +28,9 @@ public:
             error_ = errno;
             return;
         }
-        const std::string options = "fd=" + std::to_string(fd_) + ",rootmode=40755,user_id=" +
-                                    std::to_string(::getuid()) + ",group_id=" + std::to_string(::getgid());
+        const std::string options = "fd=" + std::to_string(fd_) +
+                                    ",rootmode=40755,user_id=" + std::to_string(::getuid()) +
+                                    ",group_id=" + std::to_string(::getgid());
         if (::mount("halvora-test", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
             error_ = errno;
             return;
@@ -56,7 +57,7 @@ private:
         std::vector<char> buffer(1 << 17);
         for (;;) {
             const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-            if (got < 0 && (errno == EINTR || errno == ENOENT)) continue;   // ENOENT: an interrupted request
+            if (got < 0 && (errno == EINTR || errno == ENOENT)) continue;  // ENOENT: an interrupted request
             if (got < static_cast<ssize_t>(sizeof(fuse_in_header))) return;
             fuse_in_header in;
             std::memcpy(&in, buffer.data(), sizeof in);
@@ -97,7 +98,7 @@ private:
         case FUSE_LOOKUP: return Reply(in, -ENOENT, nullptr, 0);
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
-        case FUSE_INTERRUPT: return;   // answered by no reply
+        case FUSE_INTERRUPT: return;  // answered by no reply
         default: return Reply(in, -ENOSYS, nullptr, 0);
         }
     }

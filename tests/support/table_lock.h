@@ -27,7 +27,7 @@ public:
     TableLock& operator=(const TableLock&) = delete;
     void release()
     {
-        if (mysql_) mysql_close(mysql_);   // ends the session and with it the lock
+        if (mysql_) mysql_close(mysql_);  // ends the session and with it the lock
         mysql_ = nullptr;
     }
 
@@ -40,8 +40,8 @@ private:
 // even when the server ends the wait of a session whose client was killed meanwhile.
 inline int newestSessionWaitingOnLock(const std::string& database)
 {
-    RunResult r = mysqlExec("SELECT COALESCE(MAX(id), 0) FROM information_schema.processlist WHERE db = '" +
-                            database + "' AND state LIKE 'Waiting for table%'");
+    RunResult r = mysqlExec("SELECT COALESCE(MAX(id), 0) FROM information_schema.processlist WHERE db = '" + database +
+                            "' AND state LIKE 'Waiting for table%'");
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
 }
 

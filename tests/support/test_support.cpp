@@ -5,16 +5,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <netinet/in.h>
 #include <mutex>
-#include <csignal>
-#include <dirent.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -200,10 +200,15 @@ RunResult mysqlExecAt(int port, const std::vector<std::string>& tls, const std::
                       const std::string& database)
 {
     const Services& s = services();
-    std::vector<std::string> argv = {"mysql", "--no-defaults", "-h" + s.mysqlHost,
-                                     "-P" + std::to_string(port), "-u" + s.mysqlUser,
-                                     "-p" + s.mysqlPassword, "--default-character-set=utf8mb4",
-                                     "--batch", "--skip-column-names"};
+    std::vector<std::string> argv = {"mysql",
+                                     "--no-defaults",
+                                     "-h" + s.mysqlHost,
+                                     "-P" + std::to_string(port),
+                                     "-u" + s.mysqlUser,
+                                     "-p" + s.mysqlPassword,
+                                     "--default-character-set=utf8mb4",
+                                     "--batch",
+                                     "--skip-column-names"};
     argv.insert(argv.end(), tls.begin(), tls.end());
     if (!database.empty()) argv.push_back("--database=" + database);
     return run(argv, sql);

@@ -11,29 +11,29 @@ struct Services {
     std::string mysqlHost;
     int mysqlPort = 0;
     std::string mysqlSocket;
-    std::string mysqlUser, mysqlPassword;             // full rights
-    std::string hostileUser, hostilePassword;         // password with blank, quote, backslash, $
-    std::string readerUser, readerPassword;           // SELECT only
-    std::string mysqlCa;                              // CA of the server's TLS certificate
+    std::string mysqlUser, mysqlPassword;      // full rights
+    std::string hostileUser, hostilePassword;  // password with blank, quote, backslash, $
+    std::string readerUser, readerPassword;    // SELECT only
+    std::string mysqlCa;                       // CA of the server's TLS certificate
     // A second server with the same data that refuses connections without TLS; its
     // certificate comes from a CA of its own (mysqlCa did not sign it).
     int tlsPort = 0;
-    std::string tlsUser, tlsPassword;                 // REQUIRE X509, full rights
-    std::string tlsCa;                                // CA of that server and of the client certificate
-    std::string tlsCert, tlsKey;                      // client certificate and key of tlsUser
+    std::string tlsUser, tlsPassword;  // REQUIRE X509, full rights
+    std::string tlsCa;                 // CA of that server and of the client certificate
+    std::string tlsCert, tlsKey;       // client certificate and key of tlsUser
     std::string smtpHost;
-    int smtpPort = 0;                                 // open listener
-    int smtpAuthPort = 0;                             // requires AUTH LOGIN
+    int smtpPort = 0;      // open listener
+    int smtpAuthPort = 0;  // requires AUTH LOGIN
     std::string smtpUser, smtpPassword;
-    std::string smtpSpool;                            // <n>.eml and <n>.json per message
+    std::string smtpSpool;  // <n>.eml and <n>.json per message
 };
 
 // Loads services.env once; fails the calling test when the fixture is not up.
 const Services& services();
 
-std::string binDir();      // the program folder of the build
-std::string sourceDir();   // the source tree
-std::string envDir();      // where the fixture keeps its state
+std::string binDir();     // the program folder of the build
+std::string sourceDir();  // the source tree
+std::string envDir();     // where the fixture keeps its state
 
 // A fresh folder below /tmp, removed with everything in it when the object dies.
 class TempDir {
@@ -66,7 +66,7 @@ private:
 };
 
 struct RunResult {
-    int exitCode = -1;   // -1 when the program could not be started or was killed
+    int exitCode = -1;  // -1 when the program could not be started or was killed
     std::string out;
     std::string err;
 };

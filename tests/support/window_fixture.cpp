@@ -59,10 +59,7 @@ QColor line_color(const QTextEdit* edit, int line)
     return block.begin().fragment().charFormat().foreground().color();
 }
 
-bool wait_until(const std::function<bool()>& condition, int limit_ms)
-{
-    return QTest::qWaitFor(condition, limit_ms);
-}
+bool wait_until(const std::function<bool()>& condition, int limit_ms) { return QTest::qWaitFor(condition, limit_ms); }
 
 // --- ScriptedDialogs -----------------------------------------------------------
 

@@ -117,8 +117,8 @@ private:
 class RealMessageBoxes {
 public:
     struct Shown {
-        QString text;              // as the box's label holds it
-        Qt::TextFormat format;     // the label's text format
+        QString text;           // as the box's label holds it
+        Qt::TextFormat format;  // the label's text format
         QMessageBox::StandardButtons buttons;
         bool whole;  // the box on the screen, its text not cut off at its edge
     };

@@ -114,10 +114,7 @@ bool is_linux_header(const std::string& header)
     return names.count(header) != 0;
 }
 
-bool is_qt_header(const std::string& header)
-{
-    return std::regex_match(header, std::regex(R"((Qt\w*/)?Q\w+(\.h)?)"));
-}
+bool is_qt_header(const std::string& header) { return std::regex_match(header, std::regex(R"((Qt\w*/)?Q\w+(\.h)?)")); }
 
 // Widgets and GUI classes, told from Core ones by Qt's own header folders.
 bool is_qt_core_header(const std::string& header, const std::vector<std::string>& qt_core_dirs)

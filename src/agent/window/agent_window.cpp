@@ -200,7 +200,7 @@ void Tfmain::write_closing_notices()
 void Tfmain::OnJobFinished()
 {
     if (job_thread_ == nullptr) return;
-    job_thread_->wait();   // its run has returned: this is the thread's last instant
+    job_thread_->wait();  // its run has returned: this is the thread's last instant
     final_job_bytes_ = job_thread_->job_bytes;
     delete job_thread_;
     job_thread_ = nullptr;

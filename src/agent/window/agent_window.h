@@ -73,7 +73,7 @@ private:
     TSkinManager sm_;
 
     TJobThread* job_thread_ = nullptr;
-    int64_t final_job_bytes_ = 0;   // what the ended job moved
+    int64_t final_job_bytes_ = 0;  // what the ended job moved
     bool running_ = false;
     bool show_requested_ = false;
     bool close_when_ended_ = false;

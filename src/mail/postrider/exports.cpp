@@ -1,7 +1,7 @@
 // The C interface of libpostrider.so over MailMessage and MailSender.
-#include "mail/postrider_api.h"
 #include "mail/postrider/mail_message.h"
 #include "mail/postrider/mail_sender.h"
+#include "mail/postrider_api.h"
 
 #include <cstring>
 #include <new>
@@ -110,15 +110,15 @@ POSTRIDER_EXPORT int mail_sender_disconnect(postrider_sender* sender, char* erro
     });
 }
 
-POSTRIDER_EXPORT int open_mail_test(const char* server, int port, int authentication, int ssl,
-                                    const char* account, const char* password, const char* to, char* error,
-                                    const char* from)
+POSTRIDER_EXPORT int open_mail_test(const char* server, int port, int authentication, int ssl, const char* account,
+                                    const char* password, const char* to, char* error, const char* from)
 {
     return guarded(error, [&](std::string& e) {
         postrider::MailMessage message;
         message.setHeader(text(from), text(to), "", "Halvora mail server test");
         message.setBody("This message was sent to test the mail server settings.\r\n"
-                        "Server : " + text(server) + ":" + std::to_string(port) + "\r\n");
+                        "Server : " +
+                        text(server) + ":" + std::to_string(port) + "\r\n");
         postrider::MailSender sender;
         sender.setServer(text(server), port);
         sender.setAccount(authentication != 0, ssl != 0, text(account), text(password));

@@ -119,8 +119,7 @@ std::string random_hex(size_t bytes)
 std::string date_header()
 {
     static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     time_t now = time(nullptr);
     struct tm tm {};
     localtime_r(&now, &tm);
@@ -129,8 +128,7 @@ std::string date_header()
     offset = offset < 0 ? -offset : offset;
     char text[64];
     snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[tm.tm_wday], tm.tm_mday,
-             months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, sign, offset / 60,
-             offset % 60);
+             months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, sign, offset / 60, offset % 60);
     return text;
 }
 
@@ -254,10 +252,7 @@ std::string MailMessage::envelopeFrom() const
     return items.empty() ? std::string() : items.front();
 }
 
-std::vector<std::string> MailMessage::recipients() const
-{
-    return parse_address_list(to_ + "," + cc_);
-}
+std::vector<std::string> MailMessage::recipients() const { return parse_address_list(to_ + "," + cc_); }
 
 std::string MailMessage::headText() const
 {

@@ -19,8 +19,7 @@ public:
     MailMessage(const MailMessage&) = delete;
     MailMessage& operator=(const MailMessage&) = delete;
 
-    void setHeader(const std::string& from, const std::string& to, const std::string& cc,
-                   const std::string& subject);
+    void setHeader(const std::string& from, const std::string& to, const std::string& cc, const std::string& subject);
     void setBody(const std::string& body) { body_ = body; }
     bool setAttachment(const std::string& path, std::string& error);
 

@@ -22,17 +22,17 @@ class TSqlMaker;
 // sections it shares with the other job editors are its bases.
 struct TBackupJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
-    std::string jobname = mtext::kDefaultBackupJobName;   // as typed
+    std::string jobname = mtext::kDefaultBackupJobName;  // as typed
     std::string description;
-    std::string namerule;   // the name rule panel's text
+    std::string namerule;  // the name rule panel's text
     // "Databases"
     bool server_selected = false;
-    std::string servername;   // the selected server's name
-    int32_t isexclude = 0;    // item of "DB Selection": 0 include, 1 exclude
-    bool usefilter = false;   // "by filter" rather than the tree
+    std::string servername;  // the selected server's name
+    int32_t isexclude = 0;   // item of "DB Selection": 0 include, 1 exclude
+    bool usefilter = false;  // "by filter" rather than the tree
     std::string filters = mtext::kDefaultFilters;
-    std::string databases;                          // the database panel's selection text
-    std::optional<std::string> selection_error;     // the panel's check, when it fails
+    std::string databases;                       // the database panel's selection text
+    std::optional<std::string> selection_error;  // the panel's check, when it fails
     // "Backup Settings"
     int32_t contenttype = 2;
     std::string defcharset = mtext::kDefaultCharset;

@@ -100,8 +100,8 @@ std::optional<std::string> rename_backup(int id, const std::string& old_name, co
 {
     if (!move_file_no_replace(old_name, new_name)) return error_text();
     if (!dm->exec_sql("update tblbackups set backupname=? where id=?", {new_name, id}))
-        return mtext::kRenameCatalogFailed + ("update tblbackups set backupname='" + new_name +
-                                              "' where id=" + std::to_string(id));
+        return mtext::kRenameCatalogFailed +
+               ("update tblbackups set backupname='" + new_name + "' where id=" + std::to_string(id));
     return std::nullopt;
 }
 

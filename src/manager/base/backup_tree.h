@@ -11,17 +11,17 @@
 // The data of a node that lists backups: a database under "Database Level" or a
 // table under "Table Level".
 struct TBackupNodeData {
-    int level = 0;            // 0 database backups, 1 table backups
+    int level = 0;  // 0 database backups, 1 table backups
     std::string servername;
     std::string dbname;
-    std::string tablename;    // empty for level 0
+    std::string tablename;  // empty for level 0
 
     bool operator==(const TBackupNodeData&) const = default;
 };
 
 struct TBackupTreeDatabase {
     std::string name;
-    std::vector<std::string> tables;   // level 1 only
+    std::vector<std::string> tables;  // level 1 only
 };
 struct TBackupTreeServer {
     std::string name;

@@ -38,7 +38,7 @@ public:
 
 private:
     std::vector<Node>& nodes_;
-    std::unordered_map<std::string, size_t> exact_, loose_;   // emplace keeps the first
+    std::unordered_map<std::string, size_t> exact_, loose_;  // emplace keeps the first
 };
 
 void check_database(TDatabaseNode& database)
@@ -66,7 +66,7 @@ std::vector<std::string> apply_database_selection(const std::string& text, TServ
     for (const std::string& line : split_lines(text)) {
         const TDatabaseSelection item = parse_selection_line(line);
         const bool names_tables = line.find('[') != std::string::npos;
-        if (names_tables && item.tables.empty()) {   // "[" without a "]" after it
+        if (names_tables && item.tables.empty()) {  // "[" without a "]" after it
             messages.push_back(mtext::kInvalidSelectionFile);
             continue;
         }

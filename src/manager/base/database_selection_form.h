@@ -15,7 +15,7 @@ struct TTableNode {
 
 struct TDatabaseNode {
     std::string name;
-    TNodeCheck state = TNodeCheck::Unchecked;   // with tables, follows them
+    TNodeCheck state = TNodeCheck::Unchecked;  // with tables, follows them
     std::vector<TTableNode> tables;
 };
 

@@ -19,18 +19,17 @@ struct TDumpOptionRow {
 
 // In the panel's order, which is not bit order: rows 9 to 12 carry bits 14, 20, 9 and 10.
 inline constexpr TDumpOptionRow kDumpOptionRows[kDumpOptionCount] = {
-    {0, 0, false},  {0, 1, false},  {0, 2, true},   {0, 3, false},  {0, 4, false},  {0, 5, false},
-    {0, 6, false},  {0, 7, false},  {0, 8, false},  {0, 14, true},  {0, 20, false}, {0, 9, false},
-    {0, 10, true},  {1, 11, false}, {1, 12, false}, {2, 13, false}, {3, 15, false}, {3, 16, false},
-    {3, 17, false}, {3, 18, false}, {3, 19, false},
+    {0, 0, false},  {0, 1, false},  {0, 2, true},   {0, 3, false},  {0, 4, false},  {0, 5, false},  {0, 6, false},
+    {0, 7, false},  {0, 8, false},  {0, 14, true},  {0, 20, false}, {0, 9, false},  {0, 10, true},  {1, 11, false},
+    {1, 12, false}, {2, 13, false}, {3, 15, false}, {3, 16, false}, {3, 17, false}, {3, 18, false}, {3, 19, false},
 };
 
 struct TDumpOptionsForm {
-    TDumpOptionsForm();   // the panel's defaults
+    TDumpOptionsForm();  // the panel's defaults
 
-    std::array<bool, kDumpOptionCount> checked{};   // by row
-    std::string buffer_text = "8";                    // megabytes, row 19
-    std::string rows_text = "4096";                   // row 20
+    std::array<bool, kDumpOptionCount> checked{};  // by row
+    std::string buffer_text = "8";                 // megabytes, row 19
+    std::string rows_text = "4096";                // row 20
 };
 
 // Each row is checked exactly when its bit is set; bits no row carries are lost.

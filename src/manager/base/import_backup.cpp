@@ -20,15 +20,15 @@ constexpr size_t kNameLimit = 255;
 
 size_t character_count(const std::string& text)
 {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
-                                             [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
 }
 
 // The server and database a record is imported under.
 struct TImportNames {
     std::string server;
     std::string database;
-    bool typed_database = false;   // the database box's text, not the record's
+    bool typed_database = false;  // the database box's text, not the record's
 };
 
 TImportNames import_names(const TBackupInfo& info, const TImportTarget& target)

@@ -17,17 +17,17 @@ enum TBackupLevelChoice { kLevelUnknown = -1, kLevelDatabase = 0, kLevelTable = 
 
 // One listed file (the page's __backupinfo).
 struct TBackupInfo {
-    std::string folder;      // with its trailing "/"
+    std::string folder;  // with its trailing "/"
     std::string file_name;
     std::string server;
     std::string database;
     std::string table;
     int level = kLevelUnknown;
     TDateTime file_date = 0;
-    std::optional<TBackupFormat> kind;   // by extension; nothing when unknown
-    int name_check = 0;      // 0 fine; 1 no name rule; 2 no known extension; 3 both
+    std::optional<TBackupFormat> kind;  // by extension; nothing when unknown
+    int name_check = 0;                 // 0 fine; 1 no name rule; 2 no known extension; 3 both
     int64_t size = 0;
-    int catalog_id = 0;      // the tblbackups row with the same backupname; 0 none
+    int catalog_id = 0;  // the tblbackups row with the same backupname; 0 none
     std::string message;
 
     std::string full_name() const { return folder + file_name; }
@@ -70,14 +70,14 @@ void apply_correction(TBackupInfo& info, const TBackupCorrection& correction);
 
 // Where the import puts each file.
 struct TImportTarget {
-    bool new_target = false;        // "Following specified server and database."
-    std::string server;             // the selected server ("" for none)
-    bool database_selected = false; // an item of the database list is chosen
-    std::string database_text;      // the database box's text
+    bool new_target = false;         // "Following specified server and database."
+    std::string server;              // the selected server ("" for none)
+    bool database_selected = false;  // an item of the database list is chosen
+    std::string database_text;       // the database box's text
 };
 enum class TImportFocus { None, List, Server, Database };
 struct TImportCheck {
-    std::string message;            // empty: the import may run
+    std::string message;  // empty: the import may run
     TImportFocus focus = TImportFocus::None;
 };
 // The checks of "Import" on the ticked records, in their order.
@@ -92,6 +92,6 @@ int import_backup(const TBackupInfo& info, const TImportTarget& target);
 struct TDatabaseListing {
     bool connected = false;
     std::vector<std::string> names;
-    std::string message;   // the failure to show; empty when listed
+    std::string message;  // the failure to show; empty when listed
 };
 TDatabaseListing read_database_list(MYSQL_CONNECT_PARAM param);

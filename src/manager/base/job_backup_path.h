@@ -12,7 +12,7 @@
 class TSqliteQuery;
 
 struct TJobBackupPath {
-    std::string backuppath;      // as typed
+    std::string backuppath;  // as typed
     TBackupFormat backup_format = TBackupFormat::SevenZip;
 };
 

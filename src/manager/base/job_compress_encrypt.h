@@ -11,9 +11,9 @@ class TSqliteQuery;
 
 struct TJobCompressEncrypt {
     bool iscompress = false;
-    int32_t compresslevel = 1;   // 0 low, 1 medium, 2 high
+    int32_t compresslevel = 1;  // 0 low, 1 medium, 2 high
     bool encryptbackup = false;
-    std::string password;   // as typed
+    std::string password;  // as typed
     std::string confirm;
 };
 

@@ -15,7 +15,7 @@ class TSqlMaker;
 struct TJobIdentity {
     int32_t id = 0;
     bool copy = false;
-    std::string loaded_name;   // the name as loaded; empty for a new job
+    std::string loaded_name;  // the name as loaded; empty for a new job
 
     bool Updates() const { return id != 0 && !copy; }
 };

@@ -140,7 +140,8 @@ int TJobListSort::Compare(const TJobListRow& a, const TJobListRow& b) const
     int order = 0;
     if (column_ == 0)
         order = a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
-    else if (column_ > 0 && static_cast<size_t>(column_) < a.texts.size() && static_cast<size_t>(column_) < b.texts.size())
+    else if (column_ > 0 && static_cast<size_t>(column_) < a.texts.size() &&
+             static_cast<size_t>(column_) < b.texts.size())
         order = strcasecmp(a.texts[column_].c_str(), b.texts[column_].c_str());
     return order * direction_;
 }
@@ -154,8 +155,8 @@ void TJobListSort::Sort(std::vector<TJobListRow>& rows) const
 std::optional<std::string> newest_report_file(int32_t jobid)
 {
     // Reports of one second stand in the order they were written.
-    auto q = dm->open_query("select filename from tbljobreport where jobid=? order by creation_time desc, id desc limit 1",
-                            {jobid});
+    auto q = dm->open_query(
+        "select filename from tbljobreport where jobid=? order by creation_time desc, id desc limit 1", {jobid});
     if (!q) return std::nullopt;
     if (q->Eof()) return std::string();
     return Tdm::field_as_string(*q, "filename");

@@ -28,7 +28,7 @@ enum class TJobField {
 
 struct TJobColumn {
     const char* caption;
-    int width;   // pixels; 0 leaves the list's default
+    int width;  // pixels; 0 leaves the list's default
     TJobField field;
 };
 
@@ -50,7 +50,7 @@ std::string job_column_text(const TSqliteQuery& row, TJobField field);
 
 struct TJobListRow {
     int32_t id = 0;
-    std::vector<std::string> texts;   // by column, the ID column included
+    std::vector<std::string> texts;  // by column, the ID column included
 };
 
 // The jobs of one type, newest id first, through the manager's catalogue module.

@@ -45,8 +45,7 @@ void TJobListModel::SortRows(const TJobListSort& sort)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return sort.Compare(rows_[a], rows_[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sort.Compare(rows_[a], rows_[b]) < 0; });
     std::vector<int> new_row(rows_.size());
     std::vector<TJobListRow> sorted;
     sorted.reserve(rows_.size());
@@ -71,10 +70,7 @@ void TJobListModel::RemoveRow(int row)
     endRemoveRows();
 }
 
-int32_t TJobListModel::JobId(int row) const
-{
-    return row >= 0 && row < rowCount() ? rows_[row].id : 0;
-}
+int32_t TJobListModel::JobId(int row) const { return row >= 0 && row < rowCount() ? rows_[row].id : 0; }
 
 int TJobListModel::RowOfJob(int32_t id) const
 {

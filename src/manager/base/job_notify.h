@@ -17,8 +17,8 @@ enum TMailNotify { kNotifyNever = 0, kNotifyAlways = 1, kNotifyOnFailure = 2 };
 // The "Notify" tab of a job editor as it stands.
 struct TJobNotify {
     int32_t useemail = kNotifyNever;
-    bool mail_server_chosen = false;   // an item after "< Please selecte ... ... >"
-    int32_t mailserverid = 0;          // of the chosen mail server
+    bool mail_server_chosen = false;  // an item after "< Please selecte ... ... >"
+    int32_t mailserverid = 0;         // of the chosen mail server
     std::string mailto;
     std::string mailcc;
     std::string mailsubject = mtext::kDefaultSubject;

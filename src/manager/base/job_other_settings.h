@@ -9,10 +9,10 @@ class TSqlMaker;
 class TSqliteQuery;
 
 struct TJobOtherSettings {
-    bool purebackup = false;     // "Auto delete backup older than"
+    bool purebackup = false;  // "Auto delete backup older than"
     int32_t expiredperiod = 60;
-    int32_t periodunit = 2;      // 0 minutes, 1 hours, 2 days, 3 weeks, 4 months
-    std::string extra_options;   // one option a line
+    int32_t periodunit = 2;     // 0 minutes, 1 hours, 2 days, 3 weeks, 4 months
+    std::string extra_options;  // one option a line
 };
 
 void load_job_other_settings(const TSqliteQuery& row, TJobOtherSettings& other);

@@ -26,8 +26,8 @@ std::optional<std::vector<TJobReportRow>> load_job_reports(std::optional<TJobTyp
 bool delete_job_report(int id, const std::string& filename);
 
 enum class TClearReports {
-    NoFolder,   // the report folder cannot be listed: nothing was touched
-    RowsKept,   // the ".log" files are gone, the rows could not be deleted
+    NoFolder,  // the report folder cannot be listed: nothing was touched
+    RowsKept,  // the ".log" files are gone, the rows could not be deleted
     Cleared,
 };
 // Deletes every plain file of the report folder whose extension is exactly

@@ -12,8 +12,8 @@ class TSqliteQuery;
 
 struct TJobSchedule {
     bool use_schedule = false;
-    std::string schedule;                        // the schedule panel's XML
-    std::optional<std::string> schedule_error;   // the panel's check, when it fails
+    std::string schedule;                       // the schedule panel's XML
+    std::optional<std::string> schedule_error;  // the panel's check, when it fails
 };
 
 void load_job_schedule(const TSqliteQuery& row, TJobSchedule& schedule);

@@ -90,7 +90,4 @@ bool update_mail_server(const mailsever_setting& setting)
            dm->Changes() > 0;
 }
 
-bool delete_mail_server(int32_t id)
-{
-    return dm->exec_sql("delete from mailsettings where id=?", {id});
-}
+bool delete_mail_server(int32_t id) { return dm->exec_sql("delete from mailsettings where id=?", {id}); }

@@ -17,10 +17,10 @@ struct mailsever_setting {
     std::string setting_alias = mtext::kMailNewAlias;
     std::string mailserver;
     int32_t mailport = 25;
-    std::string postrider;      // the sender address
+    std::string postrider;  // the sender address
     std::string mailaccount;
-    std::string mailpassword;   // stored form
-    int32_t mailauth = 1;       // 0 none, 1 user name and password, 2 simple
+    std::string mailpassword;  // stored form
+    int32_t mailauth = 1;      // 0 none, 1 user name and password, 2 simple
     bool usessl = false;
 };
 

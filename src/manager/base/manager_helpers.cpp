@@ -19,11 +19,11 @@ struct NamedColor {
 
 // Searched in this order; the first "White" is the platform's "no colour".
 constexpr NamedColor kColors[] = {
-    {"White", kNoColor},       {"Aqua", 0xFFFF00},        {"Black", 0x000000},     {"Blue", 0xFF0000},
-    {"Dark Gray", 0x808080},   {"Fuchsia", 0xFF00FF},     {"Gray", 0x808080},      {"Green", 0x008000},
-    {"Lime green", 0x00FF00},  {"Light Gray", 0xC0C0C0},  {"Maroon", 0x000080},    {"Navy blue", 0x800000},
-    {"Olive green", 0x008080}, {"Purple", 0x800080},      {"Red", 0x0000FF},       {"Silver", 0xC0C0C0},
-    {"Teal", 0x808000},        {"White", 0xFFFFFF},       {"Yellow", 0x00FFFF},
+    {"White", kNoColor},       {"Aqua", 0xFFFF00},       {"Black", 0x000000},  {"Blue", 0xFF0000},
+    {"Dark Gray", 0x808080},   {"Fuchsia", 0xFF00FF},    {"Gray", 0x808080},   {"Green", 0x008000},
+    {"Lime green", 0x00FF00},  {"Light Gray", 0xC0C0C0}, {"Maroon", 0x000080}, {"Navy blue", 0x800000},
+    {"Olive green", 0x008080}, {"Purple", 0x800080},     {"Red", 0x0000FF},    {"Silver", 0xC0C0C0},
+    {"Teal", 0x808000},        {"White", 0xFFFFFF},      {"Yellow", 0x00FFFF},
 };
 
 // The pair as the platform's integer conversion reads "0x" + pair.
@@ -33,8 +33,8 @@ uint32_t hex_pair(const std::string& pair)
     for (char c : pair) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             throw std::invalid_argument("'0x" + pair + "' is not a valid integer value");
-        value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                               : std::toupper(c) - 'A' + 10);
+        value = value * 16 + static_cast<uint32_t>(
+                                 std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
     }
     return value;
 }
@@ -109,7 +109,4 @@ std::string get_short_version_text(const std::string& file_name)
     return short_version_text(get_file_version_text(file_name));
 }
 
-std::string job_state_text(int code)
-{
-    return code >= 0 && code < 4 ? mtext::kJobStates[code] : "";
-}
+std::string job_state_text(int code) { return code >= 0 && code < 4 ? mtext::kJobStates[code] : ""; }

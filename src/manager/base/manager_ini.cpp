@@ -8,8 +8,7 @@ std::string manager_ini_path()
     std::string path = program_file_path();
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        path.erase(dot);
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
     return path + ".ini";
 }
 

@@ -142,8 +142,8 @@ inline constexpr const char* kBackupHintCopy = "Create a new job from existing j
 
 // --- Backup job editor --------------------------------------------------------
 inline constexpr const char* kBackupEditCaption = "Backup Job Edit";
-inline constexpr const char* kBackupEditTabs[8] = {"General",  "Databases",          "Backup Settings", "Advanced Options",
-                                                   "Compress / Encrypt", "Schedule", "Notify",          "Other"};
+inline constexpr const char* kBackupEditTabs[8] = {
+    "General", "Databases", "Backup Settings", "Advanced Options", "Compress / Encrypt", "Schedule", "Notify", "Other"};
 inline constexpr const char* kJobNameLabel = "Job Name";
 inline constexpr const char* kDefaultBackupJobName = "New backup";
 inline constexpr const char* kDescriptionLabel = "Description";
@@ -168,14 +168,42 @@ inline constexpr const char* kCharsetLabel = "Charset";
 inline constexpr const char* kDefaultCharset = "<Default>";
 // The charsets after "<Default>", before their padding (see backup_charset_items).
 inline constexpr const char* kCharsetNames[36] = {
-    "Big5 Traditional Chinese", "DEC West European", "DOS West European", "HP West European",
-    "KOI8-R Relcom Russian", "cp1252 West European", "ISO 8859-2 Central European", "7bit Swedish", "US ASCII",
-    "EUC-JP Japanese", "Shift-JIS Japanese", "ISO 8859-8 Hebrew", "TIS620 Thai", "EUC-KR Korean",
-    "KOI8-U Ukrainian", "GB2312 Simplified Chinese", "ISO 8859-7 Greek", "Windows Central European",
-    "GBK Simplified Chinese", "ISO 8859-9 Turkish", "ARMSCII-8 Armenian", "UTF-8 Unicode", "UCS-2 Unicode",
-    "DOS Russian", "DOS Kamenicky Czech-Slovak", "Mac Central European", "Mac West European",
-    "DOS Central European", "ISO 8859-13 Baltic", "Windows Cyrillic", "Windows Arabic", "Windows Baltic",
-    "Binary pseudo charset", "GEOSTD8 Georgian", "SJIS for Windows Japanese", "UJIS for Windows Japanese",
+    "Big5 Traditional Chinese",
+    "DEC West European",
+    "DOS West European",
+    "HP West European",
+    "KOI8-R Relcom Russian",
+    "cp1252 West European",
+    "ISO 8859-2 Central European",
+    "7bit Swedish",
+    "US ASCII",
+    "EUC-JP Japanese",
+    "Shift-JIS Japanese",
+    "ISO 8859-8 Hebrew",
+    "TIS620 Thai",
+    "EUC-KR Korean",
+    "KOI8-U Ukrainian",
+    "GB2312 Simplified Chinese",
+    "ISO 8859-7 Greek",
+    "Windows Central European",
+    "GBK Simplified Chinese",
+    "ISO 8859-9 Turkish",
+    "ARMSCII-8 Armenian",
+    "UTF-8 Unicode",
+    "UCS-2 Unicode",
+    "DOS Russian",
+    "DOS Kamenicky Czech-Slovak",
+    "Mac Central European",
+    "Mac West European",
+    "DOS Central European",
+    "ISO 8859-13 Baltic",
+    "Windows Cyrillic",
+    "Windows Arabic",
+    "Windows Baltic",
+    "Binary pseudo charset",
+    "GEOSTD8 Georgian",
+    "SJIS for Windows Japanese",
+    "UJIS for Windows Japanese",
 };
 inline constexpr const char* kOutputGroup = "Output";
 inline constexpr const char* kOutputSql = "SQL Script Data .";
@@ -290,8 +318,9 @@ inline constexpr const char* kImportToggle = "Toggle";
 inline constexpr const char* kImportToggleHint = "Toggle selection";
 inline constexpr const char* kImportCorrect = "Correct Backup Information";
 inline constexpr const char* kImportCorrectHint = "Reload existing backup.";
-inline constexpr const char* kImportColumns[8] = {"Backup",       "Backup Level", "Source Server",      "Source Database",
-                                                  "Source Table", "Size",         "Already in catalog", "Message"};
+inline constexpr const char* kImportColumns[8] = {
+    "Backup",       "Backup Level", "Source Server",      "Source Database",
+    "Source Table", "Size",         "Already in catalog", "Message"};
 inline constexpr const char* kImportDirectory = "Directory : ";
 inline constexpr const char* kImportError = "Error : ";
 inline constexpr const char* kImportNoSelection = "No selection";
@@ -422,16 +451,43 @@ inline constexpr const char* kRestoreLatestBackup = "Select the latest backups t
 inline constexpr const char* kRestoreChosenBackup = "Select following backup to restore: ";
 inline constexpr const char* kRestoreBackupColumns[3] = {"Creation Date", "Backup", "Size (Bytes)"};
 // The restore panel's charset list, item 0 first, as the agent's table knows them.
-inline constexpr const char* kRestoreCharsets[37] = {
-    "<Default>", "UTF-8 Unicode", "GBK Simplified Chinese", "GB2312 Simplified Chinese",
-    "Big5 Traditional Chinese", "DEC West European", "DOS West European", "HP West European",
-    "KOI8-R Relcom Russian", "cp1252 West European", "ISO 8859-2 Central European", "7bit Swedish", "US ASCII",
-    "EUC-JP Japanese", "Shift-JIS Japanese", "ISO 8859-8 Hebrew", "TIS620 Thai", "EUC-KR Korean",
-    "KOI8-U Ukrainian", "ISO 8859-7 Greek", "Windows Central European", "ISO 8859-9 Turkish",
-    "ARMSCII-8 Armenian", "UCS-2 Unicode", "DOS Russian", "DOS Kamenicky Czech-Slovak", "Mac Central European",
-    "Mac West European", "DOS Central European", "ISO 8859-13 Baltic", "Windows Cyrillic", "Windows Arabic",
-    "Windows Baltic", "Binary pseudo charset", "GEOSTD8 Georgian", "SJIS for Windows Japanese",
-    "UJIS for Windows Japanese"};
+inline constexpr const char* kRestoreCharsets[37] = {"<Default>",
+                                                     "UTF-8 Unicode",
+                                                     "GBK Simplified Chinese",
+                                                     "GB2312 Simplified Chinese",
+                                                     "Big5 Traditional Chinese",
+                                                     "DEC West European",
+                                                     "DOS West European",
+                                                     "HP West European",
+                                                     "KOI8-R Relcom Russian",
+                                                     "cp1252 West European",
+                                                     "ISO 8859-2 Central European",
+                                                     "7bit Swedish",
+                                                     "US ASCII",
+                                                     "EUC-JP Japanese",
+                                                     "Shift-JIS Japanese",
+                                                     "ISO 8859-8 Hebrew",
+                                                     "TIS620 Thai",
+                                                     "EUC-KR Korean",
+                                                     "KOI8-U Ukrainian",
+                                                     "ISO 8859-7 Greek",
+                                                     "Windows Central European",
+                                                     "ISO 8859-9 Turkish",
+                                                     "ARMSCII-8 Armenian",
+                                                     "UCS-2 Unicode",
+                                                     "DOS Russian",
+                                                     "DOS Kamenicky Czech-Slovak",
+                                                     "Mac Central European",
+                                                     "Mac West European",
+                                                     "DOS Central European",
+                                                     "ISO 8859-13 Baltic",
+                                                     "Windows Cyrillic",
+                                                     "Windows Arabic",
+                                                     "Windows Baltic",
+                                                     "Binary pseudo charset",
+                                                     "GEOSTD8 Georgian",
+                                                     "SJIS for Windows Japanese",
+                                                     "UJIS for Windows Japanese"};
 inline constexpr const char* kRestoreToGroup = "Restore to";
 inline constexpr const char* kTargetServerLabel = "Target Server";
 inline constexpr const char* kTargetDatabaseLabel = "Target Database";
@@ -524,7 +580,8 @@ inline constexpr const char* kScheduleEvery = "Run the job every";
 inline constexpr const char* kScheduleUntil = "Until";
 inline constexpr const char* kSchedulePause = "Pause";
 inline constexpr const char* kScheduleBadDate = "Failed to convert string to a date : string=";
-inline constexpr const char* kScheduleBadDateHint = "Please change the system format to yyyy/mm/dd and try it once again.";
+inline constexpr const char* kScheduleBadDateHint =
+    "Please change the system format to yyyy/mm/dd and try it once again.";
 inline constexpr const char* kScheduleNoWeekday = "Please select a weekday.";
 inline constexpr const char* kScheduleNoMonth = "Please select a month.";
 inline constexpr const char* kScheduleNoMonthDay = "Please select a month day.";
@@ -596,7 +653,7 @@ inline constexpr const char* kMailListRefreshHint = "Refresh email server settin
 inline constexpr const char* kMailListClose = "Close";
 inline constexpr const char* kMailListCloseHint = "Close this window";
 inline constexpr const char* kMailColumns[6] = {"Name / Alias",     "Mail Server", "Port",
-                                                 "Outgong Mail Box", "User Name",   "Requires authentication"};
+                                                "Outgong Mail Box", "User Name",   "Requires authentication"};
 inline constexpr const char* kMailYes = "Yes";
 inline constexpr const char* kMailNo = "No";
 inline constexpr const char* kMailNewAlias = "New Mail Server";
@@ -618,8 +675,8 @@ inline constexpr const char* kMailConfirmLabel = "Confirm";
 inline constexpr const char* kMailSslBox = "The server requires SSL connection.";
 inline constexpr const char* kMailAuthGroup = "Authentication Type";
 inline constexpr const char* kMailAuthTypes[3] = {"No authentication is required",
-                                                   "Use the username and password authentication",
-                                                   "Simple authentication is required"};
+                                                  "Use the username and password authentication",
+                                                  "Simple authentication is required"};
 inline constexpr const char* kMailOk = "OK";
 inline constexpr const char* kMailCancel = "Cancel";
 inline constexpr const char* kMailTestSettings = "Test Settings";
@@ -667,9 +724,9 @@ inline constexpr const char* kSyncHintNew = "New sync job";
 inline constexpr const char* kSyncHintEdit = "Edit select job";
 inline constexpr const char* kSyncHintCopy = "Create new job from existing";
 inline constexpr const char* kSyncEditCaption = "Synchronization Job Edit";
-inline constexpr const char* kSyncEditTabs[9] = {"General",  "Source && Destination", "Sync Settings",
-                                                 "Backup",   "Options",               "Compress && Encrypt",
-                                                 "Schedule", "Notify",                "Other"};
+inline constexpr const char* kSyncEditTabs[9] = {"General", "Source && Destination", "Sync Settings", "Backup",
+                                                 "Options", "Compress && Encrypt",   "Schedule",      "Notify",
+                                                 "Other"};
 inline constexpr const char* kDefaultSyncJobName = "New Job";
 inline constexpr const char* kSyncSourceLabel = "Source Server";
 inline constexpr const char* kSyncTargetLabel = "Target Server";

@@ -5,8 +5,8 @@
 
 struct TNameRuleForm {
     bool custom = false;
-    std::string pattern;   // the custom edit, kept while "Default" is chosen
-    TNameRuleForm();       // "Default", with the example pattern in the edit
+    std::string pattern;  // the custom edit, kept while "Default" is chosen
+    TNameRuleForm();      // "Default", with the example pattern in the edit
 };
 
 // An empty text changes nothing; "0..." selects the default and keeps the edit.

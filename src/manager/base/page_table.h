@@ -30,7 +30,7 @@ enum TNavGroup {
 
 struct TNavGroupDescriptor {
     const char* caption;
-    const char* frame_name;   // object name of the frame that holds the group's links
+    const char* frame_name;  // object name of the frame that holds the group's links
 };
 
 inline constexpr std::array<TNavGroupDescriptor, kNavGroupCount> kNavGroups = {{
@@ -58,19 +58,34 @@ struct TPageDescriptor {
 };
 
 inline constexpr std::array<TPageDescriptor, kPageCount> kPages = {{
-    {.index = kBackupPage, .title = mtext::kPageTitles[kBackupPage], .group = kQuickStartGroup,
+    {.index = kBackupPage,
+     .title = mtext::kPageTitles[kBackupPage],
+     .group = kQuickStartGroup,
      .link_name = "lnkbackup"},
-    {.index = kRestorePage, .title = mtext::kPageTitles[kRestorePage], .group = kQuickStartGroup,
+    {.index = kRestorePage,
+     .title = mtext::kPageTitles[kRestorePage],
+     .group = kQuickStartGroup,
      .link_name = "lnkrestore"},
     {.index = kSyncPage, .title = mtext::kPageTitles[kSyncPage], .group = kQuickStartGroup, .link_name = "lnksync"},
-    {.index = kJobReportPage, .title = mtext::kPageTitles[kJobReportPage], .group = kQuickStartGroup,
+    {.index = kJobReportPage,
+     .title = mtext::kPageTitles[kJobReportPage],
+     .group = kQuickStartGroup,
      .link_name = "lnkreport"},
-    {.index = kManageBackupPage, .title = mtext::kPageTitles[kManageBackupPage], .group = kUtilitiesGroup,
-     .link_name = "lnkmanage", .link_text = mtext::kNavManageBackup},
-    {.index = kImportBackupPage, .title = mtext::kPageTitles[kImportBackupPage], .group = kUtilitiesGroup,
-     .link_name = "lnkimport", .instructions = true},
-    {.index = kServerPage, .title = mtext::kPageTitles[kServerPage], .group = kConfigureGroup,
-     .link_name = "lnkserver", .menu_text = mtext::kMenuConfigureServer},
+    {.index = kManageBackupPage,
+     .title = mtext::kPageTitles[kManageBackupPage],
+     .group = kUtilitiesGroup,
+     .link_name = "lnkmanage",
+     .link_text = mtext::kNavManageBackup},
+    {.index = kImportBackupPage,
+     .title = mtext::kPageTitles[kImportBackupPage],
+     .group = kUtilitiesGroup,
+     .link_name = "lnkimport",
+     .instructions = true},
+    {.index = kServerPage,
+     .title = mtext::kPageTitles[kServerPage],
+     .group = kConfigureGroup,
+     .link_name = "lnkserver",
+     .menu_text = mtext::kMenuConfigureServer},
 }};
 
 constexpr bool pages_in_index_order()

@@ -37,12 +37,6 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines)
     return true;
 }
 
-std::string report_state_text(int state)
-{
-    return state >= 0 && state < 4 ? mtext::kReportStates[state] : "";
-}
+std::string report_state_text(int state) { return state >= 0 && state < 4 ? mtext::kReportStates[state] : ""; }
 
-std::string report_type_text(int type)
-{
-    return type >= 0 && type < 3 ? mtext::kReportJobTypes[type] : "";
-}
+std::string report_type_text(int type) { return type >= 0 && type < 3 ? mtext::kReportJobTypes[type] : ""; }

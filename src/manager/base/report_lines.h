@@ -12,7 +12,7 @@ inline constexpr int kNoLevel = -1;
 
 struct TReportRun {
     int level = kNoLevel;
-    std::string text;   // the line from its third character on
+    std::string text;  // the line from its third character on
 
     bool operator==(const TReportRun&) const = default;
 };

@@ -19,7 +19,7 @@ class TSqlMaker;
 // sections it shares with the other job editors are its bases.
 struct TRestoreJobForm : TJobSchedule, TJobNotify {
     // "General"
-    std::string jobname = mtext::kDefaultRestoreJobName;   // as typed
+    std::string jobname = mtext::kDefaultRestoreJobName;  // as typed
     std::string description;
     // "Backups": the selection panel's restore XML and display text, or why the
     // panel could not store its edits.

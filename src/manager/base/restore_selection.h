@@ -19,16 +19,16 @@
 // table level. A new record restores into the same server and database, from
 // the newest backup at run time.
 struct resnode_data {
-    int32_t level = 0;   // 0 whole database, 1 one table
+    int32_t level = 0;  // 0 whole database, 1 one table
     std::string servername;
     std::string dbname;
-    std::string tablename;   // empty at level 0
+    std::string tablename;  // empty at level 0
     std::string target_server;
     std::string target_dbname;
-    int32_t backup_selection = 0;   // 0 the newest backup at run time, 1 the chosen one
-    int32_t backup_id = 0;          // tblbackups id of the chosen backup
-    std::string backupset;          // its file path
-    std::string charset;            // caption from the charset list; empty until stored
+    int32_t backup_selection = 0;  // 0 the newest backup at run time, 1 the chosen one
+    int32_t backup_id = 0;         // tblbackups id of the chosen backup
+    std::string backupset;         // its file path
+    std::string charset;           // caption from the charset list; empty until stored
     int32_t overwrite = 0;
 };
 
@@ -38,7 +38,7 @@ enum TRestoreImage { kImageRoot, kImageDatabaseLevel, kImageTableLevel, kImageSe
 struct TRestoreTreeNode {
     std::string caption;
     int image = kImageRoot;
-    int record = -1;   // index of the node's record; -1 for a node without one
+    int record = -1;  // index of the node's record; -1 for a node without one
     std::vector<TRestoreTreeNode> children;
 };
 
@@ -51,9 +51,9 @@ TRestoreTreeNode load_restore_tree(std::vector<resnode_data>& records);
 // One successful SQL backup a node can restore from.
 struct TNodeBackup {
     int32_t id = 0;
-    std::string creation;     // creationtime as stored
-    std::string backupname;   // the file
-    std::string size;         // of the file now, with thousands separators; "0" when it is gone
+    std::string creation;    // creationtime as stored
+    std::string backupname;  // the file
+    std::string size;        // of the file now, with thousands separators; "0" when it is gone
 };
 
 // The node's backups, newest first; none when the query failed.
@@ -65,11 +65,11 @@ int find_node_backup(const std::vector<TNodeBackup>& backups, const std::string&
 
 // What the panel's controls hold for the node they show.
 struct TNodeEdits {
-    bool latest = true;                    // "Select the latest backups to restore."
-    std::optional<TNodeBackup> backup;     // the checked backup of the list
-    std::optional<std::string> target_server;   // the selected target server
-    std::string target_dbname;             // as typed
-    std::string charset;                   // the selected charset's caption
+    bool latest = true;                        // "Select the latest backups to restore."
+    std::optional<TNodeBackup> backup;         // the checked backup of the list
+    std::optional<std::string> target_server;  // the selected target server
+    std::string target_dbname;                 // as typed
+    std::string charset;                       // the selected charset's caption
     bool overwrite = false;
 };
 
@@ -84,7 +84,7 @@ void apply_target_edits(const TNodeEdits& edits, resnode_data& record);
 
 // A checked node with a record, in the tree's top-to-bottom order.
 struct TChosenNode {
-    std::string caption;   // the node's text
+    std::string caption;  // the node's text
     const resnode_data* record = nullptr;
 };
 

@@ -57,7 +57,7 @@ bool read_date(const std::string& text, TDateTime& date)
     try {
         return parse_date(text, date);
     } catch (const std::exception&) {
-        return false;   // three numbers that form no date
+        return false;  // three numbers that form no date
     }
 }
 
@@ -75,7 +75,8 @@ int schedule_type_item(int32_t code)
     return kItemWeekly;
 }
 
-TScheduleForm::TScheduleForm(TDateTime now) : start_date(DateOf(now)), start_time(TimeOf(now)), until(EncodeTime(23, 59, 59))
+TScheduleForm::TScheduleForm(TDateTime now)
+    : start_date(DateOf(now)), start_time(TimeOf(now)), until(EncodeTime(23, 59, 59))
 {
     weekdays.fill(true);
 }
@@ -110,7 +111,8 @@ TScheduleLoad load_schedule(const std::string& text, TScheduleForm& form)
     const pugi::xml_node root = doc.document_element();
     if (!parsed || !root) {
         load.loaded = false;
-        load.message = std::string(mtext::kScheduleUnreadable) + (parsed ? "No document element" : parsed.description());
+        load.message = std::string(mtext::kScheduleUnreadable) +
+                       (parsed ? "No document element" : parsed.description());
         return load;
     }
     const auto child = [&root](const char* name, const char* default_text) {

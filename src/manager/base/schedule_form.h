@@ -27,15 +27,15 @@ struct TScheduleForm {
     explicit TScheduleForm(TDateTime now = Now());
 
     int type_item = kItemWeekly;
-    TDateTime start_date = 0;   // the date part counts
-    TDateTime start_time = 0;   // the time of day counts
-    std::string delay = "1";    // as typed
-    std::array<bool, 7> weekdays{};                 // Monday .. Sunday
-    std::array<bool, 12> months{};                  // January .. December
-    std::array<bool, kMonthDayCount> monthdays{};   // day 1 .. 31, then the last day
+    TDateTime start_date = 0;                      // the date part counts
+    TDateTime start_time = 0;                      // the time of day counts
+    std::string delay = "1";                       // as typed
+    std::array<bool, 7> weekdays{};                // Monday .. Sunday
+    std::array<bool, 12> months{};                 // January .. December
+    std::array<bool, kMonthDayCount> monthdays{};  // day 1 .. 31, then the last day
     bool repeat = false;
-    std::string every = "10";   // as typed
-    TDateTime until = 0;        // the time of day counts
+    std::string every = "10";  // as typed
+    TDateTime until = 0;       // the time of day counts
     bool pause = false;
 };
 
@@ -43,8 +43,8 @@ struct TScheduleForm {
 std::string save_schedule(const TScheduleForm& form);
 
 struct TScheduleLoad {
-    bool loaded = true;    // false: the text was no schedule and the form is unchanged
-    std::string message;   // to show, also when loaded (a date that did not convert)
+    bool loaded = true;   // false: the text was no schedule and the form is unchanged
+    std::string message;  // to show, also when loaded (a date that did not convert)
 };
 // An empty text changes nothing.
 TScheduleLoad load_schedule(const std::string& text, TScheduleForm& form);

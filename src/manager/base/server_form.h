@@ -23,7 +23,7 @@ struct TServerForm {
 // The editor's own fields: 0 and "" for a new server.
 struct TServerIdentity {
     int32_t id = 0;
-    std::string loaded_name;   // the name as loaded; the duplicate check skips it
+    std::string loaded_name;  // the name as loaded; the duplicate check skips it
 };
 
 // The first failing check's message, or nothing. Checks 1-6 need no catalogue;

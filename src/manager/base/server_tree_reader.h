@@ -17,13 +17,13 @@ bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT
 
 struct TServerTreeRead {
     enum Result {
-        kRead,            // the tree holds the databases read, maybe cut short by a failed table list
-        kConnectFailed,   // the panel shows the failure node
-        kListFailed,      // the database list failed: the panel keeps its tree
+        kRead,           // the tree holds the databases read, maybe cut short by a failed table list
+        kConnectFailed,  // the panel shows the failure node
+        kListFailed,     // the database list failed: the panel keeps its tree
     };
     Result result = kRead;
     TServerTree tree;
-    std::string message;   // the message box to show; empty when none
+    std::string message;  // the message box to show; empty when none
 };
 
 // Seconds. The greeting must come within 8 s, so a silent server is reported
@@ -31,8 +31,8 @@ struct TServerTreeRead {
 inline constexpr unsigned kServerTreeConnectTimeout = 8;
 inline constexpr unsigned kServerTreeReadTimeout = 60;
 
-// Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for each,
-// its tables. A table list that fails ends the reading at that database.
+// Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for
+// each, its tables. A table list that fails ends the reading at that database.
 TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param);
 
 // The tables of each of `databases` into `read`'s tree, in that order. A database

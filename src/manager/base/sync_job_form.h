@@ -24,17 +24,17 @@ class TSqlMaker;
 // sections it shares with the other job editors are its bases.
 struct TSyncJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
     // "General"
-    std::string jobname = mtext::kDefaultSyncJobName;   // as typed
+    std::string jobname = mtext::kDefaultSyncJobName;  // as typed
     std::string description;
     // "Source && Destination"
-    std::string resbackups;   // as loaded; the panel applies it
-    TSyncChoice selection;    // the panel as it stands when OK is clicked
+    std::string resbackups;  // as loaded; the panel applies it
+    TSyncChoice selection;   // the panel as it stands when OK is clicked
     bool overwrite = false;
     std::string filters = mtext::kSyncDefaultFilters;
     // "Sync Settings"
     int32_t contenttype = 2;
-    std::string charset_text = mtext::kDefaultCharset;   // the combo's text, maybe typed
-    std::string defcharset = mtext::kDefaultCharset;     // the chosen entry; empty when none is
+    std::string charset_text = mtext::kDefaultCharset;  // the combo's text, maybe typed
+    std::string defcharset = mtext::kDefaultCharset;    // the chosen entry; empty when none is
     bool on_the_fly = true;
     // "Backup"
     std::string namerule;

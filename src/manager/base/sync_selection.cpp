@@ -19,7 +19,8 @@ TNodeCheck state_of_tables(const TSyncDatabase& database)
 // differs only in case, so `sales` keeps meaning `sales` beside `Sales`.
 std::optional<TSyncNodeRef> find_sync_node(const TSyncTree& tree, const TSyncXmlItem& item)
 {
-    if (!same_text_nocase(item.servername, tree.server) || item.backuplevel < 0 || item.backuplevel > 1) return std::nullopt;
+    if (!same_text_nocase(item.servername, tree.server) || item.backuplevel < 0 || item.backuplevel > 1)
+        return std::nullopt;
     for (const bool exact : {true, false}) {
         const auto matches = [&](const std::string& name, const std::string& wanted) {
             return exact ? name == wanted : same_text_nocase(name, wanted);

@@ -13,8 +13,8 @@
 
 // What a database or table node carries besides its name and check mark.
 struct TSyncNodeData {
-    std::string target_server;   // set from an older layout only; never written
-    std::string target_dbname;   // the source database's own name until changed
+    std::string target_server;  // set from an older layout only; never written
+    std::string target_dbname;  // the source database's own name until changed
     int32_t overwrite = 0;
 };
 
@@ -64,11 +64,11 @@ std::string sync_display_text(const std::string& server, const std::vector<TSync
 
 // The panel as its checks see it.
 struct TSyncChoice {
-    bool include = true;                  // selection-mode item 0
-    bool tree_mode = true;                // rbtree checked
-    std::optional<std::string> source;    // the selected source item; none when none is
+    bool include = true;                // selection-mode item 0
+    bool tree_mode = true;              // rbtree checked
+    std::optional<std::string> source;  // the selected source item; none when none is
     std::optional<std::string> target;
-    std::vector<TSyncXmlItem> items;      // the chosen items
+    std::vector<TSyncXmlItem> items;  // the chosen items
 };
 
 // The panel's checks in their order; the first failing one's message.
@@ -85,8 +85,8 @@ TSyncSelectionText save_sync_selection(const TSyncChoice& choice, bool overwrite
 // A stored XML read for the panel: the servers to choose and the items to apply.
 struct TSyncStored {
     TSyncSettings settings;
-    std::string source;   // the source server to choose
-    std::string target;   // the target server to choose; empty: leave the combo
+    std::string source;  // the source server to choose
+    std::string target;  // the target server to choose; empty: leave the combo
 };
 // Either layout; an older one takes its source and, when it has no `target`, its
 // target server from its items. False with the reader's message for a text that
@@ -94,8 +94,8 @@ struct TSyncStored {
 bool read_sync_selection(const std::string& text, TSyncStored& stored, std::string& error);
 
 struct TSyncApplied {
-    std::vector<std::string> messages;   // one per item the tree does not have, in order
-    std::optional<TSyncNodeRef> last;    // the last node applied, whose edits the panel shows
+    std::vector<std::string> messages;  // one per item the tree does not have, in order
+    std::optional<TSyncNodeRef> last;   // the last node applied, whose edits the panel shows
 };
 // Checks each stored item's node with its target name and overwrite value. Names
 // compare without regard to case; the first node in tree order that matches wins.

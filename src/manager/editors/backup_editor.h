@@ -33,6 +33,7 @@ public:
     // until then, while the server's databases are read, and for good when the
     // job or its schedule could not be read.
     Tfbackupedit(int32_t jobid, bool copy, QWidget* parent = nullptr);
+
 private:
     // Building the tabs (backup_editor_tabs.cpp).
     QWidget* BuildGeneralTab();

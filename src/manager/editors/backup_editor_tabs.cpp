@@ -77,9 +77,9 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
     top->setColumnStretch(1, 1);
 
     const QStyle* style = QApplication::style();
-    databases_ = new TWidgetMySQLDB(tab, {style->standardIcon(QStyle::SP_ComputerIcon),
-                                          style->standardIcon(QStyle::SP_DriveHDIcon),
-                                          style->standardIcon(QStyle::SP_FileIcon)});
+    databases_ = new TWidgetMySQLDB(
+        tab, {style->standardIcon(QStyle::SP_ComputerIcon), style->standardIcon(QStyle::SP_DriveHDIcon),
+              style->standardIcon(QStyle::SP_FileIcon)});
     selection_ = new TSelectionArea(databases_, make_note(mtext::kFilterHeader, "lblfilter"), mtext::kDefaultFilters,
                                     mtext::kSelectByTree, mtext::kSelectByFilter, this);
 

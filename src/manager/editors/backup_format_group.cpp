@@ -30,8 +30,8 @@ TBackupFormatGroup::TBackupFormatGroup(TLayout layout, QWidget* parent) : QGroup
                            "lblbackupformat3"};
     const TFormatButton sevenzip{&rb7z_, mtext::kFormat7z, "rb7z", mtext::kFormat7zNote, "lbl7z"};
     const TFormatButton zip{&rbzip_, mtext::kFormatZip, "rbzip", mtext::kFormatZipNote, "lblzip"};
-    const std::vector<TFormatButton> rows =
-        layout == kWithNotes ? std::vector{sevenzip, zip, sql, gz, bak} : std::vector{bak, sql, gz, sevenzip, zip};
+    const std::vector<TFormatButton> rows = layout == kWithNotes ? std::vector{sevenzip, zip, sql, gz, bak}
+                                                                 : std::vector{bak, sql, gz, sevenzip, zip};
 
     auto* grid = new QGridLayout(this);
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {

@@ -15,8 +15,8 @@ class TBackupFormatGroup : public QGroupBox {
 
 public:
     enum TLayout {
-        kWithNotes,   // 7-Zip and zip first, each with its note beside it
-        kByCode,      // in the order of the codes, without notes
+        kWithNotes,  // 7-Zip and zip first, each with its note beside it
+        kByCode,     // in the order of the codes, without notes
     };
     // Starts with 7-Zip.
     explicit TBackupFormatGroup(TLayout layout, QWidget* parent = nullptr);

@@ -16,7 +16,7 @@ public:
     explicit TBackupPathEdit(QWidget* parent = nullptr);
     ~TBackupPathEdit() override;
 
-    std::string Path() const;   // as typed
+    std::string Path() const;  // as typed
     void SetPath(const std::string& path);
 
     // Asks for a folder, which becomes the path; one on a network file system

@@ -14,8 +14,6 @@ void TCheckListView::ChangeCheckState(QTreeWidgetItem* item)
 
 void TCheckListView::Click(const HitTestResult& hit)
 {
-    if (hit.item && hit.on_state_icon && OnStateClick)
-        OnStateClick(hit.item);
-    if (OnItemClick)
-        OnItemClick(this);
+    if (hit.item && hit.on_state_icon && OnStateClick) OnStateClick(hit.item);
+    if (OnItemClick) OnItemClick(this);
 }

@@ -12,8 +12,8 @@ public:
 
     explicit TCheckListView(QWidget* parent = nullptr);
 
-    TNotifyEvent OnItemClick;           // every click: on an item, its box or empty space
-    TLVStateClickEvent OnStateClick;    // a click on an item's box, before OnItemClick
+    TNotifyEvent OnItemClick;         // every click: on an item, its box or empty space
+    TLVStateClickEvent OnStateClick;  // a click on an item's box, before OnItemClick
 
     // Unchecked becomes checked; anything else becomes unchecked.
     static void ChangeCheckState(QTreeWidgetItem* item);

@@ -8,10 +8,7 @@ constexpr int kImageIndexRole = Qt::UserRole + 0x5101;
 constexpr int kClosedImage = 1;
 constexpr int kOpenImage = 2;
 
-void write_state(QTreeWidgetItem* node, TCheckState state)
-{
-    SetStateIndex(node, state == csNone ? -1 : state);
-}
+void write_state(QTreeWidgetItem* node, TCheckState state) { SetStateIndex(node, state == csNone ? -1 : state); }
 
 }  // namespace
 
@@ -20,8 +17,7 @@ TCheckTreeView::TCheckTreeView(QWidget* parent) : TStateImageView(parent)
     // Qt reports an expansion only once it has happened; a refused one is undone
     // at once, before anything is painted, and leaves no trace in the events.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
-        if (vetoing_expansion_)
-            return;
+        if (vetoing_expansion_) return;
         if (!OnMyExpanding(node)) {
             vetoing_expansion_ = true;
             collapseItem(node);
@@ -31,26 +27,22 @@ TCheckTreeView::TCheckTreeView(QWidget* parent) : TStateImageView(parent)
         OnMyExpanded(node);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
-        if (!vetoing_expansion_)
-            OnMyCollapsed(node);
+        if (!vetoing_expansion_) OnMyCollapsed(node);
     });
 }
 
 int TCheckTreeView::NodeCount() const
 {
     int n = 0;
-    for (QTreeWidgetItemIterator it(const_cast<TCheckTreeView*>(this)); *it; ++it)
-        ++n;
+    for (QTreeWidgetItemIterator it(const_cast<TCheckTreeView*>(this)); *it; ++it) ++n;
     return n;
 }
 
 QTreeWidgetItem* TCheckTreeView::NodeAt(int absolute_index) const
 {
-    if (absolute_index < 0)
-        return nullptr;
+    if (absolute_index < 0) return nullptr;
     QTreeWidgetItemIterator it(const_cast<TCheckTreeView*>(this));
-    for (int i = 0; *it && i < absolute_index; ++i)
-        ++it;
+    for (int i = 0; *it && i < absolute_index; ++i) ++it;
     return *it;
 }
 
@@ -58,23 +50,20 @@ int TCheckTreeView::AbsoluteIndex(const QTreeWidgetItem* node) const
 {
     int i = 0;
     for (QTreeWidgetItemIterator it(const_cast<TCheckTreeView*>(this)); *it; ++it, ++i)
-        if (*it == node)
-            return i;
+        if (*it == node) return i;
     return -1;
 }
 
 TCheckState TCheckTreeView::FReadCheckState(int absolute_index) const
 {
     QTreeWidgetItem* node = NodeAt(absolute_index);
-    if (!node || StateIndex(node) == -1)
-        return csNone;
+    if (!node || StateIndex(node) == -1) return csNone;
     return static_cast<TCheckState>(StateIndex(node));
 }
 
 void TCheckTreeView::FWriteCheckState(int absolute_index, TCheckState state)
 {
-    if (QTreeWidgetItem* node = NodeAt(absolute_index))
-        write_state(node, state);
+    if (QTreeWidgetItem* node = NodeAt(absolute_index)) write_state(node, state);
 }
 
 void TCheckTreeView::ChangeCheckState(QTreeWidgetItem* node)
@@ -88,18 +77,15 @@ void TCheckTreeView::ChangeCheckState(QTreeWidgetItem* node)
 
 void TCheckTreeView::ChangeNodeState(QTreeWidgetItem* node, TCheckState state)
 {
-    if (!node)
-        return;
+    if (!node) return;
     write_state(node, state);
     CascadeFrom(node, ChangeParent, ChangeChildren);
 }
 
 void TCheckTreeView::CascadeFrom(QTreeWidgetItem* node, bool parents, bool children)
 {
-    if (parents)
-        setparentstate(node);
-    if (children)
-        setchildrentstate(node);
+    if (parents) setparentstate(node);
+    if (children) setchildrentstate(node);
 }
 
 void TCheckTreeView::setparentstate(QTreeWidgetItem* node)
@@ -113,7 +99,7 @@ void TCheckTreeView::setparentstate(QTreeWidgetItem* node)
             case csUnchecked: ++unchecked; break;
             case csChecked: ++checked; break;
             case csPartlyChecked: ++partly; break;
-            default: break;   // no box: neither, but still a child
+            default: break;  // no box: neither, but still a child
             }
         }
         TCheckState result;
@@ -124,22 +110,20 @@ void TCheckTreeView::setparentstate(QTreeWidgetItem* node)
         else if (checked == parent->childCount())
             result = csChecked;
         else
-            result = csPartlyChecked;   // checked children beside children without a box
+            result = csPartlyChecked;  // checked children beside children without a box
         write_state(parent, result);
     }
 }
 
 void TCheckTreeView::setchildrentstate(QTreeWidgetItem* node)
 {
-    if (!node || StateIndex(node) == csPartlyChecked || node->childCount() == 0)
-        return;
+    if (!node || StateIndex(node) == csPartlyChecked || node->childCount() == 0) return;
     // The raw index, so "no box" spreads as well.
     const int state = StateIndex(node);
     for (int i = 0; i < node->childCount(); ++i) {
         QTreeWidgetItem* child = node->child(i);
         SetStateIndex(child, state);
-        if (child->childCount() > 0)
-            setchildrentstate(child);
+        if (child->childCount() > 0) setchildrentstate(child);
     }
 }
 
@@ -147,8 +131,7 @@ void TCheckTreeView::SetImages(const QList<QIcon>& images)
 {
     images_ = images;
     for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if ((*it)->data(0, kImageIndexRole).isValid())
-            (*it)->setIcon(0, images_.value(ImageIndex(*it)));
+        if ((*it)->data(0, kImageIndexRole).isValid()) (*it)->setIcon(0, images_.value(ImageIndex(*it)));
 }
 
 int TCheckTreeView::ImageIndex(const QTreeWidgetItem* node)
@@ -165,15 +148,13 @@ void TCheckTreeView::SetImageIndex(QTreeWidgetItem* node, int index)
 
 void TCheckTreeView::Click(const HitTestResult& hit)
 {
-    if (!hit.item)
-        return;
+    if (!hit.item) return;
     if (hit.on_state_icon) {
         // A click always cascades both ways; ChangeParent and ChangeChildren only
         // govern ChangeNodeState.
         ChangeCheckState(hit.item);
         CascadeFrom(hit.item, true, true);
-        if (OnStateClick)
-            OnStateClick(hit.item);
+        if (OnStateClick) OnStateClick(hit.item);
     } else if (OnNodeClick) {
         OnNodeClick(this);
     }
@@ -182,10 +163,8 @@ void TCheckTreeView::Click(const HitTestResult& hit)
 void TCheckTreeView::OnMyCollapsed(QTreeWidgetItem* node)
 {
     bool allow_change_image = true;
-    if (OnNodeCollapsed)
-        OnNodeCollapsed(this, node, allow_change_image);
-    if (allow_change_image)
-        SetImageIndex(node, kClosedImage);
+    if (OnNodeCollapsed) OnNodeCollapsed(this, node, allow_change_image);
+    if (allow_change_image) SetImageIndex(node, kClosedImage);
 }
 
 void TCheckTreeView::OnMyExpanded(QTreeWidgetItem* node)
@@ -195,15 +174,13 @@ void TCheckTreeView::OnMyExpanded(QTreeWidgetItem* node)
         setCurrentItem(node);
         OnNodeExpanded(this, node, allow_change_image);
     }
-    if (allow_change_image)
-        SetImageIndex(node, kOpenImage);
+    if (allow_change_image) SetImageIndex(node, kOpenImage);
 }
 
 bool TCheckTreeView::OnMyExpanding(QTreeWidgetItem* node)
 {
     bool allow_expansion = true;
-    if (!OnNodeExpanding)
-        return allow_expansion;
+    if (!OnNodeExpanding) return allow_expansion;
     OnNodeExpanding(this, node, allow_expansion);
     // Children the handler has just added take the node's state.
     setchildrentstate(node);

@@ -22,18 +22,18 @@ public:
 
     // A click on a checked box makes it partly checked instead of unchecked.
     bool ThreeState = false;
-    TStateClickEvent OnStateClick;            // after a click on a box has been applied
-    TNotifyEvent OnNodeClick;                 // a click on a node outside its box
+    TStateClickEvent OnStateClick;  // after a click on a box has been applied
+    TNotifyEvent OnNodeClick;       // a click on a node outside its box
     TTVFNodeExpandedEvent OnNodeCollapsed;
     TTVFNodeExpandedEvent OnNodeExpanded;
     TTVFNodeExpandedEvent OnNodeExpanding;
-    bool ChangeParent = true;                 // ChangeNodeState recomputes the ancestors
-    bool ChangeChildren = true;               // ChangeNodeState copies the state down
+    bool ChangeParent = true;    // ChangeNodeState recomputes the ancestors
+    bool ChangeChildren = true;  // ChangeNodeState copies the state down
 
     // Nodes by absolute index: every node of the tree in display order, expanded or not.
     int NodeCount() const;
     QTreeWidgetItem* NodeAt(int absolute_index) const;
-    int AbsoluteIndex(const QTreeWidgetItem* node) const;   // -1 for a node of another tree
+    int AbsoluteIndex(const QTreeWidgetItem* node) const;  // -1 for a node of another tree
 
     // csNone for an index out of range or a node without a box.
     TCheckState FReadCheckState(int absolute_index) const;

@@ -7,7 +7,7 @@
 THotlinkLabel::THotlinkLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent), normal_color_(palette().color(foregroundRole()))
 {
-    setAutoFillBackground(false);   // transparent over whatever bar it sits on
+    setAutoFillBackground(false);  // transparent over whatever bar it sits on
     setFocusPolicy(Qt::TabFocus);
 }
 
@@ -17,10 +17,7 @@ void THotlinkLabel::SetNormalColor(const QColor& color)
     SetLook(color, font().underline());
 }
 
-QColor THotlinkLabel::FontColor() const
-{
-    return palette().color(foregroundRole());
-}
+QColor THotlinkLabel::FontColor() const { return palette().color(foregroundRole()); }
 
 void THotlinkLabel::SetLook(const QColor& color, bool underline)
 {
@@ -35,35 +32,30 @@ void THotlinkLabel::SetLook(const QColor& color, bool underline)
 void THotlinkLabel::enterEvent(QEnterEvent* event)
 {
     QLabel::enterEvent(event);
-    if (isEnabled())
-        SetLook(HotColor, true);
+    if (isEnabled()) SetLook(HotColor, true);
 }
 
 void THotlinkLabel::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
-    if (isEnabled() && !hasFocus())
-        SetLook(normal_color_, false);
+    if (isEnabled() && !hasFocus()) SetLook(normal_color_, false);
 }
 
 void THotlinkLabel::focusInEvent(QFocusEvent* event)
 {
     QLabel::focusInEvent(event);
-    if (isEnabled())
-        SetLook(HotColor, true);
+    if (isEnabled()) SetLook(HotColor, true);
 }
 
 void THotlinkLabel::focusOutEvent(QFocusEvent* event)
 {
     QLabel::focusOutEvent(event);
-    if (isEnabled() && !underMouse())
-        SetLook(normal_color_, false);
+    if (isEnabled() && !underMouse()) SetLook(normal_color_, false);
 }
 
 void THotlinkLabel::keyPressEvent(QKeyEvent* event)
 {
-    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                       event->key() == Qt::Key_Space;
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (press && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
         event->accept();
         emit clicked();

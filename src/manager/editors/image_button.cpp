@@ -17,27 +17,63 @@ QPainterPath rounded(const QRectF& r, int corner)
 
 }  // namespace
 
-TImageButton::TImageButton(QWidget* parent) : QWidget(parent)
-{
-    resize(80, 30);
-}
+TImageButton::TImageButton(QWidget* parent) : QWidget(parent) { resize(80, 30); }
 
-void TImageButton::SetBorderWidth(int width) { border_width_ = width; update(); }
-void TImageButton::SetBorderColor(const QColor& color) { border_color_ = color; update(); }
-void TImageButton::SetRoundRadius(int radius) { round_radius_ = radius; update(); }
-void TImageButton::SetUseBorder(bool use) { use_border_ = use; update(); }
-void TImageButton::SetMouseInColor(const QColor& color) { mouse_in_color_ = color; update(); }
-void TImageButton::SetMouseOutColor(const QColor& color) { mouse_out_color_ = color; update(); }
-void TImageButton::SetDisableColor(const QColor& color) { disable_color_ = color; update(); }
-void TImageButton::SetMouseDownBorderColor(const QColor& color) { mouse_down_border_color_ = color; update(); }
-void TImageButton::SetMouseDownBorderWidth(int width) { mouse_down_border_width_ = width; update(); }
-void TImageButton::SetCaption(const QString& caption) { caption_ = caption; update(); }
+void TImageButton::SetBorderWidth(int width)
+{
+    border_width_ = width;
+    update();
+}
+void TImageButton::SetBorderColor(const QColor& color)
+{
+    border_color_ = color;
+    update();
+}
+void TImageButton::SetRoundRadius(int radius)
+{
+    round_radius_ = radius;
+    update();
+}
+void TImageButton::SetUseBorder(bool use)
+{
+    use_border_ = use;
+    update();
+}
+void TImageButton::SetMouseInColor(const QColor& color)
+{
+    mouse_in_color_ = color;
+    update();
+}
+void TImageButton::SetMouseOutColor(const QColor& color)
+{
+    mouse_out_color_ = color;
+    update();
+}
+void TImageButton::SetDisableColor(const QColor& color)
+{
+    disable_color_ = color;
+    update();
+}
+void TImageButton::SetMouseDownBorderColor(const QColor& color)
+{
+    mouse_down_border_color_ = color;
+    update();
+}
+void TImageButton::SetMouseDownBorderWidth(int width)
+{
+    mouse_down_border_width_ = width;
+    update();
+}
+void TImageButton::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    update();
+}
 
 void TImageButton::SetImages(const QList<QPixmap>& images)
 {
     state_images_ = images;
-    if (!images.isEmpty())
-        resize(images.first().deviceIndependentSize().toSize());
+    if (!images.isEmpty()) resize(images.first().deviceIndependentSize().toSize());
     update();
 }
 
@@ -50,12 +86,11 @@ void TImageButton::resizeEvent(QResizeEvent* event)
 void TImageButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Button));   // the panel underneath
+    painter.fillRect(rect(), palette().color(QPalette::Button));  // the panel underneath
 
     if (!state_images_.isEmpty()) {
         int picture = !isEnabled() ? 3 : mouse_down_ ? 2 : mouse_inside_ ? 1 : 0;
-        if (picture >= state_images_.size())
-            picture = 0;
+        if (picture >= state_images_.size()) picture = 0;
         painter.drawPixmap(0, 0, state_images_[picture]);
     }
 
@@ -110,8 +145,7 @@ void TImageButton::mouseReleaseEvent(QMouseEvent* event)
         const bool was_down = mouse_down_;
         mouse_down_ = false;
         update();
-        if (was_down && rect().contains(event->position().toPoint()))
-            emit clicked();
+        if (was_down && rect().contains(event->position().toPoint())) emit clicked();
     }
     QWidget::mouseReleaseEvent(event);
 }

@@ -33,10 +33,7 @@ bool TJobEditor::JobLoaded() const { return !load_->Loading() && !load_->Failed(
 
 bool TJobEditor::Loading() const { return load_->Loading(); }
 
-void TJobEditor::AddPage(QWidget* page, const char* caption)
-{
-    pc_->addTab(make_scrolling_page(page), caption);
-}
+void TJobEditor::AddPage(QWidget* page, const char* caption) { pc_->addTab(make_scrolling_page(page), caption); }
 
 void TJobEditor::ResizeWithinScreen(const QSize& wanted)
 {
@@ -99,19 +96,20 @@ void TJobEditor::ReadJob()
 bool TJobEditor::RowFound(TJobLoad load)
 {
     if (load == TJobLoad::Missing) show_message(mtext::kJobDeleted, this);
-    return load == TJobLoad::Loaded;   // a failed query: the catalogue module has shown why
+    return load == TJobLoad::Loaded;  // a failed query: the catalogue module has shown why
 }
 
 void TJobEditor::ShowNotify(const TJobNotify& notify)
 {
-    notify_->ShowSection(notify);   // an empty subject has become "<default>"
+    notify_->ShowSection(notify);  // an empty subject has become "<default>"
 }
 
 void TJobEditor::btnokClick()
 {
     if (!btnok_->isEnabled()) return;
     try {
-        if (const std::optional<std::string> message = SaveJob()) return show_message(QString::fromStdString(*message), this);
+        if (const std::optional<std::string> message = SaveJob())
+            return show_message(QString::fromStdString(*message), this);
         accept();
     } catch (const std::exception& e) {
         show_message(QString::fromUtf8(e.what()), this);

@@ -34,9 +34,9 @@ constexpr int kDefaultColumnWidth = 50;
 QIcon job_tool_image(int index)
 {
     static constexpr QStyle::StandardPixmap kImages[] = {
-        QStyle::SP_FileIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogNewFolder,
-        QStyle::SP_TrashIcon,         QStyle::SP_BrowserReload,          QStyle::SP_MediaPlay,
-        QStyle::SP_FileDialogInfoView, QStyle::SP_DialogOpenButton,      QStyle::SP_ArrowRight,
+        QStyle::SP_FileIcon,           QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogNewFolder,
+        QStyle::SP_TrashIcon,          QStyle::SP_BrowserReload,          QStyle::SP_MediaPlay,
+        QStyle::SP_FileDialogInfoView, QStyle::SP_DialogOpenButton,       QStyle::SP_ArrowRight,
     };
     if (index < 0 || index >= static_cast<int>(std::size(kImages))) return {};
     return QApplication::style()->standardIcon(kImages[index]);
@@ -62,7 +62,7 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lv_->horizontalHeader()->setSectionsClickable(true);
     lv_->horizontalHeader()->setHighlightSections(false);
-    std::vector<int> free_text;   // the columns that give way in a narrow window
+    std::vector<int> free_text;  // the columns that give way in a narrow window
     for (size_t i = 0; i < setup_.columns.size(); ++i) {
         lv_->setColumnWidth(static_cast<int>(i), ColumnWidth(setup_.columns[i]));
         const TJobField field = setup_.columns[i].field;

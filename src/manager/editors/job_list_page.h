@@ -46,9 +46,9 @@ struct TJobListSetup {
     TJobType jobtype = TJobType::Backup;
     const char* title = "";
     std::vector<TJobColumn> columns;
-    std::array<Command, kCommandCount> commands{};   // captions and hints, in tool button order
-    int new_image = 0;                                 // image index of the first tool button
-    QColor background = Qt::white;                     // of the list and the message pane
+    std::array<Command, kCommandCount> commands{};  // captions and hints, in tool button order
+    int new_image = 0;                              // image index of the first tool button
+    QColor background = Qt::white;                  // of the list and the message pane
 };
 
 class TJobListPage : public TManagerPage {
@@ -114,5 +114,5 @@ private:
     std::string last_report_;
     TJobListSort sort_;
     qint64 last_agent_pid_ = 0;
-    bool keep_pane_ = false;   // while a deleted job's row goes
+    bool keep_pane_ = false;  // while a deleted job's row goes
 };

@@ -111,7 +111,10 @@ int32_t TJobNotifyTab::GetMailServerId() const
 
 bool TJobNotifyTab::ShowSection(const TJobNotify& notify)
 {
-    (notify.useemail == kNotifyAlways ? always_ : notify.useemail == kNotifyOnFailure ? fails_ : never_)->setChecked(true);
+    (notify.useemail == kNotifyAlways      ? always_
+     : notify.useemail == kNotifyOnFailure ? fails_
+                                           : never_)
+        ->setChecked(true);
     edtmailto_->setEditText(QString::fromStdString(notify.mailto));
     edtmailcc_->setEditText(QString::fromStdString(notify.mailcc));
     edtmailsubject_->setText(QString::fromStdString(notify.mailsubject));

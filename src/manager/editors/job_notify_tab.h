@@ -41,9 +41,9 @@ public:
     void btnmailserverClick();
 
 private:
-    QRadioButton* never_ = nullptr;         // rbemailnotifynever
-    QRadioButton* always_ = nullptr;        // rbemailnotifyalways
-    QRadioButton* fails_ = nullptr;         // rbemailnotifyfails
+    QRadioButton* never_ = nullptr;   // rbemailnotifynever
+    QRadioButton* always_ = nullptr;  // rbemailnotifyalways
+    QRadioButton* fails_ = nullptr;   // rbemailnotifyfails
     QLabel* lbmailserver_ = nullptr;
     QComboBox* cmbmail_ = nullptr;
     QPushButton* btnmailserver_ = nullptr;

@@ -14,8 +14,10 @@ TJobScheduleTab::TJobScheduleTab(QWidget* notes, QWidget* parent) : QWidget(pare
     ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
     auto* bar = new QHBoxLayout;
     bar->addWidget(ckbuseschedule_);
-    if (notes) bar->addWidget(notes, 1);
-    else bar->addStretch(1);
+    if (notes)
+        bar->addWidget(notes, 1);
+    else
+        bar->addStretch(1);
     scheduler_ = new TWidgetScheduler(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);

@@ -119,7 +119,7 @@ bool Tfrestoreedit::LoadJob()
     bool read = true;
     switch (load_restore_job(identity_.id, form)) {
     case TJobLoad::Failed: read = false; break;
-    case TJobLoad::Missing: break;   // the defaults; saving then says the job is gone
+    case TJobLoad::Missing: break;  // the defaults; saving then says the job is gone
     case TJobLoad::Loaded: read = ShowForm(form); break;
     }
     identity_.loaded_name = edtjobname_->text().toStdString();
@@ -156,7 +156,7 @@ void Tfrestoreedit::btnaddClick()
 {
     const std::string password = edtpwd_->text().toStdString();
     if (password.empty()) return show_message(mtext::kNoPasswordEntered, this);
-    add_password_item(pwdlist_, password);   // as typed, not trimmed
+    add_password_item(pwdlist_, password);  // as typed, not trimmed
     edtpwd_->clear();
 }
 

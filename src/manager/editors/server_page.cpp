@@ -38,7 +38,7 @@ Tfserverman::Tfserverman(QWidget* parent) : TManagerPage(parent), edit_server(sh
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lv_->setTabKeyNavigation(false);   // Tab moves on to the next control
+    lv_->setTabKeyNavigation(false);  // Tab moves on to the next control
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lv_);
@@ -49,14 +49,18 @@ QString Tfserverman::PageTitle() const { return mtext::kPageTitles[kServerPage];
 
 void Tfserverman::AttachToolbar(TToolbarSlots& toolbar)
 {
-    toolbar.set_button(0, mtext::kServerNewServer, tool_icon(QStyle::SP_FileIcon), [this] { btnnewClick(); },
-                       mtext::kServerNewServerHint);
-    toolbar.set_button(1, mtext::kServerEdit, tool_icon(QStyle::SP_FileDialogDetailedView),
-                       [this] { btneditClick(); }, mtext::kServerEditHint);
-    toolbar.set_button(2, mtext::kServerDelete, tool_icon(QStyle::SP_TrashIcon), [this] { btndeleteClick(); },
-                       mtext::kServerDeleteHint);
-    toolbar.set_button(3, mtext::kServerRefresh, tool_icon(QStyle::SP_BrowserReload),
-                       [this] { btnrefreshClick(); }, mtext::kServerRefreshHint);
+    toolbar.set_button(
+        0, mtext::kServerNewServer, tool_icon(QStyle::SP_FileIcon), [this] { btnnewClick(); },
+        mtext::kServerNewServerHint);
+    toolbar.set_button(
+        1, mtext::kServerEdit, tool_icon(QStyle::SP_FileDialogDetailedView), [this] { btneditClick(); },
+        mtext::kServerEditHint);
+    toolbar.set_button(
+        2, mtext::kServerDelete, tool_icon(QStyle::SP_TrashIcon), [this] { btndeleteClick(); },
+        mtext::kServerDeleteHint);
+    toolbar.set_button(
+        3, mtext::kServerRefresh, tool_icon(QStyle::SP_BrowserReload), [this] { btnrefreshClick(); },
+        mtext::kServerRefreshHint);
     for (int hidden : {4, 5, 6}) toolbar.set_button_visible(hidden, false);
     // The first two dividers group New | Edit, Delete | Refresh; the third has no group.
     toolbar.set_divider_visible(0, true);

@@ -21,10 +21,7 @@ Qt::CheckState box_of(int state_index)
     }
 }
 
-bool shows_box(int state_index)
-{
-    return state_index >= csUnchecked && state_index <= csPartlyChecked;
-}
+bool shows_box(int state_index) { return state_index >= csUnchecked && state_index <= csPartlyChecked; }
 
 // Assistive tools read an item's tick from Qt's check state, so every box that
 // is drawn is mirrored there; an item whose view draws no box has none. Over the
@@ -35,10 +32,10 @@ void MirrorCheckState(QTreeWidgetItem* item, int index)
     const auto* view = qobject_cast<const TStateImageView*>(item->treeWidget());
     const bool drawn = shows_box(index) && (!view || view->StateImages());
     item->setData(0, Qt::CheckStateRole, drawn ? QVariant(static_cast<int>(box_of(index))) : QVariant());
-    const char* words = !drawn                      ? nullptr
-                        : index == csUnchecked      ? mtext::kNotChecked
-                        : index == csPartlyChecked  ? mtext::kPartlyChecked
-                                                    : nullptr;
+    const char* words = !drawn                     ? nullptr
+                        : index == csUnchecked     ? mtext::kNotChecked
+                        : index == csPartlyChecked ? mtext::kPartlyChecked
+                                                   : nullptr;
     item->setData(0, Qt::AccessibleDescriptionRole, words ? QVariant(QString(words)) : QVariant());
 }
 
@@ -78,14 +75,12 @@ QRect TStateImageDelegate::StateIconRect(const QStyleOptionViewItem& option, con
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator))
-        return {};
+    if (!(opt.features & QStyleOptionViewItem::HasCheckIndicator)) return {};
     const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
 }
 
-TStateImageView::TStateImageView(QWidget* parent)
-    : QTreeWidget(parent), delegate_(new TStateImageDelegate(this))
+TStateImageView::TStateImageView(QWidget* parent) : QTreeWidget(parent), delegate_(new TStateImageDelegate(this))
 {
     setItemDelegate(delegate_);
 }
@@ -100,13 +95,11 @@ void TStateImageView::SetStateImages(bool shown)
 QRect TStateImageView::StateIconRect(QTreeWidgetItem* item) const
 {
     QModelIndex index = indexFromItem(item, 0);
-    if (!index.isValid())
-        return {};
+    if (!index.isValid()) return {};
     QStyleOptionViewItem opt;
     initViewItemOption(&opt);
     opt.rect = visualRect(index);
-    if (opt.rect.isEmpty())
-        return {};   // under a collapsed node
+    if (opt.rect.isEmpty()) return {};  // under a collapsed node
     return delegate_->StateIconRect(opt, index);
 }
 
@@ -122,8 +115,7 @@ void TStateImageView::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeWidget::mouseReleaseEvent(event);
     QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && viewport()->rect().contains(pos))
-        Click(HitTest(pos));
+    if (event->button() == Qt::LeftButton && viewport()->rect().contains(pos)) Click(HitTest(pos));
 }
 
 void TStateImageView::keyPressEvent(QKeyEvent* event)

@@ -38,7 +38,7 @@ class TStateImageView : public QTreeWidget {
 
 public:
     struct HitTestResult {
-        QTreeWidgetItem* item = nullptr;   // null: empty space
+        QTreeWidgetItem* item = nullptr;  // null: empty space
         bool on_state_icon = false;
     };
 

@@ -118,10 +118,7 @@ TSyncJobForm Tfsyncedit::ReadForm()
     return form;
 }
 
-std::optional<std::string> Tfsyncedit::SaveJob()
-{
-    return SaveForm(ReadForm(), validate_sync_job, save_sync_job);
-}
+std::optional<std::string> Tfsyncedit::SaveJob() { return SaveForm(ReadForm(), validate_sync_job, save_sync_job); }
 
 void Tfsyncedit::cmbselectionCloseUp()
 {
@@ -132,7 +129,8 @@ void Tfsyncedit::cmbselectionCloseUp()
 void Tfsyncedit::UpdateTargetDbControls()
 {
     const bool on = selection_->TreeMode() && cmbselection_->currentIndex() == 0;
-    for (QWidget* control : std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{lbdbname_, gbtargetdb_, Label29_, Label30_, edtdb_, btnreset_})
         control->setEnabled(on);
 }
 

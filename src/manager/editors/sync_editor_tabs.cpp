@@ -93,9 +93,8 @@ QWidget* Tfsyncedit::BuildSourceTab()
     connect(selection_, &TSelectionArea::ModeChanged, this, &Tfsyncedit::UpdateTargetDbControls);
     connect(cmbselection_, &QComboBox::activated, this, &Tfsyncedit::cmbselectionCloseUp);
     // The node's own name beside its target name.
-    connect(tv_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
-        lbdbname_->setText(node && node->parent() ? node->text(0) : QString());
-    });
+    connect(tv_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { lbdbname_->setText(node && node->parent() ? node->text(0) : QString()); });
     return page(layout);
 }
 

@@ -30,6 +30,6 @@ private:
     void ShowForm(const TDumpOptionsForm& form);
 
     std::array<QCheckBox*, kDumpOptionCount> boxes_{};
-    QLineEdit* buffer_ = nullptr;   // edtbuffer
-    QLineEdit* rows_ = nullptr;     // edtrows
+    QLineEdit* buffer_ = nullptr;  // edtbuffer
+    QLineEdit* rows_ = nullptr;    // edtrows
 };

@@ -63,7 +63,7 @@ TWidgetMySQLDB::TWidgetMySQLDB(QWidget* owner, const QList<QIcon>& icons) : QWid
     tree_->OnNodeExpanded = keep_picture;
     progress_ = new QProgressBar(this);
     progress_->setObjectName("pbloading");
-    progress_->setRange(0, 0);   // the server gives no measure of the work ahead
+    progress_->setRange(0, 0);  // the server gives no measure of the work ahead
     progress_->setTextVisible(false);
     progress_->hide();
 
@@ -119,12 +119,8 @@ void TWidgetMySQLDB::TreeRead(const TServerTreeRead& read)
         ShowPlaceholder(QString::fromStdString(mtext::kFailedToConnectNode + read.tree.server));
         kept_ = selection;
         break;
-    case TServerTreeRead::kListFailed:
-        kept_ = selection;
-        break;
-    case TServerTreeRead::kRead:
-        ShowTree(read.tree);
-        break;
+    case TServerTreeRead::kListFailed: kept_ = selection; break;
+    case TServerTreeRead::kRead: ShowTree(read.tree); break;
     }
     if (!read.message.empty()) show_message(QString::fromStdString(read.message), this);
     if (read.result == TServerTreeRead::kRead && selection) ApplySelection(*selection);
@@ -186,7 +182,8 @@ TServerTree TWidgetMySQLDB::CheckedTree() const
         QTreeWidgetItem* node = root->child(i);
         TDatabaseNode& database = tree.databases[i];
         database.state = node_check(StateIndex(node));
-        for (int t = 0; t < node->childCount(); ++t) database.tables[t].checked = StateIndex(node->child(t)) == csChecked;
+        for (int t = 0; t < node->childCount(); ++t)
+            database.tables[t].checked = StateIndex(node->child(t)) == csChecked;
     }
     return tree;
 }

@@ -61,9 +61,9 @@ private:
     QProgressBar* progress_ = nullptr;  // pbloading
     TServerTreeLoader* reader_ = nullptr;
     bool busy_ = false;
-    bool server_shown_ = false;             // the tree holds a server, not a placeholder
-    TServerTree shown_;                     // the names as the server gave them
+    bool server_shown_ = false;  // the tree holds a server, not a placeholder
+    TServerTree shown_;          // the names as the server gave them
     std::string servername_;
-    std::optional<std::string> pending_;    // given while reading
-    std::optional<std::string> kept_;       // could not be applied: saved as it was
+    std::optional<std::string> pending_;  // given while reading
+    std::optional<std::string> kept_;     // could not be applied: saved as it was
 };

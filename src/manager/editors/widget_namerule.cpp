@@ -31,7 +31,7 @@ TWidgetNameRule::TWidgetNameRule(QWidget* owner) : QGroupBox(mtext::kNameRuleCap
         auto* help = new QLabel(mtext::kNameRuleHelp[i], this);
         help->setObjectName(QString("lblnamerulehelp%1").arg(i + 1));
         QPalette palette = help->palette();
-        palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));   // navy
+        palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));  // navy
         help->setPalette(palette);
         layout->addWidget(help, 2 + i, 0, 1, 2);
     }

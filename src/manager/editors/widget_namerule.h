@@ -19,7 +19,7 @@ public:
     void UpdateNameRuleEdit();
 
 private:
-    QRadioButton* default_ = nullptr;   // rbdefault
-    QRadioButton* custom_ = nullptr;    // rbcustom
-    QLineEdit* pattern_ = nullptr;      // edtnamerule
+    QRadioButton* default_ = nullptr;  // rbdefault
+    QRadioButton* custom_ = nullptr;   // rbcustom
+    QLineEdit* pattern_ = nullptr;     // edtnamerule
 };

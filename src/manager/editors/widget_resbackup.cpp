@@ -37,9 +37,12 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QList<QIcon> restore_tree_images()
 {
     QStyle* style = QApplication::style();
-    return {style->standardIcon(QStyle::SP_DirHomeIcon),  style->standardIcon(QStyle::SP_DirClosedIcon),
-            style->standardIcon(QStyle::SP_FileDialogDetailedView), style->standardIcon(QStyle::SP_ComputerIcon),
-            style->standardIcon(QStyle::SP_DriveHDIcon),  style->standardIcon(QStyle::SP_FileIcon)};
+    return {style->standardIcon(QStyle::SP_DirHomeIcon),
+            style->standardIcon(QStyle::SP_DirClosedIcon),
+            style->standardIcon(QStyle::SP_FileDialogDetailedView),
+            style->standardIcon(QStyle::SP_ComputerIcon),
+            style->standardIcon(QStyle::SP_DriveHDIcon),
+            style->standardIcon(QStyle::SP_FileIcon)};
 }
 
 TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : QWidget(owner)
@@ -56,7 +59,9 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     tree_->SetStateImages(true);
     tree_->SetImages(icons);
     // Opening and closing a node never changes its picture.
-    const auto keep_node_image = [](QObject*, QTreeWidgetItem*, bool& allow_change_image) { allow_change_image = false; };
+    const auto keep_node_image = [](QObject*, QTreeWidgetItem*, bool& allow_change_image) {
+        allow_change_image = false;
+    };
     tree_->OnNodeCollapsed = keep_node_image;
     tree_->OnNodeExpanded = keep_node_image;
     tree_->OnStateClick = [this](QTreeWidgetItem*) { TreeNodeClick(); };
@@ -74,8 +79,8 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
         connect(button, &QRadioButton::toggled, this, [this] { BackupChoiceClick(); });
     backups_ = named(new TCheckListView, "lvbackups");
     backups_->setColumnCount(3);
-    backups_->setHeaderLabels({mtext::kRestoreBackupColumns[0], mtext::kRestoreBackupColumns[1],
-                               mtext::kRestoreBackupColumns[2]});
+    backups_->setHeaderLabels(
+        {mtext::kRestoreBackupColumns[0], mtext::kRestoreBackupColumns[1], mtext::kRestoreBackupColumns[2]});
     backups_->setRootIsDecorated(false);
     backups_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     backups_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -83,7 +88,7 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     QFont list_font = backups_->font();
     list_font.setPointSize(10);
     backups_->setFont(list_font);
-    backups_->header()->resizeSection(0, 160);   // until the first backups are listed
+    backups_->header()->resizeSection(0, 160);  // until the first backups are listed
     backups_->header()->resizeSection(1, 600);
     backups_->header()->resizeSection(2, 100);
     backups_->OnStateClick = [this](QTreeWidgetItem* item) { BackupStateClick(item); };
@@ -161,7 +166,8 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     tree_->clearSelection();
     // A keyboard move shows the node it lands on, as a click does. Queued, so a
     // click's own handling (on release) has run before.
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { TreeNodeClick(); }, Qt::QueuedConnection);
+    connect(
+        tree_, &QTreeWidget::currentItemChanged, this, [this] { TreeNodeClick(); }, Qt::QueuedConnection);
     EnableNodeEdits(false, 1);
 }
 
@@ -241,8 +247,8 @@ void TWidgetResBackup::TreeNodeClick()
 
 void TWidgetResBackup::EnableNodeEdits(bool enabled, int level)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{latest_, chosen_, backups_, target_server_, target_db_,
-                                                            overwrite_, reset_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{latest_, chosen_, backups_, target_server_, target_db_, overwrite_, reset_})
         control->setEnabled(enabled);
     // Only a whole database is dropped and made anew.
     if (level == 1) overwrite_->setEnabled(false);
@@ -316,7 +322,8 @@ void TWidgetResBackup::LoadNodeBackups(const resnode_data& record)
     backups_->setUpdatesEnabled(false);
     backups_->clear();
     for (const TNodeBackup& backup : node_backups_) {
-        auto* item = new QTreeWidgetItem(backups_, {qtext(backup.creation), qtext(backup.backupname), qtext(backup.size)});
+        auto* item = new QTreeWidgetItem(backups_,
+                                         {qtext(backup.creation), qtext(backup.backupname), qtext(backup.size)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         SetStateIndex(item, csUnchecked);
     }

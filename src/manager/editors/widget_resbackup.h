@@ -74,20 +74,20 @@ private:
     // Every node with a record that is not unchecked, in the tree's order.
     std::vector<QTreeWidgetItem*> ChosenNodes() const;
 
-    TCheckTreeView* tree_ = nullptr;          // tvbackups
-    QRadioButton* latest_ = nullptr;          // rblatest
-    QRadioButton* chosen_ = nullptr;          // rbchosen
-    TCheckListView* backups_ = nullptr;       // lvbackups
-    QComboBox* charset_ = nullptr;            // cmbcharset
-    QComboBox* target_server_ = nullptr;      // cmbtargetserver
-    QLineEdit* target_db_ = nullptr;          // edttargetdb
-    QCheckBox* overwrite_ = nullptr;          // ckboverwrite
-    QPushButton* apply_all_ = nullptr;        // btnapplyall
-    QPushButton* reset_ = nullptr;            // btnreset
+    TCheckTreeView* tree_ = nullptr;      // tvbackups
+    QRadioButton* latest_ = nullptr;      // rblatest
+    QRadioButton* chosen_ = nullptr;      // rbchosen
+    TCheckListView* backups_ = nullptr;   // lvbackups
+    QComboBox* charset_ = nullptr;        // cmbcharset
+    QComboBox* target_server_ = nullptr;  // cmbtargetserver
+    QLineEdit* target_db_ = nullptr;      // edttargetdb
+    QCheckBox* overwrite_ = nullptr;      // ckboverwrite
+    QPushButton* apply_all_ = nullptr;    // btnapplyall
+    QPushButton* reset_ = nullptr;        // btnreset
 
     std::vector<resnode_data> records_;
-    std::vector<QTreeWidgetItem*> record_nodes_;   // by record
-    std::vector<TNodeBackup> node_backups_;        // the list's rows, in order
+    std::vector<QTreeWidgetItem*> record_nodes_;  // by record
+    std::vector<TNodeBackup> node_backups_;       // the list's rows, in order
     QTreeWidgetItem* current_ = nullptr;
     std::string display_;
     bool in_node_click_ = false;

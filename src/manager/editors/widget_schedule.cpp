@@ -22,10 +22,7 @@ namespace {
 constexpr const char* kWeekdayNames[7] = {"ckbmonday", "ckbtuesday",  "ckbwednesday", "ckbthursday",
                                           "ckbfriday", "ckbsaturday", "ckbsunday"};
 
-QLabel* label(const char* text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
+QLabel* label(const char* text, QWidget* parent) { return new QLabel(text, parent); }
 
 QFrame* area(const char* name, QWidget* parent)
 {
@@ -49,10 +46,7 @@ QTime to_time(TDateTime value)
     return QTime(p.hour, p.minute, p.second, p.millisecond);
 }
 
-TDateTime from_time(const QTime& time)
-{
-    return EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
-}
+TDateTime from_time(const QTime& time) { return EncodeTime(time.hour(), time.minute(), time.second(), time.msec()); }
 
 }  // namespace
 
@@ -142,7 +136,8 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     monthdays_->setMinimumWidth(3 * cell.width() + monthdays_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
                                 4 * monthdays_->frameWidth());
     for (int day = 1; day <= kMonthDayCount; ++day) {
-        auto* item = new QListWidgetItem(day < kMonthDayCount ? QString::number(day) : mtext::kScheduleLastDay, monthdays_);
+        auto* item = new QListWidgetItem(day < kMonthDayCount ? QString::number(day) : mtext::kScheduleLastDay,
+                                         monthdays_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -152,7 +147,7 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     right->addWidget(repeat_group_);
     right->addWidget(days_label_);
     right->addWidget(monthdays_, 1);
-    right->addStretch(0);   // takes the room of the day list while it is hidden
+    right->addStretch(0);  // takes the room of the day list while it is hidden
 
     pause_ = new QCheckBox(mtext::kSchedulePause, this);
     pause_->setObjectName("ckbpause");

@@ -43,12 +43,12 @@ private:
     TScheduleForm ReadForm() const;
     void ShowForm(const TScheduleForm& form);
 
-    QComboBox* type_ = nullptr;          // cmbtype
-    QDateEdit* date_ = nullptr;          // dtpdate
-    QTimeEdit* time_ = nullptr;          // dtptime
-    QFrame* weekday_area_ = nullptr;     // plweekday
-    QFrame* month_area_ = nullptr;       // plmonth
-    QFrame* delay_area_ = nullptr;       // pldelay
+    QComboBox* type_ = nullptr;       // cmbtype
+    QDateEdit* date_ = nullptr;       // dtpdate
+    QTimeEdit* time_ = nullptr;       // dtptime
+    QFrame* weekday_area_ = nullptr;  // plweekday
+    QFrame* month_area_ = nullptr;    // plmonth
+    QFrame* delay_area_ = nullptr;    // pldelay
     std::array<QCheckBox*, 7> weekdays_{};
     std::array<QCheckBox*, 12> months_{};
     QLineEdit* delay_ = nullptr;         // edtdelay

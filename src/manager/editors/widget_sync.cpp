@@ -208,7 +208,7 @@ void TWidgetSync::ApplyStored(const TSyncStored& stored)
         const TSyncDatabase& database = tree_.databases[d];
         for (int t = 0; t < node->childCount(); ++t)
             SetStateIndex(node->child(t), database.tables[t].checked ? csChecked : csUnchecked);
-        SetStateIndex(node, database.state == TNodeCheck::Checked   ? csChecked
+        SetStateIndex(node, database.state == TNodeCheck::Checked  ? csChecked
                             : database.state == TNodeCheck::Partly ? csPartlyChecked
                                                                    : csUnchecked);
     }
@@ -241,7 +241,8 @@ void TWidgetSync::ReadChecks()
         database.state = state == csChecked         ? TNodeCheck::Checked
                          : state == csPartlyChecked ? TNodeCheck::Partly
                                                     : TNodeCheck::Unchecked;
-        for (int t = 0; t < node->childCount(); ++t) database.tables[t].checked = StateIndex(node->child(t)) == csChecked;
+        for (int t = 0; t < node->childCount(); ++t)
+            database.tables[t].checked = StateIndex(node->child(t)) == csChecked;
     }
 }
 

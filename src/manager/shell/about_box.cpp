@@ -24,10 +24,7 @@ QString version_in_brackets()
 
 }  // namespace
 
-QString product_version_text()
-{
-    return mtext::kAppTitle + version_in_brackets();
-}
+QString product_version_text() { return mtext::kAppTitle + version_in_brackets(); }
 
 Tfabout::Tfabout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -56,7 +53,7 @@ Tfabout::Tfabout(QWidget* parent)
     auto* btnhome = new QPushButton(mtext::kHomePageButton, this);
     btnhome->setObjectName("btnhome");
     connect(btnhome, &QPushButton::clicked, this, [] {
-        QApplication::processEvents();   // let the click's own repaint happen first
+        QApplication::processEvents();  // let the click's own repaint happen first
         open_in_desktop_browser(QUrl(mtext::kHomePageUrl));
     });
     auto* btnok = new QPushButton(mtext::kAboutOk, this);
@@ -81,7 +78,7 @@ Tfabout::Tfabout(QWidget* parent)
     layout->addLayout(top);
     layout->addSpacing(12);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);   // a fixed dialog
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog
 }
 
 void Tfabout::showEvent(QShowEvent* event)

@@ -74,8 +74,8 @@ Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* paren
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &Tfconvert_backup::Button3Click);
 
-    edtoutput->setText(QString::fromStdString(
-        TIniFile(iniPath_).ReadString(mtext::kConvertIniSection, mtext::kConvertIniKey, "")));
+    edtoutput->setText(
+        QString::fromStdString(TIniFile(iniPath_).ReadString(mtext::kConvertIniSection, mtext::kConvertIniKey, "")));
 }
 
 void Tfconvert_backup::SetFiles(const std::vector<std::string>& files)
@@ -111,7 +111,8 @@ void Tfconvert_backup::OKClick()
 void Tfconvert_backup::Button3Click()
 {
     std::string folder = OutputFolder();
-    if (browse_for_folder(this, mtext::kConvertSelectOutput, folder)) edtoutput->setText(QString::fromStdString(folder));
+    if (browse_for_folder(this, mtext::kConvertSelectOutput, folder))
+        edtoutput->setText(QString::fromStdString(folder));
 }
 
 bool show_convert_dialog(const std::vector<std::string>& files, std::vector<std::string>& passwords,

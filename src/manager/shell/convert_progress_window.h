@@ -46,7 +46,7 @@ private:
     QTextEdit* mmmsg;
     QPushButton* btncancel;
     QTimer* refreshtimer;
-    int tag_ = 0;              // 1 once the conversion is done
+    int tag_ = 0;  // 1 once the conversion is done
     bool closedSent_ = false;
     std::unique_ptr<TConvertBars> bars_;
 };

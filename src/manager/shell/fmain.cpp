@@ -15,9 +15,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -36,7 +36,7 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent)
     if (!fmain) fmain = this;
     setObjectName("fmain");
     MigrateConfigFiles();
-    build();   // records the tool button and divider slots
+    build();  // records the tool button and divider slots
     BuildSkinMenu();
     LoadViewSettings();
 

@@ -148,7 +148,7 @@ void Tfmain::ChooseSkin(int tag)
 void Tfmain::DisableSkin()
 {
     if (!sm_.Active()) {
-        disable_skin_->setChecked(true);   // the click toggled it; already off
+        disable_skin_->setChecked(true);  // the click toggled it; already off
         return;
     }
     sm_.SetActive(false);

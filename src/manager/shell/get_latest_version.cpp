@@ -36,8 +36,7 @@ TDateTime last_check(const TIniFile& ini)
     const std::string text = ini.ReadString(kSection, "lastcheck", FormatDateTime("yyyy-mm-dd", Now()));
     TDateTime date = 0;
     try {
-        if (parse_date(text, date))
-            return date;
+        if (parse_date(text, date)) return date;
     } catch (const std::exception&) {
         // three numbers that form no date
     }
@@ -49,8 +48,7 @@ TDateTime last_check(const TIniFile& ini)
 QUrl update_request_url(const QString& address, uint64_t ticks)
 {
     QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!is_web_address(url))
-        return {};
+    if (!is_web_address(url)) return {};
     QUrlQuery query(url);
     query.addQueryItem("a", QString::number(ticks));
     url.setQuery(query);
@@ -84,9 +82,8 @@ Tfgetlatestversion::Tfgetlatestversion(const std::string& ini_path, QWidget* par
     btnclose->setDefault(true);
     connect(btnclose, &QPushButton::clicked, this, &QDialog::accept);
 
-    connect(fetch_, &TUpdatePageFetch::Loaded, this, [this](const QByteArray& body, const QString& type) {
-        browser_->ShowPage(body, type, address_);
-    });
+    connect(fetch_, &TUpdatePageFetch::Loaded, this,
+            [this](const QByteArray& body, const QString& type) { browser_->ShowPage(body, type, address_); });
     connect(fetch_, &TUpdatePageFetch::Failed, this, [this](const QString& reason) {
         browser_->ShowText(QString(mtext::kUpdatePageFailed).arg(address_.toString(), reason));
     });
@@ -112,18 +109,16 @@ Tfgetlatestversion::Tfgetlatestversion(const std::string& ini_path, QWidget* par
 void Tfgetlatestversion::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!std::exchange(navigated_, true))
-        Navigate();
+    if (!std::exchange(navigated_, true)) Navigate();
 }
 
 void Tfgetlatestversion::Navigate()
 {
-    const QString address =
-        QString::fromStdString(TIniFile(ini_path_).ReadString(kSection, "url", "")).trimmed();
+    const QString address = QString::fromStdString(TIniFile(ini_path_).ReadString(kSection, "url", "")).trimmed();
     if (address.isEmpty()) {
-        browser_->ShowBuiltinPage(QString(mtext::kBuiltinUpdatePage)
-                                      .arg(product_version_text().toHtmlEscaped(),
-                                           QString::fromStdString(ini_path_).toHtmlEscaped()));
+        browser_->ShowBuiltinPage(
+            QString(mtext::kBuiltinUpdatePage)
+                .arg(product_version_text().toHtmlEscaped(), QString::fromStdString(ini_path_).toHtmlEscaped()));
         return;
     }
     address_ = update_request_url(address, tick_count());
@@ -137,7 +132,7 @@ void Tfgetlatestversion::Navigate()
 
 void Tfgetlatestversion::done(int result)
 {
-    fetch_->Abort();   // a closed dialog takes no late page
+    fetch_->Abort();  // a closed dialog takes no late page
     TIniFile ini(ini_path_);
     ini.WriteString(kSection, "lastcheck", FormatDateTime("yyyy-mm-dd", Now()));
     ini.WriteInteger(kSection, "frequency", rbweekly_->isChecked() ? 1 : rbmonthly_->isChecked() ? 2 : 0);

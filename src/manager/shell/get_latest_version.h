@@ -37,7 +37,7 @@ private:
     TUpdatePageFetch* fetch_;
     QRadioButton* rbweekly_;
     QRadioButton* rbmonthly_;
-    QUrl address_;   // as asked for, with the tick count
+    QUrl address_;  // as asked for, with the tick count
     bool navigated_ = false;
 };
 

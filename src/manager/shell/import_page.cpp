@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,7 +235,8 @@ void Tfimportbackup::ItemClick()
 void Tfimportbackup::ToggleAll()
 {
     for (int i = 0; i < ItemCount(); ++i)
-        Item(i)->setCheckState(kColBackup, Item(i)->checkState(kColBackup) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        Item(i)->setCheckState(kColBackup,
+                               Item(i)->checkState(kColBackup) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
 void Tfimportbackup::RemoveTicked()
@@ -285,7 +286,9 @@ void Tfimportbackup::LoadTargetDatabases(const std::string& server)
             if (--loading_ == 0) btnimport_->setEnabled(true);
             if (request == request_) DatabasesRead(request, listing.names, listing.message);
         },
-        [](const std::string& error) { return TDatabaseListing{false, {}, error}; });
+        [](const std::string& error) {
+            return TDatabaseListing{false, {}, error};
+        });
 }
 
 void Tfimportbackup::DatabasesRead(int, const std::vector<std::string>& names, const std::string& message)

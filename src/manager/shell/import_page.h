@@ -65,7 +65,7 @@ private:
     QComboBox* cmbserver_;
     QComboBox* cmbdatabase_;
     QPushButton* btnimport_;
-    int request_ = 0;    // the latest database reading; older results are dropped
+    int request_ = 0;  // the latest database reading; older results are dropped
     int loading_ = 0;
 };
 

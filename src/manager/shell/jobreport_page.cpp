@@ -37,10 +37,7 @@ std::optional<TJobType> job_type_of(const QTreeWidgetItem* node)
     }
 }
 
-QColor color_of(uint32_t value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
+QColor color_of(uint32_t value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
 QIcon state_image(int state)
 {
@@ -93,9 +90,10 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     lvdata_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvdata_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The dates want more room than the 120 pixels of the original layout.
-    set_columns(lvdata_, {mtext::kReportColumns[0], mtext::kReportColumns[1], mtext::kReportColumns[2],
-                          mtext::kReportColumns[3]},
-                {160, 200, 120, 110});
+    set_columns(
+        lvdata_,
+        {mtext::kReportColumns[0], mtext::kReportColumns[1], mtext::kReportColumns[2], mtext::kReportColumns[3]},
+        {160, 200, 120, 110});
     fit_columns(lvdata_, lvdata_->header(), {1});
     connect(lvdata_, &QTreeWidget::itemSelectionChanged, this, &Tfjobreport::ShowReport);
 
@@ -141,14 +139,16 @@ QString Tfjobreport::PageTitle() const { return mtext::kPageTitles[kJobReportPag
 
 void Tfjobreport::AttachToolbar(TToolbarSlots& toolbar)
 {
-    toolbar.set_button(0, mtext::kReportRefresh, toolbar_image(kImageRefresh), [this] { LoadReportList(); },
-                       mtext::kReportRefreshHint);
-    toolbar.set_button(1, mtext::kReportDelete, toolbar_image(kImageDelete), [this] { DeleteReport(); },
-                       mtext::kReportDeleteHint);
-    toolbar.set_button(2, mtext::kReportClear, toolbar_image(kImageClear), [this] { ClearReports(); },
-                       mtext::kReportClearHint);
-    toolbar.set_button(3, mtext::kReportSettings, toolbar_image(kImageSettings), [this] { ShowSettings(); },
-                       mtext::kReportSettingsHint);
+    toolbar.set_button(
+        0, mtext::kReportRefresh, toolbar_image(kImageRefresh), [this] { LoadReportList(); },
+        mtext::kReportRefreshHint);
+    toolbar.set_button(
+        1, mtext::kReportDelete, toolbar_image(kImageDelete), [this] { DeleteReport(); }, mtext::kReportDeleteHint);
+    toolbar.set_button(
+        2, mtext::kReportClear, toolbar_image(kImageClear), [this] { ClearReports(); }, mtext::kReportClearHint);
+    toolbar.set_button(
+        3, mtext::kReportSettings, toolbar_image(kImageSettings), [this] { ShowSettings(); },
+        mtext::kReportSettingsHint);
     toolbar.set_divider_visible(0, true);
     toolbar.set_divider_visible(1, true);
     toolbar.set_divider_visible(2, false);
@@ -206,8 +206,8 @@ void Tfjobreport::DeleteReport()
         QMessageBox::Yes)
         return;
     QTreeWidgetItem* item = selected.first();
-    const bool deleted =
-        delete_job_report(item->data(0, kIdRole).toInt(), item->data(0, kFileRole).toString().toStdString());
+    const bool deleted = delete_job_report(item->data(0, kIdRole).toInt(),
+                                           item->data(0, kFileRole).toString().toStdString());
     mmlog_->clear();
     if (!deleted) show_message(mtext::kDeleteLogFailed, this);
     delete item;

@@ -81,8 +81,9 @@ void Tfmailman::LoadList()
 void Tfmailman::ShowRow(int row)
 {
     const mailsever_setting& s = servers_.at(row);
-    const QString texts[6] = {qt(s.setting_alias), qt(s.mailserver),   QString::number(s.mailport),
-                              qt(s.postrider),     qt(s.mailaccount), s.mailauth != 0 ? mtext::kMailYes : mtext::kMailNo};
+    const QString texts[6] = {qt(s.setting_alias),         qt(s.mailserver),
+                              QString::number(s.mailport), qt(s.postrider),
+                              qt(s.mailaccount),           s.mailauth != 0 ? mtext::kMailYes : mtext::kMailNo};
     for (int column = 0; column < 6; ++column) lvdata_->setItem(row, column, new QTableWidgetItem(texts[column]));
 }
 

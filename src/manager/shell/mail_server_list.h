@@ -34,7 +34,7 @@ private:
     int SelectedRow() const;
 
     QTableWidget* lvdata_;
-    std::vector<mailsever_setting> servers_;   // one per row of the list
+    std::vector<mailsever_setting> servers_;  // one per row of the list
 };
 
 // The list, modal. The job editors reload their mail server choices afterwards.

@@ -9,7 +9,7 @@ struct TMailTest {
     int port = 25;
     int auth = 1;
     bool ssl = false;
-    std::string user, password;   // the password in plain text, as typed
+    std::string user, password;  // the password in plain text, as typed
     std::string to, from;
 };
 

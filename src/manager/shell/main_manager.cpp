@@ -36,7 +36,8 @@ int main(int argc, char** argv)
         // The program ends with its main window, also while a conversion window
         // is open: the pages then stop their conversions and wait for them. Not
         // quit(), which first asks every other window to close.
-        QObject::connect(&window, &Tfmain::closed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QObject::connect(
+            &window, &Tfmain::closed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         window.show();
         app.exec();
     } catch (const std::exception& e) {

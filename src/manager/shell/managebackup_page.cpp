@@ -35,9 +35,12 @@ constexpr int kFormatRole = Qt::UserRole + 2;
 QList<QIcon> node_images()
 {
     QStyle* style = QApplication::style();
-    return {style->standardIcon(QStyle::SP_DriveHDIcon),      style->standardIcon(QStyle::SP_DirIcon),
-            style->standardIcon(QStyle::SP_DirIcon),          style->standardIcon(QStyle::SP_ComputerIcon),
-            style->standardIcon(QStyle::SP_FileDialogListView), style->standardIcon(QStyle::SP_FileIcon)};
+    return {style->standardIcon(QStyle::SP_DriveHDIcon),
+            style->standardIcon(QStyle::SP_DirIcon),
+            style->standardIcon(QStyle::SP_DirIcon),
+            style->standardIcon(QStyle::SP_ComputerIcon),
+            style->standardIcon(QStyle::SP_FileDialogListView),
+            style->standardIcon(QStyle::SP_FileIcon)};
 }
 
 void set_node_data(QTreeWidgetItem* node, const TBackupNodeData& data)
@@ -86,9 +89,9 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->SetStateImages(true);
-    set_columns(lv_, {mtext::kManageColumns[0], mtext::kManageColumns[1], mtext::kManageColumns[2],
-                      mtext::kManageColumns[3]},
-                {400, 100, 150, 150});
+    set_columns(
+        lv_, {mtext::kManageColumns[0], mtext::kManageColumns[1], mtext::kManageColumns[2], mtext::kManageColumns[3]},
+        {400, 100, 150, 150});
     fit_columns(lv_, lv_->header(), {kColBackup});
     lv_->OnStateClick = [this](QTreeWidgetItem* item) {
         lv_->setCurrentItem(item);
@@ -124,18 +127,20 @@ QString Tfmanagebackup::PageTitle() const { return mtext::kPageTitles[kManageBac
 
 void Tfmanagebackup::AttachToolbar(TToolbarSlots& toolbar)
 {
-    toolbar.set_button(0, mtext::kToggleAll, toolbar_image(kImageToggle), [this] { ToggleAll(); },
-                       mtext::kToggleAllHint);
-    toolbar.set_button(1, mtext::kRenameBackup, toolbar_image(kImageRename), [this] { RenameSelected(); },
-                       mtext::kRenameBackupHint);
-    toolbar.set_button(2, mtext::kDeleteBackup, toolbar_image(kImageDelete), [this] { DeleteTicked(); },
-                       mtext::kDeleteBackupHint);
-    toolbar.set_button(3, mtext::kRefreshBackups, toolbar_image(kImageRefresh), [this] { Refresh(); },
-                       mtext::kRefreshBackupsHint);
-    toolbar.set_button(4, mtext::kConvertToRaw, toolbar_image(kImageToSql), [this] { Convert(kConvertToPlain); },
-                       mtext::kConvertToRawHint);
-    toolbar.set_button(5, mtext::kConvertToGz, toolbar_image(kImageToGzip), [this] { Convert(kConvertToGzip); },
-                       mtext::kConvertToGzHint);
+    toolbar.set_button(
+        0, mtext::kToggleAll, toolbar_image(kImageToggle), [this] { ToggleAll(); }, mtext::kToggleAllHint);
+    toolbar.set_button(
+        1, mtext::kRenameBackup, toolbar_image(kImageRename), [this] { RenameSelected(); }, mtext::kRenameBackupHint);
+    toolbar.set_button(
+        2, mtext::kDeleteBackup, toolbar_image(kImageDelete), [this] { DeleteTicked(); }, mtext::kDeleteBackupHint);
+    toolbar.set_button(
+        3, mtext::kRefreshBackups, toolbar_image(kImageRefresh), [this] { Refresh(); }, mtext::kRefreshBackupsHint);
+    toolbar.set_button(
+        4, mtext::kConvertToRaw, toolbar_image(kImageToSql), [this] { Convert(kConvertToPlain); },
+        mtext::kConvertToRawHint);
+    toolbar.set_button(
+        5, mtext::kConvertToGz, toolbar_image(kImageToGzip), [this] { Convert(kConvertToGzip); },
+        mtext::kConvertToGzHint);
     for (int i = 0; i < TToolbarSlots::kDividers; ++i) toolbar.set_divider_visible(i, true);
     toolbar.set_button_visible(6, false);
 }
@@ -194,10 +199,9 @@ void Tfmanagebackup::ListNodeBackups(QTreeWidgetItem* node)
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<int>(rows->size()));
     for (const TBackupFileRow& row : *rows) {
-        auto* item = new QTreeWidgetItem({QString::fromStdString(row.backupname),
-                                          QString::fromStdString(backup_size_text(row.backupname)),
-                                          QString::fromStdString(row.creationtime),
-                                          QString::fromStdString(backup_status_text(row.isok))});
+        auto* item = new QTreeWidgetItem(
+            {QString::fromStdString(row.backupname), QString::fromStdString(backup_size_text(row.backupname)),
+             QString::fromStdString(row.creationtime), QString::fromStdString(backup_status_text(row.isok))});
         item->setData(0, kIdRole, row.id);
         item->setData(0, kFormatRole, QVariant::fromValue(row.backup_format));
         SetStateIndex(item, csUnchecked);

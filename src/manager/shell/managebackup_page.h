@@ -62,7 +62,7 @@ private:
     QTreeWidgetItem* last_node_ = nullptr;
     std::unique_ptr<TConvertThread> thread_;
     QPointer<Tfconvet_msgwidnow> progress_;
-    std::vector<QPointer<Tfconvet_msgwidnow>> windows_;   // every progress window still open
+    std::vector<QPointer<Tfconvet_msgwidnow>> windows_;  // every progress window still open
     int run_ = 0;
 };
 

@@ -5,12 +5,12 @@
 #include "manager/editors/mail_server_hook.h"
 #include "manager/editors/restore_page.h"
 #include "manager/editors/server_page.h"
+#include "manager/editors/sync_page.h"
 #include "manager/shell/fmain.h"
-#include "manager/shell/mail_server_list.h"
 #include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_page.h"
+#include "manager/shell/mail_server_list.h"
 #include "manager/shell/managebackup_page.h"
-#include "manager/editors/sync_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

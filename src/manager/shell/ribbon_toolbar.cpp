@@ -21,7 +21,7 @@ QToolButton* tool_button(QWidget* parent, int index, int width)
     b->setIconSize(QSize(32, 32));
     b->setMinimumWidth(width);
     b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    b->hide();   // the first page decides what shows
+    b->hide();  // the first page decides what shows
     return b;
 }
 
@@ -41,7 +41,7 @@ QLabel* link(QWidget* parent, const QString& caption, const char* url, const QSt
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(true);   // our own fixed addresses only
+    label->setOpenExternalLinks(true);  // our own fixed addresses only
     return label;
 }
 
@@ -133,9 +133,10 @@ QWidget* TRibbonToolbar::build_help_sheet()
     auto* sheet = new QWidget(this);
     sheet->setObjectName("sTabSheet1");
     auto* row = new QHBoxLayout(sheet);
-    const std::pair<const char*, HelpCommand> buttons[] = {
-        {mtext::kMenuContent, HelpContent}, {mtext::kMenuOnlineHelp, HelpOnline},
-        {mtext::kHelpCheckNewVersion, HelpCheckVersion}, {mtext::kMenuHome, HelpHome}};
+    const std::pair<const char*, HelpCommand> buttons[] = {{mtext::kMenuContent, HelpContent},
+                                                           {mtext::kMenuOnlineHelp, HelpOnline},
+                                                           {mtext::kHelpCheckNewVersion, HelpCheckVersion},
+                                                           {mtext::kMenuHome, HelpHome}};
     for (const auto& [caption, command] : buttons) {
         auto* b = new QPushButton(caption, sheet);
         b->setObjectName(QString("btnhelp%1").arg(static_cast<int>(command)));

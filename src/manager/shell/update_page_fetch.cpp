@@ -16,10 +16,7 @@ TUpdatePageFetch::TUpdatePageFetch(QObject* parent)
     connect(deadline_, &QTimer::timeout, this, [this] { Fail(mtext::kUpdatePageTimedOut); });
 }
 
-TUpdatePageFetch::~TUpdatePageFetch()
-{
-    Abort();
-}
+TUpdatePageFetch::~TUpdatePageFetch() { Abort(); }
 
 void TUpdatePageFetch::Start(const QUrl& url)
 {
@@ -33,8 +30,7 @@ void TUpdatePageFetch::Start(const QUrl& url)
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         bool known = false;
         const qint64 size = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && size > kMaxPageBytes)
-            Fail(mtext::kUpdatePageTooLarge);
+        if (known && size > kMaxPageBytes) Fail(mtext::kUpdatePageTooLarge);
     });
     connect(reply_, &QNetworkReply::readyRead, this, &TUpdatePageFetch::ReadSome);
     connect(reply_, &QNetworkReply::finished, this, &TUpdatePageFetch::Finished);
@@ -44,8 +40,7 @@ void TUpdatePageFetch::Start(const QUrl& url)
 void TUpdatePageFetch::Abort()
 {
     deadline_->stop();
-    if (!reply_)
-        return;
+    if (!reply_) return;
     QNetworkReply* reply = std::exchange(reply_, nullptr);
     reply->disconnect(this);
     reply->abort();
@@ -54,19 +49,16 @@ void TUpdatePageFetch::Abort()
 
 void TUpdatePageFetch::ReadSome()
 {
-    if (!reply_)
-        return;
+    if (!reply_) return;
     // One byte past the limit is enough to know the page is too large.
     body_ += reply_->read(kMaxPageBytes + 1 - body_.size());
-    if (body_.size() > kMaxPageBytes)
-        Fail(mtext::kUpdatePageTooLarge);
+    if (body_.size() > kMaxPageBytes) Fail(mtext::kUpdatePageTooLarge);
 }
 
 void TUpdatePageFetch::Finished()
 {
     ReadSome();
-    if (!reply_)
-        return;
+    if (!reply_) return;
     if (reply_->error() != QNetworkReply::NoError) {
         Fail(reply_->errorString());
         return;
@@ -78,8 +70,7 @@ void TUpdatePageFetch::Finished()
 
 void TUpdatePageFetch::Fail(const QString& reason)
 {
-    if (!reply_)
-        return;
+    if (!reply_) return;
     Abort();
     emit Failed(reason);
 }

@@ -19,7 +19,4 @@ bool TButtonReturnKeys::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void install_button_return_keys(QApplication& app)
-{
-    app.installEventFilter(new TButtonReturnKeys(&app));
-}
+void install_button_return_keys(QApplication& app) { app.installEventFilter(new TButtonReturnKeys(&app)); }

@@ -22,8 +22,7 @@ bool is_web_address(const QUrl& url)
 
 bool open_in_desktop_browser(const QUrl& url)
 {
-    if (!is_web_address(url))
-        return false;
+    if (!is_web_address(url)) return false;
     if (handler())
         handler()(url);
     else
@@ -31,7 +30,4 @@ bool open_in_desktop_browser(const QUrl& url)
     return true;
 }
 
-BrowserHandler set_browser_handler(BrowserHandler h)
-{
-    return std::exchange(handler(), std::move(h));
-}
+BrowserHandler set_browser_handler(BrowserHandler h) { return std::exchange(handler(), std::move(h)); }

@@ -170,8 +170,7 @@ QString choose_open_file(QWidget* parent, const QString& caption, const QString&
     return first_path(run(file_request(DialogKind::OpenFile, parent, caption, directory, filter)));
 }
 
-QStringList choose_open_files(QWidget* parent, const QString& caption, const QString& directory,
-                              const QString& filter)
+QStringList choose_open_files(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
 {
     return run(file_request(DialogKind::OpenFiles, parent, caption, directory, filter)).paths;
 }

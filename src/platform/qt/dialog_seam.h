@@ -12,7 +12,7 @@
 class QWidget;
 
 enum class DialogKind {
-    Message,          // plain box, no icon (the platform's ShowMessage)
+    Message,  // plain box, no icon (the platform's ShowMessage)
     Information,
     Warning,
     Error,
@@ -26,19 +26,19 @@ enum class DialogKind {
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     QWidget* parent = nullptr;
-    QString title;     // window title; the application's name when empty
-    QString text;      // the message, or the file dialog's caption
+    QString title;  // window title; the application's name when empty
+    QString text;   // the message, or the file dialog's caption
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-    QString directory; // where a file or folder dialog starts
-    QString filter;    // file dialogs: "Text (*.txt);;All (*)"
+    QString directory;  // where a file or folder dialog starts
+    QString filter;     // file dialogs: "Text (*.txt);;All (*)"
 
     bool is_message_box() const { return kind <= DialogKind::Question; }
 };
 
 struct DialogAnswer {
     QMessageBox::StandardButton button = QMessageBox::NoButton;
-    QStringList paths;   // file and folder dialogs; empty when cancelled
+    QStringList paths;  // file and folder dialogs; empty when cancelled
 };
 
 using DialogHandler = std::function<DialogAnswer(const DialogRequest&)>;

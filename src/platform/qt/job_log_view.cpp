@@ -38,8 +38,10 @@ void show_job_line(QTextEdit* memo, const std::string& line, const TJobLineColor
     if (clear_past_limit && document->blockCount() > kMemoLineLimit) memo->clear();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    if (!document->isEmpty() || document->firstBlock().userState() == kFirstLineShown) cursor.insertBlock();
-    else document->firstBlock().setUserState(kFirstLineShown);
+    if (!document->isEmpty() || document->firstBlock().userState() == kFirstLineShown)
+        cursor.insertBlock();
+    else
+        document->firstBlock().setUserState(kFirstLineShown);
     QTextCharFormat format;
     format.setForeground(color);
     // Plain text: a server's error message must not be read as markup.

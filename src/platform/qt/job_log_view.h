@@ -28,7 +28,6 @@ QColor job_line_color(const TJobLineColors& colors, int level);
 // Appends the line from its third character as a new paragraph, in the colour of its
 // level (a line of any other first character keeps the colour of the line before).
 // With `clear_past_limit` a memo holding more than 10,000 lines is emptied first.
-void show_job_line(QTextEdit* memo, const std::string& line, const TJobLineColors& colors,
-                   bool clear_past_limit);
+void show_job_line(QTextEdit* memo, const std::string& line, const TJobLineColors& colors, bool clear_past_limit);
 
 constexpr int kMemoLineLimit = 10000;

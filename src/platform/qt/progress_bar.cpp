@@ -7,7 +7,7 @@
 
 void set_progress(QProgressBar* bar, int64_t position, int64_t maximum)
 {
-    maximum = std::max<int64_t>(maximum, 1);   // a zero range would show the busy indicator
+    maximum = std::max<int64_t>(maximum, 1);  // a zero range would show the busy indicator
     position = std::clamp<int64_t>(position, 0, maximum);
     int64_t scale = 1;
     while (maximum / scale > INT_MAX) scale *= 2;

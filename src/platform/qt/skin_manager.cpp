@@ -79,7 +79,7 @@ QPalette base_palette(const SkinColours& skin)
 QColor rotate_hue(const QColor& color, int degrees)
 {
     QColor hsl = color.toHsl();
-    if (hsl.hslHueF() < 0) return color;   // greys have no hue to turn
+    if (hsl.hslHueF() < 0) return color;  // greys have no hue to turn
     float hue = hsl.hslHueF() + static_cast<float>(((degrees % 360) + 360) % 360) / 360.0f;
     if (hue >= 1.0f) hue -= 1.0f;
     return QColor::fromHslF(hue, hsl.hslSaturationF(), hsl.lightnessF(), hsl.alphaF()).toRgb();

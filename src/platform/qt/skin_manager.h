@@ -43,5 +43,5 @@ private:
     std::string skin_name_ = kDefaultSkinName;
     bool active_ = false;
     int hue_offset_ = 0;
-    QString standard_style_;   // the style in use before this manager took over
+    QString standard_style_;  // the style in use before this manager took over
 };

@@ -56,18 +56,20 @@ TEST_F(BackupJobFormTest, LoadingNormalisesCodesTheEditorCannotShow)
     const auto number = [](auto member) {
         return [member](const TBackupJobForm& f) { return std::to_string(f.*member); };
     };
-    const auto format_code = [](const TBackupJobForm& f) { return std::to_string(backup_format_code(f.backup_format)); };
+    const auto format_code = [](const TBackupJobForm& f) {
+        return std::to_string(backup_format_code(f.backup_format));
+    };
     const std::vector<Case> cases = {
-        {"backup_format", 0, format_code, "3"},   // the backup set: offered no more
+        {"backup_format", 0, format_code, "3"},  // the backup set: offered no more
         {"backup_format", 1, format_code, "1"},
         {"backup_format", 2, format_code, "2"},
         {"backup_format", 4, format_code, "4"},
         {"backup_format", 9, format_code, "3"},
         {"outputfiletype", 5, number(&TBackupJobForm::outputfiletype), "1"},
         {"compresslevel", 0, number(&TBackupJobForm::compresslevel), "0"},
-        {"compresslevel", 7, number(&TBackupJobForm::compresslevel), "1"},   // unchanged
+        {"compresslevel", 7, number(&TBackupJobForm::compresslevel), "1"},  // unchanged
         {"isexclude", 1, number(&TBackupJobForm::isexclude), "1"},
-        {"isexclude", 2, number(&TBackupJobForm::isexclude), "0"},           // ignored
+        {"isexclude", 2, number(&TBackupJobForm::isexclude), "0"},  // ignored
         {"useemail", 2, number(&TBackupJobForm::useemail), "2"},
         {"useemail", 5, number(&TBackupJobForm::useemail), "0"},
         {"usefilter", 2, number(&TBackupJobForm::usefilter), "0"},
@@ -101,13 +103,13 @@ TEST_F(BackupJobFormTest, ANameIsTakenByAJobOfAnyTypeButNotByItself)
     };
     const std::vector<Case> cases = {
         {"Restore shop", {}, true},
-        {"sync SHOP", {}, true},                                   // names compare without case
+        {"sync SHOP", {}, true},  // names compare without case
         {"Weekly", {}, false},
-        {"Nightly", {backup, false, "Nightly"}, false},           // an edit keeping its name
-        {"NIGHTLY", {backup, false, "Nightly"}, false},           // renamed in case only
-        {"Restore shop", {backup, false, "Nightly"}, true},       // renamed onto a restore job
-        {"Sync shop", {backup, false, "Nightly"}, true},          // or onto a sync job
-        {"Nightly", {backup, true, "Nightly"}, true},             // a copy keeping the name
+        {"Nightly", {backup, false, "Nightly"}, false},      // an edit keeping its name
+        {"NIGHTLY", {backup, false, "Nightly"}, false},      // renamed in case only
+        {"Restore shop", {backup, false, "Nightly"}, true},  // renamed onto a restore job
+        {"Sync shop", {backup, false, "Nightly"}, true},     // or onto a sync job
+        {"Nightly", {backup, true, "Nightly"}, true},        // a copy keeping the name
     };
     for (const Case& c : cases) EXPECT_EQ(job_name_taken(c.name, c.identity), c.taken) << c.name;
 
@@ -146,18 +148,48 @@ TEST_F(BackupJobFormTest, ANewJobWritesEveryColumnAndTheNotice)
     ASSERT_EQ(save_backup_job(form, {}), std::nullopt);
     ASSERT_EQ(job_count(), 1);
     const std::map<std::string, std::string> expected = {
-        {"jobtype", "0"}, {"jobname", "O'Neil; drop table tbljob; --"}, {"description", "first line\r\nsecond"},
-        {"namerule", "0[server]_[database]_[table]_[datetime]"}, {"servername", "db01"}, {"isexclude", "0"},
-        {"usefilter", "0"}, {"filters", "*example_db\r\n*dbname.table*"}, {"databases", "shop\r\n"},
-        {"backuppath", "/srv/backup"}, {"contenttype", "2"}, {"defcharset", "UTF-8 Unicode              "},
-        {"outputfiletype", "0"}, {"backup_format", "3"}, {"tablelevel", "0"}, {"backupoptions", "17412 8 4096"},
-        {"iscompress", "0"}, {"compresslevel", "1"}, {"encryptbackup", "0"}, {"encrytionkey", "kept even when off"},
-        {"use_schedule", "0"}, {"schedule", "<schedule/>"}, {"nextruntime", ""}, {"purebackup", "0"},
-        {"expiredperiod", "60"}, {"periodunit", "2"}, {"extra_options", ""}, {"useemail", "0"}, {"mailto", ""},
-        {"mailcc", ""}, {"mailsubject", "<default>"}, {"mailattachlog", "0"}, {"mailserverid", "0"},
+        {"jobtype", "0"},
+        {"jobname", "O'Neil; drop table tbljob; --"},
+        {"description", "first line\r\nsecond"},
+        {"namerule", "0[server]_[database]_[table]_[datetime]"},
+        {"servername", "db01"},
+        {"isexclude", "0"},
+        {"usefilter", "0"},
+        {"filters", "*example_db\r\n*dbname.table*"},
+        {"databases", "shop\r\n"},
+        {"backuppath", "/srv/backup"},
+        {"contenttype", "2"},
+        {"defcharset", "UTF-8 Unicode              "},
+        {"outputfiletype", "0"},
+        {"backup_format", "3"},
+        {"tablelevel", "0"},
+        {"backupoptions", "17412 8 4096"},
+        {"iscompress", "0"},
+        {"compresslevel", "1"},
+        {"encryptbackup", "0"},
+        {"encrytionkey", "kept even when off"},
+        {"use_schedule", "0"},
+        {"schedule", "<schedule/>"},
+        {"nextruntime", ""},
+        {"purebackup", "0"},
+        {"expiredperiod", "60"},
+        {"periodunit", "2"},
+        {"extra_options", ""},
+        {"useemail", "0"},
+        {"mailto", ""},
+        {"mailcc", ""},
+        {"mailsubject", "<default>"},
+        {"mailattachlog", "0"},
+        {"mailserverid", "0"},
         // Not written: empty for a new row.
-        {"lastruntime", ""}, {"lastrunstate", ""}, {"keepsyncbackup", ""}, {"communicationbuffer", ""},
-        {"maxrows", ""}, {"descryptpwdlist", ""}, {"resbackups", ""}, {"syncmode", ""},
+        {"lastruntime", ""},
+        {"lastrunstate", ""},
+        {"keepsyncbackup", ""},
+        {"communicationbuffer", ""},
+        {"maxrows", ""},
+        {"descryptpwdlist", ""},
+        {"resbackups", ""},
+        {"syncmode", ""},
     };
     std::map<std::string, std::string> stored = job_row(1);
     stored.erase("id");
@@ -205,7 +237,8 @@ TEST_F(BackupJobFormTest, AnUpdateOfADeletedJobFailsAndWritesNoNotice)
 {
     const int id = add_job("gone soon");
     ASSERT_TRUE(dm->exec_sql("delete from tbljob where id=?", {id}));
-    EXPECT_EQ(save_backup_job(valid_form(), {id, false, "gone soon"}), std::optional<std::string>("Job has been deleted."));
+    EXPECT_EQ(save_backup_job(valid_form(), {id, false, "gone soon"}),
+              std::optional<std::string>("Job has been deleted."));
     EXPECT_EQ(job_count(), 0);
     EXPECT_FALSE(fileExists(notice()));
 }
@@ -213,7 +246,7 @@ TEST_F(BackupJobFormTest, AnUpdateOfADeletedJobFailsAndWritesNoNotice)
 TEST_F(BackupJobFormTest, AFailedStatementShowsItWithoutTheKey)
 {
     TBackupJobForm form = valid_form();
-    form.jobname = std::string(201, 'n');   // longer than the column
+    form.jobname = std::string(201, 'n');  // longer than the column
     form.password = form.confirm = "secret key";
     const std::optional<std::string> message = save_backup_job(form, {});
     ASSERT_TRUE(message);
@@ -246,7 +279,7 @@ TEST_F(BackupJobFormTest, NextRunTimeIsWhatTheServicePlans)
         {true, paused("0"), "2024-06-04 10:00:00"},
         {true, paused("1"), "Paused"},
         {false, paused("0"), ""},
-        {true, "<schedule><type>3</type><pause>0</pause><until>23:59:59</until></schedule>", ""},   // start-up delay
+        {true, "<schedule><type>3</type><pause>0</pause><until>23:59:59</until></schedule>", ""},  // start-up delay
         {true, "not a schedule", ""},
     };
     for (const Case& c : cases) {
@@ -259,7 +292,8 @@ TEST_F(BackupJobFormTest, NextRunTimeIsWhatTheServicePlans)
         const SqlValues values = maker.Values();
         // The value of [nextruntime] among the bound values, in column order.
         size_t index = 0;
-        for (size_t at = 0; (at = sql.find("[", at)) != std::string::npos && sql.compare(at, 13, "[nextruntime]") != 0; ++at)
+        for (size_t at = 0; (at = sql.find("[", at)) != std::string::npos && sql.compare(at, 13, "[nextruntime]") != 0;
+             ++at)
             ++index;
         ASSERT_LT(index, values.size());
         EXPECT_EQ(values[index].text(), c.nextruntime) << c.schedule;

@@ -47,11 +47,12 @@ TEST_F(JobListTest, ColumnTextsOfStoredBackupJobs)
         "lastrunstate";
     struct Case {
         SqlValues values;
-        std::vector<std::string> texts;   // after the ID
+        std::vector<std::string> texts;  // after the ID
     };
     const SqlValue null;
     const std::vector<Case> cases = {
-        {{0, "nightly", "db01", 0, 0, "*x", "db1\r\ndb2[a,b]\r\n", "/srv/b", "2024-05-06 07:08:09", "2024-05-07 01:00:00", 0},
+        {{0, "nightly", "db01", 0, 0, "*x", "db1\r\ndb2[a,b]\r\n", "/srv/b", "2024-05-06 07:08:09",
+          "2024-05-07 01:00:00", 0},
          {"nightly", "db01", "db1,db2[a,b]", "/srv/b", "2024-05-06 07:08:09", "2024-05-07 01:00:00", "Succeeded"}},
         // An include job with nothing selected, never run (lastrunstate empty reads 0).
         {{0, "empty include", "db01", 0, 0, null, "", "/b", null, "", null},
@@ -66,7 +67,10 @@ TEST_F(JobListTest, ColumnTextsOfStoredBackupJobs)
         {{0, "empty exclude filter", "db01", 1, 1, "", "db9\r\n", "/b", null, null, 7},
          {"empty exclude filter", "db01", "Exclude : ", "/b", "", "", ""}},
         // The old stand-in for a quote reads back as one.
-        {{0, "o\x01neil", "db\x01" "01", 2, 0, null, "x\r\n", "/o\x01n", null, null, -1},
+        {{0, "o\x01neil",
+          "db\x01"
+          "01",
+          2, 0, null, "x\r\n", "/o\x01n", null, null, -1},
          {"o'neil", "db'01", "Exclude : x", "/o'n", "", "", ""}},
     };
     std::vector<int> ids;
@@ -121,7 +125,10 @@ TEST(JobListSort, ClicksCycleAscendingDescendingThenIdOrder)
 {
     // As loaded: newest id first. Names differ in case only where noted.
     const std::vector<TJobListRow> loaded = {
-        {10, {"10", "beta"}}, {9, {"9", "Alpha"}}, {2, {"2", "alpha"}}, {1, {"1", "Gamma"}},
+        {10, {"10", "beta"}},
+        {9, {"9", "Alpha"}},
+        {2, {"2", "alpha"}},
+        {1, {"1", "Gamma"}},
     };
     struct Step {
         int column;
@@ -129,9 +136,9 @@ TEST(JobListSort, ClicksCycleAscendingDescendingThenIdOrder)
         std::vector<int32_t> ids;
     };
     const std::vector<Step> steps = {
-        {0, 1, {1, 2, 9, 10}},    // numbers: 9 before 10
+        {0, 1, {1, 2, 9, 10}},  // numbers: 9 before 10
         {0, -1, {10, 9, 2, 1}},
-        {0, 0, {1, 2, 9, 10}},    // the third click: ascending ids, not the loaded order
+        {0, 0, {1, 2, 9, 10}},  // the third click: ascending ids, not the loaded order
         // Another column continues the cycle; "Alpha" and "alpha" are equal and keep their order.
         {1, 1, {2, 9, 10, 1}},
         {1, -1, {1, 10, 2, 9}},

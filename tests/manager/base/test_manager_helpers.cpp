@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 TEST(ManagerHelpers, ColourTexts)
 {
     const std::pair<const char*, uint32_t> cases[] = {
-        {"#ff0000", 0x0000FF}, {"#408080", 0x808040}, {"#0000FF", 0xFF0000}, {"#ff000", 0xFFFFFF},
-        {"#ff00000", 0xFFFFFF}, {"#", 0xFFFFFF},      {"silver", 0xC0C0C0},  {"white", kNoColor},
-        {"WHITE", kNoColor},   {"Navy Blue", 0x800000}, {"Dark Gray", 0x808080}, {"", 0xFFFFFF},
+        {"#ff0000", 0x0000FF},        {"#408080", 0x808040},   {"#0000FF", 0xFF0000},   {"#ff000", 0xFFFFFF},
+        {"#ff00000", 0xFFFFFF},       {"#", 0xFFFFFF},         {"silver", 0xC0C0C0},    {"white", kNoColor},
+        {"WHITE", kNoColor},          {"Navy Blue", 0x800000}, {"Dark Gray", 0x808080}, {"", 0xFFFFFF},
         {"no such colour", 0xFFFFFF},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(text_to_color(text), value) << text;
@@ -85,7 +85,7 @@ TEST(ManagerHelpers, MoveFolderFilesLeavesFoldersAndExistingFiles)
     EXPECT_EQ(readFile(source + "b.log"), "b new");
     EXPECT_TRUE(fileExists(source + "sub/c.log"));
     EXPECT_FALSE(fileExists(target + "sub"));
-    move_folder_files(dir.file("missing/"), target);   // nothing to enumerate: silent
+    move_folder_files(dir.file("missing/"), target);  // nothing to enumerate: silent
 }
 
 TEST(ManagerHelpers, VersionsFileDatesAndJobStates)

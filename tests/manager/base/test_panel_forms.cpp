@@ -24,13 +24,14 @@ TEST(DumpOptionsForm, LoadsOnlyCompleteTextsAndSavesThreeNumbers)
         const char* saved;
         std::vector<int> checked_rows;
     } cases[] = {
-        {"", "17412 8 4096", {2, 9, 12}},                 // a new job keeps the defaults
+        {"", "17412 8 4096", {2, 9, 12}},  // a new job keeps the defaults
         {"1 2 3", "1 2 3", {0}},
-        {"5 6", "17412 8 4096", {2, 9, 12}},              // two numbers change nothing
+        {"5 6", "17412 8 4096", {2, 9, 12}},  // two numbers change nothing
         {"abc", "17412 8 4096", {2, 9, 12}},
-        {"-2097148 8 4096", "4 8 4096", {2}},              // bits 21-31 set: dropped
-        {"2097151 16 100", "2097151 16 100", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
-        {"  1048576   9 10 tail", "1048576 9 10", {10}},   // bit 20 is row 10
+        {"-2097148 8 4096", "4 8 4096", {2}},  // bits 21-31 set: dropped
+        {"2097151 16 100", "2097151 16 100", {0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10,
+                                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"  1048576   9 10 tail", "1048576 9 10", {10}},  // bit 20 is row 10
     };
     for (const auto& c : cases) {
         TDumpOptionsForm form;
@@ -46,10 +47,10 @@ TEST(DumpOptionsForm, LoadsOnlyCompleteTextsAndSavesThreeNumbers)
 TEST(DumpOptionsForm, RowsCarryTheirOwnBits)
 {
     TDumpOptionsForm form;
-    form.checked[9] = false;   // stored routines
+    form.checked[9] = false;  // stored routines
     EXPECT_EQ(option_mask(form), 17412 - (1 << 14));
     form = TDumpOptionsForm();
-    form.checked[11] = true;   // sort by primary key
+    form.checked[11] = true;  // sort by primary key
     EXPECT_EQ(option_mask(form), 17412 | (1 << 9));
 }
 
@@ -58,12 +59,12 @@ TEST(DumpOptionsForm, AnEditWithoutAnIntegerStopsTheSave)
     const struct {
         const char* buffer;
         const char* rows;
-        const char* error;   // empty: saves
+        const char* error;  // empty: saves
     } cases[] = {
         {"8x", "4096", "'8x' is not a valid integer value"},
         {"8", "", "'' is not a valid integer value"},
         {"8", "4096 ", "'4096 ' is not a valid integer value"},
-        {"abc", "x", "'abc' is not a valid integer value"},   // the first edit's message
+        {"abc", "x", "'abc' is not a valid integer value"},  // the first edit's message
         {" 16", "-1", ""},
     };
     for (const auto& c : cases) {
@@ -88,7 +89,8 @@ TEST(NameRuleForm, LoadsAndSavesTheRule)
         const char* saved;
     } cases[] = {
         {"", false, "[date]\\[server]_[database]_[table]_[datetime]", "0[server]_[database]_[table]_[datetime]"},
-        {"0anything", false, "[date]\\[server]_[database]_[table]_[datetime]", "0[server]_[database]_[table]_[datetime]"},
+        {"0anything", false, "[date]\\[server]_[database]_[table]_[datetime]",
+         "0[server]_[database]_[table]_[datetime]"},
         {"1[server]-[date]", true, "[server]-[date]", "1[server]-[date]"},
         {"2plain", true, "plain", "1plain"},
         {"1", true, "", "1"},
@@ -119,10 +121,7 @@ TServerTree sample_tree()
     TServerTree tree;
     tree.server = "local";
     const std::vector<std::pair<std::string, std::vector<std::string>>> databases = {
-        {"shop", {"orders", "customers"}},
-        {"Sales", {"Q1"}},
-        {"sales", {"q1", "q2", "q3"}},
-        {"empty", {}},
+        {"shop", {"orders", "customers"}}, {"Sales", {"Q1"}}, {"sales", {"q1", "q2", "q3"}}, {"empty", {}},
         {"db", {"a", "b", "c"}},
     };
     for (const auto& [name, tables] : databases) {

@@ -66,8 +66,7 @@ TEST_F(RestoreJobFormTest, TheChecksComeInTheirOrder)
              f.useemail = kNotifyAlways;
          },
          "Job name :  TAKEN  has been taken."},
-        {"mail server, send to",
-         [](TRestoreJobForm& f) { f.useemail = kNotifyOnFailure; },
+        {"mail server, send to", [](TRestoreJobForm& f) { f.useemail = kNotifyOnFailure; },
          "Please select a mail server"},
         {"send to",
          [](TRestoreJobForm& f) {
@@ -117,27 +116,57 @@ TEST_F(RestoreJobFormTest, ANewJobWritesItsColumnsAndTheNotice)
     form.jobname = "  O'Neil; drop table tbljob; --  ";
     form.description = " one\r\ntwo ";
     form.passwords = {"first", "", "th'ird"};
-    form.mailserverid = 77;   // not chosen: stored as 0
+    form.mailserverid = 77;  // not chosen: stored as 0
     ASSERT_EQ(validate_restore_job(form, {}), std::nullopt);
     ASSERT_EQ(save_restore_job(form, {}), std::nullopt);
     const std::map<std::string, std::string> expected = {
-        {"jobtype", "1"}, {"jobname", "O'Neil; drop table tbljob; --"}, {"description", "one\r\ntwo"},
-        {"resbackups", form.resbackups}, {"databases", "[db01->shop]"},
-        {"descryptpwdlist", "first\r\n\r\nth'ird\r\n"}, {"use_schedule", "0"}, {"schedule", "<schedule/>"},
-        {"nextruntime", ""}, {"useemail", "0"}, {"mailto", ""}, {"mailcc", ""}, {"mailsubject", "<default>"},
-        {"mailattachlog", "0"}, {"mailserverid", "0"},
+        {"jobtype", "1"},
+        {"jobname", "O'Neil; drop table tbljob; --"},
+        {"description", "one\r\ntwo"},
+        {"resbackups", form.resbackups},
+        {"databases", "[db01->shop]"},
+        {"descryptpwdlist", "first\r\n\r\nth'ird\r\n"},
+        {"use_schedule", "0"},
+        {"schedule", "<schedule/>"},
+        {"nextruntime", ""},
+        {"useemail", "0"},
+        {"mailto", ""},
+        {"mailcc", ""},
+        {"mailsubject", "<default>"},
+        {"mailattachlog", "0"},
+        {"mailserverid", "0"},
         // Not written: empty for a new row.
-        {"namerule", ""}, {"servername", ""}, {"filters", ""},
-        {"isexclude", "0"}, {"usefilter", "0"}, {"tablelevel", "0"},   // the table's defaults
-        {"backuppath", ""}, {"contenttype", ""}, {"defcharset", ""}, {"outputfiletype", ""}, {"backup_format", ""},
-        {"backupoptions", ""}, {"iscompress", ""}, {"compresslevel", ""}, {"encryptbackup", ""},
-        {"encrytionkey", ""}, {"purebackup", ""}, {"expiredperiod", ""}, {"periodunit", ""}, {"extra_options", ""},
-        {"lastruntime", ""}, {"lastrunstate", ""}, {"keepsyncbackup", ""}, {"communicationbuffer", ""},
-        {"maxrows", ""}, {"syncmode", ""},
+        {"namerule", ""},
+        {"servername", ""},
+        {"filters", ""},
+        {"isexclude", "0"},
+        {"usefilter", "0"},
+        {"tablelevel", "0"},  // the table's defaults
+        {"backuppath", ""},
+        {"contenttype", ""},
+        {"defcharset", ""},
+        {"outputfiletype", ""},
+        {"backup_format", ""},
+        {"backupoptions", ""},
+        {"iscompress", ""},
+        {"compresslevel", ""},
+        {"encryptbackup", ""},
+        {"encrytionkey", ""},
+        {"purebackup", ""},
+        {"expiredperiod", ""},
+        {"periodunit", ""},
+        {"extra_options", ""},
+        {"lastruntime", ""},
+        {"lastrunstate", ""},
+        {"keepsyncbackup", ""},
+        {"communicationbuffer", ""},
+        {"maxrows", ""},
+        {"syncmode", ""},
     };
     std::map<std::string, std::string> stored = job_row(1);
     stored.erase("id");
-    for (const auto& [column, value] : stored) EXPECT_EQ(value, expected.count(column) ? expected.at(column) : "?") << column;
+    for (const auto& [column, value] : stored)
+        EXPECT_EQ(value, expected.count(column) ? expected.at(column) : "?") << column;
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_EQ(readFile(notice()).rfind("Schedule changed on: ", 0), 0u);
     EXPECT_TRUE(errors.empty());

@@ -14,7 +14,7 @@ namespace {
 using namespace halvora::test;
 
 struct Backup {
-    std::string server, db, table;   // table empty: a database backup
+    std::string server, db, table;  // table empty: a database backup
     std::string created = "2024-01-01 00:00:00";
     std::string file = "/nowhere/x.sql";
     int isok = 1, outputfiletype = 0;
@@ -24,11 +24,11 @@ class RestoreSelectionTest : public ManagerCatalogTest {
 protected:
     int add(const Backup& b)
     {
-        EXPECT_TRUE(dm->exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
-                                 "tablename, backupname, creationtime, backup_format, isok, outputfiletype) "
-                                 "values (1, 'b', ?, 0, ?, ?, ?, ?, ?, 1, ?, ?)",
-                                 {b.table.empty() ? 0 : 1, b.server, b.db, b.table, b.file, b.created, b.isok,
-                                  b.outputfiletype}));
+        EXPECT_TRUE(dm->exec_sql(
+            "insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
+            "tablename, backupname, creationtime, backup_format, isok, outputfiletype) "
+            "values (1, 'b', ?, 0, ?, ?, ?, ?, ?, 1, ?, ?)",
+            {b.table.empty() ? 0 : 1, b.server, b.db, b.table, b.file, b.created, b.isok, b.outputfiletype}));
         return static_cast<int>(dm->LastInsertId());
     }
 
@@ -52,10 +52,10 @@ protected:
 TEST_F(RestoreSelectionTest, TheTreeHoldsOnlySuccessfulSqlBackupsPerLevel)
 {
     add({"db01", "shop", ""});
-    add({"DB01", "crm", ""});                              // the same server, spelled otherwise
-    add({"db01", "shop", ""});                             // a second backup: still one node
-    add({"db01", "failed", "", "", "", 0});                // failed
-    add({"db01", "asxml", "", "", "", 1, 1});              // XML output
+    add({"DB01", "crm", ""});                  // the same server, spelled otherwise
+    add({"db01", "shop", ""});                 // a second backup: still one node
+    add({"db01", "failed", "", "", "", 0});    // failed
+    add({"db01", "asxml", "", "", "", 1, 1});  // XML output
     add({"db02", "o'neil", ""});
     std::vector<std::string> lines = tree_lines();
     ASSERT_EQ(records.size(), 3u);
@@ -86,19 +86,19 @@ TEST_F(RestoreSelectionTest, TheTreeHoldsOnlySuccessfulSqlBackupsPerLevel)
     lines = tree_lines();
     lines[2] = "    db01 3";
     EXPECT_EQ(lines, (std::vector<std::string>{
-                                "All Backups 0",
-                                "  Database Level 1",
-                                "    db01 3",
-                                "      crm 4*",
-                                "      shop 4*",
-                                "    db02 3",
-                                "      o'neil 4*",
-                                "  Table Level 2",
-                                "    db01 3",
-                                "      shop 4",
-                                "        items 5*",
-                                "        orders 5*",
-                            }));
+                         "All Backups 0",
+                         "  Database Level 1",
+                         "    db01 3",
+                         "      crm 4*",
+                         "      shop 4*",
+                         "    db02 3",
+                         "      o'neil 4*",
+                         "  Table Level 2",
+                         "    db01 3",
+                         "      shop 4",
+                         "        items 5*",
+                         "        orders 5*",
+                     }));
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[3].level, 1);
     EXPECT_EQ(records[3].tablename, "items");
@@ -244,17 +244,16 @@ TEST(RestoreSelectionXml, ItemsInTreeOrderWithTheChosenBackupOnlyWhenChosen)
     std::string display;
     const std::string xml = save_restore_selection({{"t1", &t1}, {"t2", &t2}}, display);
     EXPECT_EQ(display, "[s->d->t1],[s->d->t2]");
-    EXPECT_EQ(xml,
-              "<?xml version=\"1.0\"?>\r\n<restore>"
-              "<restore_t1><backuplevel>1</backuplevel><servername>s</servername><dbname>d</dbname>"
-              "<tablename>t1</tablename><charset></charset><target_server>s</target_server>"
-              "<target_dbname>d</target_dbname><overwrite>0</overwrite><backup_selection>0</backup_selection>"
-              "</restore_t1>"
-              "<restore_t2><backuplevel>1</backuplevel><servername>s</servername><dbname>d</dbname>"
-              "<tablename>t2</tablename><charset>UTF-8 Unicode</charset><target_server>s2</target_server>"
-              "<target_dbname>copy</target_dbname><overwrite>1</overwrite><backup_selection>1</backup_selection>"
-              "<backupset>/b/t2 1.sql</backupset><backup_id>42</backup_id></restore_t2>"
-              "</restore>\r\n");
+    EXPECT_EQ(xml, "<?xml version=\"1.0\"?>\r\n<restore>"
+                   "<restore_t1><backuplevel>1</backuplevel><servername>s</servername><dbname>d</dbname>"
+                   "<tablename>t1</tablename><charset></charset><target_server>s</target_server>"
+                   "<target_dbname>d</target_dbname><overwrite>0</overwrite><backup_selection>0</backup_selection>"
+                   "</restore_t1>"
+                   "<restore_t2><backuplevel>1</backuplevel><servername>s</servername><dbname>d</dbname>"
+                   "<tablename>t2</tablename><charset>UTF-8 Unicode</charset><target_server>s2</target_server>"
+                   "<target_dbname>copy</target_dbname><overwrite>1</overwrite><backup_selection>1</backup_selection>"
+                   "<backupset>/b/t2 1.sql</backupset><backup_id>42</backup_id></restore_t2>"
+                   "</restore>\r\n");
 
     EXPECT_EQ(save_restore_selection({{"d", &whole}}, display).find("<tablename>"), std::string::npos);
     EXPECT_EQ(display, "[s->d]");
@@ -295,8 +294,8 @@ TEST(RestoreSelectionXml, AStoredSelectionLandsOnItsNodesAndGoneItemsAreDropped)
     std::vector<TRestoreXmlItem> stored(4);
     stored[0] = {"x", 0, "DB01", "sales", "", "UTF-8 Unicode", "db02", "copy", 1, 1, "/b/s.sql", 9};
     stored[1] = {"x", 1, "db01", "SHOP", "ORDERS", "<Default>", "db01", "shop2", 0, 0};
-    stored[2] = {"x", 0, "db09", "shop", ""};            // its server's backups are gone
-    stored[3] = {"x", 1, "db01", "shop", "lines"};       // its table's backups are gone
+    stored[2] = {"x", 0, "db09", "shop", ""};       // its server's backups are gone
+    stored[3] = {"x", 1, "db01", "shop", "lines"};  // its table's backups are gone
     const TRestoreSelectionLoad load = load_restore_selection(restore_xml_text(stored), records);
     ASSERT_TRUE(load.ok) << load.error;
     EXPECT_EQ(load.found, (std::vector<int>{1, 2})) << "Sales and sales are two databases";
@@ -316,7 +315,8 @@ TEST(RestoreSelectionXml, AStoredSelectionLandsOnItsNodesAndGoneItemsAreDropped)
               }));
 
     EXPECT_TRUE(load_restore_selection("", records).found.empty());
-    const TRestoreSelectionLoad bad = load_restore_selection("<restore><a><overwrite>x</overwrite></a></restore>", records);
+    const TRestoreSelectionLoad bad = load_restore_selection("<restore><a><overwrite>x</overwrite></a></restore>",
+                                                             records);
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad.error.empty());
 }

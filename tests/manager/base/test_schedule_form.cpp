@@ -74,9 +74,9 @@ TEST(ScheduleForm, NewJobWritesEveryElement)
 {
     const TScheduleForm form(kNow);
     const std::map<std::string, std::string> expected = {
-        {"type", "2"},          {"date", "2026-03-04"}, {"time", "09:00:00"}, {"delay", "1"},
+        {"type", "2"},           {"date", "2026-03-04"}, {"time", "09:00:00"}, {"delay", "1"},
         {"weekdays", "2345671"}, {"months", ","},        {"monthdays", ","},   {"repeat", "0"},
-        {"every", "10"},        {"until", "23:59:59"},  {"pause", "0"},
+        {"every", "10"},         {"until", "23:59:59"},  {"pause", "0"},
     };
     const std::string xml = save_schedule(form);
     EXPECT_EQ(elements(xml), expected);
@@ -128,27 +128,54 @@ TEST(ScheduleForm, LoadsStoredTexts)
         const char* stored;
         int type_item;
         Weekdays weekdays;
-        const char* start;   // date and time the form shows afterwards
+        const char* start;  // date and time the form shows afterwards
         const char* message;
     } cases[] = {
-        {"weekdays 17", "<schedule><type>2</type><date>2026-01-02</date><time>07:08:09</time><weekdays>17</weekdays></schedule>",
-         kItemWeekly, {false, false, false, false, false, true, true}, "2026-01-02 07:08:09", ""},
-        {"no weekdays element: Sunday", "<schedule><type>1</type><date>2026/1/2</date><time>7:08</time></schedule>",
-         kItemDaily, {false, false, false, false, false, false, true}, "2026-01-02 07:08:00", ""},
-        {"type 3", "<s><type>3</type><date>2026-01-02</date><time>07:08:09</time></s>", kItemStartupDelay,
-         {false, false, false, false, false, false, true}, "2026-01-02 07:08:09", ""},
-        {"type 9", "<s><type>9</type><date>2026-01-02</date><time>07:08:09</time><weekdays>2</weekdays></s>",
-         kItemWeekly, {true, false, false, false, false, false, false}, "2026-01-02 07:08:09", ""},
+        {"weekdays 17",
+         "<schedule><type>2</type><date>2026-01-02</date><time>07:08:09</time><weekdays>17</weekdays></schedule>",
+         kItemWeekly,
+         {false, false, false, false, false, true, true},
+         "2026-01-02 07:08:09",
+         ""},
+        {"no weekdays element: Sunday",
+         "<schedule><type>1</type><date>2026/1/2</date><time>7:08</time></schedule>",
+         kItemDaily,
+         {false, false, false, false, false, false, true},
+         "2026-01-02 07:08:00",
+         ""},
+        {"type 3",
+         "<s><type>3</type><date>2026-01-02</date><time>07:08:09</time></s>",
+         kItemStartupDelay,
+         {false, false, false, false, false, false, true},
+         "2026-01-02 07:08:09",
+         ""},
+        {"type 9",
+         "<s><type>9</type><date>2026-01-02</date><time>07:08:09</time><weekdays>2</weekdays></s>",
+         kItemWeekly,
+         {true, false, false, false, false, false, false},
+         "2026-01-02 07:08:09",
+         ""},
         {"escaped quotes and literal line breaks",
          "<?xml version=\\\"1.0\\\"?>\\r\\n<schedule><type>4</type>\\r\\n<date>2026-01-02</date><time>07:08:09</time>"
          "<weekdays>7</weekdays></schedule>",
-         kItemMonthly, {false, false, false, false, false, true, false}, "2026-01-02 07:08:09", ""},
-        {"date that does not convert", "<s><date>02.01.2026</date><time>nonsense</time><weekdays>3</weekdays></s>",
-         kItemWeekly, {false, true, false, false, false, false, false}, "2026-03-04 09:00:00",
-         "Failed to convert string to a date : string=02.01.2026\r\nPlease change the system format to yyyy/mm/dd and try it once again."},
-        {"date that does not exist", "<s><date>2026-02-30</date><time>10:00:00</time><weekdays>3</weekdays></s>",
-         kItemWeekly, {false, true, false, false, false, false, false}, "2026-03-04 10:00:00",
-         "Failed to convert string to a date : string=2026-02-30\r\nPlease change the system format to yyyy/mm/dd and try it once again."},
+         kItemMonthly,
+         {false, false, false, false, false, true, false},
+         "2026-01-02 07:08:09",
+         ""},
+        {"date that does not convert",
+         "<s><date>02.01.2026</date><time>nonsense</time><weekdays>3</weekdays></s>",
+         kItemWeekly,
+         {false, true, false, false, false, false, false},
+         "2026-03-04 09:00:00",
+         "Failed to convert string to a date : string=02.01.2026\r\nPlease change the system format to yyyy/mm/dd and "
+         "try it once again."},
+        {"date that does not exist",
+         "<s><date>2026-02-30</date><time>10:00:00</time><weekdays>3</weekdays></s>",
+         kItemWeekly,
+         {false, true, false, false, false, false, false},
+         "2026-03-04 10:00:00",
+         "Failed to convert string to a date : string=2026-02-30\r\nPlease change the system format to yyyy/mm/dd and "
+         "try it once again."},
     };
     for (const auto& c : cases) {
         TScheduleForm form(kNow);
@@ -178,7 +205,7 @@ TEST(ScheduleForm, MissingElementsTakeThePanelsDefaults)
     std::array<bool, kMonthDayCount> first_day{};
     first_day[0] = true;
     EXPECT_EQ(form.monthdays, first_day);
-    EXPECT_EQ(FormatDateTime("hh:nn:ss", form.until), "23:59:59");   // an until that does not parse leaves it
+    EXPECT_EQ(FormatDateTime("hh:nn:ss", form.until), "23:59:59");  // an until that does not parse leaves it
 }
 
 TEST(ScheduleForm, TextsThatAreNoScheduleChangeNothing)
@@ -214,7 +241,7 @@ TEST(ScheduleForm, ChecksInThePanelsOrderThenTheServiceParser)
     const struct {
         const char* what;
         std::function<void(TScheduleForm&)> change;
-        const char* error;   // empty: valid
+        const char* error;  // empty: valid
     } cases[] = {
         {"new job", [](TScheduleForm&) {}, ""},
         {"weekly without a weekday", [](TScheduleForm& f) { f.weekdays.fill(false); }, "Please select a weekday."},
@@ -252,11 +279,9 @@ TEST(ScheduleForm, ChecksInThePanelsOrderThenTheServiceParser)
              f.every = "0";
          },
          ""},
-        {"hidden delay the service cannot read",
-         [](TScheduleForm& f) { f.delay = "abc"; },
+        {"hidden delay the service cannot read", [](TScheduleForm& f) { f.delay = "abc"; },
          "Failed to PraseSchedule schedule , error='abc' is not a valid integer value"},
-        {"every without repeat the service cannot read",
-         [](TScheduleForm& f) { f.every = "abc"; },
+        {"every without repeat the service cannot read", [](TScheduleForm& f) { f.every = "abc"; },
          "Failed to PraseSchedule schedule , error='abc' is not a valid integer value"},
     };
     for (const auto& c : cases) {

@@ -67,7 +67,7 @@ TEST(ServerTreeReader, ListsDatabasesAndTablesInTheServersOrder)
 
     const TDatabaseNode* shop = find(read.tree, "shop");
     ASSERT_TRUE(shop);
-    EXPECT_EQ(table_names(*shop), lines(mysqlExec("show tables", "shop").out));   // views included
+    EXPECT_EQ(table_names(*shop), lines(mysqlExec("show tables", "shop").out));  // views included
     EXPECT_EQ(table_names(*find(read.tree, "café")), std::vector<std::string>{"menü"});
     EXPECT_TRUE(find(read.tree, "empty_db")->tables.empty());
     for (const TDatabaseNode& d : read.tree.databases) {

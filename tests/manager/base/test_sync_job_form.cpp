@@ -64,7 +64,7 @@ TEST(SyncCharsets, DefaultFirstThenTheBackupEditorsList)
     EXPECT_EQ(items[22], "UTF-8 Unicode              ");
     EXPECT_EQ(sync_charset_entry("utf-8 unicode              "), items[22]);
     EXPECT_EQ(sync_charset_entry("<DEFAULT>"), "<Default>");
-    EXPECT_EQ(sync_charset_entry("UTF-8 Unicode"), "");   // without its blanks: no entry
+    EXPECT_EQ(sync_charset_entry("UTF-8 Unicode"), "");  // without its blanks: no entry
 }
 
 TEST_F(SyncJobFormTest, ChecksRunInOrder)
@@ -78,36 +78,86 @@ TEST_F(SyncJobFormTest, ChecksRunInOrder)
     const std::string kTaken = "Job name : taken has been taken.";
     const std::vector<Case> cases = {
         {"blank name before nothing chosen",
-         [](TSyncJobForm& f) { f.jobname = "  "; f.selection.items.clear(); }, mtext::kJobNameRequired},
+         [](TSyncJobForm& f) {
+             f.jobname = "  ";
+             f.selection.items.clear();
+         },
+         mtext::kJobNameRequired},
         {"empty filter before the servers",
-         [](TSyncJobForm& f) { f.selection.tree_mode = false; f.filters.clear(); f.selection.target.reset(); },
+         [](TSyncJobForm& f) {
+             f.selection.tree_mode = false;
+             f.filters.clear();
+             f.selection.target.reset();
+         },
          mtext::kSpecifyFilter},
         {"filter mode on one server",
-         [](TSyncJobForm& f) { f.selection.tree_mode = false; f.selection.target = "s1"; },
+         [](TSyncJobForm& f) {
+             f.selection.tree_mode = false;
+             f.selection.target = "s1";
+         },
          mtext::kSyncSameServer},
         {"nothing chosen before the backup path",
-         [](TSyncJobForm& f) { f.selection.items.clear(); f.on_the_fly = false; }, mtext::kSyncNothingSelected},
+         [](TSyncJobForm& f) {
+             f.selection.items.clear();
+             f.on_the_fly = false;
+         },
+         mtext::kSyncNothingSelected},
         {"kept copy: path before charset",
-         [](TSyncJobForm& f) { f.on_the_fly = false; f.backuppath = " "; f.charset_text = " "; },
+         [](TSyncJobForm& f) {
+             f.on_the_fly = false;
+             f.backuppath = " ";
+             f.charset_text = " ";
+         },
          mtext::kSpecifyBackupPath},
         {"kept copy: charset before password",
-         [](TSyncJobForm& f) { f.on_the_fly = false; f.backuppath = "/b"; f.charset_text = ""; f.encryptbackup = true; },
+         [](TSyncJobForm& f) {
+             f.on_the_fly = false;
+             f.backuppath = "/b";
+             f.charset_text = "";
+             f.encryptbackup = true;
+         },
          mtext::kSelectCharset},
         {"kept copy: empty password when encrypting",
-         [](TSyncJobForm& f) { f.on_the_fly = false; f.backuppath = "/b"; f.encryptbackup = true; f.confirm = "x"; },
+         [](TSyncJobForm& f) {
+             f.on_the_fly = false;
+             f.backuppath = "/b";
+             f.encryptbackup = true;
+             f.confirm = "x";
+         },
          mtext::kEnterPassword},
         {"kept copy: passwords differ also without encryption",
-         [](TSyncJobForm& f) { f.on_the_fly = false; f.backuppath = "/b"; f.password = "a"; f.confirm = "b"; },
+         [](TSyncJobForm& f) {
+             f.on_the_fly = false;
+             f.backuppath = "/b";
+             f.password = "a";
+             f.confirm = "b";
+         },
          mtext::kPasswordsNotIdentical},
         {"schedule before the name",
-         [](TSyncJobForm& f) { f.use_schedule = true; f.schedule_error = "bad schedule"; f.jobname = "taken"; },
+         [](TSyncJobForm& f) {
+             f.use_schedule = true;
+             f.schedule_error = "bad schedule";
+             f.jobname = "taken";
+         },
          "bad schedule"},
         {"name taken by a backup job, before the mail server",
-         [](TSyncJobForm& f) { f.jobname = "taken"; f.useemail = kNotifyAlways; }, kTaken},
+         [](TSyncJobForm& f) {
+             f.jobname = "taken";
+             f.useemail = kNotifyAlways;
+         },
+         kTaken},
         {"mail server before recipient",
-         [](TSyncJobForm& f) { f.useemail = kNotifyOnFailure; f.mailto.clear(); }, mtext::kSelectMailServer},
+         [](TSyncJobForm& f) {
+             f.useemail = kNotifyOnFailure;
+             f.mailto.clear();
+         },
+         mtext::kSelectMailServer},
         {"recipient",
-         [](TSyncJobForm& f) { f.useemail = kNotifyAlways; f.mail_server_chosen = true; }, mtext::kSendToEmpty},
+         [](TSyncJobForm& f) {
+             f.useemail = kNotifyAlways;
+             f.mail_server_chosen = true;
+         },
+         mtext::kSendToEmpty},
     };
     for (const Case& c : cases) {
         TSyncJobForm form = valid_form();
@@ -128,7 +178,7 @@ TEST_F(SyncJobFormTest, OnTheFlyNeedsNoPathCharsetOrMatchingPasswords)
     form.confirm = "b";
     form.mailsubject = "";
     EXPECT_EQ(validate_sync_job(form, {}), std::nullopt);
-    EXPECT_EQ(form.mailsubject, "<default>");   // also with notification "Never"
+    EXPECT_EQ(form.mailsubject, "<default>");  // also with notification "Never"
 
     // The same server is fine when every database gets another name.
     form.selection.target = "s1";
@@ -258,7 +308,7 @@ TEST_F(SyncJobFormTest, LoadMapsStrayValuesAsTheControlsWould)
     TSyncJobForm form;
     ASSERT_EQ(load_sync_job(id, form), TJobLoad::Loaded);
     EXPECT_EQ(form.contenttype, 2);
-    EXPECT_EQ(form.defcharset, "");   // no entry chosen: saved empty
+    EXPECT_EQ(form.defcharset, "");  // no entry chosen: saved empty
     EXPECT_TRUE(form.on_the_fly);
     EXPECT_EQ(form.backup_format, TBackupFormat::SevenZip);
     EXPECT_EQ(form.compresslevel, 1);
@@ -291,13 +341,12 @@ TEST_F(SyncJobFormTest, EditCopyAndScheduleColumn)
     // A schedule that is off leaves nextruntime empty; on, it holds the service's next run.
     form.jobname = "mirror";
     form.use_schedule = false;
-    form.schedule =
-        "<?xml version=\"1.0\"?><schedule><type>1</type><startdate>2030/01/01</startdate>"
-        "<starttime>10:00:00</starttime></schedule>";
+    form.schedule = "<?xml version=\"1.0\"?><schedule><type>1</type><startdate>2030/01/01</startdate>"
+                    "<starttime>10:00:00</starttime></schedule>";
     ASSERT_EQ(save_sync_job(form, edit), std::nullopt);
     EXPECT_EQ(job_row(id)["nextruntime"], "");
     EXPECT_EQ(job_row(id)["schedule"], form.schedule);
-    EXPECT_EQ(job_row(id)["lastruntime"], "2024-01-02 03:04:05");   // an edit keeps the run columns
+    EXPECT_EQ(job_row(id)["lastruntime"], "2024-01-02 03:04:05");  // an edit keeps the run columns
     EXPECT_EQ(job_row(id)["lastrunstate"], "1");
 
     // An edited job deleted meanwhile is not re-created.

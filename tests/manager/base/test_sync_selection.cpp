@@ -38,9 +38,9 @@ TEST(SyncSelection, CheckedDatabasesAndTablesBecomeItemsInTreeOrder)
     EXPECT_TRUE(selected_sync_items(tree).empty());
     EXPECT_EQ(tree.databases[0].tables[1].data.target_dbname, "a");
 
-    check_sync_node(tree, {1, -1}, true);   // b whole
-    check_sync_node(tree, {0, 1}, true);    // a.t2 only
-    check_sync_node(tree, {2, -1}, true);   // c, a database without tables
+    check_sync_node(tree, {1, -1}, true);  // b whole
+    check_sync_node(tree, {0, 1}, true);   // a.t2 only
+    check_sync_node(tree, {2, -1}, true);  // c, a database without tables
     EXPECT_EQ(tree.databases[0].state, TNodeCheck::Partly);
     EXPECT_EQ(tree.databases[1].state, TNodeCheck::Checked);
     EXPECT_TRUE(tree.databases[1].tables[0].checked);
@@ -70,18 +70,18 @@ TEST(SyncSelection, TwoWholeDatabasesDisplayWithoutBlanks)
 TEST(SyncSelection, EditsStayOnlyWithACheckedNode)
 {
     TSyncTree tree = sample_tree();
-    store_node_edits(tree, {0, -1}, "typed", true);   // unchecked: dropped
+    store_node_edits(tree, {0, -1}, "typed", true);  // unchecked: dropped
     EXPECT_EQ(tree.databases[0].data.target_dbname, "a");
     EXPECT_EQ(tree.databases[0].data.overwrite, 0);
 
-    check_sync_node(tree, {0, 0}, true);              // a only partly checked
+    check_sync_node(tree, {0, 0}, true);  // a only partly checked
     store_node_edits(tree, {0, -1}, "typed", true);
     EXPECT_EQ(tree.databases[0].data.target_dbname, "a");
     store_node_edits(tree, {0, 0}, "a_copy", false);  // the checked table takes them
     EXPECT_EQ(tree.databases[0].tables[0].data.target_dbname, "a_copy");
 
-    store_node_edits(tree, {-1, -1}, "root", true);   // the server node has no data
-    store_node_edits(tree, {7, -1}, "none", true);    // nor a node the tree lacks
+    store_node_edits(tree, {-1, -1}, "root", true);  // the server node has no data
+    store_node_edits(tree, {7, -1}, "none", true);   // nor a node the tree lacks
     EXPECT_EQ(sync_node_data(tree, {-1, -1}), nullptr);
     EXPECT_EQ(sync_node_data(tree, {0, 5}), nullptr);
 }
@@ -227,7 +227,7 @@ TEST(SyncSelection, StoredItemsCheckTheirNodesAndReportTheMissingOnes)
     EXPECT_EQ(tree.databases[0].data.target_dbname, "a9");
     EXPECT_EQ(tree.databases[0].data.target_server, "t");
     EXPECT_EQ(tree.databases[0].data.overwrite, 1);
-    EXPECT_EQ(tree.databases[1].state, TNodeCheck::Checked);   // its only table
+    EXPECT_EQ(tree.databases[1].state, TNodeCheck::Checked);  // its only table
     EXPECT_EQ(tree.databases[1].tables[0].data.target_dbname, "b7");
     EXPECT_EQ(tree.databases[2].state, TNodeCheck::Unchecked);
 }
@@ -241,7 +241,7 @@ TEST(SyncSelection, ExactNamesWinOverNamesDifferingInCase)
     TSyncStored stored;
     stored.settings.version = 1;
     TSyncXmlItem wanted = item("sales", "copy");
-    wanted.servername = "S";   // the server's name compares without case
+    wanted.servername = "S";  // the server's name compares without case
     stored.settings.items = {wanted};
     EXPECT_TRUE(apply_sync_selection(stored, tree).messages.empty());
     EXPECT_EQ(tree.databases[0].state, TNodeCheck::Unchecked);

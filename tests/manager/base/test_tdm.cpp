@@ -114,7 +114,7 @@ TEST_F(TdmTest, ReopenRunsTheUpgradeCheckAgain)
     for (const char* column : {"isexclude", "usefilter", "filters", "tablelevel"})
         raw(std::string("alter table tbljob drop column ") + column);
     raw("update dbver set vernum=4");
-    EXPECT_FALSE(has_column(module, "tbljob", "tablelevel"));   // closed: one error, no result
+    EXPECT_FALSE(has_column(module, "tbljob", "tablelevel"));  // closed: one error, no result
     EXPECT_EQ(errors.size(), 1u);
     ASSERT_TRUE(module.reopen_catalog());
     EXPECT_TRUE(has_column(module, "tbljob", "tablelevel"));
@@ -147,9 +147,9 @@ TEST_F(TdmTest, EveryFailureGivesExactlyOneErrorAndNoResult)
         {"select * from nosuchtable", {}, 1},
         {"select nosuchcolumn from tbljob", {}, 1},
         {"selec * from tbljob", {}, 1},
-        {"select * from tbljob where id=?", {}, 1},            // a value missing
-        {"select * from tbljob; delete from tbljob", {}, 1},   // never two statements
-        {"", {}, 0},                                            // empty: null without a word
+        {"select * from tbljob where id=?", {}, 1},           // a value missing
+        {"select * from tbljob; delete from tbljob", {}, 1},  // never two statements
+        {"", {}, 0},                                          // empty: null without a word
     };
     for (const Case& c : queries) {
         errors.clear();
@@ -158,7 +158,7 @@ TEST_F(TdmTest, EveryFailureGivesExactlyOneErrorAndNoResult)
     }
     const Case statements[] = {
         {"insert into nosuchtable values (1)", {}, 1},
-        {"insert into tbljob (jobname) values (?)", {std::string(201, 'j')}, 1},   // over text(200)
+        {"insert into tbljob (jobname) values (?)", {std::string(201, 'j')}, 1},  // over text(200)
         {"update tbljob set jobname=? where id=?", {"x"}, 1},
         {"", {}, 0},
     };
@@ -173,8 +173,10 @@ TEST_F(TdmTest, BoundValuesAndTheQuoteStandIn)
 {
     Tdm module;
     const std::string hostile = "it's \"quoted\" -- ; drop table tbljob";
-    ASSERT_TRUE(module.exec_sql("insert into tbljob (jobname, description) values (?, ?)",
-                                {hostile, std::string("O\x01" "Brien\x01" "s")}));
+    ASSERT_TRUE(
+        module.exec_sql("insert into tbljob (jobname, description) values (?, ?)", {hostile, std::string("O\x01"
+                                                                                                         "Brien\x01"
+                                                                                                         "s")}));
     EXPECT_EQ(module.Changes(), 1);
     const int64_t id = module.LastInsertId();
     auto q = module.open_query("select * from tbljob where jobname=?", {hostile});
@@ -185,7 +187,7 @@ TEST_F(TdmTest, BoundValuesAndTheQuoteStandIn)
     EXPECT_EQ(Tdm::field_as_string(*q, "description"), "O'Brien's");
     EXPECT_THROW(Tdm::field_as_int(*q, "nosuchfield"), TSqliteError);
     EXPECT_TRUE(module.exec_sql("update tbljob set description='' where id=?", {id + 100}));
-    EXPECT_EQ(module.Changes(), 0);   // callers tell "no row changed" from success
+    EXPECT_EQ(module.Changes(), 0);  // callers tell "no row changed" from success
 }
 
 TEST_F(TdmTest, AnotherProgramWritesWhileAQueryObjectLives)
@@ -195,8 +197,7 @@ TEST_F(TdmTest, AnotherProgramWritesWhileAQueryObjectLives)
     auto q = module.open_query("select * from tbljob");
     ASSERT_TRUE(q);
     // The sqlite3 tool waits for no lock (no busy timeout): any open read would stop it.
-    const RunResult written =
-        run({"sqlite3", catalog(), "insert into tbljob (jobname) values ('from outside');"});
+    const RunResult written = run({"sqlite3", catalog(), "insert into tbljob (jobname) values ('from outside');"});
     EXPECT_EQ(written.exitCode, 0) << written.err;
     EXPECT_EQ(q->RecordCount(), 1);
     EXPECT_EQ(Tdm::field_as_string(*q, "jobname"), "first");
@@ -211,7 +212,7 @@ TEST_F(TdmTest, TheAgentsModuleSharesTheFileInOneProgram)
     Tfdm agent;
     fdm = &agent;
     ASSERT_TRUE(lock_and_open_catalog());
-    auto q = open_query("select port from tblserver where servername=?", {"SHARED"});   // names without case
+    auto q = open_query("select port from tblserver where servername=?", {"SHARED"});  // names without case
     ASSERT_TRUE(q);
     EXPECT_EQ(q->FieldByName("port").AsInteger(), 3306);
     EXPECT_TRUE(exec_sql("update tblserver set port=3307"));
@@ -230,7 +231,8 @@ TEST_F(TdmTest, TheNoticeIsRewrittenInPlace)
     EXPECT_TRUE(module.Connected());
     const std::regex line("Schedule changed on: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n");
     EXPECT_TRUE(std::regex_match(readFile(notice), line)) << readFile(notice);
-    struct stat first {}, second {};
+    struct stat first {};
+    struct stat second {};
     ASSERT_EQ(stat(notice.c_str(), &first), 0);
     ASSERT_TRUE(module.notify_schedule_changed());
     ASSERT_EQ(stat(notice.c_str(), &second), 0);

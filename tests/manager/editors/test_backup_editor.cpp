@@ -31,8 +31,9 @@ protected:
     {
         module->reopen_delay_ms = 0;
         const Services& s = services();
-        dm->exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
-                     {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
+        dm->exec_sql(
+            "insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
+            {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
     }
 
     // The editor of a job (0: a new one), loaded and with its server's tree read.
@@ -119,17 +120,46 @@ TEST_F(BackupEditorTest, ANewJobSavesThePartsDefaults)
     EXPECT_NE(schedule.find("<weekdays>2345671</weekdays>"), std::string::npos) << schedule;
     for (const char* column : {"id", "schedule"}) row.erase(column);
     const Row expected = {
-        {"jobtype", "0"}, {"jobname", "nightly"}, {"description", ""},
-        {"namerule", "0[server]_[database]_[table]_[datetime]"}, {"servername", "db01"}, {"isexclude", "0"},
-        {"usefilter", "0"}, {"filters", "*example_db\r\n*dbname.table*"}, {"databases", "shop\r\n"},
-        {"backuppath", backups.path()}, {"contenttype", "2"}, {"defcharset", "<Default>"}, {"outputfiletype", "0"},
-        {"backup_format", "3"}, {"tablelevel", "0"}, {"backupoptions", "17412 8 4096"}, {"iscompress", "0"},
-        {"compresslevel", "1"}, {"encryptbackup", "0"}, {"encrytionkey", ""}, {"use_schedule", "0"},
-        {"nextruntime", ""}, {"purebackup", "0"}, {"expiredperiod", "60"}, {"periodunit", "2"},
-        {"extra_options", ""}, {"useemail", "0"}, {"mailto", ""}, {"mailcc", ""}, {"mailsubject", "<default>"},
-        {"mailattachlog", "0"}, {"mailserverid", "0"}, {"lastruntime", ""}, {"lastrunstate", ""},
-        {"keepsyncbackup", ""}, {"communicationbuffer", ""}, {"maxrows", ""}, {"descryptpwdlist", ""},
-        {"resbackups", ""}, {"syncmode", ""},
+        {"jobtype", "0"},
+        {"jobname", "nightly"},
+        {"description", ""},
+        {"namerule", "0[server]_[database]_[table]_[datetime]"},
+        {"servername", "db01"},
+        {"isexclude", "0"},
+        {"usefilter", "0"},
+        {"filters", "*example_db\r\n*dbname.table*"},
+        {"databases", "shop\r\n"},
+        {"backuppath", backups.path()},
+        {"contenttype", "2"},
+        {"defcharset", "<Default>"},
+        {"outputfiletype", "0"},
+        {"backup_format", "3"},
+        {"tablelevel", "0"},
+        {"backupoptions", "17412 8 4096"},
+        {"iscompress", "0"},
+        {"compresslevel", "1"},
+        {"encryptbackup", "0"},
+        {"encrytionkey", ""},
+        {"use_schedule", "0"},
+        {"nextruntime", ""},
+        {"purebackup", "0"},
+        {"expiredperiod", "60"},
+        {"periodunit", "2"},
+        {"extra_options", ""},
+        {"useemail", "0"},
+        {"mailto", ""},
+        {"mailcc", ""},
+        {"mailsubject", "<default>"},
+        {"mailattachlog", "0"},
+        {"mailserverid", "0"},
+        {"lastruntime", ""},
+        {"lastrunstate", ""},
+        {"keepsyncbackup", ""},
+        {"communicationbuffer", ""},
+        {"maxrows", ""},
+        {"descryptpwdlist", ""},
+        {"resbackups", ""},
+        {"syncmode", ""},
     };
     EXPECT_EQ(row, expected);
     EXPECT_EQ(readFile(notice()).rfind("Schedule changed on: ", 0), 0u);
@@ -137,14 +167,15 @@ TEST_F(BackupEditorTest, ANewJobSavesThePartsDefaults)
 
 TEST_F(BackupEditorTest, AnEditedJobShowsAndSavesEveryTab)
 {
-    dm->exec_sql("insert into mailsettings (id, setting_alias, mailserver, mailport) values (77, 'office', 'smtp', 25)");
+    dm->exec_sql(
+        "insert into mailsettings (id, setting_alias, mailserver, mailport) values (77, 'office', 'smtp', 25)");
     auto editor = open();
     fill_valid(*editor, "everything");
     check_database(*editor, "empty_db");
     child<QPlainTextEdit>(editor.get(), "edtdesc")->setPlainText("two\nlines");
     child<QComboBox>(editor.get(), "cmbselection")->setCurrentIndex(1);
     child<QComboBox>(editor.get(), "cmbbackuptype")->setCurrentIndex(0);
-    child<QComboBox>(editor.get(), "cmbcharset")->setCurrentIndex(22);   // "UTF-8 Unicode" with its blanks
+    child<QComboBox>(editor.get(), "cmbcharset")->setCurrentIndex(22);  // "UTF-8 Unicode" with its blanks
     child<QRadioButton>(editor.get(), "rboutput2")->setChecked(true);
     child<QRadioButton>(editor.get(), "rbzip")->setChecked(true);
     child<QCheckBox>(editor.get(), "ckbtablelevel")->setChecked(true);
@@ -169,14 +200,29 @@ TEST_F(BackupEditorTest, AnEditedJobShowsAndSavesEveryTab)
     const int id = last_job_id();
     Row saved = job_row(id);
     const Row expected_part = {
-        {"description", "two\r\nlines"}, {"isexclude", "1"}, {"databases", "empty_db\r\nshop\r\n"},
-        {"contenttype", "0"}, {"defcharset", "UTF-8 Unicode              "}, {"outputfiletype", "1"},
-        {"backup_format", "4"}, {"tablelevel", "1"}, {"backupoptions", "17413 8 4096"}, {"iscompress", "1"},
-        {"compresslevel", "2"}, {"encryptbackup", "1"}, {"encrytionkey", "p'w \"x\""}, {"useemail", "1"},
-        {"mailserverid", "77"}, {"mailto", "ops@example.org"}, {"mailcc", "boss@example.org"},
-        {"mailsubject", "Backup of shop"}, {"mailattachlog", "1"},
-        {"extra_options", "--single-transaction\r\n--skip-lock-tables"}, {"purebackup", "1"},
-        {"expiredperiod", "7"}, {"periodunit", "3"},
+        {"description", "two\r\nlines"},
+        {"isexclude", "1"},
+        {"databases", "empty_db\r\nshop\r\n"},
+        {"contenttype", "0"},
+        {"defcharset", "UTF-8 Unicode              "},
+        {"outputfiletype", "1"},
+        {"backup_format", "4"},
+        {"tablelevel", "1"},
+        {"backupoptions", "17413 8 4096"},
+        {"iscompress", "1"},
+        {"compresslevel", "2"},
+        {"encryptbackup", "1"},
+        {"encrytionkey", "p'w \"x\""},
+        {"useemail", "1"},
+        {"mailserverid", "77"},
+        {"mailto", "ops@example.org"},
+        {"mailcc", "boss@example.org"},
+        {"mailsubject", "Backup of shop"},
+        {"mailattachlog", "1"},
+        {"extra_options", "--single-transaction\r\n--skip-lock-tables"},
+        {"purebackup", "1"},
+        {"expiredperiod", "7"},
+        {"periodunit", "3"},
     };
     for (const auto& [column, value] : expected_part) EXPECT_EQ(saved[column], value) << column;
 
@@ -251,8 +297,8 @@ TEST_F(BackupEditorTest, TheFirstFailingCheckSpeaksAloneAndNothingIsWritten)
         {"schedule",
          [](auto&, auto& e) {
              child<QCheckBox>(&e, "ckbuseschedule")->setChecked(true);
-             for (const char* day : {"ckbmonday", "ckbtuesday", "ckbwednesday", "ckbthursday", "ckbfriday",
-                                     "ckbsaturday", "ckbsunday"})
+             for (const char* day :
+                  {"ckbmonday", "ckbtuesday", "ckbwednesday", "ckbthursday", "ckbfriday", "ckbsaturday", "ckbsunday"})
                  child<QCheckBox>(&e, day)->setChecked(false);
          }},
         {"taken", [](auto& t, auto& e) { t.type(e, "edtjobname", "RESTORE shop"); }},
@@ -427,7 +473,7 @@ TEST_F(BackupEditorTest, HistoriesKeepEveryNewPathAndRecipientAfterCancelToo)
     {
         auto editor = open();
         EXPECT_EQ(child<QComboBox>(editor.get(), "edtbackuppath")->itemText(0), "/srv/Backup");
-        set_combo_text(*editor, "edtbackuppath", "/SRV/backup");   // the same path in other letters
+        set_combo_text(*editor, "edtbackuppath", "/SRV/backup");  // the same path in other letters
         editor->reject();
     }
     EXPECT_EQ(readFile(data.dataFolder() + "dirs.txt"), "/srv/Backup\r\n");

@@ -38,8 +38,9 @@ protected:
     {
         module->reopen_delay_ms = 0;
         const Services& s = services();
-        dm->exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
-                     {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
+        dm->exec_sql(
+            "insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
+            {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
         EXPECT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database +
                             "`.parts (id int primary key, name varchar(20)); INSERT INTO `" + database +
                             "`.parts VALUES (1, 'bolt'), (2, 'nut')")

@@ -32,7 +32,7 @@ protected:
     void click(const QPoint& pos) { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, pos); }
     QTreeWidgetItem* item(int i) { return list.topLevelItem(i); }
 
-    QApplication& app_ = halvora::test::window_app();   // before any widget
+    QApplication& app_ = halvora::test::window_app();  // before any widget
     TCheckListView list;
     std::vector<std::string> events;
 };
@@ -52,8 +52,8 @@ TEST_F(CheckList, StateClickThenItemClickForEveryClick)
     };
     const QRect box = list.StateIconRect(item(1));
     click(box.center());
-    click(QPoint(list.visualItemRect(item(1)).right() - 3, box.center().y()));   // the row, not the box
-    click(QPoint(box.center().x(), list.viewport()->height() - 4));               // empty space
+    click(QPoint(list.visualItemRect(item(1)).right() - 3, box.center().y()));  // the row, not the box
+    click(QPoint(box.center().x(), list.viewport()->height() - 4));             // empty space
     list.setCurrentItem(item(2));
     QTest::keyClick(&list, Qt::Key_Space);
 
@@ -66,8 +66,8 @@ TEST_F(CheckList, StateClickThenItemClickForEveryClick)
 
 TEST_F(CheckList, ChangeCheckStateTurnsAnythingButUncheckedToUnchecked)
 {
-    const std::pair<int, int> cases[] = {{csUnchecked, csChecked}, {csChecked, csUnchecked},
-                                         {csPartlyChecked, csUnchecked}, {-1, csUnchecked}};
+    const std::pair<int, int> cases[] = {
+        {csUnchecked, csChecked}, {csChecked, csUnchecked}, {csPartlyChecked, csUnchecked}, {-1, csUnchecked}};
     for (auto [from, to] : cases) {
         SetStateIndex(item(0), from);
         TCheckListView::ChangeCheckState(item(0));

@@ -46,8 +46,7 @@ public:
     std::string states()
     {
         std::string out;
-        for (int i = 0; i < tree.NodeCount(); ++i)
-            out += (i ? " " : "") + std::to_string(StateIndex(tree.NodeAt(i)));
+        for (int i = 0; i < tree.NodeCount(); ++i) out += (i ? " " : "") + std::to_string(StateIndex(tree.NodeAt(i)));
         return out;
     }
 
@@ -59,7 +58,7 @@ public:
         click(box.center());
     }
 
-    QApplication& app_ = halvora::test::window_app();   // before any widget
+    QApplication& app_ = halvora::test::window_app();  // before any widget
     TCheckTreeView tree;
 };
 
@@ -70,7 +69,7 @@ struct CascadeCase {
     const char* layout;
     Act act;
     const char* target;
-    int state = 0;   // for Set
+    int state = 0;  // for Set
     bool three_state = false;
     bool change_parent = true;
     bool change_children = true;
@@ -80,33 +79,33 @@ struct CascadeCase {
 const CascadeCase kCascades[] = {
     {"partly checked clicked: unchecked with its subtree, ancestors to the root",
      "g:3 .r:3 ..a:3 ...x:2 ...y:1 ..b:1 .s:2", Act::Click, "a", 0, false, true, true, "3 1 1 1 1 1 2"},
-    {"checked clicked: whole subtree unchecked", "r:2 .a:2 ..x:2 ..y:2 .b:2", Act::Click, "a", 0, false, true,
-     true, "3 1 1 1 2"},
+    {"checked clicked: whole subtree unchecked", "r:2 .a:2 ..x:2 ..y:2 .b:2", Act::Click, "a", 0, false, true, true,
+     "3 1 1 1 2"},
     {"unchecked clicked completes its parent", "g:3 .r:3 ..a:1 ..b:2 .s:2", Act::Click, "a", 0, false, true, true,
      "2 2 2 2 2"},
     {"three-state: checked becomes partly, children kept, parent partly", "r:2 .a:2 ..x:2 .b:2", Act::Click, "a", 0,
      true, true, true, "3 3 2 2"},
-    {"three-state: partly becomes unchecked with its subtree", "r:3 .a:3 ..x:2 ..y:1", Act::Click, "a", 0, true,
-     true, true, "1 1 1 1"},
+    {"three-state: partly becomes unchecked with its subtree", "r:3 .a:3 ..x:2 ..y:1", Act::Click, "a", 0, true, true,
+     true, "1 1 1 1"},
     {"a root changes only itself and its subtree", "r:1 .a:1 s:2 .t:2", Act::Click, "r", 0, false, true, true,
      "2 2 2 2"},
-    {"two checked children beside one without a box: partly", "r:1 .a:1 .b:2 .c:-1", Act::Click, "a", 0, false,
-     true, true, "3 2 2 -1"},
-    {"a node without a box clicked on its box place: nothing", "r:2 .a:-1 .b:2", Act::Click, "a", 0, false, true,
-     true, "2 -1 2"},
-    {"Space on the current node acts as a click on its box", "r:1 .a:1 ..x:1 .b:2", Act::Space, "a", 0, false,
-     true, true, "2 2 2 2"},
-    {"a click cascades even with ChangeParent and ChangeChildren off", "r:1 .a:1 ..x:1 .b:1", Act::Click, "a", 0,
-     false, false, false, "3 2 2 1"},
+    {"two checked children beside one without a box: partly", "r:1 .a:1 .b:2 .c:-1", Act::Click, "a", 0, false, true,
+     true, "3 2 2 -1"},
+    {"a node without a box clicked on its box place: nothing", "r:2 .a:-1 .b:2", Act::Click, "a", 0, false, true, true,
+     "2 -1 2"},
+    {"Space on the current node acts as a click on its box", "r:1 .a:1 ..x:1 .b:2", Act::Space, "a", 0, false, true,
+     true, "2 2 2 2"},
+    {"a click cascades even with ChangeParent and ChangeChildren off", "r:1 .a:1 ..x:1 .b:1", Act::Click, "a", 0, false,
+     false, false, "3 2 2 1"},
     {"set: both ways", "r:1 .a:1 ..x:1 .b:2", Act::Set, "a", csChecked, false, true, true, "2 2 2 2"},
-    {"set with ChangeParent off leaves the ancestors", "r:1 .a:1 ..x:1 .b:1", Act::Set, "a", csChecked, false,
-     false, true, "1 2 2 1"},
+    {"set with ChangeParent off leaves the ancestors", "r:1 .a:1 ..x:1 .b:1", Act::Set, "a", csChecked, false, false,
+     true, "1 2 2 1"},
     {"set with ChangeChildren off leaves the subtree", "r:1 .a:1 ..x:1 .b:2", Act::Set, "a", csChecked, false, true,
      false, "2 2 1 2"},
-    {"set partly leaves the subtree as it is", "r:1 .a:1 ..x:1 ..y:2 .b:1", Act::Set, "a", csPartlyChecked, false,
-     true, true, "3 3 1 2 1"},
-    {"set 0 removes the boxes of the subtree", "r:2 .a:2 ..x:2 ..y:2 .b:2", Act::Set, "a", csNone, false, true,
-     true, "3 -1 -1 -1 2"},
+    {"set partly leaves the subtree as it is", "r:1 .a:1 ..x:1 ..y:2 .b:1", Act::Set, "a", csPartlyChecked, false, true,
+     true, "3 3 1 2 1"},
+    {"set 0 removes the boxes of the subtree", "r:2 .a:2 ..x:2 ..y:2 .b:2", Act::Set, "a", csNone, false, true, true,
+     "3 -1 -1 -1 2"},
     {"children all without a box: parent unchecked", "r:2 .a:2 .b:-1", Act::Set, "a", csNone, false, true, true,
      "1 -1 -1"},
 };
@@ -143,9 +142,7 @@ TEST_P(Cascade, FollowsTheRules)
         t.tree.setCurrentItem(target);
         QTest::keyClick(&t.tree, Qt::Key_Space);
         break;
-    case Act::Set:
-        t.tree.ChangeNodeState(target, static_cast<TCheckState>(c.state));
-        break;
+    case Act::Set: t.tree.ChangeNodeState(target, static_cast<TCheckState>(c.state)); break;
     }
 
     EXPECT_EQ(t.states(), c.expected);
@@ -221,7 +218,7 @@ TEST(CheckTree, BoxIsDrawnWhereTheClickFindsIt)
 TEST(CheckTree, StatesByAbsoluteIndexOutOfRangeAreNone)
 {
     Tree t("r:2 .a:1 ..x:3 s:-1");
-    t.tree.collapseAll();   // the absolute order covers hidden nodes too
+    t.tree.collapseAll();  // the absolute order covers hidden nodes too
     ASSERT_EQ(t.tree.NodeCount(), 4);
     struct Read {
         int index;
@@ -234,7 +231,7 @@ TEST(CheckTree, StatesByAbsoluteIndexOutOfRangeAreNone)
     t.tree.FWriteCheckState(-1, csChecked);
     t.tree.FWriteCheckState(4, csChecked);
     EXPECT_EQ(t.states(), "2 1 3 -1");
-    t.tree.FWriteCheckState(2, csNone);   // no cascade either way
+    t.tree.FWriteCheckState(2, csNone);  // no cascade either way
     t.tree.FWriteCheckState(3, csUnchecked);
     EXPECT_EQ(t.states(), "2 1 -1 1");
     EXPECT_EQ(t.tree.AbsoluteIndex(t.node("x")), 2);
@@ -248,7 +245,7 @@ TEST(CheckTree, ExpandingCopiesTheStateOnlyThroughAHandler)
         const char* layout;
         bool handler;
         bool allow;
-        const char* expected;   // after the handler added one child to r
+        const char* expected;  // after the handler added one child to r
         bool expanded;
     };
     const Case cases[] = {
@@ -312,7 +309,7 @@ std::string box_read(TCheckTreeView& tree, int row)
     if (!state.checkable) return "-";
     const QString words = cell->text(QAccessible::Description);
     if (state.checkStateMixed || words == "partly checked") return "[-]";
-    if (state.checked == (words == "not checked")) return "?";   // the words and the state disagree
+    if (state.checked == (words == "not checked")) return "?";  // the words and the state disagree
     return state.checked ? "[x]" : "[ ]";
 }
 
@@ -327,14 +324,14 @@ TEST(CheckTree, AssistiveToolsReadEveryBoxAsItIsDrawn)
 {
     Tree t("r:3 .a:2 .b:1 .c:-1");
     EXPECT_EQ(boxes_read(t.tree), "[-] [x] [ ] -");
-    t.click_box("a");   // the rules change the states; the tools read them anew
+    t.click_box("a");  // the rules change the states; the tools read them anew
     EXPECT_EQ(t.states(), "1 1 1 -1");
     EXPECT_EQ(boxes_read(t.tree), "[ ] [ ] [ ] -");
     t.tree.ChangeNodeState(t.node("b"), csChecked);
     EXPECT_EQ(boxes_read(t.tree), "[-] [ ] [x] -");
     t.tree.setCurrentItem(t.node("a"));
     QTest::keyClick(&t.tree, Qt::Key_Space);
-    EXPECT_EQ(boxes_read(t.tree), "[-] [x] [x] -");   // checked children beside one without a box
+    EXPECT_EQ(boxes_read(t.tree), "[-] [x] [x] -");  // checked children beside one without a box
 
     // A tree without state images draws no box, whatever its nodes carry.
     Tree plain("r:1 .a:2");

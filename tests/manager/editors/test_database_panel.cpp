@@ -114,10 +114,12 @@ TEST_F(DatabasePanelTest, ShowsTheServersDatabasesAndTables)
     }
     for (const std::string& name : {std::string("shop"), first, second})
         EXPECT_EQ(std::count(databases.begin(), databases.end(), name), 1) << name;
-    EXPECT_LT(std::find(databases.begin(), databases.end(), first), std::find(databases.begin(), databases.end(), second));
+    EXPECT_LT(std::find(databases.begin(), databases.end(), first),
+              std::find(databases.begin(), databases.end(), second));
 
     std::vector<std::string> shop_tables;
-    for (int t = 0; t < node("shop")->childCount(); ++t) shop_tables.push_back(node("shop")->child(t)->text(0).toStdString());
+    for (int t = 0; t < node("shop")->childCount(); ++t)
+        shop_tables.push_back(node("shop")->child(t)->text(0).toStdString());
     EXPECT_EQ(shop_tables, lines(mysqlExec("show tables", "shop").out));
     EXPECT_EQ(StateIndex(root), csUnchecked);
     EXPECT_EQ(StateIndex(node("shop", "orders")), csUnchecked);
@@ -141,7 +143,7 @@ TEST_F(DatabasePanelTest, AppliesASavedSelectionInTheServersCase)
     EXPECT_EQ(StateIndex(node(second)), csPartlyChecked);
     EXPECT_EQ(StateIndex(node(second, "y")), csUnchecked);
     EXPECT_EQ(StateIndex(node("shop", "sales")), csChecked);
-    EXPECT_EQ(StateIndex(node("shop", "Sales")), csUnchecked);   // the exact name wins
+    EXPECT_EQ(StateIndex(node("shop", "Sales")), csUnchecked);  // the exact name wins
     EXPECT_EQ(StateIndex(tree->topLevelItem(0)), csPartlyChecked);
     EXPECT_EQ(child<QLabel>(panel, "plheader")->text(), "Please Select");
     EXPECT_EQ(panel->SaveDatabaseSelection(), first + "\r\n" + second + "[x,z]\r\nshop[sales]\r\n");
@@ -153,10 +155,10 @@ TEST_F(DatabasePanelTest, ReportsWhatTheServerLacksAndDropsIt)
 {
     load();
     panel->LoadDatabaseSelection("gone_db\r\ngone_db[t]\r\n" + second + "[x,,y]\r\n" + first + "[t1\r\n");
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Database : gone_db has been dropped or renamed!",
-                                                          "Database : gone_db has been deleted or renamed!",
-                                                          "Table :  has been dropped or renamed!",
-                                                          "Invaid selection file"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Database : gone_db has been dropped or renamed!",
+                                        "Database : gone_db has been deleted or renamed!",
+                                        "Table :  has been dropped or renamed!", "Invaid selection file"}));
     EXPECT_EQ(panel->SaveDatabaseSelection(), second + "[x,y]\r\n");
 }
 
@@ -201,7 +203,7 @@ TEST_F(DatabasePanelTest, ASilentServerFailsWithinTenSecondsWhileTheWindowWorks)
     ticker.start(100);
     ASSERT_TRUE(wait_until([&] { return !panel->Busy(); }, 15000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_GT(ticks, 20);   // the window thread went on with its work
+    EXPECT_GT(ticks, 20);  // the window thread went on with its work
 
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Failed to connect to mysql server : silent");
@@ -214,7 +216,7 @@ TEST_F(DatabasePanelTest, ASilentServerFailsWithinTenSecondsWhileTheWindowWorks)
     EXPECT_TRUE(panel->ValidateDatabaseSelection(error));
     EXPECT_EQ(panel->SaveDatabaseSelection(), "shop\r\n");
 
-    QTest::qWait(1000);   // the closed panel's reading has ended by now as well
+    QTest::qWait(1000);  // the closed panel's reading has ended by now as well
     EXPECT_EQ(dialogs.count(), 1u);
 }
 

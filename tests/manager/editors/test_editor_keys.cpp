@@ -68,10 +68,7 @@ T* find(QDialog& editor, const char* name)
     return child<T>(&editor, name);
 }
 
-void set_text(QDialog& editor, const char* name, const QString& text)
-{
-    find<QLineEdit>(editor, name)->setText(text);
-}
+void set_text(QDialog& editor, const char* name, const QString& text) { find<QLineEdit>(editor, name)->setText(text); }
 
 // Picks an item as a user does, so that what hangs on the choice runs.
 void choose(QComboBox* combo, const QString& text)

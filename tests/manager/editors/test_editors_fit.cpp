@@ -42,10 +42,7 @@ const std::vector<Editor>& editors()
     return all;
 }
 
-QRect global_rect(const QWidget* widget)
-{
-    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
-}
+QRect global_rect(const QWidget* widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
 
 class EditorsFitTest : public WindowTest {
 protected:

@@ -59,8 +59,9 @@ protected:
     {
         module->reopen_delay_ms = 0;
         const Services& s = services();
-        dm->exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
-                     {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
+        dm->exec_sql(
+            "insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
+            {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
     }
 
     // A job of that type named "stored", written as a gzip file into "/stored",
@@ -122,7 +123,8 @@ TEST_F(JobEditorsTest, AScheduleThatCannotBeReadIsNeverSavedOver)
         editor->show();
         finish_load(*editor);
         ASSERT_EQ(dialogs.count(), 1u) << dialogs.last_text();
-        EXPECT_EQ(dialogs.last_text().rfind("The schedule of this job cannot be read : ", 0), 0u) << dialogs.last_text();
+        EXPECT_EQ(dialogs.last_text().rfind("The schedule of this job cannot be read : ", 0), 0u)
+            << dialogs.last_text();
         EXPECT_EQ(child<QLineEdit>(editor.get(), "edtjobname")->text(), "stored") << "the rest is shown";
         auto* ok = child<QPushButton>(editor.get(), "btnok");
         EXPECT_FALSE(ok->isEnabled());
@@ -169,7 +171,8 @@ TEST_F(JobEditorsTest, NothingCanBeTypedWhileTheJobLoads)
         EXPECT_TRUE(child<QRadioButton>(editor.get(), "rbbackupformat3")->isChecked());
         EXPECT_TRUE(child<QPushButton>(editor.get(), "btnok")->isEnabled());
         EXPECT_TRUE(dialogs.texts().empty()) << dialogs.last_text();
-        EXPECT_TRUE(pages->currentWidget()->isAncestorOf(QApplication::focusWidget())) << "the focus is back on the page";
+        EXPECT_TRUE(pages->currentWidget()->isAncestorOf(QApplication::focusWidget()))
+            << "the focus is back on the page";
 
         // Once it is, the same input stays.
         work("renamed");

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 struct Line {
     std::string text;
-    std::string color;   // "#rrggbb"; empty for an empty line
+    std::string color;  // "#rrggbb"; empty for an empty line
     bool operator==(const Line&) const = default;
 };
 
@@ -60,7 +60,8 @@ protected:
         if (memo->document()->isEmpty()) return lines;
         for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
             std::string color;
-            if (b.begin() != b.end()) color = b.begin().fragment().charFormat().foreground().color().name().toStdString();
+            if (b.begin() != b.end())
+                color = b.begin().fragment().charFormat().foreground().color().name().toStdString();
             lines.push_back({b.text().toStdString(), color});
         }
         return lines;
@@ -80,7 +81,8 @@ protected:
     static void click_header(TJobListPage& page, int column)
     {
         QHeaderView* header = child<QTableView>(&page, "lv")->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
 };
@@ -104,7 +106,8 @@ TEST_F(JobListPageTest, ListsBackupJobsNewestFirstAndShowsTheFirstJobsReportInCo
 
     QTableView* lv = child<QTableView>(&page, "lv");
     QStringList captions;
-    for (int c = 0; c < lv->model()->columnCount(); ++c) captions << lv->model()->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < lv->model()->columnCount(); ++c)
+        captions << lv->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(captions, (QStringList{"ID", "Job Name", "Server", "Database", "Backup Path", "Last Run Time",
                                      "Next Run Time", "Status"}));
     EXPECT_EQ(listed_ids(page), (std::vector<int>{second, first}));
@@ -115,8 +118,8 @@ TEST_F(JobListPageTest, ListsBackupJobsNewestFirstAndShowsTheFirstJobsReportInCo
         {"[2024-05-01 10:00:00] : Job started", "#408080"},
         {"[2024-05-01 10:00:01] : Notice <b>not bold</b>", "#0000ff"},
         {"[2024-05-01 10:00:02] : Failed", "#ff0000"},
-        {"ntinued", "#ff0000"},   // no level digit: the colour of the line before
-        {"", ""},                 // a one-character line adds an empty line; an empty one adds nothing
+        {"ntinued", "#ff0000"},  // no level digit: the colour of the line before
+        {"", ""},                // a one-character line adds an empty line; an empty one adds nothing
         {"[2024-05-01 10:00:03] : Job ended", "#408080"},
     };
     EXPECT_EQ(pane(page), expected);
@@ -233,7 +236,7 @@ TEST_F(JobListPageTest, HeaderClicksSortAscendingDescendingThenById)
     ASSERT_EQ(page.SelectedJobId(), 10);
 
     click_header(page, 0);
-    EXPECT_EQ(listed_ids(page), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));   // 9 before 10
+    EXPECT_EQ(listed_ids(page), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));  // 9 before 10
     EXPECT_EQ(page.SelectedJobId(), 10) << "the selection follows its row";
     click_header(page, 0);
     EXPECT_EQ(listed_ids(page), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
@@ -313,9 +316,9 @@ TEST_F(JobListPageTest, CommandsWithoutASelectionSaySo)
     page.btndeleteClick();
     page.btnrunClick();
     EXPECT_FALSE(opened);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Please select a job.", "Please select a job.",
-                                                         "Please select a job to delete .",
-                                                         "Please select a job to run."}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Please select a job.", "Please select a job.",
+                                        "Please select a job to delete .", "Please select a job to run."}));
 }
 
 TEST_F(JobListPageTest, DeleteAsksThenRemovesTheRowOnly)
@@ -409,9 +412,12 @@ TEST_F(JobListPageTest, ToolbarCarriesTheSixCommands)
     page.AttachToolbar(toolbar);
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"New Backup", "New backup job"}, {"Edit", "Edit selected backup job"},
-        {"Copy", "Create a new job from existing job"}, {"Delete", "Delete selected job"},
-        {"Refresh", "Reload jobs"}, {"Run Now", "Run selected job"},
+        {"New Backup", "New backup job"},
+        {"Edit", "Edit selected backup job"},
+        {"Copy", "Create a new job from existing job"},
+        {"Delete", "Delete selected job"},
+        {"Refresh", "Reload jobs"},
+        {"Run Now", "Run selected job"},
     };
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(buttons[i]->text().toStdString(), expected[i].first);

@@ -68,7 +68,7 @@ TEST_F(LinkControls, LabelClickIsAPressAndReleaseOnIt)
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(5, 5));
     QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(200, 5));   // dragged away
+    QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(200, 5));  // dragged away
     EXPECT_EQ(clicks, 1);
 }
 
@@ -118,7 +118,7 @@ QPixmap solid(const QColor& colour)
 TEST_F(ImageButton, FramePaintedInTheStatesColours)
 {
     EXPECT_EQ(button.size(), QSize(80, 30));
-    const QPoint edge(button.width() / 2, 1);   // on the top border line
+    const QPoint edge(button.width() / 2, 1);  // on the top border line
     struct Case {
         const char* what;
         std::function<void(TImageButton&)> to_state;
@@ -129,8 +129,7 @@ TEST_F(ImageButton, FramePaintedInTheStatesColours)
         {"mouse inside", [](TImageButton& b) { enter(&b); }, QColor(0xC0, 0xDC, 0xC0), QColor(0xC0, 0xC0, 0xC0)},
         {"pressed", [](TImageButton& b) { enter(&b), QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 15)); },
          QColor(0xC0, 0xDC, 0xC0), QColor(0x80, 0x80, 0x00)},
-        {"disabled", [](TImageButton& b) { b.setEnabled(false); }, QColor(0x80, 0x80, 0x80),
-         QColor(0xC0, 0xC0, 0xC0)},
+        {"disabled", [](TImageButton& b) { b.setEnabled(false); }, QColor(0x80, 0x80, 0x80), QColor(0xC0, 0xC0, 0xC0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,11 +149,11 @@ TEST_F(ImageButton, PicturesFallBackToTheFirstOne)
     EXPECT_EQ(QColor(centre()), QColor(Qt::red));
     enter(&button);
     EXPECT_EQ(QColor(centre()), QColor(Qt::green));
-    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 10));   // picture 2 missing
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 10));  // picture 2 missing
     EXPECT_EQ(QColor(centre()), QColor(Qt::red));
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(QColor(centre()), QColor(Qt::green));
-    button.setEnabled(false);   // picture 3 missing
+    button.setEnabled(false);  // picture 3 missing
     EXPECT_EQ(QColor(centre()), QColor(Qt::red));
 }
 
@@ -175,7 +174,7 @@ std::pair<int, int> ink_rows(const QImage& img, QRgb panel, int inset)
 TEST_F(ImageButton, WithoutBorderOnlyTheCaptionIsPaintedAndDropsWhenPressed)
 {
     button.SetUseBorder(false);
-    const int inset = button.RoundRadius();   // the shaped corners are not painted
+    const int inset = button.RoundRadius();  // the shaped corners are not painted
     const QRgb panel = button.palette().color(QPalette::Button).rgb();
     EXPECT_EQ(ink_rows(paint(), panel, inset), std::make_pair(-1, -1));
 

@@ -39,7 +39,8 @@ protected:
 TEST_F(ToolbarTest, AClickRunsOnlyTheLatestHandler)
 {
     std::vector<std::string> ran;
-    toolbar->set_button(0, "New", QIcon(), [&] { ran.push_back("first page"); }, "Create a job");
+    toolbar->set_button(
+        0, "New", QIcon(), [&] { ran.push_back("first page"); }, "Create a job");
     toolbar->set_button(0, "Add", QIcon(), [&] { ran.push_back("second page"); });
     QToolButton* sb0 = child<QToolButton>(&host, "sb0");
     QTest::mouseClick(sb0, Qt::LeftButton);
@@ -59,7 +60,7 @@ TEST_F(ToolbarTest, AClickRunsOnlyTheLatestHandler)
     toolbar->reset();
     for (int i = 0; i < TToolbarSlots::kButtons; ++i) EXPECT_FALSE(toolbar->button(i)->isVisible()) << i;
     for (int i = 0; i < TToolbarSlots::kDividers; ++i) EXPECT_FALSE(toolbar->divider(i)->isVisible()) << i;
-    toolbar->click(0);   // no command: nothing runs
+    toolbar->click(0);  // no command: nothing runs
     EXPECT_EQ(ran.size(), 3u);
 }
 
@@ -100,7 +101,7 @@ TEST_F(ComboHistoryTest, NewTextsGoFirstAndRepeatsWriteNothing)
     combo.setEditText("b@example.com");
     save_combo_history(&combo, "emailto.txt");
     EXPECT_EQ(readFile(path), "b@example.com\r\na@example.com\r\n");
-    combo.setEditText("A@Example.COM");   // differs only in case: nothing written
+    combo.setEditText("A@Example.COM");  // differs only in case: nothing written
     writeFile(path, "marker");
     save_combo_history(&combo, "emailto.txt");
     EXPECT_EQ(readFile(path), "marker");
@@ -113,7 +114,7 @@ TEST_F(ComboHistoryTest, NewTextsGoFirstAndRepeatsWriteNothing)
     ASSERT_EQ(other.count(), 2);
     EXPECT_EQ(other.itemText(0), "x@example.com");
     EXPECT_EQ(other.itemText(1), "y@example.com");
-    load_combo_history(&other, "missing.txt");   // no file: the items stay
+    load_combo_history(&other, "missing.txt");  // no file: the items stay
     EXPECT_EQ(other.count(), 2);
 }
 

@@ -80,10 +80,21 @@ TEST_F(RestoreEditorTest, ANewJobStartsWithItsDefaultsAndSavesThem)
     ASSERT_EQ(editor.result(), QDialog::Accepted) << dialogs.last_text();
     Row stored = job_row(last_job_id());
     const Row expected = {
-        {"jobtype", "1"}, {"jobname", "New Restore"}, {"description", "first\r\nsecond"},
-        {"databases", "[db01->shop]"}, {"descryptpwdlist", ""}, {"use_schedule", "0"}, {"nextruntime", ""},
-        {"useemail", "0"}, {"mailto", ""}, {"mailcc", ""}, {"mailsubject", "<default>"}, {"mailattachlog", "0"},
-        {"mailserverid", "0"}, {"lastruntime", ""}, {"lastrunstate", ""},
+        {"jobtype", "1"},
+        {"jobname", "New Restore"},
+        {"description", "first\r\nsecond"},
+        {"databases", "[db01->shop]"},
+        {"descryptpwdlist", ""},
+        {"use_schedule", "0"},
+        {"nextruntime", ""},
+        {"useemail", "0"},
+        {"mailto", ""},
+        {"mailcc", ""},
+        {"mailsubject", "<default>"},
+        {"mailattachlog", "0"},
+        {"mailserverid", "0"},
+        {"lastruntime", ""},
+        {"lastrunstate", ""},
     };
     for (const auto& [column, value] : expected) EXPECT_EQ(stored[column], value) << column;
     EXPECT_NE(stored["resbackups"].find("<restore_shop><backuplevel>0</backuplevel><servername>db01</servername>"),
@@ -107,9 +118,9 @@ TEST_F(RestoreEditorTest, TheChecksStopOkWithOneMessageAndNoRow)
     child<QRadioButton>(&editor, "rbemailnotifyfails")->click();
     EXPECT_TRUE(child<QGroupBox>(&editor, "gbmailsettings")->isEnabled());
     ok(editor);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Job Name is required.",
-                                                         "No database or table is selected for restoring.",
-                                                         "Please select a mail server"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Job Name is required.", "No database or table is selected for restoring.",
+                                        "Please select a mail server"}));
     EXPECT_NE(editor.result(), QDialog::Accepted);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(job_count(), 0);
@@ -124,7 +135,8 @@ TEST_F(RestoreEditorTest, ThePageMakesEditsCopiesAndDeletesJobs)
     std::vector<QString> headers;
     for (int c = 0; c < lv->model()->columnCount(); ++c)
         headers.push_back(lv->model()->headerData(c, Qt::Horizontal).toString());
-    EXPECT_EQ(headers, (std::vector<QString>{"ID", "Job Name", "Database", "Last Run Time", "Next Run Time", "Status"}));
+    EXPECT_EQ(headers,
+              (std::vector<QString>{"ID", "Job Name", "Database", "Last Run Time", "Next Run Time", "Status"}));
     EXPECT_EQ(page.PageTitle(), "Restore");
     EXPECT_FALSE(page.check_server_configured) << "New Restore needs no server first";
 

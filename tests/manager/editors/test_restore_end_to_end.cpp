@@ -49,8 +49,9 @@ protected:
     {
         module->reopen_delay_ms = 0;
         const Services& s = services();
-        dm->exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
-                     {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
+        dm->exec_sql(
+            "insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) values (?, ?, ?, ?, ?, 0)",
+            {"db01", s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword});
     }
     ~RestoreEndToEnd() override
     {
@@ -79,7 +80,7 @@ protected:
         form.encryptbackup = !key.empty();
         form.password = form.confirm = key;
         EXPECT_EQ(save_backup_job(form, {}), std::nullopt);
-        const int jobid = last_job_id();   // the save reopened the catalogue
+        const int jobid = last_job_id();  // the save reopened the catalogue
         const RunResult run_result = run({binDir() + "/HalvoraRunner", "jobid=" + std::to_string(jobid)});
         EXPECT_EQ(run_result.exitCode, 0) << run_result.err;
         auto q = dm->open_query("select id, isok from tblbackups where jobid=?", {jobid});

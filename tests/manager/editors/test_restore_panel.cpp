@@ -234,7 +234,7 @@ TEST_F(RestorePanelTest, SameSettingsForAllReachTheTablesWithTheirOverwriteBox)
     Panel p;
     QTreeWidgetItem* orders = p.node("orders");
     QTreeWidgetItem* items = p.node("items");
-    p.click_box(p.node("shop", 1));   // the table level's database: both tables
+    p.click_box(p.node("shop", 1));  // the table level's database: both tables
     p.click(orders);
     auto* overwrite = child<QCheckBox>(&p.widget, "ckboverwrite");
     EXPECT_FALSE(overwrite->isEnabled()) << "a table never drops its database";
@@ -293,8 +293,8 @@ TEST_F(RestorePanelTest, NodesCheckedButNeverShownSaveTheirSource)
 TEST_F(RestorePanelTest, AStoredSelectionComesBackWithItsMessages)
 {
     std::vector<TRestoreXmlItem> stored(3);
-    stored[0] = {"", 0, "db01", "shop", "", "Big5 Traditional Chinese", "gone_server", "shop_copy", 1, 1,
-                 "/b/shop1.sql", older_shop};
+    stored[0] = {"",          0, "db01", "shop",         "",        "Big5 Traditional Chinese", "gone_server",
+                 "shop_copy", 1, 1,      "/b/shop1.sql", older_shop};
     stored[1] = {"", 0, "db09", "lost", ""};
     stored[2] = {"", 1, "db01", "shop", "orders", "no such charset", "db02", "t", 0, 1, "/b/removed.sql", 99};
     {

@@ -54,23 +54,41 @@ protected:
         edit->clear();
         QTest::keyClicks(edit, QString::fromStdString(text));
     }
-    static void click(QWidget* root, const char* name) { QTest::mouseClick(child<QPushButton>(root, name), Qt::LeftButton); }
+    static void click(QWidget* root, const char* name)
+    {
+        QTest::mouseClick(child<QPushButton>(root, name), Qt::LeftButton);
+    }
 };
 
 TEST_F(ServerEditorTest, NewAndEditedServersReadBackAsTyped)
 {
     struct Case {
         const char* what;
-        std::map<std::string, std::string> typed;   // edits changed from the defaults
-        Row expected;                               // columns of the row afterwards
+        std::map<std::string, std::string> typed;  // edits changed from the defaults
+        Row expected;                              // columns of the row afterwards
     } cases[] = {
-        {"defaults", {}, {{"servername", "New Server"}, {"dbhost", "localhost"}, {"port", "3306"},
-                          {"dbuser", "root"}, {"dbpwd", ""}, {"sslconn", "0"}, {"ca_path", ""}}},
+        {"defaults",
+         {},
+         {{"servername", "New Server"},
+          {"dbhost", "localhost"},
+          {"port", "3306"},
+          {"dbuser", "root"},
+          {"dbpwd", ""},
+          {"sslconn", "0"},
+          {"ca_path", ""}}},
         {"blanks around",
-         {{"edtname", "  db02 "}, {"edthost", " 127.0.0.1 "}, {"edtport", " 3307"}, {"edtuser", " admin "},
-          {"edtpwd", " pw 'x\" "}, {"edtconfirm", " pw 'x\" "}},
-         {{"servername", "db02"}, {"dbhost", "127.0.0.1"}, {"port", "3307"}, {"dbuser", "admin"},
-          {"dbpwd", "pw 'x\""}, {"sslconn", "0"}}},
+         {{"edtname", "  db02 "},
+          {"edthost", " 127.0.0.1 "},
+          {"edtport", " 3307"},
+          {"edtuser", " admin "},
+          {"edtpwd", " pw 'x\" "},
+          {"edtconfirm", " pw 'x\" "}},
+         {{"servername", "db02"},
+          {"dbhost", "127.0.0.1"},
+          {"port", "3307"},
+          {"dbuser", "admin"},
+          {"dbpwd", "pw 'x\""},
+          {"sslconn", "0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,9 +110,9 @@ TEST_F(ServerEditorTest, NewAndEditedServersReadBackAsTyped)
     click(&editor, "btnok");
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     const Row row = rows().back();
-    const Row kept = {{"servername", "tls"}, {"dbhost", "h2"}, {"dbpwd", "p1"}, {"sslconn", "1"},
-                      {"key_path", "/k.pem"}, {"cert_path", "/c.pem"}, {"ca_path", "/ca.pem"},
-                      {"pem_path", "/certs"}, {"cipher", "AES256-SHA"}};
+    const Row kept = {{"servername", "tls"},  {"dbhost", "h2"},       {"dbpwd", "p1"},
+                      {"sslconn", "1"},       {"key_path", "/k.pem"}, {"cert_path", "/c.pem"},
+                      {"ca_path", "/ca.pem"}, {"pem_path", "/certs"}, {"cipher", "AES256-SHA"}};
     for (const auto& [column, value] : kept) EXPECT_EQ(row.at(column), value) << column;
 }
 
@@ -103,7 +121,7 @@ TEST_F(ServerEditorTest, ChecksRunInOrderAndOnlyTheFirstFailureShows)
     addRow("db01");
     struct Case {
         std::map<std::string, std::string> typed;
-        const char* message;   // empty: saved
+        const char* message;  // empty: saved
     } cases[] = {
         {{{"edtname", " "}, {"edthost", ""}}, "Server name is requried."},
         {{{"edthost", "\t"}, {"edtport", ""}}, "Host is requried."},
@@ -139,9 +157,12 @@ TEST_F(ServerEditorTest, RenamesAreCheckedAgainstTheOtherRowsOnly)
 {
     addRow("db01");
     const int id = addRow("db02");
-    struct Case { const char* name; const char* message; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* message;
+    } cases[] = {
         {"db01", "Server name : 'db01' has been taken."},
-        {"DB02", ""},   // its own name in other letters
+        {"DB02", ""},  // its own name in other letters
         {"db02", ""},
     };
     for (const Case& c : cases) {
@@ -214,9 +235,12 @@ TEST_F(ServerEditorTest, ConnectionTestReportsWithinTenSecondsWhileTheWindowRuns
         const char* message;
     } cases[] = {
         {"fixture server", s.mysqlPort, s.mysqlUser, s.mysqlPassword, "Settings is OK."},
-        {"wrong password", s.mysqlPort, s.mysqlUser, "nope", "Failed to connect to mysql server , error=MySQL error: Access denied"},
-        {"closed port", closedPort(), "root", "", "Failed to connect to mysql server , error=MySQL error: Can't connect"},
-        {"silent listener", silent.port(), "root", "", "Failed to connect to mysql server , error=MySQL error: Lost connection"},
+        {"wrong password", s.mysqlPort, s.mysqlUser, "nope",
+         "Failed to connect to mysql server , error=MySQL error: Access denied"},
+        {"closed port", closedPort(), "root", "",
+         "Failed to connect to mysql server , error=MySQL error: Can't connect"},
+        {"silent listener", silent.port(), "root", "",
+         "Failed to connect to mysql server , error=MySQL error: Lost connection"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,7 +325,7 @@ TEST_F(ServerPageTest, CommandsAddEditAndDeleteRows)
     page.btnnewClick();
     EXPECT_EQ(names(lv), (std::vector<std::string>{"a-server", "b-server", "c-server"}));
 
-    page.btneditClick();   // nothing selected: nothing happens
+    page.btneditClick();  // nothing selected: nothing happens
     EXPECT_EQ(edited, std::vector<int32_t>{0});
     lv->selectRow(0);
     page.edit_server = scriptedEditor({{"edtname", "d-server"}});
@@ -354,7 +378,7 @@ TEST_F(ServerPageTest, ToolbarCarriesTheFourCommands)
         }
     }
     EXPECT_FALSE(dividers[2]->isVisible());
-    toolbar.click(2);   // Delete without a selection
+    toolbar.click(2);  // Delete without a selection
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Please select an item ."});
 }
 

@@ -36,10 +36,7 @@ void retype(QLineEdit* edit, const QString& text)
 }
 
 // On the box itself: a click beside a short caption of a wide check box misses.
-void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
+void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
 
 std::string element(const std::string& xml, const char* name)
 {
@@ -64,7 +61,7 @@ TEST_F(SettingsPanelTest, DumpOptionsFromTheBoxesAndEdits)
     }
     EXPECT_EQ(child<QGroupBox>(panel, "grpperformance")->title(), "Performance");
 
-    click(child<QCheckBox>(panel, "ckboption9"));   // stored routines: bit 14
+    click(child<QCheckBox>(panel, "ckboption9"));  // stored routines: bit 14
     EXPECT_EQ(panel->GetOptionMask(), 17412 - (1 << 14));
 
     panel->LoadBackupOptions("1 2 3");
@@ -72,7 +69,7 @@ TEST_F(SettingsPanelTest, DumpOptionsFromTheBoxesAndEdits)
         EXPECT_EQ(child<QCheckBox>(panel, QString("ckboption%1").arg(row))->isChecked(), row == 0) << row;
     EXPECT_EQ(child<QLineEdit>(panel, "edtbuffer")->text(), "2");
     EXPECT_EQ(child<QLineEdit>(panel, "edtrows")->text(), "3");
-    panel->LoadBackupOptions("7 7");   // incomplete: nothing changes
+    panel->LoadBackupOptions("7 7");  // incomplete: nothing changes
     EXPECT_EQ(panel->GetOptionMask(), 1);
 
     retype(child<QLineEdit>(panel, "edtrows"), "4k");
@@ -197,10 +194,12 @@ TEST_F(SettingsPanelTest, ScheduleFromTheControls)
 TEST_F(SettingsPanelTest, ScheduleLoadsWhatWasSaved)
 {
     const char* stored[] = {
-        "<?xml version=\"1.0\"?>\r\n<schedule><type>0</type><date>2027-02-03</date><time>04:05:06</time><delay>7</delay>"
+        "<?xml "
+        "version=\"1.0\"?>\r\n<schedule><type>0</type><date>2027-02-03</date><time>04:05:06</time><delay>7</delay>"
         "<weekdays>71</weekdays><months>,</months><monthdays>,2,32,</monthdays><repeat>1</repeat><every>45</every>"
         "<until>21:00:00</until><pause>1</pause></schedule>\r\n",
-        "<?xml version=\"1.0\"?>\r\n<schedule><type>3</type><date>2026-12-31</date><time>23:59:58</time><delay>-2</delay>"
+        "<?xml "
+        "version=\"1.0\"?>\r\n<schedule><type>3</type><date>2026-12-31</date><time>23:59:58</time><delay>-2</delay>"
         "<weekdays></weekdays><months>,1,12,</months><monthdays>,</monthdays><repeat>0</repeat><every>x</every>"
         "<until>00:00:01</until><pause>0</pause></schedule>\r\n",
     };
@@ -215,7 +214,7 @@ TEST_F(SettingsPanelTest, ScheduleLoadsWhatWasSaved)
     panel.LoadSchedule("<schedule><type>9</type><date>2026-01-05</date><time>06:00:00</time></schedule>");
     EXPECT_EQ(panel.GetScheduleType(), 2);
     EXPECT_EQ(child<QDateEdit>(&panel, "dtpdate")->date(), QDate(2026, 1, 5));
-    EXPECT_TRUE(child<QCheckBox>(&panel, "ckbsunday")->isChecked());      // the default "10" holds a 1
+    EXPECT_TRUE(child<QCheckBox>(&panel, "ckbsunday")->isChecked());  // the default "10" holds a 1
     EXPECT_FALSE(child<QCheckBox>(&panel, "ckbmonday")->isChecked());
 }
 
@@ -226,16 +225,17 @@ TEST_F(SettingsPanelTest, ScheduleLoadFailuresAreShown)
     const std::string before = panel.SaveSchedule();
 
     EXPECT_TRUE(panel.LoadSchedule("<schedule><type>2</type><date>5.1.2026</date><time>07:30:00</time></schedule>"));
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Failed to convert string to a date : string=5.1.2026\r\n"
-                                                        "Please change the system format to yyyy/mm/dd and try it once again."});
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Failed to convert string to a date : string=5.1.2026\r\n"
+                                       "Please change the system format to yyyy/mm/dd and try it once again."});
     EXPECT_EQ(child<QDateEdit>(&panel, "dtpdate")->date(), QDate(2026, 1, 5));
     EXPECT_EQ(child<QTimeEdit>(&panel, "dtptime")->time(), QTime(7, 30, 0));
 
     panel.LoadSchedule(before);
     dialogs.clear();
     EXPECT_FALSE(panel.LoadSchedule("<schedule><type>daily</type></schedule>"));
-    EXPECT_EQ(dialogs.texts(),
-              std::vector<std::string>{"The schedule of this job cannot be read : 'daily' is not a valid integer value"});
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{
+                                   "The schedule of this job cannot be read : 'daily' is not a valid integer value"});
     EXPECT_FALSE(panel.LoadSchedule("<schedule><type>"));
     EXPECT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(panel.SaveSchedule(), before);

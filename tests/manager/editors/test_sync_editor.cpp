@@ -41,7 +41,8 @@ protected:
     {
         return "<?xml version=\"1.0\"?><sync><server><name>" + source + "</name></server><target><name>" + target +
                "</name></target><overwrite><value>1</value></overwrite><version><value>1</value></version>"
-               "<selection>" + items + "</selection></sync>";
+               "<selection>" +
+               items + "</selection></sync>";
     }
     static std::string db_item(const std::string& db, const std::string& target)
     {
@@ -62,7 +63,7 @@ TEST_F(SyncEditor, NewJobShowsTheDefaultsInTheTabsOrder)
     EXPECT_EQ(child<QLineEdit>(&editor, "edtjobname")->text(), "New Job");
     QComboBox* source = child<QComboBox>(&editor, "cmbsource");
     EXPECT_EQ(source->count(), 2);
-    EXPECT_EQ(source->itemText(0), "dst");   // in name order
+    EXPECT_EQ(source->itemText(0), "dst");  // in name order
     EXPECT_EQ(source->currentIndex(), -1);
     EXPECT_EQ(source->placeholderText(), "Please select ...");
     EXPECT_EQ(child<QComboBox>(&editor, "cmbtarget")->currentIndex(), -1);
@@ -141,15 +142,38 @@ TEST_F(SyncEditor, NewJobFromTheTreeSavesEveryColumn)
     EXPECT_EQ(expected.items[1].dbname, "shop");
     EXPECT_EQ(expected.items[1].target_dbname, "shop_copy");
     const std::map<std::string, std::string> columns = {
-        {"jobtype", "2"}, {"jobname", "mirror"}, {"description", ""}, {"isexclude", "0"}, {"usefilter", "0"},
-        {"filters", "*exampledb\r\n*dbname.table*"}, {"servername", "src"},
-        {"databases", "[src->broken_view->base],[src->shop]"}, {"contenttype", "2"}, {"defcharset", "<Default>"},
-        {"syncmode", "1"}, {"backuppath", ""}, {"backup_format", "3"},
-        {"namerule", "0[server]_[database]_[table]_[datetime]"}, {"backupoptions", "17412 8 4096"},
-        {"iscompress", "0"}, {"compresslevel", "1"}, {"encryptbackup", "0"}, {"encrytionkey", ""},
-        {"use_schedule", "0"}, {"nextruntime", ""}, {"purebackup", "0"}, {"expiredperiod", "60"},
-        {"periodunit", "2"}, {"extra_options", ""}, {"useemail", "0"}, {"mailto", ""}, {"mailcc", ""},
-        {"mailsubject", "<default>"}, {"mailattachlog", "0"}, {"mailserverid", "0"}, {"lastruntime", ""},
+        {"jobtype", "2"},
+        {"jobname", "mirror"},
+        {"description", ""},
+        {"isexclude", "0"},
+        {"usefilter", "0"},
+        {"filters", "*exampledb\r\n*dbname.table*"},
+        {"servername", "src"},
+        {"databases", "[src->broken_view->base],[src->shop]"},
+        {"contenttype", "2"},
+        {"defcharset", "<Default>"},
+        {"syncmode", "1"},
+        {"backuppath", ""},
+        {"backup_format", "3"},
+        {"namerule", "0[server]_[database]_[table]_[datetime]"},
+        {"backupoptions", "17412 8 4096"},
+        {"iscompress", "0"},
+        {"compresslevel", "1"},
+        {"encryptbackup", "0"},
+        {"encrytionkey", ""},
+        {"use_schedule", "0"},
+        {"nextruntime", ""},
+        {"purebackup", "0"},
+        {"expiredperiod", "60"},
+        {"periodunit", "2"},
+        {"extra_options", ""},
+        {"useemail", "0"},
+        {"mailto", ""},
+        {"mailcc", ""},
+        {"mailsubject", "<default>"},
+        {"mailattachlog", "0"},
+        {"mailserverid", "0"},
+        {"lastruntime", ""},
     };
     for (const auto& [column, value] : columns) EXPECT_EQ(values.at(column), value) << column;
     EXPECT_FALSE(values.at("schedule").empty());
@@ -163,7 +187,8 @@ TEST_F(SyncEditor, OneServerNeedsOtherDatabaseNamesAndNoFilter)
     choose(child<QComboBox>(&editor, "cmbtarget"), "src");
     click_box(editor, node(editor, "empty_db"));
     click_ok(editor);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Database empty_db should has different target server or database"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Database empty_db should has different target server or database"}));
 
     dialogs.clear();
     click_node(editor, node(editor, "empty_db"));
@@ -190,9 +215,9 @@ TEST_F(SyncEditor, ATargetNameTypedForANodeUncheckedBeforeLeavingItIsDropped)
     click_box(editor, node(editor, "empty_db"));
     click_node(editor, node(editor, "shop"));
     type_target(editor, "kept_name");
-    click_node(editor, node(editor, "empty_db"));   // shop keeps its new name
+    click_node(editor, node(editor, "empty_db"));  // shop keeps its new name
     type_target(editor, "dropped_name");
-    click_box(editor, node(editor, "empty_db"));     // unchecked before another node is chosen
+    click_box(editor, node(editor, "empty_db"));  // unchecked before another node is chosen
     click_node(editor, node(editor, "shop"));
     EXPECT_EQ(child<QLineEdit>(&editor, "edtdb")->text(), "kept_name");
     click_box(editor, node(editor, "empty_db"));
@@ -211,7 +236,8 @@ TEST_F(SyncEditor, ATargetNameTypedForANodeUncheckedBeforeLeavingItIsDropped)
 
 TEST_F(SyncEditor, EditLoadsTheJobAndSavesOverItsRow)
 {
-    const int id = store_job("nightly", selection("src", "DST", db_item("shop", "shop_copy") + db_item("empty_db", "e2")));
+    const int id = store_job("nightly",
+                             selection("src", "DST", db_item("shop", "shop_copy") + db_item("empty_db", "e2")));
     Tfsyncedit editor(id, false);
     EXPECT_EQ(child<QLineEdit>(&editor, "edtjobname")->text(), "Loading ... ...");
     EXPECT_FALSE(child<QPushButton>(&editor, "btnok")->isEnabled());
@@ -225,7 +251,7 @@ TEST_F(SyncEditor, EditLoadsTheJobAndSavesOverItsRow)
     EXPECT_EQ(StateIndex(node(editor, "shop")), csChecked);
     EXPECT_EQ(StateIndex(node(editor, "shop", "orders")), csChecked);
     EXPECT_EQ(StateIndex(node(editor, "empty_db")), csChecked);
-    EXPECT_EQ(child<QLineEdit>(&editor, "edtdb")->text(), "e2");   // the last item applied
+    EXPECT_EQ(child<QLineEdit>(&editor, "edtdb")->text(), "e2");  // the last item applied
     EXPECT_EQ(child<QComboBox>(&editor, "cmbcharset")->currentText(), "UTF-8 Unicode              ");
     EXPECT_TRUE(child<QRadioButton>(&editor, "syncmode2")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(&editor, "rbzip")->isChecked());
@@ -260,7 +286,8 @@ TEST_F(SyncEditor, CopySavesANewRowNamedCopyOf)
     EXPECT_EQ(job_count(), 2);
     EXPECT_EQ(job_row(last_job_id()).at("jobname"), "Copy_of_nightly");
     EXPECT_EQ(job_row(last_job_id()).at("databases"), "[src->shop]");
-    EXPECT_NE(job_row(last_job_id()).at("resbackups").find("<target_dbname>shop_copy</target_dbname>"), std::string::npos);
+    EXPECT_NE(job_row(last_job_id()).at("resbackups").find("<target_dbname>shop_copy</target_dbname>"),
+              std::string::npos);
 
     // A second copy meets the first under the same name.
     Tfsyncedit again(id, true);
@@ -315,7 +342,8 @@ TEST_F(SyncEditor, AnUnreachableSourceKeepsTheStoredSelection)
     load_now(editor);
     ASSERT_EQ(dialogs.count(), 1u);
     EXPECT_EQ(dialogs.last_text().rfind("Failed to connect to mysql server , error=", 0), 0u);
-    EXPECT_EQ(child<TCheckTreeView>(&editor, "tv")->topLevelItem(0)->text(0), "Failed to connect to mysql server : down");
+    EXPECT_EQ(child<TCheckTreeView>(&editor, "tv")->topLevelItem(0)->text(0),
+              "Failed to connect to mysql server : down");
     EXPECT_EQ(child<QComboBox>(&editor, "cmbtarget")->currentText(), "dst");
 
     child<QPlainTextEdit>(&editor, "edtdesc")->setPlainText("edited while the source was down");

@@ -109,7 +109,7 @@ TEST_F(SyncEndToEnd, OnTheFlyLeavesTheTargetEqualToTheSource)
     EXPECT_EQ(checksum_values(mysqlTlsExec(std::string("CHECKSUM TABLE ") + kTables, copy)), source);
     auto q = dm->open_query("select count(*) from tblbackups where jobid=?", {id});
     ASSERT_TRUE(q);
-    EXPECT_EQ(q->Field(0).AsInteger(), 0);   // nothing kept on the fly
+    EXPECT_EQ(q->Field(0).AsInteger(), 0);  // nothing kept on the fly
 }
 
 TEST_F(SyncEndToEnd, AKeptCopyRestoresEqual)
@@ -119,7 +119,7 @@ TEST_F(SyncEndToEnd, AKeptCopyRestoresEqual)
     make_job("kept", copy, [&](Tfsyncedit& editor) {
         child<QRadioButton>(&editor, "syncmode2")->setChecked(true);
         child<QComboBox>(&editor, "edtbackuppath")->setEditText(QString::fromStdString(copies.path()));
-        child<QRadioButton>(&editor, "rbbackupformat3")->setChecked(true);   // gzip
+        child<QRadioButton>(&editor, "rbbackupformat3")->setChecked(true);  // gzip
     });
     const int id = last_job_id();
     EXPECT_EQ(run_now(id), 0) << report_of(id);
@@ -135,10 +135,10 @@ TEST_F(SyncEndToEnd, AKeptCopyRestoresEqual)
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     const std::string restored = uniqueName("sync_restored");
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + restored + "` CHARACTER SET utf8mb4").exitCode, 0);
-    const RunResult load = run({"mariadb", "--no-defaults", "-h" + services().mysqlHost,
-                                "-P" + std::to_string(services().mysqlPort), "-u" + services().mysqlUser,
-                                "-p" + services().mysqlPassword, restored},
-                               dump.out);
+    const RunResult load = run(
+        {"mariadb", "--no-defaults", "-h" + services().mysqlHost, "-P" + std::to_string(services().mysqlPort),
+         "-u" + services().mysqlUser, "-p" + services().mysqlPassword, restored},
+        dump.out);
     EXPECT_EQ(load.exitCode, 0) << load.err;
     EXPECT_EQ(checksum_values(mysqlExec(std::string("CHECKSUM TABLE ") + kTables, restored)), source);
     mysqlExec("DROP DATABASE `" + restored + "`");

@@ -46,13 +46,14 @@ TEST_F(SyncPage, ListsSynchronisationJobsWithTheirSelections)
 
     QTableView* lv = child<QTableView>(&page, "lv");
     QStringList captions;
-    for (int c = 0; c < lv->model()->columnCount(); ++c) captions << lv->model()->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < lv->model()->columnCount(); ++c)
+        captions << lv->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(captions, (QStringList{"ID", "Job Name", "Database", "Last Run Time", "Next Run Time", "Status"}));
     EXPECT_EQ(lv->columnWidth(1), 150);
     EXPECT_EQ(lv->columnWidth(2), 350);
     ASSERT_EQ(lv->model()->rowCount(), 3);
-    EXPECT_EQ(row_texts(page, 0), (QStringList{QString::number(exclude), "exclude", "Exclude : None", "", "Paused",
-                                               "Partial Succeeded"}));
+    EXPECT_EQ(row_texts(page, 0),
+              (QStringList{QString::number(exclude), "exclude", "Exclude : None", "", "Paused", "Partial Succeeded"}));
     EXPECT_EQ(row_texts(page, 1)[2], "*shop,x.y*");
     EXPECT_EQ(row_texts(page, 2)[2], "[s->a],[s->b->t1]");
     EXPECT_EQ(row_texts(page, 2)[0], QString::number(include));

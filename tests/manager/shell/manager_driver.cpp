@@ -29,10 +29,7 @@ std::string env(const char* name)
     return value ? value : "";
 }
 
-void log_line(const std::string& line)
-{
-    std::ofstream(env("HALVORA_DRIVER_LOG"), std::ios::app) << line << "\n";
-}
+void log_line(const std::string& line) { std::ofstream(env("HALVORA_DRIVER_LOG"), std::ios::app) << line << "\n"; }
 
 QWidget* top_level(const char* name)
 {
@@ -122,8 +119,10 @@ private:
             QTest::mouseClick(modal->findChild<QPushButton*>("OK"), Qt::LeftButton);
             return;
         }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) log_line("error: message box: " + box->text().toStdString());
-        else log_line("error: modal window " + modal->objectName().toStdString());
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            log_line("error: message box: " + box->text().toStdString());
+        else
+            log_line("error: modal window " + modal->objectName().toStdString());
         failed_ = true;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) box->done(0);
     }

@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
-#include <QTimer>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <array>
 #include <functional>

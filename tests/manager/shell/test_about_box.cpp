@@ -24,14 +24,16 @@ long long meminfo_megabytes()
     std::string key;
     long long kib = 0;
     while (in >> key >> kib)
-        if (key == "MemTotal:")
-            return kib / 1024;
+        if (key == "MemTotal:") return kib / 1024;
     return -1;
 }
 
 class AboutBox : public WindowTest {
 protected:
-    AboutBox() { previous_ = set_browser_handler([this](const QUrl& url) { opened.push_back(url); }); }
+    AboutBox()
+    {
+        previous_ = set_browser_handler([this](const QUrl& url) { opened.push_back(url); });
+    }
     ~AboutBox() override { set_browser_handler(previous_); }
 
     std::vector<QUrl> opened;
@@ -43,7 +45,7 @@ private:
 TEST_F(AboutBox, ShowsTheVersionAndTheMemory)
 {
     const QString version = QString::fromStdString(get_short_version_text(program_file_path()));
-    ASSERT_EQ(version.count('.'), 2) << version.toStdString();   // "1.0.0" of "1.0.0.0"
+    ASSERT_EQ(version.count('.'), 2) << version.toStdString();  // "1.0.0" of "1.0.0.0"
 
     Tfabout about;
     about.show();

@@ -37,7 +37,11 @@ protected:
 
 TEST_F(ConversionDialog, CaptionsAndListByMode)
 {
-    struct Case { int mode; const char* caption; const char* label; } cases[] = {
+    struct Case {
+        int mode;
+        const char* caption;
+        const char* label;
+    } cases[] = {
         {0, "Convert to raw sql script", "Following backup(s) will be converted to raw sql script file :"},
         {1, "Convert to .gz file", "Following backup(s) will be converted to .gz file :"},
         {7, "Convert to .gz file", "Following backup(s) will be converted to .gz file :"},
@@ -64,15 +68,15 @@ TEST_F(ConversionDialog, OkNeedsAnExistingFolderAndEveryCloseRemembersIt)
         dialog.show();
         QTest::mouseClick(child<QPushButton>(&dialog, "OK"), Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
-        dialogs.choose(QString::fromStdString(gone));   // chosen, then deleted before OK
+        dialogs.choose(QString::fromStdString(gone));  // chosen, then deleted before OK
         fs::create_directory(gone);
         QTest::mouseClick(child<QPushButton>(&dialog, "Button3"), Qt::LeftButton);
         fs::remove(gone);
         QTest::mouseClick(child<QPushButton>(&dialog, "OK"), Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Please specify output directory.",
-                                                             "Please select the output directory",
-                                                             "Target directory dose not exist."}));
+        EXPECT_EQ(dialogs.texts(),
+                  (std::vector<std::string>{"Please specify output directory.", "Please select the output directory",
+                                            "Target directory dose not exist."}));
         QTest::mouseClick(child<QPushButton>(&dialog, "Cancel"), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -115,7 +119,7 @@ TEST_F(ConversionProgress, BarsStepPerFileAndNeverShowTheBusyIndicator)
     window.OnConvertProgress(1, kConvertFileCount, 3, {});
     std::vector<int> steps;
     for (int i = 0; i < 3; ++i) {
-        window.OnConvertProgress(1, kConvertFileSize, 0, {});   // a file under 1 KiB
+        window.OnConvertProgress(1, kConvertFileSize, 0, {});  // a file under 1 KiB
         EXPECT_GT(bar("pbcurrent")->maximum(), 0);
         window.OnConvertProgress(1, kConvertFileDone, 0, {});
         steps.push_back(bar("pbtotal")->value());
@@ -157,7 +161,7 @@ TEST_F(ConversionProgress, ARealConversionFillsTheWindowAndCancelBecomesClose)
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(memo->toPlainText().contains("] : OK , bytes written : " + QString::number(dump.size())));
 
-    QTest::mouseClick(cancel(), Qt::LeftButton);   // Close: no question
+    QTest::mouseClick(cancel(), Qt::LeftButton);  // Close: no question
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(dialogs.count(), 0u);
     QTest::qWait(10);
@@ -200,7 +204,7 @@ TEST_F(ConversionProgress, ClosingWhileItRunsAsksAndNoKeepsItRunning)
         QTest::mouseClick(cancel(), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(boxes.texts(), (std::vector<std::string>{cancel_question, cancel_question, close_question,
-                                                            cancel_question, close_question}));
+                                                           cancel_question, close_question}));
     }
     ASSERT_TRUE(wait_until([&] { return closed == 1 && thread.isFinished(); }));
     QTest::qWait(10);

@@ -128,7 +128,7 @@ TEST(ImportNames, CorrectionAndImportChecksInTheirOrder)
 TEST(ImportNames, NamesLongerThanTheCataloguesColumnsAreRefusedByName)
 {
     const std::string server50(50, 's'), server51(51, 's');
-    std::string wide50;   // 50 characters in 100 bytes: the catalogue counts characters
+    std::string wide50;  // 50 characters in 100 bytes: the catalogue counts characters
     for (int i = 0; i < 50; ++i) wide50 += "\xc3\xa9";
     const std::string name255(255, 'd'), name256(256, 'd');
     auto info = [](const std::string& server, const std::string& database, const std::string& table) {
@@ -243,8 +243,8 @@ TEST_F(ImportPage, ListsChosenFilesWithWhatTheirNamesTell)
     const std::string bad = file("notes.txt");
     add({QString::fromStdString(good), QString::fromStdString(table), QString::fromStdString(bad)});
     ASSERT_EQ(page->ItemCount(), 3);
-    const std::vector<QString> first = {"[srv][shop][2024_01_01_00_00_00].sql", "Database", "srv", "shop", "", "10",
-                                        "No", ""};
+    const std::vector<QString> first = {
+        "[srv][shop][2024_01_01_00_00_00].sql", "Database", "srv", "shop", "", "10", "No", ""};
     for (int c = 0; c < 8; ++c) EXPECT_EQ(text(0, c), first[c]) << c;
     EXPECT_EQ(text(1, 1), "Table");
     EXPECT_EQ(text(1, 4), "orders");
@@ -355,7 +355,7 @@ TEST_F(ImportPage, AServerNameTooLongForTheCatalogueIsNamedBeforeAnyRow)
     EXPECT_EQ(text(1, 2).toStdString(), server);
     for (int i = 0; i < 2; ++i) tick(i);
     import();
-    EXPECT_EQ(dialogs.count(), 2u);   // the file dialog and the message
+    EXPECT_EQ(dialogs.count(), 2u);  // the file dialog and the message
     EXPECT_EQ(dialogs.last_text(), "Server name is too long, at most 50 characters : " + server);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(text(0, 7), "");

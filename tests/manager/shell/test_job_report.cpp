@@ -75,9 +75,10 @@ protected:
     int add_report(const std::string& jobname, int jobtype, const std::string& created, const std::string& file,
                    int state = 0)
     {
-        EXPECT_TRUE(dm->exec_sql("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate) "
-                                 "values (1, ?, ?, ?, ?, ?)",
-                                 {jobname, file, jobtype, created, state}));
+        EXPECT_TRUE(
+            dm->exec_sql("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate) "
+                         "values (1, ?, ?, ?, ?, ?)",
+                         {jobname, file, jobtype, created, state}));
         return static_cast<int>(dm->LastInsertId());
     }
     void write_report(const std::string& name, const std::string& text)
@@ -168,11 +169,10 @@ TEST_F(JobReportPage, ReportIsShownAsPlainTextInTheColourOfItsLevel)
     show_page();
     click_item(tvlog(), node("Backup"));
     click_item(lvdata(), lvdata()->topLevelItem(0));
-    EXPECT_EQ(mmlog()->toPlainText().toStdString(),
-              "[2024-01-01 10:00:00] : Job Begin\n"
-              "[2024-01-01 10:00:01] : <b>bold?</b> <script>x</script>\n"
-              "[2024-01-01 10:00:02] : Failed\n"
-              "continued");
+    EXPECT_EQ(mmlog()->toPlainText().toStdString(), "[2024-01-01 10:00:00] : Job Begin\n"
+                                                    "[2024-01-01 10:00:01] : <b>bold?</b> <script>x</script>\n"
+                                                    "[2024-01-01 10:00:02] : Failed\n"
+                                                    "continued");
     const QColor expected[] = {QColor(0x40, 0x80, 0x80), QColor(0x00, 0x00, 0xFF), QColor(0xFF, 0x00, 0x00),
                                QColor(0xFF, 0x00, 0x00)};
     QTextBlock block = mmlog()->document()->firstBlock();
@@ -196,7 +196,7 @@ TEST_F(JobReportPage, DeleteRemovesTheRowEvenWithoutItsFile)
     add_report("no file", 0, "2024-03-01 10:00:00", "gone.log");
     show_page();
 
-    toolbar.click(1);   // nothing listed yet
+    toolbar.click(1);  // nothing listed yet
     EXPECT_EQ(dialogs.last_text(), "Please select a log item!");
 
     click_item(tvlog(), node("All Jobs"));
@@ -339,7 +339,7 @@ TEST_F(ReportSettingsDialog, TheAgentsReportPurgeFollowsWhatItSaved)
         return context.lines;
     };
 
-    {   // Switched off: nothing goes.
+    {  // Switched off: nothing goes.
         Tfjobreportsettings dialog(ini);
         child<QCheckBox>(&dialog, "ckbdeleteold")->setChecked(false);
         child<QSpinBox>(&dialog, "udexpiredperiod")->setValue(5);
@@ -350,7 +350,7 @@ TEST_F(ReportSettingsDialog, TheAgentsReportPurgeFollowsWhatItSaved)
     run_purge();
     EXPECT_EQ(files(), (std::vector<std::string>{"one_minute.log", "ten_minutes.log"}));
 
-    {   // Five minutes: the older report goes, row and file.
+    {  // Five minutes: the older report goes, row and file.
         Tfjobreportsettings dialog(ini);
         EXPECT_FALSE(child<QCheckBox>(&dialog, "ckbdeleteold")->isChecked());
         EXPECT_EQ(child<QSpinBox>(&dialog, "udexpiredperiod")->value(), 5);

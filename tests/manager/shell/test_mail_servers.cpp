@@ -50,7 +50,7 @@ protected:
     std::function<bool(mailsever_setting&, QWidget*)> scriptedEditor(std::vector<Typed> rounds)
     {
         return [this, rounds](mailsever_setting& record, QWidget*) {
-            if (shown >= rounds.size()) return false;   // the user cancels
+            if (shown >= rounds.size()) return false;  // the user cancels
             Tfmailsetting editor;
             editor.LoadRecord(record);
             loaded.push_back(editor.findChild<QLineEdit*>("edtname")->text().toStdString());
@@ -79,12 +79,12 @@ protected:
     }
 
     size_t shown = 0;
-    std::vector<std::string> loaded;   // the alias each editor showed when it opened
+    std::vector<std::string> loaded;  // the alias each editor showed when it opened
 };
 
-const Typed kFilled = {{"edtname", "Office"},       {"edtmailserver", "smtp.test"}, {"edtport", "587"},
-                       {"edtaddress", "me@x.test"}, {"edtuser", "me"},           {"edtpassword", "pw"},
-                       {"edtconfirm", "pw"}};
+const Typed kFilled = {
+    {"edtname", "Office"}, {"edtmailserver", "smtp.test"}, {"edtport", "587"},  {"edtaddress", "me@x.test"},
+    {"edtuser", "me"},     {"edtpassword", "pw"},          {"edtconfirm", "pw"}};
 
 TEST_F(MailServerTest, EditorChecksRunInOrder)
 {
@@ -99,7 +99,8 @@ TEST_F(MailServerTest, EditorChecksRunInOrder)
         {{{"edtmailserver", "  "}, {"edtaddress", ""}}, true, "Mail server cann't be empty"},
         {{{"edtaddress", " "}, {"edtconfirm", "other"}}, false, "Outgoing mail box cann't be empty!"},
         {{{"edtpassword", "pw "}}, false, "Passwords are not identical!"},
-        {{{"edtpassword", std::string(33, 'p')}, {"edtconfirm", std::string(33, 'p')}}, false,
+        {{{"edtpassword", std::string(33, 'p')}, {"edtconfirm", std::string(33, 'p')}},
+         false,
          "The password can hold at most 32 bytes!"},
         {{{"edtport", " 25"}}, false, ""},
     };
@@ -155,9 +156,9 @@ TEST_F(MailServerTest, SslBoxSetsThePortOnlyWhenClicked)
 
 TEST_F(MailServerTest, ListAddsEditsAndDeletesRowsWithQuotesInEveryField)
 {
-    const Typed quoted = {{"edtname", " it's "},         {"edtmailserver", "smtp'x"}, {"edtport", "2525"},
-                          {"edtaddress", "o'neil@x.test"}, {"edtuser", "o'neil"},   {"edtpassword", "p'w"},
-                          {"edtconfirm", "p'w"}};
+    const Typed quoted = {
+        {"edtname", " it's "}, {"edtmailserver", "smtp'x"}, {"edtport", "2525"},  {"edtaddress", "o'neil@x.test"},
+        {"edtuser", "o'neil"}, {"edtpassword", "p'w"},      {"edtconfirm", "p'w"}};
     Tfmailman list;
     list.edit_server = scriptedEditor({quoted});
     list.NewServer();
@@ -208,9 +209,9 @@ TEST_F(MailServerTest, ListAddsEditsAndDeletesRowsWithQuotesInEveryField)
     lvdata->selectRow(0);
     dialogs.answer(QMessageBox::Yes);
     list.DeleteServer();
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Do you really want to delete this server : it's?",
-                                                         "Please select an item!",
-                                                         "Do you really want to delete this server : it's?"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"Do you really want to delete this server : it's?", "Please select an item!",
+                                        "Do you really want to delete this server : it's?"}));
     EXPECT_EQ(dialogs.requests()[0].kind, DialogKind::Information);
     EXPECT_EQ(lvdata->rowCount(), 0);
     EXPECT_TRUE(rows().empty());
@@ -291,12 +292,12 @@ TEST_F(MailServerTest, TestMailArrivesAtTheListener)
     int asked = 0;
     editor.ask_recipient = [&](QWidget*) { return ++asked == 1 ? std::string() : to; };
     editor.show();
-    const Typed typed = {{"edtmailserver", s.smtpHost}, {"edtport", std::to_string(s.smtpAuthPort)},
+    const Typed typed = {{"edtmailserver", s.smtpHost},   {"edtport", std::to_string(s.smtpAuthPort)},
                          {"edtaddress", "sender@x.test"}, {"edtuser", s.smtpUser},
                          {"edtpassword", s.smtpPassword}, {"edtconfirm", s.smtpPassword}};
     for (const auto& [name, value] : typed) type(&editor, name, value);
 
-    click(&editor, "btntest");   // no recipient: nothing more happens
+    click(&editor, "btntest");  // no recipient: nothing more happens
     EXPECT_FALSE(editor.TestRunning());
     EXPECT_EQ(dialogs.count(), 0u);
 

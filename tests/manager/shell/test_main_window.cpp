@@ -6,17 +6,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QHeaderView>
-#include <QTableView>
-#include <QTreeView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <filesystem>
 #include <regex>
 
@@ -43,7 +43,8 @@ public:
     void AttachToolbar(TToolbarSlots& bar) override
     {
         ++attached;
-        bar.set_button(0, title_ + " new", QIcon(), [this] { clicks_.push_back(title_); }, title_ + " hint");
+        bar.set_button(
+            0, title_ + " new", QIcon(), [this] { clicks_.push_back(title_); }, title_ + " hint");
         bar.set_divider_visible(0, true);
     }
     static inline int made = 0;
@@ -76,7 +77,7 @@ TEST_F(MainWindowTest, AToolbarClickRunsOnlyTheCurrentPagesCommand)
     set_page_factory(kRestorePage, [&](QWidget* host) { return new RecordingPage("Restore", clicks, host); });
     Tfmain window;
     EXPECT_EQ(fmain, &window);
-    window.show();   // the first display shows the backup page
+    window.show();  // the first display shows the backup page
     ASSERT_EQ(window.CurrentPage(), kBackupPage);
     QToolButton* sb0 = child<QToolButton>(&window, "sb0");
     EXPECT_EQ(sb0->text(), "Backup new");
@@ -88,7 +89,7 @@ TEST_F(MainWindowTest, AToolbarClickRunsOnlyTheCurrentPagesCommand)
     window.ShowPage(kBackupPage);
     QTest::mouseClick(sb0, Qt::LeftButton);
     EXPECT_EQ(clicks, (std::vector<QString>{"Backup", "Restore", "Backup"}));
-    EXPECT_EQ(RecordingPage::made, 2);   // each page made once
+    EXPECT_EQ(RecordingPage::made, 2);  // each page made once
     EXPECT_EQ(static_cast<RecordingPage*>(window.Page(kBackupPage))->attached, 2);
 
     // A page that does not exist yet: its title, no commands, no dividers.
@@ -109,18 +110,21 @@ TEST_F(MainWindowTest, PagesOpenFromTheNavigationAndTheActionsMenu)
 {
     Tfmain window;
     window.show();
-    const std::pair<const char*, int> links[] = {{"lnkserver", kServerPage}, {"lnkbackup", kBackupPage},
-                                                 {"lnkrestore", kRestorePage}, {"lnksync", kSyncPage},
-                                                 {"lnkreport", kJobReportPage}, {"lnkmanage", kManageBackupPage},
+    const std::pair<const char*, int> links[] = {{"lnkserver", kServerPage},      {"lnkbackup", kBackupPage},
+                                                 {"lnkrestore", kRestorePage},    {"lnksync", kSyncPage},
+                                                 {"lnkreport", kJobReportPage},   {"lnkmanage", kManageBackupPage},
                                                  {"lnkimport", kImportBackupPage}};
     for (const auto& [name, page] : links) {
         QTest::mouseClick(child<QToolButton>(&window, name), Qt::LeftButton);
         EXPECT_EQ(window.CurrentPage(), page) << name;
         EXPECT_EQ(window.StatusPanelText(1).toStdString(), mtext::kPageTitles[page]) << name;
     }
-    const std::pair<const char*, int> items[] = {{"Configure MySQL Server", kServerPage}, {"Backup", kBackupPage},
-                                                 {"Restore", kRestorePage}, {"Synchronize", kSyncPage},
-                                                 {"Job Report", kJobReportPage}, {"Manage Backup", kManageBackupPage},
+    const std::pair<const char*, int> items[] = {{"Configure MySQL Server", kServerPage},
+                                                 {"Backup", kBackupPage},
+                                                 {"Restore", kRestorePage},
+                                                 {"Synchronize", kSyncPage},
+                                                 {"Job Report", kJobReportPage},
+                                                 {"Manage Backup", kManageBackupPage},
                                                  {"Import Backup", kImportBackupPage}};
     QMenu* actions = action(&window, "Actions")->menu();
     for (const auto& [text, page] : items) {
@@ -138,7 +142,7 @@ TEST_F(MainWindowTest, TheNavigationAndTheActionsMenuListThePagesInTheirOrder)
     QLayout* column = child<QWidget>(&window, "fbnav")->layout();
     for (int i = 0; i < column->count(); ++i) {
         QWidget* widget = column->itemAt(i)->widget();
-        if (!widget) continue;   // the stretch below the groups
+        if (!widget) continue;  // the stretch below the groups
         if (auto* header = qobject_cast<QToolButton*>(widget)) {
             nav.push_back(header->text().toStdString() + ":");
             continue;
@@ -150,10 +154,10 @@ TEST_F(MainWindowTest, TheNavigationAndTheActionsMenuListThePagesInTheirOrder)
                           qobject_cast<QToolButton*>(link)->text().toStdString());
         }
     }
-    EXPECT_EQ(nav, (std::vector<std::string>{"Configure:", "fconfigframe", "lnkserver MySQL Server", "Quick Start:",
-                                             "fquickFrame", "lnkbackup Backup", "lnkrestore Restore",
-                                             "lnksync Synchronize", "lnkreport Job Report", "Utilities:",
-                                             "futiltiesFrame", "lnkmanage Manage backup", "lnkimport Import Backup"}));
+    EXPECT_EQ(nav, (std::vector<std::string>{
+                       "Configure:", "fconfigframe", "lnkserver MySQL Server", "Quick Start:", "fquickFrame",
+                       "lnkbackup Backup", "lnkrestore Restore", "lnksync Synchronize", "lnkreport Job Report",
+                       "Utilities:", "futiltiesFrame", "lnkmanage Manage backup", "lnkimport Import Backup"}));
 
     std::vector<std::string> items;
     for (QAction* item : action(&window, "Actions")->menu()->actions())
@@ -204,9 +208,9 @@ TEST_F(MainWindowTest, TheSkinMenuListsTheBuiltInSkins)
     std::vector<std::string> captions;
     for (QAction* item : action(&window, "Skin")->menu()->actions())
         captions.push_back(item->isSeparator() ? "-" : item->text().toStdString());
-    EXPECT_EQ(captions, (std::vector<std::string>{"Disable Skin", "-", "AlterMetro ", "Aluminium ", "Android OS ",
-                                                  "BlueGauze ", "iOS4 ", "Notes Wood ", "Office2010 Blue ", "Topaz ",
-                                                  "Winter2003 "}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Disable Skin", "-", "AlterMetro ", "Aluminium ", "Android OS ", "BlueGauze ",
+                                        "iOS4 ", "Notes Wood ", "Office2010 Blue ", "Topaz ", "Winter2003 "}));
     EXPECT_EQ(skin_menu_caption("Topaz (internal)"), "Topaz ");
     EXPECT_EQ(skin_menu_caption("Custom.asz"), "Custom");
     EXPECT_EQ(skin_menu_caption("Plain"), "Plain");
@@ -232,7 +236,7 @@ TEST_F(MainWindowTest, TheSkinTickAndTheViewSettingsSurviveARestart)
         EXPECT_FALSE(child<QStatusBar>(&window, "sb")->isVisible());
     }
     const TIniFile saved(ini());
-    EXPECT_FALSE(saved.ValueExists("view", "toolbar"));   // only the status bar is remembered
+    EXPECT_FALSE(saved.ValueExists("view", "toolbar"));  // only the status bar is remembered
     EXPECT_FALSE(saved.ValueExists("view", "navigation"));
     EXPECT_EQ(saved.ReadString("view", "statusbar", ""), "0");
     EXPECT_EQ(saved.ReadString("Skin", "skin", ""), "Winter2003 (internal)");
@@ -252,7 +256,7 @@ TEST_F(MainWindowTest, TheSkinTickAndTheViewSettingsSurviveARestart)
         EXPECT_TRUE(window.SkinDisabled());
         EXPECT_FALSE(window.SkinManager().Active());
         EXPECT_TRUE(ticked_skins(window).empty());
-        action(&window, "Disable Skin")->trigger();   // already off: stays ticked
+        action(&window, "Disable Skin")->trigger();  // already off: stays ticked
         EXPECT_TRUE(window.SkinDisabled());
         action(&window, "Status Bar")->trigger();
     }
@@ -321,7 +325,7 @@ TEST_F(MainWindowTest, TheHelpMenusMessagesAndExit)
 {
     Tfmain window;
     window.show();
-    action(&window, "Content")->trigger();   // no help file beside the program
+    action(&window, "Content")->trigger();  // no help file beside the program
     EXPECT_EQ(dialogs.last_text(), mtext::kNoHelpFile);
 
     dialogs.answer(QMessageBox::No);
@@ -396,8 +400,10 @@ TEST_F(MainWindowTest, TheKeyboardReachesAndPressesTheMenuTheRibbonTheNavigation
         const char* control;
         Qt::Key key;
         int page;
-    } links[] = {{"lnkrestore", Qt::Key_Return, kRestorePage}, {"lnkserver", Qt::Key_Space, kServerPage},
-                 {"lnkmanage", Qt::Key_Enter, kManageBackupPage}, {"lnkbackup", Qt::Key_Return, kBackupPage}};
+    } links[] = {{"lnkrestore", Qt::Key_Return, kRestorePage},
+                 {"lnkserver", Qt::Key_Space, kServerPage},
+                 {"lnkmanage", Qt::Key_Enter, kManageBackupPage},
+                 {"lnkbackup", Qt::Key_Return, kBackupPage}};
     for (const auto& l : links) {
         auto* link = child<QToolButton>(&window, l.control);
         link->setFocus();
@@ -413,7 +419,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesAndPressesTheMenuTheRibbonTheNavigation
     EXPECT_NE(QApplication::focusWidget(), servers);
     window.ShowBackupPage();
 
-    list->clearSelection();   // the commands then only say so
+    list->clearSelection();  // the commands then only say so
     for (const auto& [name, key] : {std::pair{"sb1", Qt::Key_Return}, std::pair{"sb5", Qt::Key_Space}}) {
         auto* button = child<QToolButton>(&window, name);
         button->setFocus();
@@ -451,7 +457,7 @@ TEST_F(MainWindowTest, EveryPageFitsAWindowOf800PixelsWithTheListsLastColumnsInV
                              "values (0, 'nightly', 'db01', 'shop', '/srv/backup', '2024-05-06 02:00:00')"));
     Tfmain window;
     window.show();
-    for (int page = 0; page < kPageCount; ++page) window.ShowPage(page);   // each made and shown once
+    for (int page = 0; page < kPageCount; ++page) window.ShowPage(page);  // each made and shown once
     // A file in a deep folder, chosen on the import page, shows its folder there.
     TempDir dir;
     const std::string deep = dir.path() + "/" + std::string(120, 'f') + "/" + std::string(120, 'g');
@@ -471,9 +477,12 @@ TEST_F(MainWindowTest, EveryPageFitsAWindowOf800PixelsWithTheListsLastColumnsInV
     const struct {
         int page;
         const char* list;
-        std::vector<int> columns;   // the ones that must be in view
-    } lists[] = {{kBackupPage, "lv", {6, 7}},       {kRestorePage, "lv", {4, 5}},           {kSyncPage, "lv", {4, 5}},
-                 {kManageBackupPage, "lv", {1, 2, 3}}, {kJobReportPage, "lvdata", {2, 3}}};
+        std::vector<int> columns;  // the ones that must be in view
+    } lists[] = {{kBackupPage, "lv", {6, 7}},
+                 {kRestorePage, "lv", {4, 5}},
+                 {kSyncPage, "lv", {4, 5}},
+                 {kManageBackupPage, "lv", {1, 2, 3}},
+                 {kJobReportPage, "lvdata", {2, 3}}};
     for (const auto& l : lists) {
         window.ShowPage(l.page);
         QApplication::processEvents();

@@ -21,9 +21,9 @@
 #include "manager/shell/convert_dialog.h"
 #include "manager/shell/convert_progress_window.h"
 #include "manager/shell/managebackup_page.h"
-#include "platform/qt/password_lines.h"
 #include "manager/shell/rename_backup.h"
 #include "page_test_support.h"
+#include "platform/qt/password_lines.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -32,9 +32,8 @@ using namespace halvora::test;
 
 class ManageBackupPage : public WindowTest {
 protected:
-    int add_backup(const std::string& server, const std::string& db, const std::string& table,
-                   const std::string& path, const std::string& created = "2024-01-01 00:00:00", int isok = 1,
-                   int format = 1)
+    int add_backup(const std::string& server, const std::string& db, const std::string& table, const std::string& path,
+                   const std::string& created = "2024-01-01 00:00:00", int isok = 1, int format = 1)
     {
         EXPECT_TRUE(dm->exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
                                  "tablename, backupname, creationtime, backup_format, isok) "
@@ -113,8 +112,8 @@ TEST_F(ManageBackupPage, OnlyFailedBackupsShowJustTheRoot)
     open_page();
     EXPECT_EQ(tree_text(), "All Backups\n");
     EXPECT_EQ(fmanagebackup, page.get());
-    const std::vector<QString> captions = {"Toggle All", "Rename", "Delete", "Refresh", "Convert to Raw",
-                                           "Convert to GZ file"};
+    const std::vector<QString> captions = {"Toggle All", "Rename",         "Delete",
+                                           "Refresh",    "Convert to Raw", "Convert to GZ file"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(toolbar.caption(i), captions[i]);
     EXPECT_FALSE(toolbar.shown(6));
     EXPECT_TRUE(toolbar.divider_shown(2));
@@ -132,17 +131,16 @@ TEST_F(ManageBackupPage, TreeOfNamesWithQuotesAndListsNewestFirst)
     add_backup("tsrv", "shop", "it's", backup_file("its.sql"));
     open_page();
     // Server names compare without case: one node, in either spelling.
-    EXPECT_EQ(QString::fromStdString(tree_text()).toLower().toStdString(),
-                           "all backups\n"
-                           "  database level\n"
-                           "    srv'1\n"
-                           "      crm\n"
-                           "      o'brien\n"
-                           "  table level\n"
-                           "    tsrv\n"
-                           "      shop\n"
-                           "        it's\n"
-                           "        orders\n");
+    EXPECT_EQ(QString::fromStdString(tree_text()).toLower().toStdString(), "all backups\n"
+                                                                           "  database level\n"
+                                                                           "    srv'1\n"
+                                                                           "      crm\n"
+                                                                           "      o'brien\n"
+                                                                           "  table level\n"
+                                                                           "    tsrv\n"
+                                                                           "      shop\n"
+                                                                           "        it's\n"
+                                                                           "        orders\n");
 
     click_node({"Database Level", "srv'1", "o'brien"});
     EXPECT_EQ(listed(), (std::vector<std::string>{dir.file("gone.sql"), dir.file("failed.sql"), small}));
@@ -263,7 +261,7 @@ TEST_F(ManageBackupPage, DeleteStopsAtAFileItCannotDelete)
 {
     const std::string first = backup_file("1.sql");
     const std::string second = dir.file("2.sql");
-    std::filesystem::create_directories(second);   // cannot be deleted as a file
+    std::filesystem::create_directories(second);  // cannot be deleted as a file
     const std::string third = backup_file("3.sql");
     const std::string kept = backup_file("kept.sql");
     add_backup("srv", "shop", "", first, "2024-01-04 00:00:00");
@@ -338,7 +336,7 @@ TEST_F(ManageBackupPage, ARenameWithoutAFolderStaysInTheBackupsFolder)
     } cases[] = {
         {"new.sql.gz", dir.file("new.sql.gz")},
         {"sub/deeper.sql", dir.file("sub/deeper.sql")},
-        {"../back.sql", dir.file("back.sql")},   // from the folder of sub/deeper.sql
+        {"../back.sql", dir.file("back.sql")},  // from the folder of sub/deeper.sql
     };
     std::string current = a;
     for (const auto& c : cases) {
@@ -386,7 +384,7 @@ TEST_F(ManageBackupPage, ACatalogueRowThatCannotBeDeletedStopsTheWalk)
     on_next_modal([](QDialog* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton); });
     toolbar.click(2);
     const std::vector<std::string> texts = dialogs.texts();
-    ASSERT_EQ(texts.size(), 2u);   // the catalogue's own message, then the page's
+    ASSERT_EQ(texts.size(), 2u);  // the catalogue's own message, then the page's
     EXPECT_EQ(texts[1].rfind("Failed to delete information in catalog. sql=delete from tblbackups where id=", 0), 0u);
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
@@ -461,7 +459,7 @@ TEST_F(ManageBackupPage, AnUnknownStoredFormIsNeverReportedConverted)
 
 TEST_F(ManageBackupPage, ClosingAnOlderProgressWindowLeavesTheNewConversionRunning)
 {
-    const std::string dump = sample_dump(4000000);   // about 0.7 s through the paced pipe
+    const std::string dump = sample_dump(4000000);  // about 0.7 s through the paced pipe
     const std::string small = backup_file("small.sql", 1000);
     PacedSource slow(dir.file("slow.sql"), dump);
     add_backup("srv", "shop", "", small, "2024-01-02 00:00:00");

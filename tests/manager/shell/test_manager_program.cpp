@@ -3,8 +3,8 @@
 // start's move of old files from beside the program into the data folder, and
 // the end of the program when its main window closes while a conversion window
 // is open (the windows worked by a driver loaded into the program).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../converter/paced_source.h"
 #include "catalog/catalog_schema.h"
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
-#include "../../converter/paced_source.h"
 #include "scheduler/clock_program_support.h"
 #include "support/test_support.h"
 
@@ -92,7 +92,7 @@ TEST_F(ProgramTest, ASecondStartEndsAtOnceEvenWhileAnAgentOfTheFirstRuns)
     const RunResult second = run({program});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.out + second.err, "");
-    EXPECT_FALSE(fileExists(data.dataFolder() + "catalog.dat"));   // never got as far as its window
+    EXPECT_FALSE(fileExists(data.dataFolder() + "catalog.dat"));  // never got as far as its window
 
     // The holder starts an agent and ends; the agent must not keep the lock.
     pid_t agent = 0;
@@ -145,15 +145,21 @@ TEST_F(ProgramTest, TheFirstStartMovesOldFilesIntoTheDataFolderOnce)
     struct Expect {
         std::string path;
         bool exists;
-        std::string content;   // checked when not empty
+        std::string content;  // checked when not empty
     };
     const Expect table[] = {
-        {d + "catalog.dat", true, ""},          {old.file("catalog.dat"), false, ""},
-        {d + "Halvora.ini", true, ""},          {old.file("Halvora.ini"), false, ""},
-        {d + "dirs.txt", true, "/new/dirs\r\n"}, {old.file("dirs.txt"), true, "/old/dirs\r\n"},
-        {d + "Reports/r1.txt", true, "report"}, {old.file("Reports/r1.txt"), false, ""},
-        {old.file("Reports/sub/deep.txt"), true, "deep"}, {d + "Reports/sub", false, ""},
-        {d + "Log/a.log", true, "log"},         {old.file("Log/a.log"), false, ""},
+        {d + "catalog.dat", true, ""},
+        {old.file("catalog.dat"), false, ""},
+        {d + "Halvora.ini", true, ""},
+        {old.file("Halvora.ini"), false, ""},
+        {d + "dirs.txt", true, "/new/dirs\r\n"},
+        {old.file("dirs.txt"), true, "/old/dirs\r\n"},
+        {d + "Reports/r1.txt", true, "report"},
+        {old.file("Reports/r1.txt"), false, ""},
+        {old.file("Reports/sub/deep.txt"), true, "deep"},
+        {d + "Reports/sub", false, ""},
+        {d + "Log/a.log", true, "log"},
+        {old.file("Log/a.log"), false, ""},
     };
     for (const Expect& e : table) {
         EXPECT_EQ(fileExists(e.path), e.exists) << e.path;
@@ -203,8 +209,8 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWhileAConversionWindowIsOp
     for (const auto& c : cases) {
         SCOPED_TRACE(c.until);
         conn.Execute("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, backupname, "
-                     "creationtime, backup_format, isok) values (1, 'j', 0, 0, 'srv', '" + c.database + "', '" +
-                     c.file + "', '2024-01-01 00:00:00', 1, 1)");
+                     "creationtime, backup_format, isok) values (1, 'j', 0, 0, 'srv', '" +
+                     c.database + "', '" + c.file + "', '2024-01-01 00:00:00', 1, 1)");
         TempDir out;
         const std::string log = out.file("driver.log");
         setenv("LD_PRELOAD", preload_driver().c_str(), 1);

@@ -63,7 +63,7 @@ TEST_F(ServerPageInMainWindow, AFailedDeleteShowsTheStatementWithTheId)
     lv->selectRow(0);
     dialogs.answer(QMessageBox::Yes);
     QTest::mouseClick(child<QToolButton>(&window, "sb2"), Qt::LeftButton);
-    ASSERT_EQ(dialogs.count(), 3u);   // the question, the catalogue's message, the page's
+    ASSERT_EQ(dialogs.count(), 3u);  // the question, the catalogue's message, the page's
     EXPECT_EQ(dialogs.texts()[2], "Failed to delete data , sql=delete from tblserver where id=" + std::to_string(id));
     EXPECT_EQ(lv->rowCount(), 1);
 }

@@ -54,15 +54,12 @@ private:
     {
         QByteArray& request = pending_[socket];
         request += socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
+        if (!request.contains("\r\n\r\n")) return;
         targets.push_back(QString::fromLatin1(request.split(' ').value(1)));
         pending_.erase(socket);
-        if (mode == Mode::Silent)
-            return;
+        if (mode == Mode::Silent) return;
         QByteArray head = "HTTP/1.1 " + status + "\r\nContent-Type: " + content_type + "\r\nConnection: close\r\n";
-        if (mode == Mode::Answer)
-            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (mode == Mode::Answer) head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         socket->write(head + "\r\n" + body);
         socket->disconnectFromHost();
     }
@@ -70,14 +67,14 @@ private:
     std::map<QTcpSocket*, QByteArray> pending_;
 };
 
-QString today()
-{
-    return QDate::currentDate().toString("yyyy-MM-dd");
-}
+QString today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
 
 class UpdateCheck : public WindowTest {
 protected:
-    UpdateCheck() { previous_ = set_browser_handler([this](const QUrl& url) { opened.push_back(url); }); }
+    UpdateCheck()
+    {
+        previous_ = set_browser_handler([this](const QUrl& url) { opened.push_back(url); });
+    }
     ~UpdateCheck() override { set_browser_handler(previous_); }
 
     std::string ini() const { return dir.file("Halvora.ini"); }
@@ -180,7 +177,7 @@ TEST_F(UpdateCheck, WithoutAnAddressTheBuiltinPageShowsTheVersion)
 
 TEST_F(UpdateCheck, AFailedFetchShowsWhyAndStillRecordsTheCheck)
 {
-    QTcpServer closed;   // a port that was free a moment ago: nobody listens there
+    QTcpServer closed;  // a port that was free a moment ago: nobody listens there
     closed.listen(QHostAddress::LocalHost, 0);
     const QString closed_url = QString("http://127.0.0.1:%1/update").arg(closed.serverPort());
     closed.close();
@@ -190,7 +187,7 @@ TEST_F(UpdateCheck, AFailedFetchShowsWhyAndStillRecordsTheCheck)
         LoopbackWeb::Mode mode;
         QByteArray status;
         int body_bytes;
-        QString address;   // empty: the loopback server
+        QString address;  // empty: the loopback server
         const char* shown;
     };
     const Case cases[] = {
@@ -213,8 +210,7 @@ TEST_F(UpdateCheck, AFailedFetchShowsWhyAndStillRecordsTheCheck)
         Tfgetlatestversion dialog(ini());
         auto* timer = child<QTimer>(&dialog, "fetchtimer");
         EXPECT_EQ(timer->interval(), 10000);
-        if (c.mode == LoopbackWeb::Mode::Silent)
-            timer->setInterval(300);
+        if (c.mode == LoopbackWeb::Mode::Silent) timer->setInterval(300);
         dialog.show();
         EXPECT_TRUE(wait_until([&] { return showing(&dialog, c.shown); }, 30000))
             << browser(&dialog)->toPlainText().toStdString();
@@ -266,8 +262,7 @@ TEST(UpdateRequestUrl, AddsTheTickCountAndRefusesOtherSchemes)
         {"javascript:alert(1)", ""},
         {"127.0.0.1/update", ""},
     };
-    for (auto [address, expected] : cases)
-        EXPECT_EQ(update_request_url(address, 123).toString(), expected) << address;
+    for (auto [address, expected] : cases) EXPECT_EQ(update_request_url(address, 123).toString(), expected) << address;
 }
 
 }  // namespace
