@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libmariadb-dev mariadb-client mariadb-server
   zlib1g-dev libssl-dev openssl libpugixml-dev p7zip-full libcurl4-openssl-dev
   python3-aiosmtpd xvfb xauth dbus-daemon at-spi2-core libgtest-dev libgmock-dev
-  gzip tar unzip procps
+  gzip tar unzip procps clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
