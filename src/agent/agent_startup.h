@@ -3,7 +3,6 @@
 // folder it lives in. No part of the system writes PID files; the agent only
 // honours one that names a stuck agent of the same job.
 #include <string>
-#include <sys/types.h>
 
 // <data folder>/PIDs/, created when missing.
 std::string pid_folder_path();
@@ -13,7 +12,7 @@ std::string pid_file_path(const std::string& key);
 // the same job, owned by us; anything else named there is left alone.
 void kill_stale_agent(const std::string& key);
 // True when the process was an agent of that job and was sent SIGKILL.
-bool terminate_process_by_id(pid_t pid, const std::string& key);
+bool terminate_process_by_id(int pid, const std::string& key);
 void delete_pid_file(const std::string& key);
 // <data folder>/max_halvora_agent_count.lock: the places of the agent limit.
 std::string agent_limit_path();

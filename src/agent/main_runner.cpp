@@ -2,7 +2,6 @@
 // be recorded at all (a full data folder), which standard error then tells.
 #include <QApplication>
 #include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include "agent/agent_startup.h"
 #include "agent/job_thread.h"
@@ -20,6 +18,7 @@
 #include "mysqlclient/mysql_client.h"
 #include "platform/agent_command.h"
 #include "platform/agent_slots.h"
+#include "platform/data_folder.h"
 #include "platform/qt/display_loss.h"
 #include "platform/signal_pipe.h"
 
@@ -81,12 +80,10 @@ int finish_agent_process(TAgentSlot& slot, const std::string& key)
 
 int main(int argc, char** argv)
 {
-    ::umask(007);
-    // A tool that stops reading shows as EPIPE on our write, not as our death.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A file-size limit shows as EFBIG on our write, which fails the item as a full
-    // disk does, instead of killing the agent with no report.
-    std::signal(SIGXFSZ, SIG_IGN);
+    restrict_new_files_to_group();
+    // A tool that stops reading, or a file-size limit, fails the item as a full disk
+    // does, instead of killing the agent with no report.
+    ignore_write_signals();
     // A stop signal cancels the job, so that the run is still closed and reported.
     if (!install_signal_pipe(kAgentStopSignals))
         std::fprintf(stderr, "HalvoraRunner: no signal pipe; a stop signal ends the agent at once\n");

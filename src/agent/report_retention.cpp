@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
+
+#include "platform/file_names.h"
 
 bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::string& unit_text)
 {
@@ -37,25 +36,21 @@ bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::
 
 int sweep_report_folder(const std::string& folder, TDateTime cutoff, const TReportLineSink& line)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return -1;
+    std::vector<TFolderEntry> entries;
+    if (!list_folder(folder, entries)) return -1;
     int count = 0;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = folder + name;
-        struct stat st {};
+    for (const TFolderEntry& entry : entries) {
         // Another agent may have deleted it first; folders are left alone.
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-        TDateTime written = DateTimeFromUnix(st.st_mtime);
+        if (entry.is_folder) continue;
+        const std::string path = folder + entry.name;
+        TDateTime written = DateTimeFromUnix(entry.modified_unix);
         if (written >= cutoff) continue;
-        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
+        if (remove_name(path)) {
             ++count;
             line(1, path + " deleted , creation datetime : " + DateTimeText(written));
-        } else {
+        } else if (errno != ENOENT) {
             line(2, std::string("Failed to delete aged report , error=") + strerror(errno));
         }
     }
-    closedir(dir);
     return count;
 }

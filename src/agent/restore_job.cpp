@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "agent/dump_options.h"
 #include "agent/job_context.h"
@@ -18,6 +15,7 @@
 #include "catalog/records.h"
 #include "catalog/settings_xml.h"
 #include "mysqlclient/mysql_client.h"
+#include "platform/fd_io.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -77,17 +75,14 @@ int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& er
         static const char kExit[] = "exit\r\n";
         write_tool_input(tool.get(), kExit, sizeof kExit - 1);
         // An unterminated statement would swallow "exit": end of input ends the tool.
-        ::close(tool->input_fd);
+        close_fd(tool->input_fd);
         tool->input_fd = -1;
     }
     while (tool->error_fd >= 0 && !context->stop_requested()) {
-        pollfd p{tool->error_fd, POLLIN, 0};
-        int rc = ::poll(&p, 1, 250);
-        if (rc < 0 && errno != EINTR) break;
-        if (rc <= 0) continue;
+        // A failed wait reports true: the read below then ends the loop.
+        if (!wait_readable(tool->error_fd, 250)) continue;
         char buffer[4096];
-        ssize_t n = ::read(tool->error_fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const int64_t n = read_some(tool->error_fd, buffer, sizeof buffer);
         if (n <= 0) break;
         size_t keep = std::min(static_cast<size_t>(n), kToolErrorShowMax - std::min(kToolErrorShowMax, errors.size()));
         errors.append(buffer, keep);
@@ -136,7 +131,7 @@ bool restore_item(TtblJob& job, TJobContext* context, DB_RESTORE_DATA& item)
     if (!tool) return false;
     // A larger pipe lets the tool read as it would from a file, in long runs; the
     // default size is kept when the system refuses.
-    ::fcntl(tool->input_fd, F_SETPIPE_SZ, kToolPipeSize);
+    set_pipe_size(tool->input_fd, kToolPipeSize);
 
     int64_t written = 0;
     bool ok = run_reader(item, tool.get(), job, context, written);

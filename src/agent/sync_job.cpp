@@ -1,8 +1,5 @@
 #include "agent/sync_job.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -26,6 +23,7 @@
 #include "catalog/records.h"
 #include "mysqlclient/mysql_client.h"
 #include "platform/data_folder.h"
+#include "platform/fd_io.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -115,7 +113,7 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA
     if (!target) return TItemResult::kFailed;
     // A larger pipe lets the tool read in long runs, as from a file; the default
     // size still works when the system refuses.
-    ::fcntl(target->input_fd, F_SETPIPE_SZ, kTargetPipeSize);
+    set_pipe_size(target->input_fd, kTargetPipeSize);
 
     const bool keep = job.syncmode == 0;
     TSyncTransfer t{job, context, data, dump.get(), target.get(), item_bytes, item_bytes};

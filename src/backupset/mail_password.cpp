@@ -5,15 +5,13 @@
 #include "backupset/stream.h"
 #include "platform/data_folder.h"
 #include "platform/fd_io.h"
+#include "platform/temporary_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,26 +31,21 @@ std::string key_path(const std::string& folder)
 
 bool read_key(const std::string& path, std::array<uint8_t, 32>& key)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open_file(path, TFileOpen::kReadNoLink);
     if (fd < 0) {
         if (errno == ENOENT) return false;
         throw EMailKeyError("Cannot open the mail key \"" + path + "\". " + system_error_text(errno));
     }
     uint8_t buf[33];
-    size_t got = 0;
-    ssize_t n;
-    while ((n = ::read(fd, buf + got, sizeof buf - got)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw EMailKeyError("Cannot read the mail key \"" + path + "\". " + system_error_text(error));
-        }
-        got += static_cast<size_t>(n);
-        if (got == sizeof buf) break;
+    const int64_t got = read_fully(fd, reinterpret_cast<char*>(buf), sizeof buf);
+    if (got < 0) {
+        const int error = errno;
+        close_fd(fd);
+        OPENSSL_cleanse(buf, sizeof buf);
+        throw EMailKeyError("Cannot read the mail key \"" + path + "\". " + system_error_text(error));
     }
-    ::close(fd);
-    const bool ok = got == key.size();
+    close_fd(fd);
+    const bool ok = static_cast<size_t>(got) == key.size();
     std::memcpy(key.data(), buf, key.size());
     OPENSSL_cleanse(buf, sizeof buf);
     if (!ok) throw EMailKeyError("The mail key \"" + path + "\" is damaged: it must hold 32 bytes.");
@@ -63,20 +56,11 @@ bool read_key(const std::string& path, std::array<uint8_t, 32>& key)
 // sees a partial key and two first uses agree on one key.
 void create_key(const std::string& path)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw EMailKeyError("Cannot create the mail key \"" + path + "\". " + system_error_text(errno));
     std::array<uint8_t, 32> key;
     KeyGuard guard{key};
-    int error = 0;
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
-        error = EIO;
-    else if (::fchmod(fd, 0660) != 0 || !write_all(fd, reinterpret_cast<const char*>(key.data()), key.size()) ||
-             ::fsync(fd) != 0)
-        error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
-    ::unlink(temp.c_str());
+    const int error = RAND_bytes(key.data(), static_cast<int>(key.size())) != 1
+                          ? EIO
+                          : publish_whole_file(path, reinterpret_cast<const char*>(key.data()), key.size(), 0660);
     if (error) throw EMailKeyError("Cannot create the mail key \"" + path + "\". " + system_error_text(error));
 }
 

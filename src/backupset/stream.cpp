@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 std::string system_error_text(int error)
@@ -60,17 +57,13 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count)
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName)
 {
-    int flags = O_CLOEXEC;
     const bool create = mode == fmCreate || mode == fmCreateExclusive;
-    if (create)
-        flags |= O_RDWR | O_CREAT | (mode == fmCreateExclusive ? O_EXCL : O_TRUNC);
-    else if ((mode & 3) == fmOpenWrite)
-        flags |= O_WRONLY;
-    else if ((mode & 3) == fmOpenReadWrite)
-        flags |= O_RDWR;
-    else
-        flags |= O_RDONLY;
-    fd_ = ::open(fileName.c_str(), flags, 0666);
+    const TFileOpen how = mode == fmCreateExclusive       ? TFileOpen::kCreateExclusive
+                          : create                        ? TFileOpen::kCreate
+                          : (mode & 3) == fmOpenWrite     ? TFileOpen::kWrite
+                          : (mode & 3) == fmOpenReadWrite ? TFileOpen::kReadWrite
+                                                          : TFileOpen::kRead;
+    fd_ = open_file(fileName, how);
     if (fd_ < 0) {
         lastError_ = errno;
         const std::string reason = system_error_text(lastError_);
@@ -83,15 +76,15 @@ TFileStream::TFileStream(int handle, std::string fileName) : fileName_(std::move
 
 TFileStream::~TFileStream()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_fd(fd_);
 }
 
 void TFileStream::Close()
 {
     if (fd_ < 0) return;
-    const int rc = ::close(fd_);
+    const bool closed = close_fd(fd_);
     fd_ = -1;
-    if (rc != 0) {
+    if (!closed) {
         lastError_ = errno;
         throw EWriteError("Cannot close file \"" + fileName_ + "\". " + system_error_text(lastError_));
     }
@@ -99,16 +92,10 @@ void TFileStream::Close()
 
 int64_t TFileStream::Read(void* buffer, int64_t count)
 {
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = errno;
-            throw EReadError("Stream read error: " + system_error_text(lastError_));
-        }
-        if (n == 0) break;
-        done += n;
+    const int64_t done = count > 0 ? read_fully(fd_, static_cast<char*>(buffer), static_cast<size_t>(count)) : 0;
+    if (done < 0) {
+        lastError_ = errno;
+        throw EReadError("Stream read error: " + system_error_text(lastError_));
     }
     return done;
 }
@@ -123,17 +110,17 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    const off_t pos = ::lseek(fd_, offset, whence);
+    const TSeekFrom from = origin == TSeekOrigin::soBeginning ? TSeekFrom::kStart
+                           : origin == TSeekOrigin::soCurrent ? TSeekFrom::kCurrent
+                                                              : TSeekFrom::kEnd;
+    const int64_t pos = seek_fd(fd_, offset, from);
     if (pos < 0) lastError_ = errno;
     return pos;
 }
 
 void TFileStream::SetSize(int64_t size)
 {
-    if (::ftruncate(fd_, size) != 0) {
+    if (!truncate_fd(fd_, size)) {
         lastError_ = errno;
         throw EWriteError("Stream write error: " + system_error_text(lastError_));
     }

@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/data_folder.h"
 #include "platform/datetime.h"
@@ -66,7 +63,7 @@ void CAgentFileLog::open(const std::string& program_name)
     std::string folder = get_shared_data_path(kDataSubPath) + "Log";
     create_dir_tree(folder);
     path_ = folder + "/" + withLogExtension(program_name);
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    fd_ = open_file(path_, TFileOpen::kAppend, 0660);
     if (fd_ < 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     checkSizeLocked();
@@ -78,7 +75,7 @@ CAgentFileLog::~CAgentFileLog()
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return;
     writeLocked(banner("End"), true);
-    close(fd_);
+    close_fd(fd_);
     fd_ = -1;
 }
 
@@ -90,12 +87,12 @@ void CAgentFileLog::CheckSize()
 
 void CAgentFileLog::checkSizeLocked()
 {
-    struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0) return;
-    if (st.st_size <= kMaxSize) return;
+    if (fd_ < 0) return;
+    const int64_t size = fd_size(fd_);
+    if (size < 0 || size <= kMaxSize) return;
     // Truncating keeps the one descriptor every writer appends through; reopening
     // would leave other processes appending at their old offsets.
-    if (ftruncate(fd_, 0) == 0) line_count_ = 0;
+    if (truncate_fd(fd_, 0)) line_count_ = 0;
 }
 
 void CAgentFileLog::writeLocked(const std::string& data, bool counts_as_line)

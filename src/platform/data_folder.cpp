@@ -70,6 +70,8 @@ bool path_exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+void restrict_new_files_to_group() { ::umask(007); }
+
 std::string get_shared_data_path(const std::string& sub_path)
 {
     const char* profile = std::getenv("ALLUSERSPROFILE");

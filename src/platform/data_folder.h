@@ -11,6 +11,9 @@ inline constexpr const char* kDataSubPath = "Velmar/Halvora";
 // different users of one group, so owner and group get full access, others none.
 inline constexpr unsigned kSharedFolderMode = 02770;
 
+// Files and folders the process creates from now on get no access for others
+// (umask 007), as kSharedFolderMode.
+void restrict_new_files_to_group();
 // $ALLUSERSPROFILE (default /var/lib) + "/" + sub_path + "/"; created when missing.
 std::string get_shared_data_path(const std::string& sub_path);
 // True when the folder exists or was created with all missing parents.

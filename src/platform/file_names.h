@@ -1,9 +1,20 @@
 #pragma once
 // A name in the file system as itself: a link is looked at and removed, never
 // followed.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Whether the name is taken; false with errno set (ENOENT when it is free).
 bool name_exists(const std::string& path);
 // Removes a file or a link (never a folder); false with errno set.
 bool remove_name(const std::string& path);
+
+struct TFolderEntry {
+    std::string name;
+    bool is_folder = false;     // a link to a folder is not one
+    int64_t modified_unix = 0;  // seconds since 1970
+};
+// What lies in `folder` (not below it), without "." and ".."; a name removed while
+// listed is left out. False with errno set when the folder cannot be read.
+bool list_folder(const std::string& folder, std::vector<TFolderEntry>& entries);

@@ -38,6 +38,16 @@ std::span<const int> stop_signals()
     return numbers;
 }
 
+int reload_signal() { return SIGHUP; }
+
+int child_ended_signal() { return SIGCHLD; }
+
+void ignore_write_signals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void block_signals_in_thread(std::span<const int> numbers)
 {
     sigset_t set;

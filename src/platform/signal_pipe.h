@@ -16,3 +16,10 @@ int take_signal();
 std::span<const int> stop_signals();
 // Blocks `numbers` in the calling thread and in the threads it starts later.
 void block_signals_in_thread(std::span<const int> numbers);
+// SIGHUP, which asks a service to read its settings again.
+int reload_signal();
+// SIGCHLD: a child process ended.
+int child_ended_signal();
+// A reader that went away and a file-size limit show as EPIPE and EFBIG on the
+// write, instead of ending the process with no word (SIGPIPE, SIGXFSZ ignored).
+void ignore_write_signals();

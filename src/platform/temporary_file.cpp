@@ -5,8 +5,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fd_io.h"
 #include "platform/part_files.h"
 
 namespace {
@@ -107,4 +109,18 @@ std::vector<std::string> remove_dead_temporaries(const std::string& folder, cons
     }
     ::closedir(dir);
     return removed;
+}
+
+int publish_whole_file(const std::string& path, const char* data, size_t size, unsigned mode)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !write_all(fd, data, size) || ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
+    ::unlink(temp.c_str());
+    return error;
 }

@@ -33,3 +33,9 @@ private:
 // whose final name ends in one of `extensions` (or was cut); returns their paths.
 // Other files that merely look alike are none of ours.
 std::vector<std::string> remove_dead_temporaries(const std::string& folder, const std::vector<std::string>& extensions);
+
+// Writes a new file at `path` holding `data`, whole or not at all: written and
+// synced under a private name beside it (mode 0600 until then), given `mode` (the
+// umask aside) and linked into place. A file already at `path` stays and counts as
+// written, so two first writers agree on one. 0, or the system's error number.
+int publish_whole_file(const std::string& path, const char* data, size_t size, unsigned mode);

@@ -1,14 +1,10 @@
 // HalvoraClock: the scheduler service. Runs in the foreground under systemd;
 // "INSTALL" and "UNINSTALL" write and remove its unit, "SILENT" keeps them quiet.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <strings.h>
+#include <vector>
 
 #include "backupset/optex.h"
 #include "platform/agent_slots.h"
@@ -55,7 +51,7 @@ int installOrUninstall(bool install, bool silent)
 
 int main(int argc, char** argv)
 {
-    umask(007);
+    restrict_new_files_to_group();
     bool install = false, uninstall = false, silent = false;
     for (int i = 1; i < argc; ++i) {
         install |= isSwitch(argv[i], "INSTALL");
@@ -79,8 +75,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     CFileLog log;
     // Signals only note their number; the event loop acts on it.
-    static constexpr int kHeard[] = {SIGHUP, SIGTERM, SIGINT, SIGCHLD};
-    if (!install_signal_pipe(kHeard)) {
+    std::vector<int> heard(stop_signals().begin(), stop_signals().end());
+    heard.push_back(child_ended_signal());
+    if (!install_signal_pipe(heard)) {
         log.Entry(__FILE__, __LINE__, "Service exception : cannot create the signal pipe");
         return 1;
     }
@@ -103,9 +100,9 @@ int main(int argc, char** argv)
     QSocketNotifier signal_notifier(signal_pipe_fd(), QSocketNotifier::Read);
     QObject::connect(&signal_notifier, &QSocketNotifier::activated, [&] {
         while (int sig = take_signal()) {
-            if (sig == SIGHUP) {
+            if (sig == reload_signal()) {
                 engine.ServiceControl(THalvoraSchedulerEngine::kReloadControlCode);
-            } else if (sig == SIGCHLD) {
+            } else if (sig == child_ended_signal()) {
                 THalvoraSchedulerEngine::ReapAgents();
             } else if (engine.Running()) {
                 log.Entry(__FILE__, __LINE__, "service stop manully.");
