@@ -1,9 +1,19 @@
 #pragma once
 // A name in the file system as itself: a link is looked at and removed, never
 // followed.
+#include <optional>
 #include <string>
+#include <vector>
 
 // Whether the name is taken; false with errno set (ENOENT when it is free).
 bool name_exists(const std::string& path);
 // Removes a file or a link (never a folder); false with errno set.
 bool remove_name(const std::string& path);
+// Removes an empty folder; false with errno set.
+bool remove_folder_name(const std::string& path);
+// Whether the name is a folder itself (a link to one is not).
+bool is_folder_name(const std::string& path);
+// Whether the name is a regular file itself (a link to one is not).
+bool is_file_name(const std::string& path);
+// The names in a folder, without "." and ".."; nothing when it cannot be read.
+std::optional<std::vector<std::string>> folder_names(const std::string& folder);

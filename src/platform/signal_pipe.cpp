@@ -38,6 +38,8 @@ std::span<const int> stop_signals()
     return numbers;
 }
 
+void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
+
 void block_signals_in_thread(std::span<const int> numbers)
 {
     sigset_t set;
