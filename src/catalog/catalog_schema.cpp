@@ -1,6 +1,6 @@
 #include "catalog/catalog_schema.h"
 
-#include <sys/stat.h>
+#include "platform/data_folder.h"
 
 namespace {
 
@@ -179,8 +179,7 @@ std::string CatalogOpenError::text() const
 bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error)
 {
     error = CatalogOpenError{};
-    struct stat st {};
-    const bool missing = stat(path.c_str(), &st) != 0;
+    const bool missing = !path_exists(path);
     try {
         conn.Open(path, missing);
     } catch (const TSqliteError& e) {

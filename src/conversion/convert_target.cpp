@@ -1,12 +1,8 @@
 #include "conversion/convert_target.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <zlib.h>
 
@@ -14,6 +10,9 @@
 #include "conversion/conversion_thread.h"
 #include "platform/data_folder.h"
 #include "platform/fd_io.h"
+#include "platform/file_copy.h"
+#include "platform/file_names.h"
+#include "platform/file_status.h"
 #include "platform/temporary_file.h"
 #include "platform/text_utils.h"
 
@@ -25,41 +24,6 @@ std::string change_file_ext(const std::string& name, const std::string& ext)
 {
     const size_t dot = name.rfind('.');
     return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
-}
-
-// Pieces of a copy: small enough to notice a cancel soon, large enough to cost nothing.
-constexpr size_t kCopyPiece = 8 << 20;
-
-bool stopped(const std::function<bool()>& stop) { return stop && stop(); }
-
-// Where the kernel cannot copy between the two files, through a buffer.
-int copy_through_buffer(int in, int out, const std::function<bool()>& stop)
-{
-    std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    for (;;) {
-        if (stopped(stop)) return ECANCELED;
-        const ssize_t n = ::read(in, buffer.get(), 1 << 20);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        if (!write_all(out, buffer.get(), static_cast<size_t>(n))) return errno;
-    }
-    return 0;
-}
-
-int copy_descriptors(int in, int out, const std::function<bool()>& stop)
-{
-    bool first = true;
-    for (;;) {
-        if (stopped(stop)) return ECANCELED;
-        const ssize_t n = ::sendfile(out, in, nullptr, kCopyPiece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && first && (errno == EINVAL || errno == ENOSYS)) return copy_through_buffer(in, out, stop);
-        if (n < 0) return errno;
-        if (n == 0) break;
-        first = false;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -85,36 +49,29 @@ std::vector<std::string> remove_unfinished_conversions(const std::string& output
     return remove_dead_temporaries(outputFolder, {".sql", ".gz"});
 }
 
-bool convert_same_file(const std::string& source, const std::string& target)
-{
-    struct stat a {};
-    struct stat b {};
-    if (::stat(source.c_str(), &a) != 0 || ::stat(target.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool convert_same_file(const std::string& source, const std::string& target) { return is_same_file(source, target); }
 
 int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open_for_reading(source);
     if (in < 0) return errno;
     // A copy that could never take the name is not made first.
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
-        ::close(in);
+    if (name_exists(target)) {
+        close_file(in);
         return EEXIST;
     }
     TTemporaryBeside temp;
     const int out = temp.Create(target);
     if (out < 0) {
         const int error = errno;
-        ::close(in);
+        close_file(in);
         return error;
     }
-    int error = copy_descriptors(in, out, stop);
-    if (::close(out) != 0 && error == 0) error = errno;
-    ::close(in);
+    int error = copy_descriptor_content(in, out, stop);
+    if (!close_file(out) && error == 0) error = errno;
+    close_file(in);
     if (error == 0 && !move_file_no_replace(temp.Path(), target)) error = errno;
-    if (error != 0) ::unlink(temp.Path().c_str());
+    if (error != 0) remove_name(temp.Path());
     return error;
 }
 
@@ -131,8 +88,7 @@ TConvertTarget::TConvertTarget(const std::string& path, bool gzip, std::string l
     : path_(path), gzip_(gzip), layerName_(std::move(layerName))
 {
     // A folder at the name fails now, not after the whole conversion.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) raise_create_error(path, EISDIR);
+    if (is_folder_name(path)) raise_create_error(path, EISDIR);
     const int fd = temp_.Create(path);
     if (fd < 0) raise_create_error(path, errno);
     // Errors speak of the target the user knows, not of the temporary name.
@@ -141,7 +97,7 @@ TConvertTarget::TConvertTarget(const std::string& path, bool gzip, std::string l
         open_layer();
     } catch (...) {
         file_.reset();
-        ::unlink(temp_.Path().c_str());
+        remove_name(temp_.Path());
         throw;
     }
 }
@@ -151,7 +107,7 @@ TConvertTarget::~TConvertTarget()
     if (gz_) gz_stream_close(std::exchange(gz_, nullptr));
     if (placed_) return;
     file_.reset();
-    ::unlink(temp_.Path().c_str());
+    remove_name(temp_.Path());
 }
 
 void TConvertTarget::open_layer()

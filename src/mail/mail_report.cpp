@@ -3,22 +3,15 @@
 #include "mail/postrider_api.h"
 #include "platform/data_folder.h"
 #include "platform/fd_io.h"
+#include "platform/file_names.h"
+#include "platform/file_status.h"
 #include "platform/text_utils.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-bool is_regular_file(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The exports the report drives, in the order they are resolved.
 #define POSTRIDER_EXPORTS(X)        \
@@ -66,7 +59,7 @@ bool converse(const Exports& x, const TMailReport& report, postrider_message*& m
     x.set_mail_message_header(message, report.from.c_str(), report.to.c_str(), report.cc.c_str(),
                               report.subject.c_str());
     x.set_mail_message_body(message, report.body.c_str());
-    if (report.attach_log && is_regular_file(report.attachment_path) &&
+    if (report.attach_log && file_exists(report.attachment_path) &&
         !x.set_mail_message_attachment(message, report.attachment_path.c_str(), buffer)) {
         error = std::string("Failed to set attachment , error=") + buffer;
         return false;
@@ -138,7 +131,7 @@ bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<
     std::string name = file_part(file_name);
     if (name.empty() || name == "." || name == "..") name = "report.txt";
     path_ = folder_ + "/" + name;
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open_for_writing(path_, true, 0600);
     if (fd < 0) {
         error = std::string("Cannot create ") + path_ + " : " + strerror(errno);
         return false;
@@ -147,15 +140,15 @@ bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<
     for (const auto& line : lines) text += line + "\r\n";
     const bool written = write_all(fd, text.data(), text.size());
     int saved = errno;
-    bool ok = close(fd) == 0 && written;
+    bool ok = close_file(fd) && written;
     if (!ok) error = std::string("Cannot write ") + path_ + " : " + strerror(written ? errno : saved);
     return ok;
 }
 
 void TPrivateAttachment::Remove()
 {
-    if (!path_.empty()) unlink(path_.c_str());
-    if (!folder_.empty()) rmdir(folder_.c_str());
+    if (!path_.empty()) remove_name(path_);
+    if (!folder_.empty()) remove_folder_name(folder_);
     path_.clear();
     folder_.clear();
 }

@@ -19,6 +19,16 @@ size_t write_fully(int fd, const char* data, size_t size)
     return done;
 }
 
+int open_for_writing(const std::string& path, bool exclusive, unsigned mode)
+{
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    return ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+}
+
+int open_for_reading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+bool close_file(int fd) { return ::close(fd) == 0; }
+
 bool wait_readable(int fd, int timeout_ms)
 {
     pollfd p{fd, POLLIN, 0};

@@ -2,6 +2,7 @@
 // A name in the file system as itself: a link is looked at and removed, never
 // followed.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,11 @@ struct TFolderEntry {
 // What lies in `folder` (not below it), without "." and ".."; a name removed while
 // listed is left out. False with errno set when the folder cannot be read.
 bool list_folder(const std::string& folder, std::vector<TFolderEntry>& entries);
+// Removes an empty folder; false with errno set.
+bool remove_folder_name(const std::string& path);
+// Whether the name is a folder itself (a link to one is not).
+bool is_folder_name(const std::string& path);
+// Whether the name is a regular file itself (a link to one is not).
+bool is_file_name(const std::string& path);
+// The names in a folder, without "." and ".."; nothing when it cannot be read.
+std::optional<std::vector<std::string>> folder_names(const std::string& folder);

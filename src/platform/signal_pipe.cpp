@@ -47,6 +47,7 @@ void ignore_write_signals()
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
+void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
 
 void block_signals_in_thread(std::span<const int> numbers)
 {

@@ -14,6 +14,9 @@ int take_signal();
 // What asks a program to stop: a service stop, a shutdown, a closed terminal
 // (SIGTERM, SIGINT, SIGHUP).
 std::span<const int> stop_signals();
+// A write to a closed pipe or socket then fails with EPIPE instead of ending the
+// program.
+void ignore_broken_pipe_signal();
 // Blocks `numbers` in the calling thread and in the threads it starts later.
 void block_signals_in_thread(std::span<const int> numbers);
 // SIGHUP, which asks a service to read its settings again.

@@ -3,13 +3,12 @@
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
 #include "platform/data_folder.h"
+#include "platform/file_names.h"
 #include "platform/text_utils.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -112,8 +111,7 @@ TDeleteBackup delete_backup(int id, const std::string& path, std::string& messag
         return TDeleteBackup::RowFailed;
     }
     if (dm->Changes() == 0) return TDeleteBackup::RowGone;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && unlink(path.c_str()) != 0) {
+    if (name_exists(path) && !remove_name(path)) {
         message = mtext::kDeleteBackupFailed + path + "\r\nError=" + error_text();
         return TDeleteBackup::FileFailed;
     }

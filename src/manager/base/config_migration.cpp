@@ -2,18 +2,7 @@
 
 #include "manager/base/manager_helpers.h"
 #include "platform/data_folder.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-bool is_folder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
+#include "platform/file_status.h"
 
 void migrate_config_files(const std::string& program_folder)
 {
@@ -23,7 +12,7 @@ void migrate_config_files(const std::string& program_folder)
     move_file_if_missing(program_folder + "dirs.txt", data + "dirs.txt");
     for (const char* folder : {"Reports", "Log"}) {
         const std::string source = program_folder + folder + "/";
-        if (is_folder(source))
+        if (folder_exists(source))
             move_folder_files(source, get_shared_data_path(std::string(kDataSubPath) + "/" + folder));
     }
 }

@@ -1,19 +1,11 @@
 #include "manager/base/job_reports.h"
 
 #include "manager/base/tdm.h"
+#include "platform/file_names.h"
 
-#include <dirent.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-bool is_folder(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool has_log_extension(const std::string& name)
 {
@@ -47,21 +39,19 @@ std::optional<std::vector<TJobReportRow>> load_job_reports(std::optional<TJobTyp
 bool delete_job_report(int id, const std::string& filename)
 {
     const std::string path = report_file_path(filename);
-    if (!path.empty() && !is_folder(path)) unlink(path.c_str());
+    if (!path.empty() && !is_folder_name(path)) remove_name(path);
     return dm->exec_sql("delete from tbljobreport where id=?", {id});
 }
 
 TClearReports clear_job_reports()
 {
     const std::string folder = reports_folder();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return TClearReports::NoFolder;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !has_log_extension(name)) continue;
+    const std::optional<std::vector<std::string>> names = folder_names(folder);
+    if (!names) return TClearReports::NoFolder;
+    for (const std::string& name : *names) {
+        if (!has_log_extension(name)) continue;
         const std::string path = folder + name;
-        if (!is_folder(path)) unlink(path.c_str());
+        if (!is_folder_name(path)) remove_name(path);
     }
-    closedir(dir);
     return dm->exec_sql("delete from tbljobreport") ? TClearReports::Cleared : TClearReports::RowsKept;
 }

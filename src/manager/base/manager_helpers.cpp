@@ -2,13 +2,13 @@
 
 #include "manager/base/manager_texts.h"
 #include "platform/data_folder.h"
+#include "platform/file_names.h"
+#include "platform/file_status.h"
 
 #include <cctype>
 #include <cstring>
-#include <dirent.h>
 #include <stdexcept>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -72,31 +72,19 @@ uint32_t color_from_name(const std::string& name)
 
 TDateTime get_file_date(const std::string& file_name)
 {
-    struct stat st {};
-    if (stat(file_name.c_str(), &st) != 0) return 0;
-    return DateTimeFromUnix(st.st_mtime);
+    const std::optional<std::time_t> modified = file_modified_time(file_name);
+    return modified ? DateTimeFromUnix(*modified) : 0;
 }
 
 void move_folder_files(const std::string& source, const std::string& target)
 {
-    DIR* dir = opendir(source.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (lstat((source + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        move_file_if_missing(source + name, target + name);
-    }
-    closedir(dir);
+    const std::optional<std::vector<std::string>> names = folder_names(source);
+    if (!names) return;
+    for (const std::string& name : *names)
+        if (is_file_name(source + name)) move_file_if_missing(source + name, target + name);
 }
 
-std::string get_file_version_text(const std::string& file_name)
-{
-    struct stat st {};
-    if (stat(file_name.c_str(), &st) != 0) return "";
-    return file_version();
-}
+std::string get_file_version_text(const std::string& file_name) { return path_exists(file_name) ? file_version() : ""; }
 
 std::string short_version_text(const std::string& version)
 {

@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 Tdm* dm = nullptr;
 
@@ -75,10 +73,10 @@ bool Tdm::notify_schedule_changed()
     const std::string path = get_shared_data_path(std::string(kDataSubPath) + "/Schedule") + "schedule.ntf";
     const std::string line = "Schedule changed on: " + DateTimeText(Now()) + "\r\n";
     // Rewritten in place, not renamed over: the service watches for a closed write.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0660);
+    const int fd = open_for_writing(path, false, 0660);
     bool ok = fd >= 0 && write_all(fd, line.data(), line.size());
     const int error = errno;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (fd >= 0 && !close_file(fd)) ok = false;
     if (!ok) report_catalog_error("Cannot create file \"" + path + "\". " + system_error_text(error));
     return ok;
 }

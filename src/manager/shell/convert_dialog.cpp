@@ -8,22 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
 #include "manager/base/manager_texts.h"
+#include "platform/file_status.h"
 #include "platform/ini_file.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/password_lines.h"
-
-namespace {
-
-bool folder_exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* parent)
     : QDialog(parent), iniPath_(std::move(iniPath))

@@ -1,8 +1,5 @@
 // Halvora: the manager. One instance per user; a second start ends at once,
 // with no window and no message.
-#include <sys/stat.h>
-
-#include <csignal>
 #include <exception>
 
 #include "catalog/catalog_error_sink.h"
@@ -10,19 +7,21 @@
 #include "manager/base/tdm.h"
 #include "manager/shell/fmain.h"
 #include "manager/shell/manager_pages.h"
+#include "platform/data_folder.h"
 #include "platform/qt/button_return_keys.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
+#include "platform/signal_pipe.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv)
 {
-    ::umask(007);
+    restrict_new_files_to_group();
     // Held until the process ends; never inherited by the agents it starts.
     const TSingleInstance instance(mtext::kAppTitle);
     if (instance.state() == TSingleInstance::State::HeldElsewhere) return 0;
-    std::signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipe_signal();
 
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(mtext::kAppTitle);
