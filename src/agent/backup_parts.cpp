@@ -17,11 +17,6 @@ namespace {
 
 std::string part_suffix(int32_t jobid) { return "." + std::to_string(jobid) + ".part"; }
 
-bool ends_with(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The temporary files this process is filling, each with the descriptor that holds
 // its lock. The lock belongs to that descriptor alone, so the writers may open and
 // close the file as they like; the kernel lets go of it when the process dies.
@@ -132,7 +127,7 @@ std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_
         if (it.depth() >= depth) it.disable_recursion_pending();
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         const std::string path = it->path().string();
-        if (ends_with(path, suffix) && remove_unheld_part_file(path)) removed.push_back(path);
+        if (path.ends_with(suffix) && remove_unheld_part_file(path)) removed.push_back(path);
     }
     return removed;
 }

@@ -1,5 +1,7 @@
 #include "platform/process_spawn.h"
 
+#include "platform/fd_io.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -83,13 +85,7 @@ int open_process_fd(pid_t pid)
 
 bool process_ended_within(int process_fd, int timeout_ms)
 {
-    if (process_fd < 0) return true;
-    pollfd p{process_fd, POLLIN, 0};
-    int rc;
-    do {
-        rc = ::poll(&p, 1, timeout_ms);
-    } while (rc < 0 && errno == EINTR);
-    return rc != 0;
+    return process_fd < 0 || wait_readable(process_fd, timeout_ms);
 }
 
 int wait_process(pid_t pid)

@@ -32,16 +32,11 @@ bool random_suffix(std::string& suffix)
     return true;
 }
 
-bool ends_with(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The final name a temporary file's name stands for; empty for any other name.
 std::string final_name_of(const std::string& name)
 {
     const size_t tail = 1 + kSuffixLength + sizeof kPartExtension - 1;
-    if (name.size() <= tail || !ends_with(name, kPartExtension)) return "";
+    if (name.size() <= tail || !name.ends_with(kPartExtension)) return "";
     const size_t at = name.size() - tail;
     if (name[at] != '.' || !std::isalpha(static_cast<unsigned char>(name[at + 1]))) return "";
     for (size_t i = at + 2; i < at + 1 + kSuffixLength; ++i)
@@ -53,7 +48,7 @@ bool is_ours(const std::string& final_name, const std::vector<std::string>& exte
 {
     if (final_name.empty()) return false;
     for (const std::string& extension : extensions)
-        if (ends_with(final_name, extension)) return true;
+        if (final_name.ends_with(extension)) return true;
     return part_name_was_cut(final_name);
 }
 
