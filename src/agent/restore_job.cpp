@@ -75,8 +75,7 @@ int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& er
         static const char kExit[] = "exit\r\n";
         write_tool_input(tool.get(), kExit, sizeof kExit - 1);
         // An unterminated statement would swallow "exit": end of input ends the tool.
-        close_fd(tool->input_fd);
-        tool->input_fd = -1;
+        close_and_clear(tool->input_fd);
     }
     while (tool->error_fd >= 0 && !context->stop_requested()) {
         // A failed wait reports true: the read below then ends the loop.

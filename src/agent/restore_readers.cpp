@@ -1,12 +1,10 @@
 #include "agent/restore_readers.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "agent/job_context.h"
@@ -20,6 +18,7 @@
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "platform/data_folder.h"
+#include "platform/pipes.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -126,24 +125,10 @@ bool try_archive_password(const std::string& file, const std::string& password, 
 
 std::string peek_tool_errors(TJobContext* context, int error_fd)
 {
-    // A pipe cannot be peeked at by reading; tee copies what waits without taking it.
-    int copy[2];
-    if (::pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) {
-        write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
-        return "";
-    }
-    std::string text;
-    ssize_t n = ::tee(error_fd, copy[1], kToolErrorShowMax, SPLICE_F_NONBLOCK);
-    if (n < 0 && errno != EAGAIN) {
-        write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
-    } else if (n > 0) {
-        text.resize(static_cast<size_t>(n));
-        ssize_t got = ::read(copy[0], text.data(), text.size());
-        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    ::close(copy[0]);
-    ::close(copy[1]);
-    return text;
+    std::optional<std::string> text = peek_pipe(error_fd, kToolErrorShowMax);
+    if (text) return *text;
+    write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
+    return "";
 }
 
 void log_tool_messages(TJobContext* context, const std::string& text)

@@ -1,16 +1,17 @@
 #include "agent/tool_runner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "platform/fd_io.h"
+#include "platform/file_status.h"
+#include "platform/pipes.h"
 #include "platform/process_group.h"
 #include "platform/process_spawn.h"
 #include "platform/program_path.h"
@@ -24,73 +25,19 @@ constexpr int kOptionFileFd = 3;
 constexpr int kLowestParentFd = 10;
 const char* const kSystemDefaults = "/etc/mysql/my.cnf";
 
-void close_fd(int& fd)
-{
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
-bool raise_fd(int& fd)
-{
-    if (fd >= kLowestParentFd) return true;
-    int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kLowestParentFd);
-    if (high < 0) return false;
-    ::close(fd);
-    fd = high;
-    return true;
-}
-
-struct Pipe {
-    int read_end = -1;
-    int write_end = -1;
-    ~Pipe() { close(); }
-    void close()
-    {
-        close_fd(read_end);
-        close_fd(write_end);
-    }
-    bool open()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        read_end = fds[0];
-        write_end = fds[1];
-        if (raise_fd(read_end) && raise_fd(write_end)) return true;
-        int saved = errno;
-        close();
-        errno = saved;
-        return false;
-    }
-};
-
-bool write_all(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The option file goes into its pipe before the start; it is far smaller than a
 // pipe's buffer, so the write never waits for the child.
-bool fill_option_pipe(Pipe& options, const TToolCommand& command)
+bool fill_option_pipe(TPipe& options, const TToolCommand& command)
 {
-    if (!options.open()) return false;
-    struct stat st {};
-    std::string include = ::stat(kSystemDefaults, &st) == 0 ? kSystemDefaults : "";
+    if (!options.Open(kLowestParentFd)) return false;
+    std::string include = file_exists(kSystemDefaults) ? kSystemDefaults : "";
     std::string text = tool_option_file_text(command.password, include, command.tls);
     if (text.size() >= 60000) {
         errno = E2BIG;
         return false;
     }
     if (!write_all(options.write_end, text.data(), text.size())) return false;
-    close_fd(options.write_end);
+    close_and_clear(options.write_end);
     return true;
 }
 
@@ -144,10 +91,10 @@ int finish_tool(TCOMMAND_HANDLE* handle, bool kill)
         if (handle->context != nullptr) handle->context->remove_tool(handle->pid);
         if (ended) code = wait_process(handle->pid);
     }
-    close_fd(handle->pidfd);
-    close_fd(handle->output_fd);
-    close_fd(handle->input_fd);
-    close_fd(handle->error_fd);
+    close_and_clear(handle->pidfd);
+    close_and_clear(handle->output_fd);
+    close_and_clear(handle->input_fd);
+    close_and_clear(handle->error_fd);
     delete handle;
     return code;
 }
@@ -174,33 +121,29 @@ std::string tool_folder_path(int server_version) { return tool_base_folder() + t
 
 TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJobContext* context, bool errors_apart)
 {
-    Pipe output, options;
+    TPipe output, options;
     // A file, not a pipe: nobody reads it while the dump runs, and a full pipe
     // would stop the tool.
     int error_file = -1;
-    if (!output.open() || (command.needs_option_file() && !fill_option_pipe(options, command)) ||
-        (errors_apart &&
-         ((error_file = ::open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) < 0 || !raise_fd(error_file)))) {
+    if (!output.Open(kLowestParentFd) || (command.needs_option_file() && !fill_option_pipe(options, command)) ||
+        (errors_apart && (error_file = open_unnamed_file(kLowestParentFd)) < 0)) {
         int code = errno;
-        close_fd(error_file);
         write_error_line(context, "Failed to create backup pipe, Error : (%d) %s", code, std::strerror(code));
         return nullptr;
     }
     // The tool writes 4 KiB at a time; a pipe that holds more spares both sides a
     // wake-up per write. Without it the default pipe still works.
-    int pipe_size = ::fcntl(output.read_end, F_SETPIPE_SZ, kDumpPipeSize);
-    if (pipe_size < 0) pipe_size = ::fcntl(output.read_end, F_GETPIPE_SZ);
+    const int pipe_size = set_pipe_size(output.read_end, kDumpPipeSize);
     int error = 0;
     pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end,
                            errors_apart ? error_file : output.write_end, options.read_end, error);
     if (pid < 0) {
-        close_fd(error_file);
+        close_and_clear(error_file);
         write_error_line(context, "Failed to create backup process.");
         return nullptr;
     }
     TToolHandle handle = handle_for(pid, context);
-    handle->output_fd = output.read_end;
-    output.read_end = -1;
+    handle->output_fd = output.TakeReadEnd();
     handle->error_fd = error_file;
     // Less than a tool writing 1 GB/s needs to fill the pipe.
     handle->refill_wait_ns = pipe_size > 0 ? pipe_size : 0;
@@ -212,10 +155,7 @@ std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
     std::string text;
     if (handle == nullptr || handle->error_fd < 0 || handle->output_fd < 0) return text;
     text.resize(max);
-    ssize_t n;
-    do {
-        n = ::pread(handle->error_fd, text.data(), max, 0);
-    } while (n < 0 && errno == EINTR);
+    const int64_t n = read_at(handle->error_fd, text.data(), max, 0);
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return text;
 }
@@ -270,8 +210,9 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
 
 TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
 {
-    Pipe input, errors, options;
-    if (!input.open() || !errors.open() || (command.needs_option_file() && !fill_option_pipe(options, command))) {
+    TPipe input, errors, options;
+    if (!input.Open(kLowestParentFd) || !errors.Open(kLowestParentFd) ||
+        (command.needs_option_file() && !fill_option_pipe(options, command))) {
         int code = errno;
         write_error_line(context, "Error : (%d) %s", code, std::strerror(code));
         return nullptr;
@@ -284,10 +225,8 @@ TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJ
         return nullptr;
     }
     TToolHandle handle = handle_for(pid, context);
-    handle->input_fd = input.write_end;
-    input.write_end = -1;
-    handle->error_fd = errors.read_end;
-    errors.read_end = -1;
+    handle->input_fd = input.TakeWriteEnd();
+    handle->error_fd = errors.TakeReadEnd();
     return handle;
 }
 
@@ -296,7 +235,7 @@ int close_dump_tool(TToolHandle& tool, bool kill)
     TCOMMAND_HANDLE* handle = tool.release();
     if (handle == nullptr) return -1;
     // A reader that stopped early must not leave the tool blocked on a full pipe.
-    close_fd(handle->output_fd);
+    close_and_clear(handle->output_fd);
     return finish_tool(handle, kill);
 }
 
@@ -308,7 +247,7 @@ int close_mysql_tool(TToolHandle& tool, bool kill)
         static const char kExit[] = "exit\r\n";
         write_all(handle->input_fd, kExit, sizeof kExit - 1);
         // An unterminated statement would swallow "exit": end of input ends the tool.
-        close_fd(handle->input_fd);
+        close_and_clear(handle->input_fd);
     }
     return finish_tool(handle, kill);
 }
@@ -319,14 +258,9 @@ ssize_t read_tool_output(TCOMMAND_HANDLE* handle, void* buffer, size_t size)
     // A reader that sleeps on the empty pipe is woken by each 4 KiB write of the
     // tool, and those wake-ups slow the tool more than the writing itself. After a
     // read that emptied the pipe, the tool gets a moment to fill it instead.
-    if (handle->drained && handle->refill_wait_ns > 0) {
-        timespec wait{0, handle->refill_wait_ns};
-        ::nanosleep(&wait, nullptr);
-    }
-    ssize_t n;
-    do {
-        n = ::read(handle->output_fd, buffer, size);
-    } while (n < 0 && errno == EINTR);
+    if (handle->drained && handle->refill_wait_ns > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(handle->refill_wait_ns));
+    const ssize_t n = read_some(handle->output_fd, static_cast<char*>(buffer), size);
     handle->drained = n > 0 && static_cast<size_t>(n) < size;
     return n;
 }
@@ -367,14 +301,9 @@ std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
     if (handle == nullptr || handle->error_fd < 0) return text;
     // Read to the tool's end, which follows its error; the wait only guards a tool
     // that is still running.
-    while (text.size() < max) {
-        pollfd p{handle->error_fd, POLLIN, 0};
-        int rc = ::poll(&p, 1, 5000);
-        if (rc < 0 && errno == EINTR) continue;
-        if (rc <= 0) break;
+    while (text.size() < max && wait_readable(handle->error_fd, 5000)) {
         char buffer[1024];
-        ssize_t n = ::read(handle->error_fd, buffer, std::min(sizeof buffer, max - text.size()));
-        if (n < 0 && errno == EINTR) continue;
+        const int64_t n = read_some(handle->error_fd, buffer, std::min(sizeof buffer, max - text.size()));
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
     }

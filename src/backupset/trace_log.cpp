@@ -75,8 +75,7 @@ CAgentFileLog::~CAgentFileLog()
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return;
     writeLocked(banner("End"), true);
-    close_fd(fd_);
-    fd_ = -1;
+    close_and_clear(fd_);
 }
 
 void CAgentFileLog::CheckSize()

@@ -53,23 +53,23 @@ bool convert_same_file(const std::string& source, const std::string& target) { r
 
 int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop)
 {
-    const int in = open_for_reading(source);
+    const int in = open_file(source, TFileOpen::kRead);
     if (in < 0) return errno;
     // A copy that could never take the name is not made first.
     if (name_exists(target)) {
-        close_file(in);
+        close_fd(in);
         return EEXIST;
     }
     TTemporaryBeside temp;
     const int out = temp.Create(target);
     if (out < 0) {
         const int error = errno;
-        close_file(in);
+        close_fd(in);
         return error;
     }
     int error = copy_descriptor_content(in, out, stop);
-    if (!close_file(out) && error == 0) error = errno;
-    close_file(in);
+    if (!close_fd(out) && error == 0) error = errno;
+    close_fd(in);
     if (error == 0 && !move_file_no_replace(temp.Path(), target)) error = errno;
     if (error != 0) remove_name(temp.Path());
     return error;

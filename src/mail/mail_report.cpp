@@ -140,7 +140,7 @@ bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<
     for (const auto& line : lines) text += line + "\r\n";
     const bool written = write_all(fd, text.data(), text.size());
     int saved = errno;
-    bool ok = close_file(fd) && written;
+    bool ok = close_fd(fd) && written;
     if (!ok) error = std::string("Cannot write ") + path_ + " : " + strerror(written ? errno : saved);
     return ok;
 }

@@ -25,10 +25,6 @@ int open_for_writing(const std::string& path, bool exclusive, unsigned mode)
     return ::open(path.c_str(), flags, static_cast<mode_t>(mode));
 }
 
-int open_for_reading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
-
-bool close_file(int fd) { return ::close(fd) == 0; }
-
 bool wait_readable(int fd, int timeout_ms)
 {
     pollfd p{fd, POLLIN, 0};
@@ -56,6 +52,12 @@ int open_file(const std::string& path, TFileOpen how, unsigned mode)
 
 bool close_fd(int fd) { return ::close(fd) == 0; }
 
+void close_and_clear(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 int64_t read_fully(int fd, char* data, size_t size)
 {
     size_t done = 0;
@@ -73,6 +75,14 @@ int64_t read_some(int fd, char* data, size_t size)
 {
     ssize_t n;
     do n = ::read(fd, data, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int64_t read_at(int fd, char* data, size_t size, int64_t offset)
+{
+    ssize_t n;
+    do n = ::pread(fd, data, size, static_cast<off_t>(offset));
     while (n < 0 && errno == EINTR);
     return n;
 }

@@ -16,10 +16,6 @@ inline bool write_all(int fd, const char* data, size_t size) { return write_full
 // on a name that is taken, otherwise a file there is cut to nothing; `mode` is a
 // new file's. A descriptor, or -1 with errno set.
 int open_for_writing(const std::string& path, bool exclusive, unsigned mode);
-// Opens a file for reading, close-on-exec; -1 with errno set.
-int open_for_reading(const std::string& path);
-// False with errno set when the close reports an earlier write that failed.
-bool close_file(int fd);
 
 // Waits until fd has something to read (or its other end closed): true, or false
 // when `timeout_ms` passed first.
@@ -32,14 +28,19 @@ bool wait_readable(int fd, int timeout_ms);
 enum class TFileOpen { kRead, kReadNoLink, kWrite, kReadWrite, kCreate, kCreateExclusive, kAppend };
 // A close-on-exec descriptor; a new file gets `mode` less the umask. -1 with errno set.
 int open_file(const std::string& path, TFileOpen how, unsigned mode = 0666);
-// False with errno set; the descriptor is gone either way.
+// False with errno set (also when the close reports an earlier write that failed);
+// the descriptor is gone either way.
 bool close_fd(int fd);
+// Closes fd when it is open and marks it closed.
+void close_and_clear(int& fd);
 // Reads until `size` bytes or the end of the file; the bytes read, or -1 with errno
 // set when a read fails.
 int64_t read_fully(int fd, char* data, size_t size);
 // One read, retried when a signal interrupts it: the bytes read (0 at the end of the
 // file), or -1 with errno set.
 int64_t read_some(int fd, char* data, size_t size);
+// One read at `offset`, leaving the file's position alone; as read_some otherwise.
+int64_t read_at(int fd, char* data, size_t size, int64_t offset);
 // Asks for a pipe of `size` bytes; the pipe's size afterwards (the old one when the
 // system refuses), or -1 when fd is no pipe.
 int set_pipe_size(int fd, int size);

@@ -1,5 +1,6 @@
 #include "platform/file_names.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,19 +14,30 @@ bool name_exists(const std::string& path)
 
 bool remove_name(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool list_folder(const std::string& folder, std::vector<TFolderEntry>& entries)
+namespace {
+
+// Calls `each` with the folder's descriptor and every name but "." and "..".
+template <typename Each>
+bool for_each_name(const std::string& folder, Each each)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        entries.push_back({name, S_ISDIR(st.st_mode), static_cast<int64_t>(st.st_mtime)});
-    }
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            each(::dirfd(dir), entry->d_name);
     ::closedir(dir);
     return true;
+}
+
+}  // namespace
+
+bool list_folder(const std::string& folder, std::vector<TFolderEntry>& entries)
+{
+    return for_each_name(folder, [&](int dir, const char* name) {
+        struct stat st {};
+        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        entries.push_back({name, S_ISDIR(st.st_mode), static_cast<int64_t>(st.st_mtime)});
+    });
 }
 
 bool remove_folder_name(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
@@ -44,13 +56,7 @@ bool is_file_name(const std::string& path)
 
 std::optional<std::vector<std::string>> folder_names(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+    if (!for_each_name(folder, [&](int, const char* name) { names.emplace_back(name); })) return std::nullopt;
     return names;
 }

@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/process_spawn.h"
+
 namespace {
 
 std::vector<std::string> process_arguments(int pid)
@@ -46,7 +48,7 @@ bool kill_own_process_if(
     int pid,
     const std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>& is_target)
 {
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int pidfd = open_process_fd(pid);
     if (pidfd < 0) return false;
     struct stat st {};
     bool same_owner = ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == ::geteuid();

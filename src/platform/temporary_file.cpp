@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fd_io.h"
+#include "platform/file_names.h"
 #include "platform/part_files.h"
 
 namespace {
@@ -86,23 +86,16 @@ int TTemporaryBeside::Create(const std::string& final_path)
     return -1;
 }
 
-void TTemporaryBeside::Release()
-{
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
-}
+void TTemporaryBeside::Release() { close_and_clear(lock_); }
 
 std::vector<std::string> remove_dead_temporaries(const std::string& folder, const std::vector<std::string>& extensions)
 {
     std::vector<std::string> removed;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return removed;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string path = prefix + entry->d_name;
-        if (is_ours(final_name_of(entry->d_name), extensions) && remove_unheld_part_file(path)) removed.push_back(path);
+    for (const std::string& name : folder_names(folder).value_or(std::vector<std::string>{})) {
+        const std::string path = prefix + name;
+        if (is_ours(final_name_of(name), extensions) && remove_unheld_part_file(path)) removed.push_back(path);
     }
-    ::closedir(dir);
     return removed;
 }
 

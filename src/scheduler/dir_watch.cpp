@@ -1,18 +1,10 @@
 #include "scheduler/dir_watch.h"
 
-#include <dirent.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <QSocketNotifier>
 #include <cerrno>
-#include <cstring>
+#include <vector>
 
-namespace {
-
-constexpr uint32_t kChangeMask = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_ATTRIB;
-
-}  // namespace
+#include "platform/file_names.h"
 
 InotifyDirectoryWatch::InotifyDirectoryWatch() = default;
 
@@ -22,19 +14,13 @@ bool InotifyDirectoryWatch::Start(const std::string& folder, std::function<void(
                                   std::string& error)
 {
     Stop();
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    int code = 0;
-    if (fd_ < 0) {
-        code = errno;
-    } else if (!addTree(folder, code)) {
+    if (!changes_.Open() || (root_watch_ = addTree(folder)) < 0) {
+        error = std::to_string(errno);  // before Stop, which may change errno
         Stop();
-    }
-    if (fd_ < 0) {
-        error = std::to_string(code);
         return false;
     }
     on_event_ = std::move(on_event);
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(changes_.Descriptor(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     return true;
 }
@@ -42,67 +28,48 @@ bool InotifyDirectoryWatch::Start(const std::string& folder, std::function<void(
 void InotifyDirectoryWatch::Stop()
 {
     notifier_.reset();
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    changes_.Close();
+    root_watch_ = -1;
     folders_.clear();
     on_event_ = nullptr;
 }
 
-bool InotifyDirectoryWatch::addTree(const std::string& folder, int& error)
+int InotifyDirectoryWatch::addTree(const std::string& folder)
 {
-    const int wd = inotify_add_watch(fd_, folder.c_str(), kChangeMask | IN_ONLYDIR);
-    if (wd < 0) {
-        error = errno;
-        return false;
-    }
+    const int watch = changes_.Watch(folder);
+    if (watch < 0) return -1;
     std::string base = folder;
     if (base.empty() || base.back() != '/') base += '/';
-    folders_[wd] = base;
-    DIR* dir = opendir(base.c_str());
-    if (!dir) return true;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_type != DT_DIR || !std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
-        int ignored = 0;
-        addTree(base + entry->d_name, ignored);  // a folder that vanished meanwhile is no failure
+    folders_[watch] = base;
+    std::vector<TFolderEntry> entries;
+    list_folder(base, entries);
+    for (const TFolderEntry& entry : entries) {
+        // A folder that vanished meanwhile is no failure.
+        if (entry.is_folder) addTree(base + entry.name);
     }
-    closedir(dir);
-    return true;
+    return watch;
 }
 
 void InotifyDirectoryWatch::readEvents()
 {
-    alignas(inotify_event) char buffer[4096];
-    bool changed = false;
+    std::vector<TFolderChange> changes;
     std::string failure;
-    for (;;) {
-        const ssize_t n = read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) break;
-        if (n <= 0) {
-            failure = n < 0 ? std::strerror(errno) : "end of the change stream";
+    changes_.Read(changes, failure);
+    bool changed = false;
+    for (const TFolderChange& change : changes) {
+        switch (change.kind) {
+        case TFolderChange::TKind::kLost: changed = true; break;  // lost changes count as one
+        case TFolderChange::TKind::kWatchEnded:
+            if (change.watch == root_watch_) failure = "the watched folder is gone";
+            folders_.erase(change.watch);
             break;
-        }
-        for (ssize_t pos = 0; pos < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
-            pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                changed = true;  // changes were lost: treat them as one
-                continue;
-            }
-            if (event->mask & IN_IGNORED) {
-                const auto it = folders_.find(event->wd);
-                if (it != folders_.end() && it == folders_.begin()) failure = "the watched folder is gone";
-                folders_.erase(event->wd);
-                continue;
-            }
+        case TFolderChange::TKind::kChanged:
             changed = true;
-            if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) && event->len) {
-                const auto it = folders_.find(event->wd);
-                if (it != folders_.end()) {
-                    int ignored = 0;
-                    addTree(it->second + event->name, ignored);
-                }
+            if (change.new_folder) {
+                const auto it = folders_.find(change.watch);
+                if (it != folders_.end()) addTree(it->second + change.name);
             }
+            break;
         }
     }
     // A broken watch stays quiet until it is restarted.

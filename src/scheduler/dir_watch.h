@@ -1,9 +1,10 @@
 #pragma once
-// Watches the schedule folder and every folder below it with inotify, on the
-// event loop of the thread that starts it.
+// Watches the schedule folder and every folder below it, on the event loop of the
+// thread that starts it.
 #include <map>
 #include <memory>
 
+#include "platform/folder_changes.h"
 #include "scheduler/service_host.h"
 
 class QSocketNotifier;
@@ -17,11 +18,13 @@ public:
     void Stop() override;
 
 private:
-    bool addTree(const std::string& folder, int& error);
+    // The folder's watch number, or -1 with errno set.
+    int addTree(const std::string& folder);
     void readEvents();
 
-    int fd_ = -1;
-    std::map<int, std::string> folders_;  // watch descriptor -> folder
+    TFolderChanges changes_;
+    int root_watch_ = -1;
+    std::map<int, std::string> folders_;  // watch number -> folder
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(bool, const std::string&)> on_event_;
 };

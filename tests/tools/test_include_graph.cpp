@@ -137,6 +137,7 @@ std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rule
         if (entry.is_regular_file() && std::regex_match(entry.path().extension().string(), std::regex(R"(\.(h|cpp))")))
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    std::set<std::string> excepted;  // exceptions that include a system header
     for (const fs::path& path : files) {
         const std::string file = fs::relative(path, src).generic_string();
         const std::string folder = folder_of(rules, file);
@@ -169,12 +170,17 @@ std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rule
                 else if (row.qt == "Core" && program == rules.programs.end() &&
                          !is_qt_core_header(header, qt_core_dirs))
                     faults.push_back(file + ": <" + header + "> (beyond Qt Core)");
-            } else if (is_linux_header(header) && folder != "platform" && folder != "platform/qt" &&
-                       rules.system_header_exceptions.count(file) == 0) {
-                faults.push_back(file + ": <" + header + "> (a system header outside platform)");
+            } else if (is_linux_header(header) && folder != "platform" && folder != "platform/qt") {
+                if (rules.system_header_exceptions.count(file) != 0)
+                    excepted.insert(file);
+                else
+                    faults.push_back(file + ": <" + header + "> (a system header outside platform)");
             }
         }
     }
+    // A stale entry would let the next system header in through that file unseen.
+    for (const std::string& file : rules.system_header_exceptions)
+        if (excepted.count(file) == 0) faults.push_back(file + ": listed as an exception, includes no system header");
     return faults;
 }
 
@@ -254,6 +260,7 @@ TEST_F(IncludeGraphTest, EachBrokenRuleIsNamed)
     write("backupset/window.cpp", "#include \"agent/job.h\"\n#include <QString>\n#include <unistd.h>\n");
     write("agent/job.cpp", "  #  include <QWidget>\n#include \"agent/window/window.h\"\n#include \"nowhere/x.h\"\n");
     write("agent/other.cpp", "#include <csignal>\n");
+    write("backupset/loader.cpp", "#include \"platform/lock.h\"\n");  // listed, but needs no exception
     write("stray/file.h", "");
     EXPECT_EQ(joined(faults()),
               "agent/job.cpp: <QWidget> (beyond Qt Core)\n"
@@ -264,7 +271,8 @@ TEST_F(IncludeGraphTest, EachBrokenRuleIsNamed)
               "backupset/window.cpp: <QString> (a Qt header in a Qt-free library)\n"
               "backupset/window.cpp: <unistd.h> (a system header outside platform)\n"
               "platform/up.cpp: platform/qt/seam.h (halvora_platform does not link halvora_platform_qt)\n"
-              "stray/file.h: in no library folder of the table\n");
+              "stray/file.h: in no library folder of the table\n"
+              "backupset/loader.cpp: listed as an exception, includes no system header\n");
 }
 
 TEST(IncludeGraph, SourceTreeKeepsTheDocumentedLayers)

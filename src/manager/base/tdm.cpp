@@ -76,7 +76,7 @@ bool Tdm::notify_schedule_changed()
     const int fd = open_for_writing(path, false, 0660);
     bool ok = fd >= 0 && write_all(fd, line.data(), line.size());
     const int error = errno;
-    if (fd >= 0 && !close_file(fd)) ok = false;
+    if (fd >= 0 && !close_fd(fd)) ok = false;
     if (!ok) report_catalog_error("Cannot create file \"" + path + "\". " + system_error_text(error));
     return ok;
 }
