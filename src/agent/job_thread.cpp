@@ -77,8 +77,8 @@ std::string report_file_path(const TtblJob& job)
 {
     std::string folder = reports_folder();
     create_dir_tree(folder);
-    return create_report_file(
-        folder, file_name_part(job.jobname) + "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) + "]");
+    return create_report_file(folder, file_name_part(job.jobname),
+                              "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) + "]");
 }
 
 TJobThread::TJobThread(const TJobSelector& job, QObject* parent) : QThread(parent), job_(job)

@@ -60,3 +60,11 @@ std::optional<std::vector<std::string>> folder_names(const std::string& folder)
     if (!for_each_name(folder, [&](int, const char* name) { names.emplace_back(name); })) return std::nullopt;
     return names;
 }
+
+std::string name_start_within(const std::string& name, size_t max_bytes)
+{
+    if (name.size() <= max_bytes) return name;
+    size_t keep = max_bytes;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep);
+}

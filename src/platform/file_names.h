@@ -27,3 +27,7 @@ bool is_folder_name(const std::string& path);
 bool is_file_name(const std::string& path);
 // The names in a folder, without "." and ".."; nothing when it cannot be read.
 std::optional<std::vector<std::string>> folder_names(const std::string& folder);
+
+// The longest start of `name` of at most `max_bytes` bytes that ends between two
+// UTF-8 letters, so a name cut to fit a limit stays valid where it was.
+std::string name_start_within(const std::string& name, size_t max_bytes);

@@ -11,6 +11,7 @@
 
 #include "platform/data_folder.h"
 #include "platform/file_lock.h"
+#include "platform/file_names.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ std::string name_digest(const std::string& name)
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
 }
-
-bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -75,10 +74,7 @@ std::string part_name_beside(const std::string& path, const std::string& suffix)
     const std::string name = file_part(path);
     if (name.size() + suffix.size() <= NAME_MAX) return path + suffix;
     const std::string digest = "~" + name_digest(name);
-    size_t keep = NAME_MAX - suffix.size() - digest.size();
-    // Never half a character: the name stays valid UTF-8 where the final one was.
-    while (keep > 0 && utf8_continuation(name[keep])) --keep;
-    return folder_part(path) + name.substr(0, keep) + digest + suffix;
+    return folder_part(path) + name_start_within(name, NAME_MAX - suffix.size() - digest.size()) + digest + suffix;
 }
 
 bool part_name_was_cut(const std::string& name)

@@ -1,10 +1,12 @@
 #include "platform/report_files.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <climits>
 
 #include "platform/data_folder.h"
+#include "platform/fd_io.h"
+#include "platform/file_names.h"
 
 std::string reports_folder() { return get_shared_data_path(kDataSubPath) + "Reports/"; }
 
@@ -16,13 +18,17 @@ std::string report_file_path(const std::string& filename)
     return reports_folder() + base;
 }
 
-std::string create_report_file(const std::string& folder, const std::string& stem)
+std::string create_report_file(const std::string& folder, const std::string& name, const std::string& stamp)
 {
+    static const size_t kLongestTail = std::string(" (9999).log").size();
+    const std::string stem = name_start_within(name,
+                                               NAME_MAX - std::min<size_t>(NAME_MAX, stamp.size() + kLongestTail)) +
+                             stamp;
     for (int n = 1; n < 10000; ++n) {
         const std::string path = folder + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".log";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = open_for_writing(path, true, 0666);
         if (fd >= 0) {
-            ::close(fd);
+            close_fd(fd);
             return path;
         }
         if (errno != EEXIST) break;

@@ -12,8 +12,10 @@ std::string reports_folder();
 // ("", ".", "..", a name ending in a slash).
 std::string report_file_path(const std::string& filename);
 
-// Creates the new, empty report file "<stem>.log" in `folder`, or "<stem> (2).log",
-// "(3)" ... when that name is taken: exclusively, so two runs that began in the same
-// second each keep a report of their own. Its path; the first name when none could
-// be created, so that the save reports why.
-std::string create_report_file(const std::string& folder, const std::string& stem);
+// Creates the new, empty report file "<name><stamp>.log" in `folder`, or
+// "<name><stamp> (2).log", "(3)" ... when that name is taken: exclusively, so two
+// runs that began in the same second each keep a report of their own. `name` is cut
+// (never inside a UTF-8 letter) where the file name would outgrow the file
+// system's limit. Its path; the first name when none could be created, so that the
+// save reports why.
+std::string create_report_file(const std::string& folder, const std::string& name, const std::string& stamp);

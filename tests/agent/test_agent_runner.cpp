@@ -239,3 +239,35 @@ TEST_F(AgentRunner, JobByNameIsSummarisedAndNeverReadsAsSucceeded)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("Succeeded"), std::string::npos);
 }
+
+// A name of 200 letters is allowed; in a script of three-byte letters it outgrows a
+// file name, and the run must still leave its report.
+TEST_F(AgentRunner, ALongJobNameStillGetsItsReport)
+{
+    ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);  // creates the catalogue
+    const std::string catalog = data.dataFolder() + "catalog.dat";
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "\xe6\xbc\xa2";  // U+6F22
+    exec_catalog(catalog, "insert into tbljob (jobname, jobtype, isexclude, databases, backuppath, lastrunstate) "
+                          "values ('" +
+                              name + "', 0, 1, '', '/srv/backups', 0)");
+    const std::string id = query_text(catalog, "select id from tbljob where jobtype=0");
+    ASSERT_FALSE(id.empty());
+    for (int run_number = 0; run_number < 2; ++run_number) ASSERT_EQ(run({runner(), "jobid=" + id}).exitCode, 0);
+
+    auto rows = report_rows(catalog);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_NE(rows[1].filename, rows[2].filename) << "each run keeps its own report";
+    for (const ReportRow& row : {rows[1], rows[2]}) {
+        EXPECT_EQ(row.jobname, name);
+        EXPECT_LE(row.filename.size(), 255u);
+        EXPECT_EQ(row.filename.rfind(name.substr(0, 60), 0), 0u) << row.filename;
+        EXPECT_TRUE(row.filename.ends_with(".log")) << row.filename;
+        // The cut never splits a letter: what stands before the stamp is whole letters.
+        const size_t stamp = row.filename.find("_[");
+        ASSERT_NE(stamp, std::string::npos);
+        EXPECT_EQ(stamp % 3, 0u) << row.filename;
+        const std::string text = readFile(data.dataFolder() + "Reports/" + row.filename);
+        EXPECT_NE(text.find("] : Job Status : [Failed]\r\n"), std::string::npos) << row.filename;
+    }
+}
