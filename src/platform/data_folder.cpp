@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fd_io.h"
+#include "platform/file_copy.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -29,16 +29,7 @@ std::string copyToTemporary(const std::string& source, const std::string& target
         close(in);
         return {};
     }
-    bool ok = fchmod(out, st.st_mode & 07777) == 0;
-    static constexpr size_t kBlock = 64 * 1024;
-    std::unique_ptr<char[]> buf(new char[kBlock]);
-    while (ok) {
-        const ssize_t n = read(in, buf.get(), kBlock);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        ok = write_all(out, buf.get(), static_cast<size_t>(n));
-    }
+    bool ok = fchmod(out, st.st_mode & 07777) == 0 && copy_descriptor_content(in, out, {}) == 0;
     // The source is deleted afterwards: the copy must be on disk first.
     ok = ok && fsync(out) == 0;
     ok = close(out) == 0 && ok;

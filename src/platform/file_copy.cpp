@@ -20,8 +20,7 @@ int copy_through_buffer(int in, int out, const std::function<bool()>& stop)
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     for (;;) {
         if (stopped(stop)) return ECANCELED;
-        const ssize_t n = ::read(in, buffer.get(), 1 << 20);
-        if (n < 0 && errno == EINTR) continue;
+        const int64_t n = read_some(in, buffer.get(), 1 << 20);
         if (n < 0) return errno;
         if (n == 0) break;
         if (!write_all(out, buffer.get(), static_cast<size_t>(n))) return errno;
