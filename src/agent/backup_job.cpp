@@ -13,6 +13,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
+#include "agent/made_folders.h"
 #include "agent/mysql_tools.h"
 #include "agent/report_purge.h"
 #include "agent/server_connection.h"
@@ -21,7 +22,6 @@
 #include "catalog/settings_texts.h"
 #include "mysqlclient/mysql_client.h"
 #include "platform/data_folder.h"
-#include "platform/empty_folders.h"
 #include "platform/file_names.h"
 #include "platform/text_utils.h"
 
@@ -96,25 +96,6 @@ const TPrivilegeCheck kBackupPrivileges{
     },
 };
 
-// The folders a run made for its items. A run that ends leaving nothing in them
-// (cancelled, killed by a stop signal, failed) takes them back, so a name rule with
-// a folder per run leaves no empty folder behind; a folder that holds anything,
-// this run's backups or another's, stays.
-class TMadeFolders {
-public:
-    TMadeFolders() = default;
-    TMadeFolders(const TMadeFolders&) = delete;
-    TMadeFolders& operator=(const TMadeFolders&) = delete;
-    ~TMadeFolders()
-    {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove_empty_folders(it->first, it->second);
-    }
-    void add(const std::string& folder, const std::string& existed) { made_.emplace_back(folder, existed); }
-
-private:
-    std::vector<std::pair<std::string, std::string>> made_;  // folder, the level above that existed
-};
-
 struct TBackupRun {
     TtblJob& job;
     TJobContext* context;
@@ -142,9 +123,7 @@ bool add_item(TBackupRun& run, const std::string& database, const std::string& t
     item->backup_file = job.backuppath +
                         backup_file_name(rule, job.servername, database, table, job.start_time, job.outputfiletype);
     item->backup_format = job.backup_format;
-    std::string existed;
-    if (!ensure_backup_folder(item->backup_file, run.context, &existed)) return false;
-    if (!existed.empty()) run.made.add(folder_part(item->backup_file), existed);
+    if (!ensure_backup_folder(item->backup_file, run.context, &run.made)) return false;
     job.commands.push_back(std::move(item));
     run.commands.push_back(std::move(command));
     return true;
@@ -281,7 +260,7 @@ void run_items(TBackupRun& run)
 
 }  // namespace
 
-bool ensure_backup_folder(const std::string& file_path, TJobContext* context, std::string* existed)
+bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TMadeFolders* made)
 {
     std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
@@ -291,7 +270,7 @@ bool ensure_backup_folder(const std::string& file_path, TJobContext* context, st
         above = folder_part(above);
     } while (!above.empty() && !path_exists(above));
     if (!create_folder_logged(folder, context)) return false;
-    if (existed) *existed = above;
+    if (made && !above.empty()) made->add(folder, above);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 class TtblJob;
 class TJobContext;
+class TMadeFolders;
 
 // The job status (0 succeeded, 1 partly, 2 failed, 3 cancelled), also kept in the job.
 int run_backup_job(TtblJob& job, TJobContext* context);
@@ -17,7 +18,6 @@ int run_backup_job(TtblJob& job, TJobContext* context);
 bool create_backup_path(const std::string& folder, TJobContext* context);
 bool test_backup_path(const std::string& folder, TJobContext* context);
 
-// Creates the folder of a backup file when it is missing. `existed`, when given,
-// receives the deepest level that was there before when levels were made, so the
-// run can take back what it made; it is left alone otherwise.
-bool ensure_backup_folder(const std::string& file_path, TJobContext* context, std::string* existed = nullptr);
+// Creates the folder of a backup file when it is missing, and tells `made` what it
+// made, so that the run can take it back.
+bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TMadeFolders* made);

@@ -13,6 +13,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
+#include "agent/made_folders.h"
 #include "agent/report_purge.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
@@ -87,7 +88,7 @@ bool run_transfer(TSyncTransfer& t)
 enum class TItemResult { kNotCounted, kSucceeded, kFailed };
 
 TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA& item, TCommandData& data,
-                          const TToolCommand& dump_command, const TToolCommand& target_command)
+                          const TToolCommand& dump_command, const TToolCommand& target_command, TMadeFolders& made)
 {
     // Whichever tool is still running when the item leaves early is ended with it.
     TToolHandle dump = start_dump_tool(dump_command, item.source_version, context, true);
@@ -119,7 +120,7 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA
     TSyncTransfer t{job, context, data, dump.get(), target.get(), item_bytes, item_bytes};
     bool ok;
     try {
-        ok = (!keep || ensure_backup_folder(data.backup_file, context)) && run_transfer(t);
+        ok = (!keep || ensure_backup_folder(data.backup_file, context, &made)) && run_transfer(t);
     } catch (const std::exception& e) {
         write_info_line(context, "Failed to sync database , error=%s", e.what());
         ok = false;
@@ -250,6 +251,7 @@ int run_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan)
     context->job_bytes = 0;
     bool any_succeeded = false, any_failed = false;
     std::unique_ptr<char[]> buffer(new char[TSyncTransfer::kBlockSize + 16]);
+    TMadeFolders made;
     for (size_t i = 0; i < job.sync_items.size() && !context->stop_requested(); ++i) {
         write_info_line(context, "%s", kJobLogDashes);
         const DB_SYNC_DATA& item = *job.sync_items[i];
@@ -266,7 +268,7 @@ int run_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan)
         job.current_item = &data;
         TItemResult result;
         try {
-            result = sync_one_item(job, context, item, data, plan.dump_commands[i], plan.target_commands[i]);
+            result = sync_one_item(job, context, item, data, plan.dump_commands[i], plan.target_commands[i], made);
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             job.current_item = nullptr;

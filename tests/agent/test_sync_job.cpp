@@ -354,4 +354,25 @@ TEST_F(SyncJob, ACancelledCopyIsRecordedAsFailed)
     EXPECT_TRUE(fs::is_empty(backups.path())) << log();
 }
 
+// A rule with a folder per run: a cancelled copy takes back the levels it made, as a
+// cancelled backup does, and leaves one that was there.
+TEST_F(SyncJob, ACancelledCopyTakesBackTheFoldersItMade)
+{
+    fs::create_directories(backups.path() + "/kept");
+    const std::string tdb = target("sync_keepfolders");
+    TtblJob job;
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
+    job.backup_format = TBackupFormat::Plain;
+    job.namerule = "1kept/[datetime]/[database]";
+    context.on_line = [this](const std::string& line) {
+        if (line.find("Name of backup : ") != std::string::npos) context.request_stop();
+    };
+    EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_CANCELED) << log();
+    context.on_line = nullptr;
+    ASSERT_EQ(rows().size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(backups.path())) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>{backups.path() + "/kept"});
+}
+
 }  // namespace
