@@ -25,11 +25,8 @@ std::optional<TBackupFormat> recast_file_kind(const std::string& path, std::stri
     const size_t dot = name.rfind('.');
     extension = dot == std::string::npos ? std::string() : name.substr(dot);
     const std::string lower = lower_text(extension);
-    if (lower == ".7z") return TBackupFormat::SevenZip;
-    if (lower == ".zip") return TBackupFormat::Zip;
-    if (lower == ".bak") return TBackupFormat::Set;
-    if (lower == ".sql") return TBackupFormat::Plain;
-    if (lower == ".gz") return TBackupFormat::Gzip;
+    for (const auto& [known, format] : kBackupExtensions)
+        if (lower == known) return format;
     return std::nullopt;
 }
 

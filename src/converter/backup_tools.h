@@ -8,8 +8,9 @@
 
 #include "backupset/backup_format.h"
 
-// The source's output form by the lower-cased extension (".bak", ".sql", ".gz",
-// ".7z", ".zip"); nothing for any other. `extension` gets the extension as written.
+// The source's output form by its last extension, lower-cased, as
+// kBackupExtensions lists them; nothing for any other. `extension` gets the
+// extension as written.
 std::optional<TBackupFormat> recast_file_kind(const std::string& path, std::string& extension);
 
 // The job-log lines of "Test Backup": the file read as a TAR archive, one block of

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "support/button_keys.h"
 #include "support/window_fixture.h"
@@ -63,6 +64,54 @@ TEST(ButtonReturnKeys, InADialogTheFocusedButtonWinsOverTheDefault)
         EXPECT_EQ(pressed.take(), QStringList{"btncancel"}) << key.name;
         ASSERT_TRUE(press_key_on(edit, key));
         EXPECT_EQ(pressed.take(), QStringList{"btnok"}) << key.name;
+    }
+}
+
+// Holding Return on "Delete" must not press the button of the box it opens, nor
+// open box after box, nor fall through to the window's default.
+TEST(ButtonReturnKeys, AHeldKeyPressesTheFocusedButtonOnceAndItsRepeatsPressNothing)
+{
+    window_app();
+    for (const ReturnKey& key : return_keys()) {
+        SCOPED_TRACE(key.name);
+        QDialog window;
+        auto* ok = new QPushButton("OK", &window);
+        ok->setObjectName("btnok");
+        ok->setDefault(true);
+        auto* remove = new QPushButton("Delete", &window);
+        remove->setObjectName("btndelete");
+        remove->setAutoDefault(false);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(ok);
+        layout->addWidget(remove);
+        QDialog box(&window);
+        auto* yes = new QPushButton("Yes", &box);
+        yes->setObjectName("btnyes");
+        yes->setDefault(true);
+        QObject::connect(yes, &QPushButton::clicked, &box, &QDialog::accept);
+        yes->setFocus();  // as a message box gives its default button
+        int opened = 0;
+        bool open_after_repeats = false;
+        QObject::connect(remove, &QPushButton::clicked, [&] {
+            ++opened;
+            QTimer::singleShot(0, &box, [&] {
+                if (opened == 1) {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == yes; }));
+                    for (int i = 0; i < 3; ++i) send_repeated_key(yes, key.key, key.modifiers);
+                    open_after_repeats = box.isVisible();
+                }
+                box.reject();
+            });
+            box.exec();
+        });
+        PressedButtons pressed(&window);
+
+        ASSERT_TRUE(press_key_on(remove, key));
+        EXPECT_EQ(pressed.take().join(",").toStdString(), "btndelete");
+        EXPECT_TRUE(open_after_repeats) << "the repeats pressed the box's button";
+        for (int i = 0; i < 3; ++i) send_repeated_key(remove, key.key, key.modifiers);
+        EXPECT_EQ(pressed.take().join(",").toStdString(), "");
+        EXPECT_EQ(opened, 1);
     }
 }
 

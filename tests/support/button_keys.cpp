@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,6 +71,12 @@ bool press_key_on(QWidget* control, const ReturnKey& key)
     }
     QTest::keyClick(focused, key.key, key.modifiers);
     return true;
+}
+
+void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+    QApplication::sendEvent(widget, &repeat);
 }
 
 QString button_id(const QPushButton* button)

@@ -28,6 +28,9 @@ const std::vector<ReturnKey>& return_keys();
 // False (with a failure) when the control could not take the focus.
 bool press_key_on(QWidget* control, const ReturnKey& key);
 
+// One more press of a held key, as the keyboard repeats it while the key is down.
+void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // A push button's object name, or its caption without "&" when it has none.
 QString button_id(const QPushButton* button);
 

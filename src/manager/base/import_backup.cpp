@@ -1,5 +1,6 @@
 #include "manager/base/import_backup.h"
 
+#include "backupset/backup_format.h"
 #include "manager/base/manager_helpers.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/server_tree_reader.h"
@@ -111,13 +112,8 @@ int ParseBackupFileName(TBackupInfo& info)
 
 std::optional<TBackupFormat> BackupKindFromExtension(const std::string& file_name)
 {
-    static const std::pair<const char*, TBackupFormat> kinds[] = {{".bak", TBackupFormat::Set},
-                                                                  {".7z", TBackupFormat::SevenZip},
-                                                                  {".zip", TBackupFormat::Zip},
-                                                                  {".gz", TBackupFormat::Gzip},
-                                                                  {".sql", TBackupFormat::Plain}};
     const std::string name = lower(file_name);
-    for (const auto& [extension, kind] : kinds)
+    for (const auto& [extension, kind] : kBackupExtensions)
         if (name.find(extension) != std::string::npos) return kind;
     return std::nullopt;
 }

@@ -38,8 +38,8 @@ std::vector<std::string> bracket_groups(const std::string& name);
 // Fills server, database, table, level, kind and message from the file name;
 // returns the name check result (also stored).
 int ParseBackupFileName(TBackupInfo& info);
-// The form of the first of ".bak", ".7z", ".zip", ".gz", ".sql" found anywhere in
-// the lower-case name; nothing for none.
+// The form of the first of kBackupExtensions found anywhere in the lower-case
+// name; nothing for none.
 std::optional<TBackupFormat> BackupKindFromExtension(const std::string& file_name);
 
 // The forms the correction dialog lists, in its order, and the caption of each.

@@ -4,11 +4,15 @@
 #include "manager/base/tdm.h"
 #include "platform/text_utils.h"
 
+TBackupFormat offered_backup_format(TBackupFormat stored)
+{
+    return stored == TBackupFormat::Set ? TBackupFormat::SevenZip : stored;
+}
+
 void load_job_backup_path(const TSqliteQuery& row, TJobBackupPath& path)
 {
     path.backuppath = Tdm::field_as_string(row, "backuppath");
-    const TBackupFormat format = backup_format_from_code(Tdm::field_as_int(row, "backup_format"));
-    path.backup_format = format == TBackupFormat::Set ? TBackupFormat::SevenZip : format;
+    path.backup_format = offered_backup_format(backup_format_from_code(Tdm::field_as_int(row, "backup_format")));
 }
 
 std::optional<std::string> check_job_backup_path(const TJobBackupPath& path)

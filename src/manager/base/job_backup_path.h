@@ -16,8 +16,11 @@ struct TJobBackupPath {
     TBackupFormat backup_format = TBackupFormat::SevenZip;
 };
 
-// The backup set is offered no more, and a code of no form reads as 7-Zip: such a
-// job shows, and is saved, as 7-Zip.
+// The form the editors show, and save, for a stored one: the backup set is
+// offered no more and reads as 7-Zip.
+TBackupFormat offered_backup_format(TBackupFormat stored);
+
+// A code of no form reads as 7-Zip too (offered_backup_format).
 void load_job_backup_path(const TSqliteQuery& row, TJobBackupPath& path);
 // "Please specify backup path." for a folder of blanks only.
 std::optional<std::string> check_job_backup_path(const TJobBackupPath& path);

@@ -122,11 +122,7 @@ bool load_job_rows(TJobType jobtype, const std::vector<TJobColumn>& columns, std
     return true;
 }
 
-std::optional<std::string> delete_job(int32_t id)
-{
-    if (dm->exec_sql("delete from tbljob where id=?", {id})) return std::nullopt;
-    return std::string(mtext::kDeleteJobFailed) + "delete from tbljob where id=" + std::to_string(id);
-}
+std::optional<std::string> delete_job(int32_t id) { return dm->delete_row("tbljob", id, mtext::kDeleteJobFailed); }
 
 void TJobListSort::ColumnClick(int column)
 {

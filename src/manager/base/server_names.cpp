@@ -26,13 +26,12 @@ bool load_server_rows(std::vector<TServerListRow>& rows)
 
 std::optional<int64_t> count_servers()
 {
-    auto q = dm ? dm->open_query("select count(*) as rc from tblserver") : nullptr;
+    auto q = dm->open_query("select count(*) as rc from tblserver");
     if (!q) return std::nullopt;
     return Tdm::field_as_int(*q, "rc");
 }
 
 std::optional<std::string> delete_server(int32_t id)
 {
-    if (dm->exec_sql("delete from tblserver where id=?", {id})) return std::nullopt;
-    return std::string(mtext::kServerDeleteFailed) + "delete from tblserver where id=" + std::to_string(id);
+    return dm->delete_row("tblserver", id, mtext::kServerDeleteFailed);
 }

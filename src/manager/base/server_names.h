@@ -19,7 +19,8 @@ struct TServerListRow {
 // In name order; false (after the catalogue module has shown why) when the query failed.
 bool load_server_rows(std::vector<TServerListRow>& rows);
 
-// How many servers are configured; nothing when the catalogue is not open or the query failed.
+// How many servers are configured; nothing (after the catalogue module has shown
+// why) when the query failed.
 std::optional<int64_t> count_servers();
 
 // Nothing when deleted; otherwise the message to show.

@@ -50,6 +50,13 @@ bool Tdm::exec_sql(const std::string& sql, const SqlValues& values)
     return execute_catalog(conn, sql, values, report_catalog_error);
 }
 
+std::optional<std::string> Tdm::delete_row(const std::string& table, int32_t id, const std::string& failure)
+{
+    const std::string statement = "delete from " + table + " where id=";
+    if (exec_sql(statement + "?", {id})) return std::nullopt;
+    return failure + statement + std::to_string(id);
+}
+
 int Tdm::field_as_int(const TSqliteQuery& query, const std::string& name)
 {
     return query.FieldByName(name).AsInteger();

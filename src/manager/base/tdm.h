@@ -12,7 +12,9 @@
 // Values from outside always travel as bound "?" values, never inside the text.
 #include "platform/sqlite_db.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Tdm {
@@ -37,6 +39,9 @@ public:
     // False (and one reported error) when the statement fails; false without a
     // word for an empty text.
     bool exec_sql(const std::string& sql, const SqlValues& values = {});
+    // Deletes the row `id` of `table`. Nothing when deleted; otherwise `failure`
+    // followed by the statement with the id in it, for the user.
+    std::optional<std::string> delete_row(const std::string& table, int32_t id, const std::string& failure);
     // Of the last successful exec_sql: rows it changed, and the id an insert made.
     int Changes() const { return conn.Changes(); }
     int64_t LastInsertId() const { return conn.LastInsertId(); }

@@ -130,8 +130,7 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     form.usefilter = !selection_->TreeMode();
     form.filters = selection_->Filters();
     form.databases = databases_->SaveDatabaseSelection();
-    std::string error;
-    if (!databases_->ValidateDatabaseSelection(error)) form.selection_error = error;
+    form.selection_error = databases_->ValidateDatabaseSelection();
     form.backuppath = path_->Path();
     form.contenttype = cmbbackuptype_->currentIndex();
     form.defcharset = cmbcharset_->currentText().toStdString();
@@ -139,6 +138,7 @@ TBackupJobForm Tfbackupedit::ReadForm() const
     form.backup_format = formats_->Format();
     form.tablelevel = ckbtablelevel_->isChecked();
     std::string options;
+    std::string error;
     if (options_->SaveBackupOptions(options, error))
         form.backupoptions = options;
     else

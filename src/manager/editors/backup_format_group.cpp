@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <vector>
 
+#include "manager/base/job_backup_path.h"
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
 
@@ -45,22 +46,23 @@ TBackupFormatGroup::TBackupFormatGroup(TLayout layout, QWidget* parent) : QGroup
     rb7z_->setChecked(true);
 }
 
+QRadioButton* TBackupFormatGroup::Button(TBackupFormat format) const
+{
+    switch (format) {
+    case TBackupFormat::Set: return rbbackupformat1_;
+    case TBackupFormat::Plain: return rbbackupformat2_;
+    case TBackupFormat::Gzip: return rbbackupformat3_;
+    case TBackupFormat::SevenZip: return rb7z_;
+    case TBackupFormat::Zip: return rbzip_;
+    }
+    unknown_backup_format(format);
+}
+
 TBackupFormat TBackupFormatGroup::Format() const
 {
-    if (rbbackupformat2_->isChecked()) return TBackupFormat::Plain;
-    if (rbbackupformat3_->isChecked()) return TBackupFormat::Gzip;
-    if (rbzip_->isChecked()) return TBackupFormat::Zip;
+    for (TBackupFormat format : {TBackupFormat::Plain, TBackupFormat::Gzip, TBackupFormat::Zip})
+        if (Button(format)->isChecked()) return format;
     return TBackupFormat::SevenZip;
 }
 
-void TBackupFormatGroup::SetFormat(TBackupFormat format)
-{
-    switch (format) {
-    case TBackupFormat::Plain: return rbbackupformat2_->setChecked(true);
-    case TBackupFormat::Gzip: return rbbackupformat3_->setChecked(true);
-    case TBackupFormat::Zip: return rbzip_->setChecked(true);
-    case TBackupFormat::Set:
-    case TBackupFormat::SevenZip: return rb7z_->setChecked(true);
-    }
-    rb7z_->setChecked(true);
-}
+void TBackupFormatGroup::SetFormat(TBackupFormat format) { Button(offered_backup_format(format))->setChecked(true); }

@@ -27,6 +27,8 @@ public:
     void SetFormat(TBackupFormat format);
 
 private:
+    QRadioButton* Button(TBackupFormat format) const;
+
     QRadioButton* rbbackupformat1_ = nullptr;
     QRadioButton* rbbackupformat2_ = nullptr;
     QRadioButton* rbbackupformat3_ = nullptr;

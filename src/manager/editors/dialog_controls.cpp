@@ -73,6 +73,7 @@ QTabWidget* make_page_control(const char* name)
 QWidget* make_scrolling_page(QWidget* page)
 {
     auto* scroller = new QScrollArea;
+    scroller->setObjectName(page->objectName() + "scroll");
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setWidgetResizable(true);

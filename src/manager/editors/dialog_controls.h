@@ -43,6 +43,7 @@ void set_memo_text(QPlainTextEdit* memo, const std::string& text);
 QTabWidget* make_page_control(const char* name);
 // A page that scrolls when the dialog is smaller than the page, so that the
 // dialog fits a small screen. It takes no focus: the tab order is the page's.
+// It is named after the page, with "scroll" after the page's name.
 QWidget* make_scrolling_page(QWidget* page);
 // Gives the window its first size: `wanted`, but no larger than the screen's
 // free area leaves room for the window manager's frame, so that the whole

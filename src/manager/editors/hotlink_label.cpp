@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <utility>
 
+#include "platform/qt/button_return_keys.h"
+
 THotlinkLabel::THotlinkLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent), normal_color_(palette().color(foregroundRole()))
 {
@@ -55,10 +57,10 @@ void THotlinkLabel::focusOutEvent(QFocusEvent* event)
 
 void THotlinkLabel::keyPressEvent(QKeyEvent* event)
 {
-    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-    if (press && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+    const TPressKey key = press_key(event, true);
+    if (key != TPressKey::None) {
         event->accept();
-        emit clicked();
+        if (key == TPressKey::Press) emit clicked();
         return;
     }
     QLabel::keyPressEvent(event);

@@ -1,7 +1,8 @@
 #pragma once
 // A label that acts as a command link: it takes the hot colour and an underline
 // while the mouse is over it or while it has the focus, and reports clicks, also
-// of Return, Enter and Space when Tab reached it. A disabled label keeps its look.
+// of Return, Enter and Space when Tab reached it (a held key clicks once). A
+// disabled label keeps its look.
 #include <QColor>
 #include <QLabel>
 

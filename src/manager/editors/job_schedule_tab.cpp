@@ -34,9 +34,5 @@ void TJobScheduleTab::ReadSection(TJobSchedule& schedule) const
 {
     schedule.use_schedule = ckbuseschedule_->isChecked();
     schedule.schedule = scheduler_->SaveSchedule();
-    std::string error;
-    if (scheduler_->ValidateSchedule(error))
-        schedule.schedule_error.reset();
-    else
-        schedule.schedule_error = error;
+    schedule.schedule_error = scheduler_->ValidateSchedule();
 }

@@ -24,7 +24,6 @@ public:
     QStackedWidget* Area() const { return area_; }
     // The row of the two buttons, for the editor to place below the area.
     QHBoxLayout* TakeButtonRow();
-    QRadioButton* TreeButton() const { return rbtree_; }
 
     bool TreeMode() const;
     void SetTreeMode(bool tree);

@@ -57,8 +57,8 @@ Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
 
 void Tfsyncedit::SetUpEditor()
 {
-    sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_,
-                            selection_->TreeButton(), this);
+    sync_ = new TWidgetSync(tv_, cmbsource_, cmbtarget_, edtdb_, ckboverwrite_, btnreset_, cmbselection_, selection_,
+                            this);
     UpdateTargetDbControls();
 }
 

@@ -27,9 +27,9 @@
 
 namespace {
 
-QWidget* page(QLayout* layout)
+QWidget* page(QLayout* layout, const char* name)
 {
-    auto* widget = new QWidget;
+    auto* widget = named(new QWidget, name);
     widget->setLayout(layout);
     return widget;
 }
@@ -43,7 +43,7 @@ QWidget* Tfsyncedit::BuildGeneralTab()
     auto* form = new QFormLayout;
     form->addRow(mtext::kJobNameLabel, edtjobname_);
     form->addRow(mtext::kDescriptionLabel, edtdesc_);
-    return page(form);
+    return page(form, "tsgeneral");
 }
 
 QWidget* Tfsyncedit::BuildSourceTab()
@@ -95,7 +95,7 @@ QWidget* Tfsyncedit::BuildSourceTab()
     // The node's own name beside its target name.
     connect(tv_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { lbdbname_->setText(node && node->parent() ? node->text(0) : QString()); });
-    return page(layout);
+    return page(layout, "tssource");
 }
 
 QWidget* Tfsyncedit::BuildSyncSettingsTab()
@@ -116,7 +116,7 @@ QWidget* Tfsyncedit::BuildSyncSettingsTab()
     form->addRow(mtext::kSyncContentLabel, cmbbackuptype_);
     form->addRow(mtext::kCharsetLabel, cmbcharset_);
     form->addRow(modes);
-    return page(form);
+    return page(form, "tssyncsettings");
 }
 
 QWidget* Tfsyncedit::BuildBackupTab()
@@ -132,7 +132,7 @@ QWidget* Tfsyncedit::BuildBackupTab()
     layout->addWidget(formats_);
     layout->addWidget(namerule_);
     layout->addStretch();
-    return page(layout);
+    return page(layout, "tsbackup");
 }
 
 QWidget* Tfsyncedit::BuildOptionsTab()
@@ -144,5 +144,5 @@ QWidget* Tfsyncedit::BuildOptionsTab()
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scoptions);
-    return page(layout);
+    return page(layout, "tsoptions");
 }

@@ -188,12 +188,10 @@ TServerTree TWidgetMySQLDB::CheckedTree() const
     return tree;
 }
 
-bool TWidgetMySQLDB::ValidateDatabaseSelection(std::string& error) const
+std::optional<std::string> TWidgetMySQLDB::ValidateDatabaseSelection() const
 {
-    if (!server_shown_) return true;
-    const std::optional<std::string> failure = validate_database_selection(CheckedTree());
-    if (failure) error = *failure;
-    return !failure;
+    if (!server_shown_) return std::nullopt;
+    return validate_database_selection(CheckedTree());
 }
 
 std::string TWidgetMySQLDB::SaveDatabaseSelection() const

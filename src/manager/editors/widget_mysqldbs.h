@@ -35,7 +35,9 @@ public:
     // has started and LoadFinished tells when it is done.
     bool LoadServerDatabases(const std::string& servername);
     void LoadDatabaseSelection(const std::string& text);
-    bool ValidateDatabaseSelection(std::string& error) const;
+    // Nothing when the selection is valid or no server is shown; otherwise what is
+    // wrong (validate_database_selection).
+    std::optional<std::string> ValidateDatabaseSelection() const;
     std::string SaveDatabaseSelection() const;
 
     bool Busy() const { return busy_; }

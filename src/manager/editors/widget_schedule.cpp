@@ -228,9 +228,4 @@ bool TWidgetScheduler::LoadSchedule(const std::string& text)
 
 std::string TWidgetScheduler::SaveSchedule() const { return save_schedule(ReadForm()); }
 
-bool TWidgetScheduler::ValidateSchedule(std::string& error) const
-{
-    const std::optional<std::string> failure = validate_schedule(ReadForm());
-    if (failure) error = *failure;
-    return !failure;
-}
+std::optional<std::string> TWidgetScheduler::ValidateSchedule() const { return validate_schedule(ReadForm()); }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "manager/base/schedule_form.h"
@@ -30,7 +31,8 @@ public:
     // refuse to save over it. A date that does not convert is shown and kept.
     bool LoadSchedule(const std::string& text);
     std::string SaveSchedule() const;
-    bool ValidateSchedule(std::string& error) const;
+    // Nothing when the schedule is valid; otherwise what is wrong (validate_schedule).
+    std::optional<std::string> ValidateSchedule() const;
     int32_t GetScheduleType() const;
     void SetScheduleType(int32_t code);
 

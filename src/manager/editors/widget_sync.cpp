@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 
 #include "manager/base/manager_texts.h"
 #include "manager/base/server_names.h"
 #include "manager/editors/check_tree_view.h"
+#include "manager/editors/selection_area.h"
 #include "manager/editors/server_tree_loader.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -43,8 +43,8 @@ std::vector<std::string> item_texts(const QComboBox* combo)
 }  // namespace
 
 TWidgetSync::TWidgetSync(TCheckTreeView* tv, QComboBox* cmbsource, QComboBox* cmbtarget, QLineEdit* edtdb,
-                         QCheckBox* ckboverwrite, QPushButton* btnreset, QComboBox* cmbselection, QRadioButton* rbtree,
-                         QObject* parent)
+                         QCheckBox* ckboverwrite, QPushButton* btnreset, QComboBox* cmbselection,
+                         const TSelectionArea* selection, QObject* parent)
     : QObject(parent),
       tv_(tv),
       cmbsource_(cmbsource),
@@ -53,7 +53,7 @@ TWidgetSync::TWidgetSync(TCheckTreeView* tv, QComboBox* cmbsource, QComboBox* cm
       ckboverwrite_(ckboverwrite),
       btnreset_(btnreset),
       cmbselection_(cmbselection),
-      rbtree_(rbtree)
+      selection_(selection)
 {
     setObjectName("widgetsync");
     connect(cmbsource_, &QComboBox::activated, this, &TWidgetSync::SourceServerCloseUp);
@@ -313,7 +313,7 @@ TSyncChoice TWidgetSync::Choice()
     StoreNodeEdits(tv_->currentItem());
     TSyncChoice choice;
     choice.include = cmbselection_->currentIndex() == 0;
-    choice.tree_mode = rbtree_->isChecked();
+    choice.tree_mode = selection_->TreeMode();
     choice.source = chosen_item(cmbsource_);
     choice.target = chosen_item(cmbtarget_);
     if (kept_) {

@@ -20,9 +20,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTreeWidgetItem;
 class TCheckTreeView;
+class TSelectionArea;
 class TServerTreeLoader;
 
 class TWidgetSync : public QObject {
@@ -30,8 +30,8 @@ class TWidgetSync : public QObject {
 
 public:
     TWidgetSync(TCheckTreeView* tv, QComboBox* cmbsource, QComboBox* cmbtarget, QLineEdit* edtdb,
-                QCheckBox* ckboverwrite, QPushButton* btnreset, QComboBox* cmbselection, QRadioButton* rbtree,
-                QObject* parent);
+                QCheckBox* ckboverwrite, QPushButton* btnreset, QComboBox* cmbselection,
+                const TSelectionArea* selection, QObject* parent);
     ~TWidgetSync() override;
 
     void LoadServerNames();
@@ -82,7 +82,7 @@ private:
     QCheckBox* ckboverwrite_;
     QPushButton* btnreset_;
     QComboBox* cmbselection_;
-    QRadioButton* rbtree_;
+    const TSelectionArea* selection_;
 
     TSyncTree tree_;
     bool server_shown_ = false;           // the view holds a server, not a message node

@@ -211,9 +211,10 @@ void Tfmain::keyPressEvent(QKeyEvent* event)
     // Return and Enter press the focused link or button, as Space does: Qt presses
     // a button on Return only as a dialog's default, and the key comes up here
     // from any tool button or check box that left it alone.
-    const bool press = is_return_key(event);
+    const TPressKey key = press_key(event);
     auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-    if (press && button && button->isEnabled() && isAncestorOf(button)) {
+    if (key != TPressKey::None && button && button->isEnabled() && isAncestorOf(button)) {
+        if (key == TPressKey::Repeat) return;
         auto* tool = qobject_cast<QToolButton*>(button);
         if (tool && tool->menu())
             tool->showMenu();

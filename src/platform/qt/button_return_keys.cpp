@@ -4,18 +4,22 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-bool is_return_key(const QKeyEvent* event)
+TPressKey press_key(const QKeyEvent* event, bool with_space)
 {
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    const bool pressing = key == Qt::Key_Return || key == Qt::Key_Enter || (with_space && key == Qt::Key_Space);
+    if (!pressing || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return TPressKey::None;
+    return event->isAutoRepeat() ? TPressKey::Repeat : TPressKey::Press;
 }
 
 bool TButtonReturnKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress) return false;
     auto* button = qobject_cast<QPushButton*>(watched);
-    if (!button || !button->isEnabled() || !is_return_key(static_cast<QKeyEvent*>(event))) return false;
-    button->click();
+    if (!button || !button->isEnabled()) return false;
+    const TPressKey key = press_key(static_cast<QKeyEvent*>(event));
+    if (key == TPressKey::None) return false;
+    if (key == TPressKey::Press) button->click();
     return true;
 }
 

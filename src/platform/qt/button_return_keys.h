@@ -16,8 +16,14 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Return, or Enter on the main keys or the keypad, with no other modifier.
-bool is_return_key(const QKeyEvent* event);
+// What a key does to a focused button or link. A held key presses once: its
+// repeats are swallowed, so that they press neither the box the first press
+// opened nor the window's default.
+enum class TPressKey { None, Press, Repeat };
+
+// Return, or Enter on the main keys or the keypad (and Space when `with_space`),
+// with no other modifier.
+TPressKey press_key(const QKeyEvent* event, bool with_space = false);
 
 // Installs one filter owned by the application.
 void install_button_return_keys(QApplication& app);

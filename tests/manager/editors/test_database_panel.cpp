@@ -99,8 +99,7 @@ TEST_F(DatabasePanelTest, ShowsTheServersDatabasesAndTables)
 {
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "No server is selected.");
     EXPECT_EQ(StateIndex(tree->topLevelItem(0)), -1);
-    std::string error;
-    EXPECT_TRUE(panel->ValidateDatabaseSelection(error));
+    EXPECT_EQ(panel->ValidateDatabaseSelection(), std::nullopt);
 
     load();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -126,8 +125,7 @@ TEST_F(DatabasePanelTest, ShowsTheServersDatabasesAndTables)
     EXPECT_EQ(child<QLabel>(panel, "plheader")->text(), "Please select");
     EXPECT_EQ(dialogs.count(), 0u);
 
-    EXPECT_FALSE(panel->ValidateDatabaseSelection(error));
-    EXPECT_EQ(error, "No database is selected!");
+    EXPECT_EQ(panel->ValidateDatabaseSelection(), "No database is selected!");
     EXPECT_EQ(panel->SaveDatabaseSelection(), "");
 }
 
@@ -147,8 +145,7 @@ TEST_F(DatabasePanelTest, AppliesASavedSelectionInTheServersCase)
     EXPECT_EQ(StateIndex(tree->topLevelItem(0)), csPartlyChecked);
     EXPECT_EQ(child<QLabel>(panel, "plheader")->text(), "Please Select");
     EXPECT_EQ(panel->SaveDatabaseSelection(), first + "\r\n" + second + "[x,z]\r\nshop[sales]\r\n");
-    std::string error;
-    EXPECT_TRUE(panel->ValidateDatabaseSelection(error));
+    EXPECT_EQ(panel->ValidateDatabaseSelection(), std::nullopt);
 }
 
 TEST_F(DatabasePanelTest, ReportsWhatTheServerLacksAndDropsIt)
@@ -212,8 +209,7 @@ TEST_F(DatabasePanelTest, ASilentServerFailsWithinTenSecondsWhileTheWindowWorks)
     EXPECT_EQ(dialogs.last_text().rfind("Failed to connect to mysql server , error=MySQL error: ", 0), 0u)
         << dialogs.last_text();
     // The stored selection is neither applied nor lost.
-    std::string error;
-    EXPECT_TRUE(panel->ValidateDatabaseSelection(error));
+    EXPECT_EQ(panel->ValidateDatabaseSelection(), std::nullopt);
     EXPECT_EQ(panel->SaveDatabaseSelection(), "shop\r\n");
 
     QTest::qWait(1000);  // the closed panel's reading has ended by now as well

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
@@ -93,6 +94,23 @@ TEST_F(EditorsFitTest, EveryEditorOpensWholeOnTheScreen)
             QApplication::processEvents();
             expect_whole(*editor, pages ? pages->tabText(i) : QString(e.name));
             save_shot(*editor, e.name, i);
+        }
+    }
+}
+
+// The user scrolls these pages, so tests and assistive tools must find them.
+TEST_F(EditorsFitTest, EveryScrollingPageIsNamedAfterItsPage)
+{
+    for (const Editor& e : editors()) {
+        auto editor = e.open();
+        const auto* pages = editor->findChild<const QTabWidget*>("pc");
+        for (int i = 0; pages && i < pages->count(); ++i) {
+            SCOPED_TRACE(std::string(e.name) + ", " + pages->tabText(i).toStdString());
+            const auto* scroller = qobject_cast<const QScrollArea*>(pages->widget(i));
+            ASSERT_NE(scroller, nullptr);
+            const QString page = scroller->widget()->objectName();
+            EXPECT_FALSE(page.isEmpty());
+            EXPECT_EQ(scroller->objectName().toStdString(), (page + "scroll").toStdString());
         }
     }
 }

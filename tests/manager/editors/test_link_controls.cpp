@@ -2,12 +2,17 @@
 // they paint.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <utility>
 
 #include "manager/editors/hotlink_label.h"
 #include "manager/editors/image_button.h"
+#include "support/button_keys.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -97,6 +102,27 @@ TEST_F(LinkControls, LabelIsReachedByTabAndPressedByReturnEnterAndSpace)
     EXPECT_NE(QApplication::focusWidget(), label);
     EXPECT_EQ(label->FontColor(), normal);
     EXPECT_FALSE(label->font().underline());
+}
+
+TEST_F(LinkControls, AHeldKeyPressesTheLabelOnceAndNeverTheDialogsDefault)
+{
+    QDialog dialog;
+    auto* label = new THotlinkLabel("Add Backup", &dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setObjectName("btnok");
+    ok->setDefault(true);
+    auto* layout = new QHBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(ok);
+    int clicks = 0;
+    QObject::connect(label, &THotlinkLabel::clicked, [&] { ++clicks; });
+    halvora::test::PressedButtons pressed(&dialog);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        ASSERT_TRUE(halvora::test::press_key_on(label, {key, Qt::NoModifier, "key"}));
+        for (int i = 0; i < 3; ++i) halvora::test::send_repeated_key(label, key);
+        EXPECT_EQ(std::exchange(clicks, 0), 1) << key;
+        EXPECT_EQ(pressed.take().join(",").toStdString(), "") << key;
+    }
 }
 
 class ImageButton : public LinkControls {

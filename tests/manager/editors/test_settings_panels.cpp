@@ -163,16 +163,12 @@ TEST_F(SettingsPanelTest, ScheduleFromTheControls)
 
     auto* type = child<QComboBox>(panel, "cmbtype");
     type->setCurrentIndex(kItemMonthly);
-    std::string error;
-    EXPECT_FALSE(panel->ValidateSchedule(error));
-    EXPECT_EQ(error, "Please select a month.");
+    EXPECT_EQ(panel->ValidateSchedule(), "Please select a month.");
     click(child<QCheckBox>(panel, "ckbjan"));
-    EXPECT_FALSE(panel->ValidateSchedule(error));
-    EXPECT_EQ(error, "Please select a month day.");
+    EXPECT_EQ(panel->ValidateSchedule(), "Please select a month day.");
     child<QListWidget>(panel, "lstmonthdays")->item(31)->setCheckState(Qt::Checked);
     EXPECT_EQ(child<QListWidget>(panel, "lstmonthdays")->item(31)->text(), "The last day");
-    error.clear();
-    EXPECT_TRUE(panel->ValidateSchedule(error)) << error;
+    EXPECT_EQ(panel->ValidateSchedule(), std::nullopt);
     xml = panel->SaveSchedule();
     EXPECT_EQ(element(xml, "type"), "4");
     EXPECT_EQ(element(xml, "months"), ",1,");
@@ -181,12 +177,10 @@ TEST_F(SettingsPanelTest, ScheduleFromTheControls)
     click(child<QCheckBox>(panel, "ckbrepeat"));
     EXPECT_TRUE(child<QGroupBox>(panel, "grprepeat")->isEnabled());
     retype(child<QLineEdit>(panel, "edtevery"), "1o");
-    EXPECT_FALSE(panel->ValidateSchedule(error));
-    EXPECT_EQ(error, "Please input a valid minute number for repeat schedule. ");
+    EXPECT_EQ(panel->ValidateSchedule(), "Please input a valid minute number for repeat schedule. ");
     click(child<QCheckBox>(panel, "ckbrepeat"));
     // Hidden, but the service would not read it: refused all the same.
-    EXPECT_FALSE(panel->ValidateSchedule(error));
-    EXPECT_EQ(error, "Failed to PraseSchedule schedule , error='1o' is not a valid integer value");
+    EXPECT_EQ(panel->ValidateSchedule(), "Failed to PraseSchedule schedule , error='1o' is not a valid integer value");
     EXPECT_EQ(element(panel->SaveSchedule(), "every"), "1o");
     EXPECT_EQ(dialogs.count(), 0u);
 }

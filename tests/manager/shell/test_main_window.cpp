@@ -25,6 +25,7 @@
 #include "manager/shell/import_page.h"
 #include "manager/shell/manager_pages.h"
 #include "platform/ini_file.h"
+#include "support/button_keys.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -439,6 +440,20 @@ TEST_F(MainWindowTest, TheKeyboardReachesAndPressesTheMenuTheRibbonTheNavigation
         menu_button->setFocus();
         QTest::keyClick(menu_button, key);
         EXPECT_EQ(popped, child<QMenu>(&window, "pmm")) << (key == Qt::Key_Return ? "Return" : "Space");
+    }
+}
+
+TEST_F(MainWindowTest, AHeldReturnPressesTheFocusedButtonOnce)
+{
+    register_manager_pages();
+    ASSERT_TRUE(dm->exec_sql("insert into tblserver (servername) values ('db01')"));
+    Tfmain window;
+    auto* edit = child<QToolButton>(&window, "sb1");
+    for (const ReturnKey& key : return_keys()) {
+        ASSERT_TRUE(press_key_on(edit, key));
+        for (int i = 0; i < 3; ++i) send_repeated_key(edit, key.key, key.modifiers);
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Please select a job."}) << key.name;
+        dialogs.clear();
     }
 }
 
