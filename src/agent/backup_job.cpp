@@ -123,7 +123,7 @@ bool add_item(TBackupRun& run, const std::string& database, const std::string& t
     item->backup_file = job.backuppath +
                         backup_file_name(rule, job.servername, database, table, job.start_time, job.outputfiletype);
     item->backup_format = job.backup_format;
-    if (!ensure_backup_folder(item->backup_file, run.context, &run.made)) return false;
+    if (!ensure_backup_folder(item->backup_file, run.context, run.made)) return false;
     job.commands.push_back(std::move(item));
     run.commands.push_back(std::move(command));
     return true;
@@ -260,7 +260,7 @@ void run_items(TBackupRun& run)
 
 }  // namespace
 
-bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TMadeFolders* made)
+bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TMadeFolders& made)
 {
     std::string folder = folder_part(file_path);
     if (folder.empty() || path_exists(folder)) return true;
@@ -270,7 +270,7 @@ bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TM
         above = folder_part(above);
     } while (!above.empty() && !path_exists(above));
     if (!create_folder_logged(folder, context)) return false;
-    if (made && !above.empty()) made->add(folder, above);
+    if (!above.empty()) made.add(folder, above);
     return true;
 }
 

@@ -20,4 +20,4 @@ bool test_backup_path(const std::string& folder, TJobContext* context);
 
 // Creates the folder of a backup file when it is missing, and tells `made` what it
 // made, so that the run can take it back.
-bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TMadeFolders* made);
+bool ensure_backup_folder(const std::string& file_path, TJobContext* context, TMadeFolders& made);

@@ -120,7 +120,7 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA
     TSyncTransfer t{job, context, data, dump.get(), target.get(), item_bytes, item_bytes};
     bool ok;
     try {
-        ok = (!keep || ensure_backup_folder(data.backup_file, context, &made)) && run_transfer(t);
+        ok = (!keep || ensure_backup_folder(data.backup_file, context, made)) && run_transfer(t);
     } catch (const std::exception& e) {
         write_info_line(context, "Failed to sync database , error=%s", e.what());
         ok = false;

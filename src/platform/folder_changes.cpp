@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include "platform/fd_io.h"
 

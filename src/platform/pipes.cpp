@@ -71,7 +71,7 @@ std::optional<std::string> peek_pipe(int fd, size_t max)
     std::string text;
     if (n > 0) {
         text.resize(static_cast<size_t>(n));
-        const ssize_t got = ::read(copy.read_end, text.data(), text.size());
+        const int64_t got = read_some(copy.read_end, text.data(), text.size());
         text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     }
     return text;
