@@ -99,10 +99,11 @@ TEST_F(EditorsFitTest, EveryEditorOpensWholeOnTheScreen)
 }
 
 // The user scrolls these pages, so tests and assistive tools must find them.
-TEST_F(EditorsFitTest, EveryScrollingPageIsNamedAfterItsPage)
+TEST_F(EditorsFitTest, EveryScrollingPageIsNamedAfterItsPageAndEveryNameIsDescribed)
 {
     for (const Editor& e : editors()) {
         auto editor = e.open();
+        editor->show();
         const auto* pages = editor->findChild<const QTabWidget*>("pc");
         for (int i = 0; pages && i < pages->count(); ++i) {
             SCOPED_TRACE(std::string(e.name) + ", " + pages->tabText(i).toStdString());
@@ -111,6 +112,14 @@ TEST_F(EditorsFitTest, EveryScrollingPageIsNamedAfterItsPage)
             const QString page = scroller->widget()->objectName();
             EXPECT_FALSE(page.isEmpty());
             EXPECT_EQ(scroller->objectName().toStdString(), (page + "scroll").toStdString());
+            // Outside drivers find controls by the description the names are copied to.
+            EXPECT_EQ(scroller->accessibleDescription(), scroller->objectName());
+            EXPECT_EQ(scroller->widget()->accessibleDescription(), page);
+        }
+        for (const QWidget* control : editor->findChildren<const QWidget*>()) {
+            const QString name = control->objectName();
+            if (!name.isEmpty() && !name.startsWith("qt_"))
+                EXPECT_EQ(control->accessibleDescription().toStdString(), name.toStdString()) << e.name;
         }
     }
 }
