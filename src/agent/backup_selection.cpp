@@ -1,11 +1,11 @@
 #include "agent/backup_selection.h"
 
 #include <algorithm>
-#include <strings.h>
 
 #include "agent/job_log.h"
 #include "catalog/filter_mask.h"
 #include "catalog/settings_texts.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -60,9 +60,8 @@ bool expand_exclusions(MYSQL_CONNECT_PARAM& param, const std::vector<std::string
     bool ok = true;
     for (const auto& line : exclusions) {
         TDatabaseSelection excluded = parse_selection_line(line);
-        auto entry = std::find_if(candidates.begin(), candidates.end(), [&](const TEntry& e) {
-            return strcasecmp(e.database.c_str(), excluded.database.c_str()) == 0;
-        });
+        auto entry = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](const TEntry& e) { return same_text_nocase(e.database, excluded.database); });
         if (entry == candidates.end()) continue;
         if (excluded.tables.empty()) {
             candidates.erase(entry);

@@ -1,6 +1,5 @@
 #include "agent/dump_options.h"
-
-#include <strings.h>
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ std::string charset_name_of(const std::string& description)
 
 std::string charset_switch_text(const std::string& defcharset)
 {
-    if (defcharset.empty() || strcasecmp(defcharset.c_str(), "<default>") == 0) return "";
+    if (defcharset.empty() || same_text_nocase(defcharset, "<default>")) return "";
     std::string name = charset_name_of(defcharset);
     if (name.empty()) return "";
     return " --default-character-set=" + name;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <utility>
 #include <zlib.h>
 
@@ -16,7 +15,7 @@ namespace {
 const char* const kConfName = "backup.conf";
 constexpr size_t kMaxPadding = 15;
 
-bool is_conf(const std::string& name) { return ::strcasecmp(name.c_str(), kConfName) == 0; }
+bool is_conf(const std::string& name) { return same_text_nocase(name, kConfName); }
 
 }  // namespace
 

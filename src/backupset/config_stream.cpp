@@ -1,8 +1,7 @@
 #include "backupset/config_stream.h"
 
 #include "backupset/byte_order.h"
-
-#include <strings.h>
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -35,10 +34,7 @@ bool read_field(TStream& stream, int32_t length, std::string& out)
     return stream.Read(out.data(), length) == length;
 }
 
-bool same_name(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+bool same_name(const std::string& a, const std::string& b) { return same_text_nocase(a, b); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "catalog/records.h"
 
 #include "mysqlclient/mysql_client.h"
+#include "platform/text_utils.h"
 #include <stdexcept>
-#include <strings.h>
 
 std::string job_type_text(int32_t code)
 {
@@ -42,8 +42,7 @@ namespace {
 std::string item_line(const std::string& server, const std::string& db, const std::string& target_server,
                       const std::string& target_db, const std::string& table, int32_t level)
 {
-    const bool same = strcasecmp(server.c_str(), target_server.c_str()) == 0 &&
-                      strcasecmp(db.c_str(), target_db.c_str()) == 0;
+    const bool same = same_text_nocase(server, target_server) && same_text_nocase(db, target_db);
     std::string line = server + "." + db;
     if (!same) line += "=>" + target_server + "." + target_db;
     if (level == LEVEL_TABLE) line += " [" + table + "]";

@@ -5,7 +5,6 @@
 #include "platform/xml_utils.h"
 
 #include <pugixml.hpp>
-#include <strings.h>
 
 #include <cerrno>
 #include <climits>
@@ -52,7 +51,7 @@ bool load(pugi::xml_document& doc, const std::string& text, std::string& error)
     return true;
 }
 
-bool same_name(const pugi::xml_node& node, const char* name) { return strcasecmp(node.name(), name) == 0; }
+bool same_name(const pugi::xml_node& node, const char* name) { return same_text_nocase(node.name(), name); }
 
 }  // namespace
 

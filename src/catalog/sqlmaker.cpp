@@ -1,6 +1,5 @@
 #include "catalog/sqlmaker.h"
-
-#include <strings.h>
+#include "platform/text_utils.h"
 
 TSqlMaker::TSqlMaker(const std::string& table, int32_t kind) : table_(table), kind_(kind) {}
 
@@ -20,7 +19,7 @@ void TSqlMaker::SetColumn(const std::string& name, const std::string& value, std
 {
     const std::string column = kind_ == 0 ? "[" + name + "]" : name;
     for (size_t i = 0; i < names_.size(); ++i)
-        if (strcasecmp(names_[i].c_str(), column.c_str()) == 0) {
+        if (same_text_nocase(names_[i], column)) {
             values_[i] = value;
             bound_[i] = std::move(bound);
             return;

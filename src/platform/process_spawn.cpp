@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -74,6 +75,13 @@ pid_t spawn_process(const TSpawnRequest& request, int& error)
     pid_t pid = -1;
     error = posix_spawn(&pid, request.path.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
     return error == 0 ? pid : -1;
+}
+
+pid_t spawn_detached(const TSpawnRequest& request, int& error)
+{
+    const pid_t pid = spawn_process(request, error);
+    if (pid > 0) std::thread([pid] { wait_process(pid); }).detach();
+    return pid;
 }
 
 int open_process_fd(pid_t pid)

@@ -30,6 +30,9 @@ struct TSpawnRequest {
 bool can_execute(const std::string& path);
 // The child's pid, or -1 with `error` the errno of the failed start.
 pid_t spawn_process(const TSpawnRequest& request, int& error);
+// As spawn_process, for a program no one waits for: a thread of ours reaps it when
+// it ends, so it leaves no zombie behind.
+pid_t spawn_detached(const TSpawnRequest& request, int& error);
 
 // A descriptor that turns readable when the child ends (close-on-exec), or -1 when
 // the system has none.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Lowered byte by byte as the C locale does: names, server replies, addresses.
@@ -16,11 +17,22 @@ inline std::string lower_text(std::string text)
     return text;
 }
 // Equal but for case, byte by byte as lower_text sees them.
-inline bool same_text_nocase(const std::string& a, const std::string& b)
+inline bool same_text_nocase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
+}
+// Below, equal to or above 0 as `a` sorts before, with or after `b`, case aside.
+inline int compare_text_nocase(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x - y;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // 1-based position of the last `c` in `text`, 0 when absent.

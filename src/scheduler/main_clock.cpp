@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cstdio>
-#include <strings.h>
 #include <vector>
 
 #include "backupset/optex.h"
@@ -11,6 +10,7 @@
 #include "platform/data_folder.h"
 #include "platform/program_path.h"
 #include "platform/signal_pipe.h"
+#include "platform/text_utils.h"
 #include "scheduler/agent_spawn.h"
 #include "scheduler/dir_watch.h"
 #include "scheduler/qt_timer_host.h"
@@ -25,7 +25,7 @@ bool isSwitch(const char* arg, const char* name)
 {
     if (*arg == '/' || *arg == '-') ++arg;
     if (*arg == '-') ++arg;
-    return strcasecmp(arg, name) == 0;
+    return same_text_nocase(arg, name);
 }
 
 class OptexLock : public CatalogLock {

@@ -1,5 +1,6 @@
 // The manager's widget files hold no SQL: their statements live in manager/base
 // beside the forms that own them.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,29 +14,225 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The string literals of a source text, escapes left as written.
-std::vector<std::string> string_literals(const std::string& text)
+struct TToken {
+    enum TKind { kLiteral, kWord, kPunct, kBreak } kind;
+    std::string text;  // a literal's value, escapes read
+    size_t offset;
+};
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A C++ source text as tokens: comments dropped, string literals of every form
+// (prefixes, raw strings, suffixes) read to their value, a preprocessor line
+// closed by a break.
+class TLexer {
+public:
+    explicit TLexer(const std::string& text) : s_(text) {}
+
+    std::vector<TToken> Tokens()
+    {
+        bool line_start = true;
+        bool directive = false;
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (c == '\n') {
+                if (directive) Add(TToken::kBreak, "", i_);
+                directive = false;
+                line_start = true;
+                ++i_;
+            } else if (c == '\\' && i_ + 1 < s_.size() && s_[i_ + 1] == '\n') {
+                i_ += 2;
+            } else if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i_;
+            } else if (s_.compare(i_, 2, "//") == 0) {
+                i_ = std::min(s_.find('\n', i_), s_.size());
+            } else if (s_.compare(i_, 2, "/*") == 0) {
+                const size_t end = s_.find("*/", i_ + 2);
+                i_ = end == std::string::npos ? s_.size() : end + 2;
+            } else {
+                if (c == '#' && line_start) {
+                    Add(TToken::kBreak, "", i_);
+                    directive = true;
+                }
+                line_start = false;
+                Token();
+            }
+        }
+        return tokens_;
+    }
+
+private:
+    void Add(TToken::TKind kind, std::string text, size_t offset)
+    {
+        tokens_.push_back({kind, std::move(text), offset});
+    }
+
+    void Token()
+    {
+        const size_t start = i_;
+        const char c = s_[i_];
+        if (std::isdigit(static_cast<unsigned char>(c))) {  // digit separators are no char literals
+            while (i_ < s_.size() && (is_word_char(s_[i_]) || s_[i_] == '.' || s_[i_] == '\'')) ++i_;
+            return Add(TToken::kWord, s_.substr(start, i_ - start), start);
+        }
+        if (is_word_char(c)) {
+            while (i_ < s_.size() && is_word_char(s_[i_])) ++i_;
+            const std::string word = s_.substr(start, i_ - start);
+            const char next = i_ < s_.size() ? s_[i_] : '\0';
+            if (next == '"' && (word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R"))
+                return Raw(start);
+            if ((next == '"' || next == '\'') && (word == "L" || word == "u" || word == "U" || word == "u8"))
+                return Quoted(start);
+            return Add(TToken::kWord, word, start);
+        }
+        if (c == '"' || c == '\'') return Quoted(start);
+        ++i_;
+        Add(TToken::kPunct, std::string(1, c), start);
+    }
+
+    // From the opening quote at i_; a character literal is an operand, not text.
+    void Quoted(size_t start)
+    {
+        const char quote = s_[i_++];
+        std::string value;
+        while (i_ < s_.size() && s_[i_] != quote && s_[i_] != '\n') {
+            if (s_[i_] == '\\' && i_ + 1 < s_.size()) {
+                const char e = s_[++i_];
+                value += e == 'n' || e == 't' || e == 'r' ? ' ' : e;
+            } else {
+                value += s_[i_];
+            }
+            ++i_;
+        }
+        ++i_;
+        Suffix();
+        Add(quote == '"' ? TToken::kLiteral : TToken::kWord, value, start);
+    }
+
+    // R"delim( ... )delim", from the opening quote at i_.
+    void Raw(size_t start)
+    {
+        const size_t open = s_.find('(', i_);
+        if (open == std::string::npos) {
+            i_ = s_.size();
+            return;
+        }
+        const std::string close = ")" + s_.substr(i_ + 1, open - i_ - 1) + "\"";
+        const size_t end = s_.find(close, open);
+        const size_t stop = end == std::string::npos ? s_.size() : end;
+        std::string value = s_.substr(open + 1, stop - open - 1);
+        std::replace_if(
+            value.begin(), value.end(), [](char ch) { return ch == '\n' || ch == '\t' || ch == '\r'; }, ' ');
+        i_ = end == std::string::npos ? s_.size() : end + close.size();
+        Suffix();
+        Add(TToken::kLiteral, value, start);
+    }
+
+    void Suffix()  // a user-defined literal's, as in "..."_s
+    {
+        while (i_ < s_.size() && is_word_char(s_[i_])) ++i_;
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+    std::vector<TToken> tokens_;
+};
+
+// The texts a source builds from literals: adjacent literals joined as the compiler
+// joins them, literals joined by + or % (std::string, QString, QStringBuilder) or by
+// QString's arg, append and prepend with what lies between reduced to the names
+// that look like a table's (kTblJob). A ; { } or an argument's comma ends a text.
+struct TBuiltText {
+    std::string text;
+    size_t offset;
+    bool table_name = false;  // a name like a table's is part of it
+};
+
+std::vector<TBuiltText> built_texts(const std::vector<TToken>& tokens)
 {
-    static const std::regex literal(R"("((?:[^"\\\n]|\\.)*)\")");
-    std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1]);
-    return found;
+    static const std::regex table_like("tbl", std::regex::icase);
+    std::vector<TBuiltText> texts;
+    bool open = false;      // the last text may still grow
+    bool adjacent = false;  // the token before was its literal
+    bool joins = false;     // an operator since its last literal joins what follows
+    int depth = 0;          // brackets since its last literal
+    std::string names;      // table-like names since its last literal
+    auto take_names = [&] {
+        if (!joins || names.empty()) return;
+        texts.back().text += names;
+        texts.back().table_name = true;
+        names.clear();
+    };
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const TToken& t = tokens[k];
+        const std::string& p = t.text;
+        if (t.kind == TToken::kLiteral) {
+            if (open && adjacent) {
+                texts.back().text += p;
+            } else if (open && joins) {
+                take_names();
+                texts.back().text += " " + p;
+            } else {
+                texts.push_back({p, t.offset});
+            }
+            open = adjacent = true;
+            joins = false;
+            depth = 0;
+            names.clear();
+            continue;
+        }
+        adjacent = false;
+        if (!open) continue;
+        if (t.kind == TToken::kBreak || p == ";" || p == "{" || p == "}" || (p == "," && depth <= 0)) {
+            take_names();
+            open = false;
+            continue;
+        }
+        if (p == "(" || p == "[") ++depth;
+        if (p == ")" || p == "]") --depth;
+        if ((p == "+" || p == "%") && depth <= 0) joins = true;
+        if (t.kind == TToken::kWord && k > 0 && tokens[k - 1].kind == TToken::kPunct && tokens[k - 1].text == "." &&
+            (p == "arg" || p == "append" || p == "prepend"))
+            joins = true;
+        if (t.kind == TToken::kWord && std::regex_search(p, table_like)) names += " " + p;
+    }
+    if (open) take_names();
+    return texts;
 }
 
-// Why a source text holds SQL, or "" when it holds none: a literal naming a
-// catalogue table beside a statement's verb, or a call of the catalogue module.
-std::string sql_in(const std::string& text)
+size_t line_of(const std::string& text, size_t offset)
+{
+    return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+}
+
+// Each place a source text holds SQL, as "<line>: <why>": a text built from
+// literals naming a catalogue table beside a statement's verb, or a call of the
+// catalogue module.
+std::vector<std::string> sql_places(const std::string& text)
 {
     static const std::regex verb(R"(\b(select|insert|update|delete|replace|create|alter|drop|pragma)\b)",
                                  std::regex::icase);
     static const std::regex table(R"(\btbl\w+)", std::regex::icase);
-    static const std::regex call(R"(\b(open_query|exec_sql)\s*\()");
-    for (const std::string& literal : string_literals(text))
-        if (std::regex_search(literal, verb) && std::regex_search(literal, table)) return "\"" + literal + "\"";
-    std::smatch match;
-    if (std::regex_search(text, match, call)) return match.str(1);
-    return "";
+    const std::vector<TToken> tokens = TLexer(text).Tokens();
+    std::vector<std::pair<size_t, std::string>> places;
+    for (const TBuiltText& built : built_texts(tokens))
+        if (std::regex_search(built.text, verb) && (built.table_name || std::regex_search(built.text, table)))
+            places.emplace_back(built.offset, "\"" + built.text + "\"");
+    for (size_t k = 0; k + 1 < tokens.size(); ++k)
+        if (tokens[k].kind == TToken::kWord && (tokens[k].text == "open_query" || tokens[k].text == "exec_sql") &&
+            tokens[k + 1].text == "(")
+            places.emplace_back(tokens[k].offset, tokens[k].text);
+    std::sort(places.begin(), places.end());
+    std::vector<std::string> out;
+    for (const auto& [offset, why] : places) out.push_back(std::to_string(line_of(text, offset)) + ": " + why);
+    return out;
+}
+
+// The first place, without its line, or "" when the text holds no SQL.
+std::string sql_in(const std::string& text)
+{
+    const std::vector<std::string> places = sql_places(text);
+    return places.empty() ? "" : places.front().substr(places.front().find(": ") + 2);
 }
 
 std::string file_text(const fs::path& path)
@@ -66,6 +263,41 @@ TEST(WidgetSql, ScannerTellsStatementsFromWidgetTexts)
     for (const auto& c : cases) EXPECT_EQ(!sql_in(c.text).empty(), c.sql) << c.text;
 }
 
+// A statement written across literals is read as the compiler joins it.
+TEST(WidgetSql, ScannerJoinsAStatementWrittenAcrossLiterals)
+{
+    const struct {
+        const char* text;
+        const char* found;  // "" when the text holds no SQL
+    } cases[] = {
+        {R"(auto sql = "SELECT id " "FROM tbljob WHERE id=?";)", R"("SELECT id FROM tbljob WHERE id=?")"},
+        {"run(\"select id \"\n    \"from tbljob\");", R"("select id from tbljob")"},
+        {"auto q = run(R\"sql(select servername\n  from tblserver)sql\");", R"("select servername   from tblserver")"},
+        {"auto q = run(u8R\"(delete\nfrom \"tbljobreport\")\");", R"("delete from "tbljobreport"")"},
+        {R"(run("DELETE FROM " + std::string("tbljob") + " WHERE id=?");)", R"("DELETE FROM  tbljob  WHERE id=?")"},
+        {R"(run(QString("select id from ") + "tblbackups");)", R"("select id from  tblbackups")"},
+        {R"(run(QString("update %1 set isok=1").arg("tblbackups"));)", R"("update %1 set isok=1 tblbackups")"},
+        {R"(run("select id from " + kTblJob + " where id=?");)", R"("select id from  kTblJob  where id=?")"},
+        {R"(exec("DELETE FROM " + kTblJobReport);)", R"("DELETE FROM  kTblJobReport")"},
+        {R"(run(u8"select id from tbljob"_s);)", R"("select id from tbljob")"},
+        {R"(run(QStringLiteral("select id from tbljob") % QString());)", R"("select id from tbljob")"},
+        // Texts that only sit near each other stay apart.
+        {R"(label->setText("Please select"); lv->setObjectName("tbljobs");)", ""},
+        {R"(add("Select the server", "tblserver");)", ""},
+        {R"(if (c == '"') show("Select"); name = "tblx";)", ""},
+        {"// the \"select\" button\nlv->setObjectName(\"tblview\");", ""},
+        {R"(int n = 1'000; show("Select"); show("tblx");)", ""},
+        {"#include \"manager/base/select.h\"\n#include \"manager/base/tbl.h\"\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sql_in(c.text), c.found) << c.text;
+}
+
+TEST(WidgetSql, EachPlaceIsNamedByItsLine)
+{
+    EXPECT_EQ(sql_places("a();\nrun(\"select id \"\n  \"from tbljob\");\ndm->exec_sql(s);\n"),
+              (std::vector<std::string>{"2: \"select id from tbljob\"", "4: exec_sql"}));
+}
+
 TEST(WidgetSql, NoWidgetFileHoldsAStatement)
 {
     int files = 0;
@@ -74,8 +306,10 @@ TEST(WidgetSql, NoWidgetFileHoldsAStatement)
             const std::string extension = entry.path().extension().string();
             if (extension != ".cpp" && extension != ".h") continue;
             ++files;
-            const std::string found = sql_in(file_text(entry.path()));
-            EXPECT_EQ(found, "") << entry.path().string();
+            const std::string file = fs::relative(entry.path(), HALVORA_SOURCE_DIR).generic_string();
+            for (const std::string& place : sql_places(file_text(entry.path())))
+                ADD_FAILURE() << file << ":" << place
+                              << " (SQL in a widget file: its statement belongs in manager/base)";
         }
     }
     EXPECT_GT(files, 20);

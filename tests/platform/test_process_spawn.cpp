@@ -2,6 +2,7 @@
 // process group or session, signal state) and what waiting for it tells.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -146,4 +147,20 @@ TEST(ProcessSpawn, FailedStartsAndWaits)
     EXPECT_EQ(wait_process(pid), -1);
     EXPECT_EQ(wait_process(pid), -1) << "reaped already";
     close(fd);
+}
+
+TEST(ProcessSpawn, ADetachedChildIsReapedWhenItEnds)
+{
+    int error = 0;
+    EXPECT_EQ(spawn_detached(started("/nonexistent/program", {"program"}), error), -1);
+    EXPECT_EQ(error, ENOENT);
+    const pid_t pid = spawn_detached(started("/bin/true", {"true"}), error);
+    ASSERT_GT(pid, 0) << error;
+    // No one waits for it, yet it leaves no zombie behind: a zombie still takes signals.
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        gone = kill(pid, 0) != 0 && errno == ESRCH;
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone);
 }

@@ -1,35 +1,22 @@
 // The layer rules of docs/ARCHITECTURE.md, read from the document itself and held
 // against every #include of src/: a library includes only its own headers and those
-// of the libraries it links, a Qt-free library no Qt header, a Qt Core library no
-// widget header, and only platform a Linux system header (but the listed files).
+// of the libraries it links, Qt headers of the modules its row allows, outside
+// libraries' headers its row names, no system header (but platform and the listed
+// files), and no header that only some files may include.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "include_rules.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TLibraryRow {
-    std::string target;
-    std::vector<std::string> links;  // halvora_* targets only
-    std::string qt;                  // "none", "Core" or "Widgets"
-};
-
-struct TLayerRules {
-    std::map<std::string, TLibraryRow> folders;      // "agent/window" -> its row
-    std::map<std::string, std::string> programs;     // "agent/main_runner.cpp" -> target it links
-    std::set<std::string> system_header_exceptions;  // "backupset/sevenzip_library.cpp"
-};
 
 std::string read_text(const fs::path& path)
 {
@@ -39,159 +26,15 @@ std::string read_text(const fs::path& path)
     return text.str();
 }
 
-std::vector<std::string> backticked(const std::string& cell, const std::string& prefix)
+// Qt's headers as installed: the include folder of Qt Core that holds QtCore.
+TQtHeaders qt_headers()
 {
-    std::vector<std::string> out;
-    static const std::regex word("`([^`]+)`");
-    for (std::sregex_iterator it(cell.begin(), cell.end(), word), end; it != end; ++it)
-        if ((*it)[1].str().rfind(prefix, 0) == 0) out.push_back((*it)[1].str());
-    return out;
-}
-
-TLayerRules read_rules(const std::string& document)
-{
-    TLayerRules rules;
-    static const std::regex row(R"(^\| `([a-z/]+)` \| `(halvora_\w+)`[^|]*\|([^|]*)\|\s*(\w+)[^|]*\|\s*$)");
-    std::istringstream lines(document);
-    std::string line;
-    bool in_exceptions = false;
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row)) {
-            rules.folders[m[1]] = {m[2], backticked(m[3], "halvora_"), m[4]};
-            continue;
-        }
-        if (line.rfind("## ", 0) == 0) in_exceptions = false;
-        if (line.find("<!-- system header exceptions -->") != std::string::npos) in_exceptions = true;
-        if (in_exceptions && line.rfind("- `", 0) == 0) rules.system_header_exceptions.insert(backticked(line, "")[0]);
-    }
-    static const std::regex program(R"(\(`([a-z/_]+/main\w*\.cpp)`,\s+(?:links\s+)?`(halvora_\w+)`\))");
-    for (std::sregex_iterator it(document.begin(), document.end(), program), end; it != end; ++it)
-        rules.programs[(*it)[1]] = (*it)[2];
-    return rules;
-}
-
-// The library folder a file of src/ belongs to: the longest folder of the table
-// that holds it.
-std::string folder_of(const TLayerRules& rules, const std::string& file)
-{
-    std::string best;
-    for (const auto& [folder, row] : rules.folders)
-        if (file.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
-    return best;
-}
-
-std::string folder_of_target(const TLayerRules& rules, const std::string& target)
-{
-    for (const auto& [folder, row] : rules.folders)
-        if (row.target == target) return folder;
-    return {};
-}
-
-// The folders a target may include from: its own and all it links, through the
-// libraries it links.
-std::set<std::string> reachable(const TLayerRules& rules, const std::string& target)
-{
-    std::set<std::string> seen;
-    std::vector<std::string> open{target};
-    while (!open.empty()) {
-        const std::string folder = folder_of_target(rules, open.back());
-        open.pop_back();
-        if (folder.empty() || !seen.insert(folder).second) continue;
-        for (const std::string& link : rules.folders.at(folder).links) open.push_back(link);
-    }
-    return seen;
-}
-
-bool is_linux_header(const std::string& header)
-{
-    static const std::set<std::string> names{"unistd.h", "fcntl.h",  "spawn.h",   "signal.h",   "csignal",
-                                             "dlfcn.h",  "poll.h",   "pthread.h", "dirent.h",   "termios.h",
-                                             "pwd.h",    "grp.h",    "syslog.h",  "sched.h",    "netdb.h",
-                                             "ftw.h",    "mntent.h", "link.h",    "semaphore.h"};
-    for (const char* prefix : {"sys/", "linux/", "asm/", "netinet/", "arpa/"})
-        if (header.rfind(prefix, 0) == 0) return true;
-    return names.count(header) != 0;
-}
-
-bool is_qt_header(const std::string& header) { return std::regex_match(header, std::regex(R"((Qt\w*/)?Q\w+(\.h)?)")); }
-
-// Widgets and GUI classes, told from Core ones by Qt's own header folders.
-bool is_qt_core_header(const std::string& header, const std::vector<std::string>& qt_core_dirs)
-{
-    if (header.rfind("QtCore/", 0) == 0) return true;
-    if (header.find('/') != std::string::npos) return false;
-    for (const std::string& dir : qt_core_dirs)
-        if (fs::exists(fs::path(dir) / header)) return true;
-    return false;
-}
-
-// One line per broken rule: "<file>: <include> (<why>)".
-std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rules,
-                                    const std::vector<std::string>& qt_core_dirs)
-{
-    std::vector<std::string> faults;
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(src))
-        if (entry.is_regular_file() && std::regex_match(entry.path().extension().string(), std::regex(R"(\.(h|cpp))")))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    std::set<std::string> excepted;  // exceptions that include a system header
-    for (const fs::path& path : files) {
-        const std::string file = fs::relative(path, src).generic_string();
-        const std::string folder = folder_of(rules, file);
-        if (folder.empty()) {
-            faults.push_back(file + ": in no library folder of the table");
-            continue;
-        }
-        const TLibraryRow& row = rules.folders.at(folder);
-        const auto program = rules.programs.find(file);
-        const std::set<std::string> allowed = reachable(rules,
-                                                        program != rules.programs.end() ? program->second : row.target);
-        std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
-            const std::string header = m[2];
-            if (m[1] == "\"") {
-                const std::string target = folder_of(rules, header);
-                if (target.empty())
-                    faults.push_back(file + ": " + header + " (in no library folder of the table)");
-                else if (allowed.count(target) == 0)
-                    faults.push_back(file + ": " + header + " (" + row.target + " does not link " +
-                                     rules.folders.at(target).target + ")");
-                continue;
-            }
-            if (is_qt_header(header)) {
-                if (row.qt == "none")
-                    faults.push_back(file + ": <" + header + "> (a Qt header in a Qt-free library)");
-                else if (row.qt == "Core" && program == rules.programs.end() &&
-                         !is_qt_core_header(header, qt_core_dirs))
-                    faults.push_back(file + ": <" + header + "> (beyond Qt Core)");
-            } else if (is_linux_header(header) && folder != "platform" && folder != "platform/qt") {
-                if (rules.system_header_exceptions.count(file) != 0)
-                    excepted.insert(file);
-                else
-                    faults.push_back(file + ": <" + header + "> (a system header outside platform)");
-            }
-        }
-    }
-    // A stale entry would let the next system header in through that file unseen.
-    for (const std::string& file : rules.system_header_exceptions)
-        if (excepted.count(file) == 0) faults.push_back(file + ": listed as an exception, includes no system header");
-    return faults;
-}
-
-std::vector<std::string> qt_core_dirs()
-{
-    std::vector<std::string> dirs;
     std::istringstream list(HALVORA_QT_CORE_DIRS);
     std::string dir;
     while (std::getline(list, dir, ','))
-        if (!dir.empty()) dirs.push_back(dir);
-    return dirs;
+        if (!dir.empty() && fs::is_directory(fs::path(dir) / "QtCore")) return TQtHeaders(dir);
+    ADD_FAILURE() << "no folder of " << HALVORA_QT_CORE_DIRS << " holds QtCore";
+    return TQtHeaders({});
 }
 
 std::string joined(const std::vector<std::string>& lines)
@@ -215,19 +58,41 @@ Programs: `HalvoraRunner` (`agent/main_runner.cpp`, links
 
 ## Layer rules
 
+Signals are the platform's:
+<!-- standard headers of the system -->
+- `csignal`
+- `signal.h`
+
+<!-- outside library headers -->
+| library | headers |
+| --- | --- |
+| zlib | `zlib.h` |
+| MariaDB Connector/C | `mysql.h`, `mariadb/` |
+| libcrypto | `openssl/` |
+
+<!-- header rules -->
+| header | included only by | rule |
+| --- | --- | --- |
+| `<QProcess>` | nothing | every program is started through `platform/spawn.h` |
+| `<QMessageBox>`, `<QFileDialog>` | `platform/qt/seam.cpp` | every message box goes through the seam |
+| `agent/thread.h` | `agent/thread.cpp`, `agent/window/`, `agent/main_runner.cpp` | engines see no thread |
+| any Qt header in `agent` | `agent/job.cpp`, `agent/thread.h`, `agent/main_runner.cpp` | `agent` uses Qt Core only for its thread |
+
 <!-- system header exceptions -->
 - `backupset/loader.cpp`: its dlopen.
 )";
 
+void write_file(const fs::path& src, const std::string& file, const std::string& text)
+{
+    const fs::path path = src / file;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
 class IncludeGraphTest : public ::testing::Test {
 protected:
-    void write(const std::string& file, const std::string& text)
-    {
-        const fs::path path = fs::path(src.path()) / file;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    }
-    std::vector<std::string> faults() { return check_tree(src.path(), read_rules(kSmallDocument), qt_core_dirs()); }
+    void write(const std::string& file, const std::string& text) { write_file(src.path(), file, text); }
+    std::vector<std::string> faults() { return check_tree(src.path(), read_rules(kSmallDocument), qt_headers()); }
 
     halvora::test::TempDir src;
 };
@@ -242,6 +107,127 @@ TEST_F(IncludeGraphTest, ReadsTheTableTheProgramsAndTheExceptions)
     EXPECT_EQ(rules.programs.at("agent/main_runner.cpp"), "halvora_agent_window");
     EXPECT_EQ(rules.system_header_exceptions, std::set<std::string>{"backupset/loader.cpp"});
     EXPECT_EQ(reachable(rules, "halvora_agent"), (std::set<std::string>{"agent", "backupset", "platform"}));
+}
+
+TEST_F(IncludeGraphTest, ReadsTheHeaderKindsAndTheHeaderRules)
+{
+    const TLayerRules rules = read_rules(kSmallDocument);
+    EXPECT_EQ(rules.system_standard_headers, (std::set<std::string>{"csignal", "signal.h"}));
+    EXPECT_EQ(rules.outside_headers.at("MariaDB Connector/C"), (std::vector<std::string>{"mysql.h", "mariadb/"}));
+    ASSERT_EQ(rules.outside_headers.size(), 3u);
+    ASSERT_EQ(rules.header_rules.size(), 4u);
+    EXPECT_EQ(rules.header_rules[0].headers, std::vector<std::string>{"<QProcess>"});
+    EXPECT_TRUE(rules.header_rules[0].only_by.empty());
+    EXPECT_EQ(rules.header_rules[0].why, "every program is started through platform/spawn.h");
+    EXPECT_EQ(rules.header_rules[1].headers, (std::vector<std::string>{"<QMessageBox>", "<QFileDialog>"}));
+    EXPECT_EQ(rules.header_rules[2].only_by,
+              (std::vector<std::string>{"agent/thread.cpp", "agent/window/", "agent/main_runner.cpp"}));
+    EXPECT_TRUE(rules.header_rules[3].headers.empty());
+    EXPECT_EQ(rules.header_rules[3].qt_folder, "agent");
+}
+
+TEST(QtHeaders, EverySpellingNamesOneModuleAndClass)
+{
+    const TQtHeaders qt = qt_headers();
+    const struct {
+        const char* header;
+        const char* module;  // nullptr: not Qt
+        const char* name;
+        bool whole_module;
+    } cases[] = {
+        {"QWidget", "Widgets", "qwidget", false},
+        {"QtWidgets/QWidget", "Widgets", "qwidget", false},
+        {"QtWidgets/qwidget.h", "Widgets", "qwidget", false},
+        {"qwidget.h", "Widgets", "qwidget", false},
+        {"QtGlobal", "Core", "qtglobal", false},
+        {"QtCore", "Core", "qtcore", true},
+        {"QtNetwork/QtNetwork", "Network", "qtnetwork", true},
+        {"QNoSuchClass", "", "qnosuchclass", false},
+        {"wait.h", nullptr, "", false},
+        {"sys/wait.h", nullptr, "", false},
+        {"openssl/evp.h", nullptr, "", false},
+    };
+    for (const auto& c : cases) {
+        const TQtHeaders::TKind kind = qt.Kind(c.header);
+        EXPECT_EQ(kind.qt, c.module != nullptr) << c.header;
+        if (!c.module) continue;
+        EXPECT_EQ(kind.module, c.module) << c.header;
+        EXPECT_EQ(kind.name, c.name) << c.header;
+        EXPECT_EQ(kind.whole_module, c.whole_module) << c.header;
+    }
+}
+
+// Each form of a forbidden header alone in a tree that keeps every other rule.
+TEST(IncludeGraph, EachFormOfAForbiddenHeaderIsNamed)
+{
+    const struct {
+        const char* file;
+        const char* text;
+        const char* faults;  // "" when the file keeps the rules
+    } cases[] = {
+        // The C and C++ standard headers are everyone's; an outside library's where its row names it.
+        {"agent/job.cpp", "#include <cstdio>\n#include <stdio.h>\n#include <filesystem>\n#include <threads.h>\n", ""},
+        {"backupset/gz.cpp", "#include <zlib.h>\n", ""},
+        {"agent/job.cpp", "#include <platform/lock.h>\n", ""},
+        {"agent/window/view.cpp",
+         "#include <QtWidgets/qwidget.h>\n#include <qlabel.h>\n#include <QtGui/QColor>\n#include \"agent/thread.h\"\n",
+         ""},
+        {"platform/qt/seam.cpp", "#include <QMessageBox>\n#include <QtWidgets/qfiledialog.h>\n", ""},
+        {"agent/main_runner.cpp", "#include <QApplication>\n#include <QSocketNotifier>\n", ""},
+        // Any header of the system, not a short list of them.
+        {"agent/engine.cpp", "#include <wait.h>\n", "agent/engine.cpp: <wait.h> (a system header outside platform)\n"},
+        {"agent/engine.cpp", "#include <glob.h>\n", "agent/engine.cpp: <glob.h> (a system header outside platform)\n"},
+        {"agent/engine.cpp", "#include <strings.h>\n",
+         "agent/engine.cpp: <strings.h> (a system header outside platform)\n"},
+        {"agent/engine.cpp", "#include <signal.h>\n",
+         "agent/engine.cpp: <signal.h> (a system header outside platform)\n"},
+        // Qt headers by their module, however spelled.
+        {"agent/job.cpp", "#include <QtWidgets/qwidget.h>\n",
+         "agent/job.cpp: <QtWidgets/qwidget.h> (beyond Qt Core)\n"},
+        {"agent/job.cpp", "#include <qwidget.h>\n", "agent/job.cpp: <qwidget.h> (beyond Qt Core)\n"},
+        {"agent/job.cpp", "#include <QtWidgets/QWidget>\n", "agent/job.cpp: <QtWidgets/QWidget> (beyond Qt Core)\n"},
+        {"agent/job.cpp", "#include <QtWidgets>\n",
+         "agent/job.cpp: <QtWidgets> (beyond Qt Core)\n"
+         "agent/job.cpp: <QtWidgets> (it brings <QMessageBox>: every message box goes through the seam; only "
+         "platform/qt/seam.cpp include it)\n"},
+        {"backupset/set.cpp", "#include <qstring.h>\n",
+         "backupset/set.cpp: <qstring.h> (a Qt header in a Qt-free library)\n"},
+        {"agent/window/view.cpp", "#include <QNetworkReply>\n",
+         "agent/window/view.cpp: <QNetworkReply> (Qt Network, which the row of halvora_agent_window does not name)\n"},
+        {"agent/window/view.cpp", "#include <QNoSuchClass>\n",
+         "agent/window/view.cpp: <QNoSuchClass> (in no module of the installed Qt)\n"},
+        // Outside libraries only where the row names them.
+        {"agent/job.cpp", "#include <zlib.h>\n",
+         "agent/job.cpp: <zlib.h> (zlib, which the row of halvora_agent does not name)\n"},
+        {"backupset/set.cpp", "#include <mysql.h>\n",
+         "backupset/set.cpp: <mysql.h> (MariaDB Connector/C, which the row of halvora_backupset does not name)\n"},
+        {"agent/job.cpp", "#include <openssl/evp.h>\n",
+         "agent/job.cpp: <openssl/evp.h> (libcrypto, which the row of halvora_agent does not name)\n"},
+        // Headers only some files include.
+        {"agent/job.cpp", "#include <QProcess>\n",
+         "agent/job.cpp: <QProcess> (every program is started through platform/spawn.h)\n"},
+        {"agent/job.cpp", "#include <QtCore/qprocess.h>\n",
+         "agent/job.cpp: <QtCore/qprocess.h> (every program is started through platform/spawn.h)\n"},
+        {"agent/job.cpp", "#include <QtCore>\n",
+         "agent/job.cpp: <QtCore> (it brings <QProcess>: every program is started through platform/spawn.h)\n"},
+        {"agent/window/view.cpp", "#include <QMessageBox>\n",
+         "agent/window/view.cpp: <QMessageBox> (every message box goes through the seam; only platform/qt/seam.cpp "
+         "include it)\n"},
+        {"agent/engine.cpp", "#include \"agent/thread.h\"\n",
+         "agent/engine.cpp: agent/thread.h (engines see no thread; only agent/thread.cpp, agent/window/, "
+         "agent/main_runner.cpp include it)\n"},
+        {"agent/engine.cpp", "#include <QString>\n",
+         "agent/engine.cpp: <QString> (agent uses Qt Core only for its thread; only agent/job.cpp, agent/thread.h, "
+         "agent/main_runner.cpp include Qt there)\n"},
+    };
+    const TLayerRules rules = read_rules(kSmallDocument);
+    const TQtHeaders qt = qt_headers();
+    for (const auto& c : cases) {
+        halvora::test::TempDir src;
+        write_file(src.path(), "backupset/loader.cpp", "#include <dlfcn.h>\n");
+        write_file(src.path(), c.file, c.text);
+        EXPECT_EQ(joined(check_tree(src.path(), rules, qt)), c.faults) << c.file << ":\n" << c.text;
+    }
 }
 
 TEST_F(IncludeGraphTest, KeptRulesPass)
@@ -281,7 +267,10 @@ TEST(IncludeGraph, SourceTreeKeepsTheDocumentedLayers)
     const TLayerRules rules = read_rules(read_text(root / "docs/ARCHITECTURE.md"));
     ASSERT_GE(rules.folders.size(), 16u) << "the library table of docs/ARCHITECTURE.md was not read";
     ASSERT_EQ(rules.programs.size(), 4u);
-    EXPECT_EQ(joined(check_tree(root / "src", rules, qt_core_dirs())), "");
+    ASSERT_GE(rules.outside_headers.size(), 6u);
+    ASSERT_GE(rules.header_rules.size(), 5u);
+    ASSERT_EQ(rules.system_standard_headers, (std::set<std::string>{"csignal", "signal.h"}));
+    EXPECT_EQ(joined(check_tree(root / "src", rules, qt_headers())), "");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "mail/postrider/mail_message.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <cstring>
 

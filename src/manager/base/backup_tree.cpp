@@ -8,15 +8,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <strings.h>
 
 namespace {
 
 // Server names compare without case in the catalogue, so "Srv" and "srv" are one server.
-bool same_server(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
+bool same_server(const std::string& a, const std::string& b) { return same_text_nocase(a, b); }
 
 TBackupTreeServer& server_node(std::vector<TBackupTreeServer>& servers, const std::string& name)
 {

@@ -1,7 +1,5 @@
 #include "manager/base/job_list.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -138,7 +136,7 @@ int TJobListSort::Compare(const TJobListRow& a, const TJobListRow& b) const
         order = a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
     else if (column_ > 0 && static_cast<size_t>(column_) < a.texts.size() &&
              static_cast<size_t>(column_) < b.texts.size())
-        order = strcasecmp(a.texts[column_].c_str(), b.texts[column_].c_str());
+        order = compare_text_nocase(a.texts[column_], b.texts[column_]);
     return order * direction_;
 }
 

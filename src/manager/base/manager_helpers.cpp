@@ -4,11 +4,11 @@
 #include "platform/data_folder.h"
 #include "platform/file_names.h"
 #include "platform/file_status.h"
+#include "platform/text_utils.h"
 
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
-#include <strings.h>
 
 namespace {
 
@@ -66,7 +66,7 @@ uint32_t text_to_color(const std::string& text)
 uint32_t color_from_name(const std::string& name)
 {
     for (const NamedColor& color : kColors)
-        if (strcasecmp(color.name, name.c_str()) == 0) return color.value;
+        if (same_text_nocase(color.name, name)) return color.value;
     return 0xFFFFFF;
 }
 

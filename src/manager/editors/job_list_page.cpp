@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -18,6 +17,7 @@
 #include "manager/base/job_list_model.h"
 #include "manager/base/manager_texts.h"
 #include "manager/editors/column_fit.h"
+#include "platform/process_spawn.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/job_log_view.h"
@@ -267,15 +267,18 @@ void TJobListPage::btnrunClick()
     const int32_t id = SelectedJobId();
     if (id == 0) return show_message(mtext::kSelectJobToRun, this);
     if (ask_question(this, mtext::kConfirmRunJob) != QMessageBox::Yes) return;
-    const std::vector<std::string> command = run_now_command(agent_folder, id);
-    QProcess agent;
-    agent.setProgram(QString::fromStdString(command[0]));
-    QStringList arguments;
-    for (size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
-    agent.setArguments(arguments);
+    TSpawnRequest agent;
+    agent.argv = run_now_command(agent_folder, id);
+    agent.path = agent.argv[0];
+    // A session of its own and a clean signal state: the agent outlives the manager.
+    agent.group = TChildGroup::kOwnSession;
+    agent.clean_signals = true;
     // No shell and no waiting: the outcome shows after Refresh.
-    if (!agent.startDetached(&last_agent_pid_))
-        show_message(QString(mtext::kRunJobFailed) + agent.program() + ": " + agent.errorString(), this);
+    int error = 0;
+    last_agent_pid_ = spawn_detached(agent, error);
+    if (last_agent_pid_ < 0)
+        show_message(QString(mtext::kRunJobFailed) + QString::fromStdString(agent.path) + ": " + qt_error_string(error),
+                     this);
 }
 
 void TJobListPage::lvColumnClick(int column)

@@ -1,0 +1,428 @@
+#include "include_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> backticked(const std::string& cell, const std::string& prefix = "")
+{
+    std::vector<std::string> out;
+    static const std::regex word("`([^`]+)`");
+    for (std::sregex_iterator it(cell.begin(), cell.end(), word), end; it != end; ++it)
+        if ((*it)[1].str().rfind(prefix, 0) == 0) out.push_back((*it)[1].str());
+    return out;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string> table_cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::istringstream parts(line.substr(1));
+    std::string cell;
+    while (std::getline(parts, cell, '|')) cells.push_back(trimmed(cell));
+    return cells;
+}
+
+std::string without_backticks(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+    return text;
+}
+
+// What a marker comment introduces: the list or table right after it.
+enum class TMarked { kNothing, kExceptions, kSystemStandard, kOutsideHeaders, kHeaderRules };
+
+TMarked marked_by(const std::string& line)
+{
+    if (line.find("<!-- system header exceptions -->") != std::string::npos) return TMarked::kExceptions;
+    if (line.find("<!-- standard headers of the system -->") != std::string::npos) return TMarked::kSystemStandard;
+    if (line.find("<!-- outside library headers -->") != std::string::npos) return TMarked::kOutsideHeaders;
+    if (line.find("<!-- header rules -->") != std::string::npos) return TMarked::kHeaderRules;
+    return TMarked::kNothing;
+}
+
+void read_table_row(TLayerRules& rules, TMarked table, const std::vector<std::string>& cells)
+{
+    if (cells.size() < 2 || cells[0].rfind("---", 0) == 0) return;
+    if (table == TMarked::kOutsideHeaders) {
+        if (cells[0] != "library") rules.outside_headers[cells[0]] = backticked(cells[1]);
+        return;
+    }
+    if (cells.size() < 3 || cells[0] == "header") return;
+    THeaderRule rule;
+    if (cells[0].rfind("any Qt header in ", 0) == 0)
+        rule.qt_folder = backticked(cells[0]).at(0);
+    else
+        rule.headers = backticked(cells[0]);
+    rule.only_by = backticked(cells[1]);
+    rule.why = without_backticks(cells[2]);
+    rules.header_rules.push_back(rule);
+}
+
+std::string folder_of(const TLayerRules& rules, const std::string& file)
+{
+    std::string best;
+    for (const auto& [folder, row] : rules.folders)
+        if (file.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
+    return best;
+}
+
+std::string folder_of_target(const TLayerRules& rules, const std::string& target)
+{
+    for (const auto& [folder, row] : rules.folders)
+        if (row.target == target) return folder;
+    return {};
+}
+
+// The Qt modules a row lets its files include.
+std::set<std::string> qt_modules(const TLibraryRow& row)
+{
+    std::set<std::string> modules;
+    if (row.qt == "Core" || row.qt == "Widgets") modules.insert("Core");
+    if (row.qt == "Widgets") modules.insert({"Gui", "Widgets"});
+    static const std::regex named(R"(\bQt ([A-Z]\w*))");
+    for (std::sregex_iterator it(row.links_text.begin(), row.links_text.end(), named), end; it != end; ++it)
+        modules.insert((*it)[1]);
+    return modules;
+}
+
+std::string outside_library_of(const TLayerRules& rules, const std::string& header)
+{
+    for (const auto& [library, headers] : rules.outside_headers)
+        for (const std::string& h : headers)
+            if (h.back() == '/' ? header.rfind(h, 0) == 0 : header == h) return library;
+    return {};
+}
+
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+}  // namespace
+
+TLayerRules read_rules(const std::string& document)
+{
+    TLayerRules rules;
+    static const std::regex row(R"(^\| `([a-z/]+)` \| `(halvora_\w+)`[^|]*\|([^|]*)\|\s*(\w+)[^|]*\|\s*$)");
+    std::istringstream lines(document);
+    std::string line;
+    TMarked marked = TMarked::kNothing;
+    bool started = false;  // the marked list or table has begun
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) {
+            rules.folders[m[1]] = {m[2], backticked(m[3], "halvora_"), m[4], m[3]};
+            continue;
+        }
+        if (const TMarked next = marked_by(line); next != TMarked::kNothing || line.rfind("## ", 0) == 0) {
+            marked = next;
+            started = false;
+            continue;
+        }
+        const bool is_item = line.rfind("- `", 0) == 0;
+        const bool is_row = line.rfind("|", 0) == 0;
+        const bool in_list = marked == TMarked::kExceptions || marked == TMarked::kSystemStandard;
+        if ((in_list && !is_item) || (!in_list && !is_row)) {
+            if (started) marked = TMarked::kNothing;
+            continue;
+        }
+        started = true;
+        if (marked == TMarked::kExceptions) rules.system_header_exceptions.insert(backticked(line).at(0));
+        if (marked == TMarked::kSystemStandard) rules.system_standard_headers.insert(backticked(line).at(0));
+        if (marked == TMarked::kOutsideHeaders || marked == TMarked::kHeaderRules)
+            read_table_row(rules, marked, table_cells(line));
+    }
+    static const std::regex program(R"(\(`([a-z/_]+/main\w*\.cpp)`,\s+(?:links\s+)?`(halvora_\w+)`\))");
+    for (std::sregex_iterator it(document.begin(), document.end(), program), end; it != end; ++it)
+        rules.programs[(*it)[1]] = (*it)[2];
+    return rules;
+}
+
+std::set<std::string> reachable(const TLayerRules& rules, const std::string& target)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> open{target};
+    while (!open.empty()) {
+        const std::string folder = folder_of_target(rules, open.back());
+        open.pop_back();
+        if (folder.empty() || !seen.insert(folder).second) continue;
+        for (const std::string& link : rules.folders.at(folder).links) open.push_back(link);
+    }
+    return seen;
+}
+
+TQtHeaders::TQtHeaders(fs::path root) : root_(std::move(root))
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root_, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.rfind("Qt", 0) == 0) modules_.push_back(name);
+    }
+    std::sort(modules_.begin(), modules_.end());
+}
+
+TQtHeaders::TKind TQtHeaders::Kind(const std::string& header) const
+{
+    const auto known = kinds_.find(header);
+    if (known != kinds_.end()) return known->second;
+    return kinds_[header] = Look(header);
+}
+
+TQtHeaders::TKind TQtHeaders::Look(const std::string& header) const
+{
+    static const std::regex module_folder(R"(Qt[A-Z]\w*)");
+    static const std::regex class_name(R"(Q[A-Za-z]\w*)");
+    auto name_of = [](std::string file) {
+        std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (file.size() > 2 && file.compare(file.size() - 2, 2, ".h") == 0) file.resize(file.size() - 2);
+        return file;
+    };
+    TKind kind;
+    const size_t slash = header.find('/');
+    if (slash != std::string::npos) {
+        const std::string folder = header.substr(0, slash);
+        if (!std::regex_match(folder, module_folder)) return kind;
+        const std::string file = header.substr(slash + 1);
+        kind.qt = true;
+        if (fs::is_directory(root_ / folder)) kind.module = folder.substr(2);
+        kind.name = name_of(file);
+        kind.whole_module = file == folder;
+        return kind;
+    }
+    for (const std::string& module : modules_) {
+        if (!fs::is_regular_file(root_ / module / header)) continue;
+        kind.qt = true;
+        kind.module = module.substr(2);
+        kind.name = name_of(header);
+        kind.whole_module = header == module;
+        return kind;
+    }
+    if (std::regex_match(header, class_name)) {
+        kind.qt = true;
+        kind.name = name_of(header);
+    }
+    return kind;
+}
+
+namespace {
+
+struct TInclude {
+    std::string header;  // as written between the brackets or quotes
+    bool ours = false;   // a header of src/
+    TQtHeaders::TKind qt;
+};
+
+// Whether `rule` names the include; `brought` gets the rule's header that a
+// module's own header brings in.
+bool rule_names(const THeaderRule& rule, const TInclude& include, const TQtHeaders& qt, std::string& brought)
+{
+    for (const std::string& named : rule.headers) {
+        if (named.front() != '<') {
+            if (include.ours && include.header == named) return true;
+            continue;
+        }
+        const std::string inner = named.substr(1, named.size() - 2);
+        const TQtHeaders::TKind kind = qt.Kind(inner);
+        if (!kind.qt || !include.qt.qt) {
+            if (!include.ours && include.header == inner) return true;
+            continue;
+        }
+        const bool same_module = kind.module.empty() || include.qt.module.empty() || kind.module == include.qt.module;
+        if (include.qt.name == kind.name && same_module) return true;
+        if (include.qt.whole_module && !kind.module.empty() && include.qt.module == kind.module) {
+            brought = named;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool allowed_by(const THeaderRule& rule, const std::string& file)
+{
+    for (const std::string& entry : rule.only_by)
+        if (entry.back() == '/' ? file.rfind(entry, 0) == 0 : file == entry) return true;
+    return false;
+}
+
+class TTreeCheck {
+public:
+    TTreeCheck(const TLayerRules& rules, const TQtHeaders& qt) : rules_(rules), qt_(qt) {}
+
+    void File(const std::string& file, std::istream& text);
+    std::vector<std::string> Faults();
+
+private:
+    void Ours(const TInclude& include);
+    // Standard, Qt, an outside library's or the system's.
+    void Angle(TInclude& include);
+    void Qt(const TInclude& include);
+    void HeaderRules(const TInclude& include);
+    void Fault(const TInclude& include, const std::string& why)
+    {
+        faults_.push_back(file_ + ": " + (include.ours ? include.header : "<" + include.header + ">") + " (" + why +
+                          ")");
+    }
+
+    const TLayerRules& rules_;
+    const TQtHeaders& qt_;
+    std::vector<std::string> faults_;
+    std::set<std::string> excepted_;  // exceptions that include a system header
+    // The file at hand.
+    std::string file_;
+    std::string folder_;
+    const TLibraryRow* row_ = nullptr;  // its own, or for a program the row of what it links
+    std::set<std::string> allowed_;
+};
+
+void TTreeCheck::File(const std::string& file, std::istream& text)
+{
+    file_ = file;
+    folder_ = folder_of(rules_, file);
+    if (folder_.empty()) {
+        faults_.push_back(file + ": in no library folder of the table");
+        return;
+    }
+    const auto program = rules_.programs.find(file);
+    const std::string target = program != rules_.programs.end() ? program->second : rules_.folders.at(folder_).target;
+    const std::string judged = folder_of_target(rules_, target);
+    row_ = &rules_.folders.at(judged.empty() ? folder_ : judged);
+    allowed_ = reachable(rules_, target);
+
+    static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::string line;
+    while (std::getline(text, line)) {
+        std::smatch m;
+        if (line.find("include") == std::string::npos || !std::regex_search(line, m, directive)) continue;
+        TInclude include;
+        include.header = m[2];
+        include.ours = m[1] == "\"" || !folder_of(rules_, include.header).empty();
+        if (include.ours)
+            Ours(include);
+        else
+            Angle(include);
+        HeaderRules(include);
+    }
+}
+
+void TTreeCheck::Angle(TInclude& include)
+{
+    const std::string& header = include.header;
+    if (is_standard_header(header) && rules_.system_standard_headers.count(header) == 0) return;
+    include.qt = qt_.Kind(header);
+    if (include.qt.qt) return Qt(include);
+    if (const std::string library = outside_library_of(rules_, header); !library.empty()) {
+        if (row_->links_text.find(library) == std::string::npos)
+            Fault(include, library + ", which the row of " + row_->target + " does not name");
+        return;
+    }
+    if (folder_ == "platform" || folder_ == "platform/qt") return;
+    if (rules_.system_header_exceptions.count(file_) != 0)
+        excepted_.insert(file_);
+    else
+        Fault(include, "a system header outside platform");
+}
+
+void TTreeCheck::Ours(const TInclude& include)
+{
+    const std::string target = folder_of(rules_, include.header);
+    if (target.empty())
+        Fault(include, "in no library folder of the table");
+    else if (allowed_.count(target) == 0)
+        Fault(include, row_->target + " does not link " + rules_.folders.at(target).target);
+}
+
+void TTreeCheck::Qt(const TInclude& include)
+{
+    const std::set<std::string> modules = qt_modules(*row_);
+    if (modules.empty())
+        Fault(include, "a Qt header in a Qt-free library");
+    else if (include.qt.module.empty())
+        Fault(include, "in no module of the installed Qt");
+    else if (modules.count(include.qt.module) != 0)
+        return;
+    else if (row_->qt == "Core")
+        Fault(include, "beyond Qt Core");
+    else
+        Fault(include, "Qt " + include.qt.module + ", which the row of " + row_->target + " does not name");
+}
+
+void TTreeCheck::HeaderRules(const TInclude& include)
+{
+    for (const THeaderRule& rule : rules_.header_rules) {
+        std::string brought;
+        const bool names = rule.headers.empty() ? include.qt.qt && folder_ == rule.qt_folder
+                                                : rule_names(rule, include, qt_, brought);
+        if (!names || allowed_by(rule, file_)) continue;
+        std::string why = (brought.empty() ? "" : "it brings " + brought + ": ") + rule.why;
+        if (!rule.only_by.empty())
+            why += "; only " + listed(rule.only_by) + (rule.headers.empty() ? " include Qt there" : " include it");
+        Fault(include, why);
+    }
+}
+
+std::vector<std::string> TTreeCheck::Faults()
+{
+    // A stale entry would let the next system header in through that file unseen.
+    for (const std::string& file : rules_.system_header_exceptions)
+        if (excepted_.count(file) == 0) faults_.push_back(file + ": listed as an exception, includes no system header");
+    return faults_;
+}
+
+}  // namespace
+
+std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rules, const TQtHeaders& qt)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    TTreeCheck check(rules, qt);
+    for (const fs::path& path : files) {
+        std::ifstream text(path);
+        check.File(fs::relative(path, src).generic_string(), text);
+    }
+    return check.Faults();
+}
+
+// The C17 headers and those of C++20, with the C++ forms of the C ones.
+bool is_standard_header(const std::string& header)
+{
+    static const std::set<std::string> names{
+        // C17
+        "assert.h", "complex.h", "ctype.h", "errno.h", "fenv.h", "float.h", "inttypes.h", "iso646.h", "limits.h",
+        "locale.h", "math.h", "setjmp.h", "signal.h", "stdalign.h", "stdarg.h", "stdatomic.h", "stdbool.h", "stddef.h",
+        "stdint.h", "stdio.h", "stdlib.h", "stdnoreturn.h", "string.h", "tgmath.h", "threads.h", "time.h", "uchar.h",
+        "wchar.h", "wctype.h",
+        // C++20, for the C library
+        "cassert", "cctype", "cerrno", "cfenv", "cfloat", "cinttypes", "climits", "clocale", "cmath", "csetjmp",
+        "csignal", "cstdarg", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "ctime", "cuchar", "cwchar",
+        "cwctype",
+        // C++20
+        "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "charconv", "chrono", "codecvt", "compare",
+        "complex", "concepts", "condition_variable", "coroutine", "deque", "exception", "execution", "filesystem",
+        "format", "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip", "ios", "iosfwd",
+        "iostream", "istream", "iterator", "latch", "limits", "list", "locale", "map", "memory", "memory_resource",
+        "mutex", "new", "numbers", "numeric", "optional", "ostream", "queue", "random", "ranges", "ratio", "regex",
+        "scoped_allocator", "semaphore", "set", "shared_mutex", "source_location", "span", "sstream", "stack",
+        "stdexcept", "stop_token", "streambuf", "string", "string_view", "strstream", "syncstream", "system_error",
+        "thread", "tuple", "type_traits", "typeindex", "typeinfo", "unordered_map", "unordered_set", "utility",
+        "valarray", "variant", "vector", "version"};
+    return names.count(header) != 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The include rules of docs/ARCHITECTURE.md, read from the document itself, and
+// the check of a source tree against them.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct TLibraryRow {
+    std::string target;
+    std::vector<std::string> links;  // halvora_* targets only
+    std::string qt;                  // "none", "Core" or "Widgets"
+    std::string links_text;          // the whole cell: outside libraries and Qt modules by name
+};
+
+// A header that only some files include.
+struct THeaderRule {
+    std::vector<std::string> headers;  // "<QProcess>", "agent/job_thread.h"; empty: any Qt header
+    std::string qt_folder;             // with no headers: the library folder the rule holds for
+    std::vector<std::string> only_by;  // files, or folders ending in "/"
+    std::string why;
+};
+
+struct TLayerRules {
+    std::map<std::string, TLibraryRow> folders;                       // "agent/window" -> its row
+    std::map<std::string, std::string> programs;                      // "agent/main_runner.cpp" -> target it links
+    std::set<std::string> system_header_exceptions;                   // "backupset/sevenzip_library.cpp"
+    std::set<std::string> system_standard_headers;                    // "csignal"
+    std::map<std::string, std::vector<std::string>> outside_headers;  // "zlib" -> {"zlib.h"}
+    std::vector<THeaderRule> header_rules;
+};
+
+TLayerRules read_rules(const std::string& document);
+
+// The folders a target may include from: its own and all it links, through the
+// libraries it links.
+std::set<std::string> reachable(const TLayerRules& rules, const std::string& target);
+
+// Qt's headers as installed: the folder that holds QtCore, QtWidgets, ...
+class TQtHeaders {
+public:
+    explicit TQtHeaders(std::filesystem::path root);
+    struct TKind {
+        bool qt = false;
+        std::string module;  // "Core", "Widgets"; empty when no module of this Qt has it
+        std::string name;    // "qwidget", the same for every spelling
+        bool whole_module = false;
+    };
+    TKind Kind(const std::string& header) const;
+
+private:
+    TKind Look(const std::string& header) const;
+
+    std::filesystem::path root_;
+    std::vector<std::string> modules_;  // "QtCore", ...
+    mutable std::map<std::string, TKind> kinds_;
+};
+
+// One line per broken rule: "<file>: <include> (<why>)".
+std::vector<std::string> check_tree(const std::filesystem::path& src, const TLayerRules& rules, const TQtHeaders& qt);
+
+bool is_standard_header(const std::string& header);
