@@ -39,9 +39,6 @@ constexpr int kToolCloseWaitMs = 300000;
 constexpr int kDumpPipeSize = 1 << 20;
 // How much of the mysql tool's error output is shown.
 constexpr size_t kToolErrorShowMax = 1024;
-// How long a dump tool may say nothing before the agent asks its server whether
-// it answers at all: the dump tool takes no connect timeout of its own.
-constexpr int kDumpQuietMs = 2000;
 
 // The tool folder beside the agent program, with a final "/".
 std::string tool_folder_path(int server_version);

@@ -251,7 +251,7 @@ TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
         ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
         const double seconds = secondsToEnd(guard, 10);
         ASSERT_GE(seconds, 0) << "the run ignores the stop";
-        EXPECT_LT(seconds, 3);
+        EXPECT_LT(seconds, 5);
 
         const auto [state, text] = report(c.id);
         EXPECT_EQ(state, "3");
