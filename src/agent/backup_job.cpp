@@ -138,7 +138,8 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
     }
     MYSQL* mysql = connect_mysql(run.param);
     if (mysql == nullptr) {
-        write_error_line(run.context, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
+        if (!run.context->stop_requested())
+            write_error_line(run.context, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
         return false;
     }
     bool ok = true;
@@ -148,7 +149,8 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
         if (selection.tables.empty() && job.tablelevel == 1) {
             std::string error;
             if (!list_tables(mysql, selection.database, selection.tables, error)) {
-                write_error_line(run.context, "Failed to get table list , error=%s", error.c_str());
+                if (!run.context->stop_requested())
+                    write_error_line(run.context, "Failed to get table list , error=%s", error.c_str());
                 ok = false;
                 break;
             }
@@ -163,9 +165,10 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
     }
     std::string error;
     job.server->version_text = get_server_version(mysql, job.server->version, error);
-    write_notice_line(run.context, "MySQL Server : %s", job.server->version_text.c_str());
+    if (!run.context->stop_requested())
+        write_notice_line(run.context, "MySQL Server : %s", job.server->version_text.c_str());
     close_mysql(mysql);
-    return ok;
+    return ok && !run.context->stop_requested();
 }
 
 bool prepare_backup_job(TBackupRun& run)
@@ -178,7 +181,7 @@ bool prepare_backup_job(TBackupRun& run)
         return false;
     }
     const TtblServer& server = *job.server;
-    run.param = connect_param_of(server);
+    run.param = job_connect_param(server, context);
     run.base = make_dump_command(server);
     // Without a password the logged command has always ended in a blank, before the
     // blank of the first switch.
@@ -193,7 +196,13 @@ bool prepare_backup_job(TBackupRun& run)
     if (!test_backup_path(job.backuppath, context)) return false;
 
     write_info_line(context, "Checking user privileges ... ...");
-    if (check_user_privileges(run.param, kBackupPrivileges, context)) write_info_line(context, "OK");
+    switch (check_user_privileges(run.param, kBackupPrivileges, context)) {
+    case TPrivilegeResult::kAll: write_info_line(context, "OK"); break;
+    case TPrivilegeResult::kMissing: break;
+    // Every later step needs the same server: a silent one would hold the run for
+    // a second connect timeout and fail the same way.
+    case TPrivilegeResult::kNotReached: return false;
+    }
 
     run.base.add_switches(content_switch_text(job.contenttype));
     run.base.add_switches(charset_switch_text(job.defcharset));
@@ -279,7 +288,7 @@ int run_backup_job(TtblJob& job, TJobContext* context)
     TMadeFolders made;
     TBackupRun run{job, context, made, {}, {}, {}};
     if (!prepare_backup_job(run)) {
-        job.status = JOB_STATE_FAILED;
+        job.status = context->stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
         return job.status;
     }
     std::vector<std::string> paths;

@@ -7,7 +7,7 @@
 void TJobContext::request_stop()
 {
     std::lock_guard<std::mutex> lock(tools_mutex_);
-    stop_requested_.store(true);
+    stop_event_.set();
     for (int group : tools_) end_process_group(group);
 }
 
@@ -15,7 +15,7 @@ void TJobContext::add_tool(int process_group)
 {
     std::lock_guard<std::mutex> lock(tools_mutex_);
     tools_.push_back(process_group);
-    if (stop_requested_.load()) end_process_group(process_group);
+    if (stop_event_.is_set()) end_process_group(process_group);
 }
 
 void TJobContext::remove_tool(int process_group)

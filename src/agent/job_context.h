@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_event.h"
+
 class TJobContext {
 public:
     TJobContext() = default;
@@ -31,7 +33,10 @@ public:
     // tools the job runs are ended at once: one that waits (on a table lock, say)
     // would otherwise keep the engine waiting on its pipe for as long.
     void request_stop();
-    bool stop_requested() const { return stop_requested_.load(); }
+    bool stop_requested() const { return stop_event_.is_set(); }
+    // What the job's server connections wait on besides their server: a stop ends
+    // the call they wait in (job_connect_param).
+    const TStopEvent* stop_event() const { return &stop_event_; }
     // A running tool, by its process group; a tool that comes after the stop is
     // ended as it comes. It is forgotten before it is reaped, so that a stop never
     // signals an id the system gave to another process.
@@ -45,7 +50,7 @@ public:
     std::function<void()> on_transfer_end;
 
 private:
-    std::atomic<bool> stop_requested_{false};
+    TStopEvent stop_event_;
     std::mutex tools_mutex_;
     std::vector<int> tools_;
 };

@@ -15,6 +15,10 @@ TToolCommand make_base_command(const char* tool, const std::string& host, const 
     TToolCommand command;
     command.args = {tool, "-h" + host, "-u" + user, "-P" + std::to_string(port)};
     command.password = password;
+    command.server.host = host;
+    command.server.user = user;
+    command.server.password = password;
+    command.server.port = port;
     command.logged = std::string(tool) + " -h" + host + " -u" + kLoggedUser;
     if (!password.empty()) command.logged += std::string(" -p") + kLoggedPassword;
     command.logged += " -P" + std::to_string(port);
@@ -120,6 +124,7 @@ TToolCommand make_dump_command(const TtblServer& server)
     MYSQL_CONNECT_PARAM param = connect_param_of(server);
     TToolCommand command = make_dump_command(param.host, param.user, param.password, param.port);
     command.tls = tool_tls_of(param);
+    command.server = param;
     return command;
 }
 
@@ -140,6 +145,7 @@ TToolCommand make_mysql_command(const TtblServer& server, const std::string& cha
     TToolCommand command = make_mysql_command(param.host, param.user, param.password, param.port, charset_switch,
                                               database);
     command.tls = tool_tls_of(param);
+    command.server = param;
     return command;
 }
 

@@ -12,6 +12,9 @@ struct TToolCommand {
     std::string password;           // empty: the server has none
     TToolTls tls;
     std::string logged;  // the only form that reaches a log
+    // The tool's server as the agent's own connections reach it: a dump tool that
+    // stays silent is checked on it (start_dump_tool).
+    MYSQL_CONNECT_PARAM server;
 
     bool needs_option_file() const { return !password.empty() || tls.on; }
 

@@ -191,48 +191,56 @@ std::string find_backup_by_id(int32_t id, TBackupFormat& format)
     return path;
 }
 
-bool check_restore_privileges(TJobContext* context, const TtblServer& server)
+TPrivilegeResult check_restore_privileges(TJobContext* context, const TtblServer& server)
 {
-    MYSQL_CONNECT_PARAM param = connect_param_of(server);
+    MYSQL_CONNECT_PARAM param = job_connect_param(server, context);
     return check_user_privileges(param, kRestorePrivileges, context);
 }
 
 bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database, int32_t overwrite,
                             int32_t backuplevel)
 {
-    MYSQL_CONNECT_PARAM param = connect_param_of(server);
+    MYSQL_CONNECT_PARAM param = job_connect_param(server, context);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_error_line(context, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
-                         param.error.c_str());
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
+                             param.error.c_str());
         return false;
     }
     std::string error;
     server.version_text = get_server_version(mysql, server.version, error);
-    if (!context->target_version_written) {
+    if (!context->target_version_written && !context->stop_requested()) {
         write_notice_line(context, "MySQL Server : %s", server.version_text.c_str());
         context->target_version_written = true;
     }
     std::vector<std::string> names;
     if (!list_databases(mysql, names, error)) {
-        write_error_line(context, "Failed to get database list , error = %s", error.c_str());
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(mysql);
         return false;
     }
     const std::string wanted = lower_text(database);
     bool exists = std::any_of(names.begin(), names.end(),
                               [&](const std::string& n) { return lower_text(n) == wanted; });
+    // After a stop nothing more is sent: a drop the stop cut short is never followed
+    // by the create that would leave the target empty.
+    bool stopped = false;
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
-        if (!drop_database_if_exists(mysql, database, error))
-            write_error_line(context, "Failed to drop database, error=%s", error.c_str());
+        if (!drop_database_if_exists(mysql, database, error)) {
+            stopped = note_stopped_statement(context, mysql, "drop database " + database, error);
+            if (!stopped) write_error_line(context, "Failed to drop database, error=%s", error.c_str());
+        }
         exists = false;
     }
-    if (!exists) {
+    if (!exists && !stopped) {
         exists = create_database_if_missing(mysql, database, error);
-        if (!exists) write_error_line(context, "Failed to create database , error = %s", error.c_str());
+        if (!exists && !note_stopped_statement(context, mysql, "create database " + database, error))
+            write_error_line(context, "Failed to create database , error = %s", error.c_str());
     }
     close_mysql(mysql);
-    return exists;
+    return exists && !context->stop_requested();
 }
 
 TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item)
@@ -244,7 +252,9 @@ TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item)
         return {};
     }
     write_info_line(context, "Checking user privileges ... ...");
-    check_restore_privileges(context, server);
+    // A server the check could not reach is not tried again: a silent one would
+    // hold the run for a second connect timeout and fail the same way.
+    if (check_restore_privileges(context, server) == TPrivilegeResult::kNotReached) return {};
     if (!prepare_restore_target(context, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
     item.target_version = server.version;
     return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
@@ -260,6 +270,8 @@ bool load_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items
         return false;
     }
     for (const TRestoreXmlItem& x : xml_items) {
+        // A stop leaves the items not yet prepared: none of them is restored.
+        if (context->stop_requested()) break;
         auto item = std::make_unique<DB_RESTORE_DATA>();
         item->backuplevel = x.backuplevel;
         item->servername = x.servername;
@@ -331,7 +343,7 @@ int run_restore_job(TtblJob& job, TJobContext* context)
     job.restore_items.clear();
     int without_backup = 0;
     if (!load_restore_items(job, context, job.restore_items, &without_backup)) {
-        job.status = JOB_STATE_FAILED;
+        job.status = context->stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
         return job.status;
     }
     write_info_line(context, "OK");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/mysql_tools.h"
+#include "agent/server_connection.h"
 #include "agent/tool_runner.h"
 
 class TtblJob;
@@ -35,8 +36,9 @@ std::string find_backup_by_id(int32_t id, TBackupFormat& format);
 // Prepares the item's target and returns the tool's command; no arguments on
 // failure. Sets the item's target version.
 TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item);
-// Only the notices matter; the restore goes on either way.
-bool check_restore_privileges(TJobContext* context, const TtblServer& server);
+// Only the notices matter; the restore goes on either way, unless the server could
+// not be reached.
+TPrivilegeResult check_restore_privileges(TJobContext* context, const TtblServer& server);
 // Connects, drops (database level with overwrite) and creates the database when it
 // is missing. Reads the server's version into the record.
 bool prepare_restore_target(TJobContext* context, TtblServer& server, const std::string& database, int32_t overwrite,

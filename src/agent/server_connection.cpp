@@ -1,21 +1,38 @@
 #include "agent/server_connection.h"
 
+#include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "mysqlclient/client_timeouts.h"
 #include "platform/text_utils.h"
 
-bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* context)
+MYSQL_CONNECT_PARAM job_connect_param(const TtblServer& server, TJobContext* context)
+{
+    return job_connect_param(connect_param_of(server), context);
+}
+
+MYSQL_CONNECT_PARAM job_connect_param(MYSQL_CONNECT_PARAM param, TJobContext* context)
+{
+    param.connect_timeout = kAgentConnectTimeout;
+    param.read_timeout = kAgentReadTimeout;
+    param.stop = context != nullptr ? context->stop_event() : nullptr;
+    return param;
+}
+
+TPrivilegeResult check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* context)
 {
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
-        return false;
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        return TPrivilegeResult::kNotReached;
     }
     std::string privileges, error;
     bool listed = get_privileges(mysql, privileges, error);
     close_mysql(mysql);
     if (!listed) {
-        write_error_line(context, "Failed to check user privileges, error=%s", error.c_str());
-        return false;
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to check user privileges, error=%s", error.c_str());
+        return TPrivilegeResult::kMissing;
     }
     if (check.ignore_case) privileges = lower_text(privileges);
     bool all = true;
@@ -26,5 +43,25 @@ bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& ch
     }
     if (!all)
         for (const char* notice : check.missing_notices) write_notice_line(context, "%s", notice);
-    return all;
+    return all ? TPrivilegeResult::kAll : TPrivilegeResult::kMissing;
+}
+
+bool note_stopped_statement(TJobContext* context, MYSQL* mysql, const std::string& statement, const std::string& error)
+{
+    if (!context->stop_requested()) return false;
+    switch (stopped_statement(mysql)) {
+    case TStoppedStatement::kEnded:
+        write_notice_line(context, "Stopped : the server ended \"%s\" before it took effect.", statement.c_str());
+        break;
+    case TStoppedStatement::kRan:
+        write_notice_line(context, "Stopped : the server had run \"%s\" before the stop reached it.",
+                          statement.c_str());
+        break;
+    case TStoppedStatement::kMayStillRun:
+        write_error_line(context, "Stopped : \"%s\" may still run on the server , error=%s", statement.c_str(),
+                         trim_text(error).c_str());
+        break;
+    case TStoppedStatement::kNone: break;
+    }
+    return true;
 }

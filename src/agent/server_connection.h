@@ -8,6 +8,12 @@
 
 class TJobContext;
 
+// The settings of every connection a job makes: the server row's, the agent's
+// timeouts, and the job's stop, which ends whatever call the connection waits in.
+MYSQL_CONNECT_PARAM job_connect_param(const TtblServer& server, TJobContext* context);
+// The same for settings already made from a server row.
+MYSQL_CONNECT_PARAM job_connect_param(MYSQL_CONNECT_PARAM param, TJobContext* context);
+
 struct TPrivilegeProbe {
     const char* probe;   // looked for in the "show privileges" list, "," included
     const char* notice;  // written when it is missing
@@ -19,6 +25,16 @@ struct TPrivilegeCheck {
     std::vector<const char*> missing_notices;  // after the probes' own notices when any is missing
 };
 
+enum class TPrivilegeResult {
+    kAll,
+    kMissing,     // notices written; the job goes on
+    kNotReached,  // the connection failed (error line written): the job's next connection would as well
+};
+
 // Connects, reads the privilege list and writes a notice for every probe missing
-// from it. True only when all are there; connection and reading errors are error lines.
-bool check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* context);
+// from it. Connection and reading errors are error lines; a stop writes nothing.
+TPrivilegeResult check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivilegeCheck& check, TJobContext* context);
+
+// After a create or drop that failed with `error`: when the job was stopped, the
+// line that says what became of the statement, and true; false when the job goes on.
+bool note_stopped_statement(TJobContext* context, MYSQL* mysql, const std::string& statement, const std::string& error);

@@ -5,6 +5,7 @@
 
 #include "agent/backup_selection.h"
 #include "agent/dump_options.h"
+#include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/server_connection.h"
 #include "catalog/settings_texts.h"
@@ -91,7 +92,7 @@ bool apply_sync_exclusions(const TtblJob&, const TtblServer& source, TSyncSelect
         split_pair(pair, selection.database, target);
         excluded.push_back(selection_line(selection));
     }
-    MYSQL_CONNECT_PARAM param = connect_param_of(source);
+    MYSQL_CONNECT_PARAM param = job_connect_param(source, context);
     return expand_exclusions(param, excluded, lines, context);
 }
 
@@ -149,11 +150,12 @@ TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* co
     if (entry == nullptr) return nullptr;
     if (entry->mysql != nullptr) return entry;
     write_info_line(context, "Connecting to target server [%s] ... ...", entry->server.servername.c_str());
-    MYSQL_CONNECT_PARAM param = connect_param_of(entry->server);
+    MYSQL_CONNECT_PARAM param = job_connect_param(entry->server, context);
     entry->mysql = connect_mysql(param);
     if (entry->mysql == nullptr) {
-        write_error_line(context, "Failed to connect to mysql server [%s], error=%s", entry->server.servername.c_str(),
-                         param.error.c_str());
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to connect to mysql server [%s], error=%s",
+                             entry->server.servername.c_str(), param.error.c_str());
         return nullptr;
     }
     write_info_line(context, "OK");
@@ -164,7 +166,8 @@ TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* co
     entry->databases.clear();
     if (!list_databases(entry->mysql, entry->databases, error)) {
         entry->databases.clear();
-        write_error_line(context, "Failed to get database list , error = %s", error.c_str());
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(entry->mysql);
         entry->mysql = nullptr;
         return nullptr;
@@ -194,16 +197,21 @@ bool prepare_sync_target(TJobContext* context, TSyncTargets::Entry& target, cons
     bool exists = std::any_of(target.databases.begin(), target.databases.end(),
                               [&](const std::string& name) { return lower_text(name) == wanted; });
     std::string error;
+    // After a stop nothing more is sent: a drop the stop cut short is never followed
+    // by the create that would leave the target empty.
     if (overwrite == 1 && level != LEVEL_TABLE) {
-        if (!drop_database_if_exists(target.mysql, database, error))
+        if (!drop_database_if_exists(target.mysql, database, error)) {
+            if (note_stopped_statement(context, target.mysql, "drop database " + database, error)) return false;
             write_error_line(context, "Failed to drop database, error=%s", error.c_str());
+        }
         exists = false;
     }
     if (!exists) {
         exists = create_database_if_missing(target.mysql, database, error);
-        if (!exists) write_error_line(context, "Failed to create database , error = %s", error.c_str());
+        if (!exists && !note_stopped_statement(context, target.mysql, "create database " + database, error))
+            write_error_line(context, "Failed to create database , error = %s", error.c_str());
     }
-    return exists;
+    return exists && !context->stop_requested();
 }
 
 TToolCommand build_sync_command(TJobContext* context, TSyncTargets& targets, DB_SYNC_DATA& item)
@@ -261,13 +269,16 @@ bool load_sync_items(TtblJob& job, TJobContext* context, const std::string& xml,
     for (const auto& item : items) {
         if (!result) break;
         if (open_item_target(context, plan.targets, *item) == nullptr) {
-            write_info_line(context, "Failed to prepare sync target command.");
+            if (!context->stop_requested()) write_info_line(context, "Failed to prepare sync target command.");
             result = false;
         }
     }
     if (result) {
         for (auto& item : items) {
+            // A stop leaves the items not yet prepared: none of them runs.
+            if (context->stop_requested()) break;
             TToolCommand command = build_sync_command(context, plan.targets, *item);
+            if (command.args.empty() && context->stop_requested()) break;
             // Earlier targets may be dropped by now: this item alone fails, the
             // others still run and fill their targets.
             if (command.args.empty()) write_info_line(context, "Failed to prepare sync target command.");
@@ -290,6 +301,7 @@ bool load_old_sync_items(TtblJob& job, TJobContext* context, TSyncPlan& plan)
     std::string error;
     if (!read_sync_xml(job.resbackups, settings, error)) return false;
     for (const auto& read : settings.items) {
+        if (context->stop_requested()) break;
         auto item = new_item(job, read);
         // Each item goes to its own target server.
         TToolCommand command = build_sync_command(context, plan.targets, *item);

@@ -162,10 +162,11 @@ bool read_source_version(TJobContext* context, DB_SYNC_DATA& item)
         write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
         return false;
     }
-    MYSQL_CONNECT_PARAM param = connect_param_of(server);
+    MYSQL_CONNECT_PARAM param = job_connect_param(server, context);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        if (!context->stop_requested())
+            write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
         return false;
     }
     std::string error;
@@ -216,23 +217,24 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
     } else {
         if (job.usefilter) {
             lines.clear();
-            MYSQL_CONNECT_PARAM param = connect_param_of(source);
+            MYSQL_CONNECT_PARAM param = job_connect_param(source, context);
             if (!expand_filters(param, job.filters, lines, context)) {
-                write_error_line(context, "Failed to prepare filter selection.");
+                if (!context->stop_requested()) write_error_line(context, "Failed to prepare filter selection.");
                 return false;
             }
         }
         if (job.isexclude && !apply_sync_exclusions(job, source, lines, context)) {
-            write_error_line(context, "Failed to get exclude list.");
+            if (!context->stop_requested()) write_error_line(context, "Failed to get exclude list.");
             return false;
         }
         std::string xml = make_sync_settings(lines, settings.source_server, settings.target_server, settings.overwrite);
         if (!load_sync_items(job, context, xml, settings.source_server, settings.target_server, settings.overwrite,
                              plan)) {
-            write_error_line(context, "Failed to prepare sync job commands.");
+            if (!context->stop_requested()) write_error_line(context, "Failed to prepare sync job commands.");
             return false;
         }
     }
+    if (context->stop_requested()) return false;
     for (auto& item : job.sync_items) {
         TToolCommand command = base;
         add_sync_item(command, item->dbname, item->tablename);
@@ -289,7 +291,7 @@ int run_sync_job(TtblJob& job, TJobContext* context)
 {
     TSyncPlan plan;
     if (!prepare_sync_job(job, context, plan)) {
-        job.status = JOB_STATE_FAILED;
+        job.status = context->stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
         return job.status;
     }
     if (job.syncmode == 0) {

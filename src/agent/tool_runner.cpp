@@ -9,6 +9,8 @@
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
+#include "agent/server_connection.h"
+#include "mysqlclient/client_timeouts.h"
 #include "platform/fd_io.h"
 #include "platform/file_status.h"
 #include "platform/pipes.h"
@@ -41,13 +43,15 @@ bool fill_option_pipe(TPipe& options, const TToolCommand& command)
     return true;
 }
 
-// -1 for stdin_fd/stdout_fd keeps the agent's own.
+// -1 for stdin_fd/stdout_fd keeps the agent's own. `own_switches` follow the
+// option file, before the command's own.
 pid_t spawn_tool(const std::string& folder, const TToolCommand& command, int stdin_fd, int stdout_fd, int stderr_fd,
-                 int option_fd, int& error)
+                 int option_fd, const std::vector<std::string>& own_switches, int& error)
 {
     std::vector<std::string> args;
     args.push_back(command.args.empty() ? std::string() : command.args[0]);
     if (option_fd >= 0) args.push_back("--defaults-file=/dev/fd/" + std::to_string(kOptionFileFd));
+    args.insert(args.end(), own_switches.begin(), own_switches.end());
     for (size_t i = 1; i < command.args.size(); ++i)
         if (!command.args[i].empty()) args.push_back(command.args[i]);
 
@@ -99,6 +103,22 @@ int finish_tool(TCOMMAND_HANDLE* handle, bool kill)
     return code;
 }
 
+// A dump tool that says nothing for a moment may wait on a lock, or on a server
+// that took its connection and never says a word, which the tool would wait on for
+// ever. The agent then asks the server itself, within its own connect timeout, and
+// gives the tool up only when it gets no answer either.
+bool dump_server_answers(TCOMMAND_HANDLE* dump, TJobContext* context)
+{
+    if (dump == nullptr || dump->output_fd < 0 || dump->server.host.empty() ||
+        wait_readable(dump->output_fd, kDumpQuietMs))
+        return true;
+    MYSQL_CONNECT_PARAM param = job_connect_param(dump->server, context);
+    close_mysql(connect_mysql(param));
+    if (!param.no_answer || wait_readable(dump->output_fd, 0)) return true;
+    write_error_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
+    return false;
+}
+
 std::string& tool_base_folder()
 {
     static std::string folder = program_folder();
@@ -136,7 +156,7 @@ TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJo
     const int pipe_size = set_pipe_size(output.read_end, kDumpPipeSize);
     int error = 0;
     pid_t pid = spawn_tool(tool_folder_path(server_version), command, -1, output.write_end,
-                           errors_apart ? error_file : output.write_end, options.read_end, error);
+                           errors_apart ? error_file : output.write_end, options.read_end, {}, error);
     if (pid < 0) {
         close_and_clear(error_file);
         write_error_line(context, "Failed to create backup process.");
@@ -145,6 +165,7 @@ TToolHandle start_dump_tool(const TToolCommand& command, int server_version, TJo
     TToolHandle handle = handle_for(pid, context);
     handle->output_fd = output.TakeReadEnd();
     handle->error_fd = error_file;
+    handle->server = command.server;
     // Less than a tool writing 1 GB/s needs to fill the pipe.
     handle->refill_wait_ns = pipe_size > 0 ? pipe_size : 0;
     return handle;
@@ -164,6 +185,7 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
                        const std::string& logged_command, TJobContext* context, int64_t* head_length)
 {
     std::memset(buffer, ' ', 3);
+    if (!dump_server_answers(dump, context)) return -1;
     ssize_t n = read_tool_output(dump, buffer + 3, probe);
     // A stop ended the tool before its first piece: nothing failed.
     if (n <= 0 && context->stop_requested()) return -1;
@@ -218,8 +240,11 @@ TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJ
         return nullptr;
     }
     int error = 0;
+    // A server that never answers ends the tool by itself, and its message reaches
+    // the error pipe like any other.
+    const std::vector<std::string> own = {"--connect-timeout=" + std::to_string(kAgentConnectTimeout)};
     pid_t pid = spawn_tool(tool_folder_path(server_version), command, input.read_end, -1, errors.write_end,
-                           options.read_end, error);
+                           options.read_end, own, error);
     if (pid < 0) {
         write_error_line(context, "Failed to create restore process.");
         return nullptr;

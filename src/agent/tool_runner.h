@@ -21,6 +21,8 @@ struct TCOMMAND_HANDLE {
     // its next read, and whether the last read emptied it.
     long refill_wait_ns = 0;
     bool drained = false;
+    // Dump tool: its server, asked by the agent when the tool stays silent.
+    MYSQL_CONNECT_PARAM server;
 };
 
 // Ends and reaps a tool nobody closed: an item that leaves early, by an error or an
@@ -71,7 +73,9 @@ bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size);
 // standard error so far; empty for any other handle.
 std::string read_dump_tool_errors(TCOMMAND_HANDLE* handle, size_t max = kToolErrorShowMax);
 // The dump's first piece, read after three blanks into `buffer`: its length with the
-// blanks, or -1 once the failure or the tool's own error is logged. A warning turns
+// blanks, or -1 once the failure or the tool's own error is logged. A tool whose
+// server does not answer the agent either fails here, within the agent's connect
+// timeout. A warning turns
 // the blanks into "--" so that the piece stays a comment. `head_length` gets the
 // length of a piece that was read, the tool's own error included.
 int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const std::string& dbname,

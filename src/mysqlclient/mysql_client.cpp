@@ -1,5 +1,6 @@
 #include "mysqlclient/mysql_client.h"
 
+#include "mysqlclient/client_call.h"
 #include "platform/text_utils.h"
 
 #include <algorithm>
@@ -8,16 +9,15 @@
 
 namespace {
 
-const char* optional_text(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
-
-std::string library_error(MYSQL* mysql) { return mysql_error(mysql); }
-
-// The result of `sql`, or null with the library's error pending. Results are
-// buffered, so a read failure shows here and never cuts a row loop short.
-MYSQL_RES* query_result(MYSQL* mysql, const char* sql)
+// The result of a reading statement, or null with `error` made of `what` and the
+// reason. Results are buffered, so a read failure shows here and never cuts a row
+// loop short.
+MYSQL_RES* query_result(MYSQL* mysql, const char* sql, const std::string& what, std::string& error)
 {
-    if (mysql_query(mysql, sql) != 0) return nullptr;
-    return mysql_store_result(mysql);
+    std::string why;
+    MYSQL_RES* result = run_client_query(mysql, sql, why);
+    if (!result) error = "MySQL: " + what + ": " + why + "\n";
+    return result;
 }
 
 // Calls `take` with the first column of each row where it is not null.
@@ -49,8 +49,9 @@ bool database_exists(MYSQL* mysql, const std::string& name, bool& exists, std::s
 
 bool run_statement(MYSQL* mysql, const std::string& sql, const std::string& what, std::string& error)
 {
-    if (mysql_real_query(mysql, sql.data(), sql.size()) == 0) return true;
-    error = "MySQL: " + what + ": " + library_error(mysql) + "\n";
+    std::string why;
+    if (run_client_statement(mysql, sql, TStatementKind::kChanges, why)) return true;
+    error = "MySQL: " + what + ": " + why + "\n";
     return false;
 }
 
@@ -62,55 +63,15 @@ void mysql_client_library_init()
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
-MYSQL* connect_mysql(MYSQL_CONNECT_PARAM& param)
-{
-    param.error.clear();
-    MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql) {
-        param.error = "MySQL error: Out of memory\n";
-        return nullptr;
-    }
-    if (param.connect_timeout) mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &param.connect_timeout);
-    if (param.read_timeout) mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &param.read_timeout);
-    if (param.ssl) {
-        if (mysql_ssl_set(mysql, optional_text(param.key_path), optional_text(param.cert_path),
-                          optional_text(param.ca_path), optional_text(param.pem_path),
-                          optional_text(param.cipher)) != 0) {
-            param.error = "MySQL error: " + library_error(mysql) + "\n";
-            mysql_close(mysql);
-            return nullptr;
-        }
-        // Without this the library talks to any certificate, or falls back to
-        // plain text, and "SSL" would promise what it does not deliver.
-        my_bool verify = 1;
-        mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-    }
-    if (!mysql_real_connect(mysql, param.host.c_str(), param.user.c_str(), param.password.c_str(), nullptr,
-                            static_cast<unsigned>(param.port), nullptr, 0)) {
-        param.error = "MySQL error: " + library_error(mysql) + "\n";
-        mysql_close(mysql);
-        return nullptr;
-    }
-    if (param.ssl && !mysql_get_ssl_cipher(mysql)) {
-        param.error = "MySQL error: The server did not accept an encrypted connection\n";
-        mysql_close(mysql);
-        return nullptr;
-    }
-    return mysql;
-}
+MYSQL* connect_mysql(MYSQL_CONNECT_PARAM& param) { return open_client_connection(param); }
 
-void close_mysql(MYSQL* mysql)
-{
-    if (mysql) mysql_close(mysql);
-}
+void close_mysql(MYSQL* mysql) { close_client_connection(mysql); }
 
 bool list_databases(MYSQL* mysql, std::vector<std::string>& names, std::string& error)
 {
-    MYSQL_RES* result = mysql_list_dbs(mysql, nullptr);
-    if (!result) {
-        error = "MySQL: Cannot list databases: " + library_error(mysql) + "\n";
-        return false;
-    }
+    // What the library's own listing sends, through a call that a stop can end.
+    MYSQL_RES* result = query_result(mysql, "SHOW DATABASES", "Cannot list databases", error);
+    if (!result) return false;
     append_first_columns(result, names);
     mysql_free_result(result);
     return true;
@@ -118,15 +79,13 @@ bool list_databases(MYSQL* mysql, std::vector<std::string>& names, std::string& 
 
 bool list_tables(MYSQL* mysql, const std::string& database, std::vector<std::string>& names, std::string& error)
 {
-    if (mysql_select_db(mysql, database.c_str()) != 0) {
-        error = "MySQL: Cannot connect to db " + database + ": " + library_error(mysql) + "\n";
+    std::string why;
+    if (!select_client_database(mysql, database, why)) {
+        error = "MySQL: Cannot connect to db " + database + ": " + why + "\n";
         return false;
     }
-    MYSQL_RES* result = mysql_list_tables(mysql, nullptr);
-    if (!result) {
-        error = "MySQL: Cannot list tables in " + database + ": " + library_error(mysql) + "\n";
-        return false;
-    }
+    MYSQL_RES* result = query_result(mysql, "SHOW TABLES", "Cannot list tables in " + database, error);
+    if (!result) return false;
     append_first_columns(result, names);
     mysql_free_result(result);
     return true;
@@ -154,11 +113,8 @@ int parse_server_version(const std::string& text)
 std::string get_server_version(MYSQL* mysql, int& version, std::string& error)
 {
     version = 0;
-    MYSQL_RES* result = query_result(mysql, "select version() as v");
-    if (!result) {
-        error = "MySQL: no version data: " + library_error(mysql) + "\n";
-        return "0";
-    }
+    MYSQL_RES* result = query_result(mysql, "select version() as v", "no version data", error);
+    if (!result) return "0";
     std::string text = "0";
     for_each_first_column(result, [&](const std::string& value) {
         text = trim_text(value);
@@ -171,11 +127,8 @@ std::string get_server_version(MYSQL* mysql, int& version, std::string& error)
 
 bool get_privileges(MYSQL* mysql, std::string& privileges, std::string& error)
 {
-    MYSQL_RES* result = query_result(mysql, "show privileges");
-    if (!result) {
-        error = "MySQL: no privileges data: " + library_error(mysql) + "\n";
-        return false;
-    }
+    MYSQL_RES* result = query_result(mysql, "show privileges", "no privileges data", error);
+    if (!result) return false;
     for_each_first_column(result, [&](const std::string& value) {
         if (!privileges.empty()) privileges += ",";
         privileges += trim_text(value);

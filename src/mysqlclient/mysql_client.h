@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TStopEvent;
+
 // Filled by every caller before connecting; `error` is written by connect_mysql.
 struct MYSQL_CONNECT_PARAM {
     std::string host;
@@ -20,11 +22,15 @@ struct MYSQL_CONNECT_PARAM {
     std::string pem_path;  // given to the library as the CA folder
     std::string cipher;
     int port = 0;
-    // Seconds; 0 keeps the library's default (no limit). Windows that wait for
-    // a server set both, so a silent server cannot hold them for ever.
-    unsigned connect_timeout = 0;  // the connection and the server's greeting
-    unsigned read_timeout = 0;     // each later read
+    // Seconds, 0 for no limit (client_timeouts.h has the programs' own). Whoever
+    // waits for a server sets both, so a silent server cannot hold it for ever.
+    unsigned connect_timeout = 0;  // the connection, the server's greeting and the login
+    unsigned read_timeout = 0;     // each wait of a call that only reads
+    // Ends every call on the connection at once, and refuses every later one; a
+    // statement that the server may still be running is ended there first.
+    const TStopEvent* stop = nullptr;
     std::string error;
+    bool no_answer = false;  // with `error`: the server did not answer within the connect timeout
 };
 
 // Must run once before any thread starts: the client library's global set-up
@@ -50,6 +56,15 @@ bool get_privileges(MYSQL* mysql, std::string& privileges, std::string& error);
 
 bool create_database_if_missing(MYSQL* mysql, const std::string& name, std::string& error);
 bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error);
+
+// What became of the statement on a connection when a stop cut its wait short.
+enum class TStoppedStatement {
+    kNone,         // no statement that changes the server was waiting
+    kEnded,        // the server ended it: it never takes effect
+    kRan,          // it had run before it could be ended
+    kMayStillRun,  // the server could not be reached to end it
+};
+TStoppedStatement stopped_statement(MYSQL* mysql);
 
 // `name` in backticks with every "`" doubled, safe to paste into a statement.
 std::string quote_mysql_identifier(const std::string& name);

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <mysql.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
 #include "agent/tool_runner.h"
+#include "mysqlclient/client_timeouts.h"
+#include "platform/fd_io.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -351,4 +356,61 @@ TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
     ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));
     EXPECT_EQ(read_tool_errors(handle.get()).size(), kToolErrorShowMax);
     close_mysql_tool(handle, false);
+}
+
+// A server that takes the connection and never says a word: each tool gives up by
+// itself within the agent's connect timeout, the dump tool with the agent's help.
+constexpr auto kSilentServerLimit = std::chrono::seconds(kAgentConnectTimeout) +
+                                    std::chrono::milliseconds(kDumpQuietMs) + std::chrono::seconds(10);
+
+TEST_F(ToolRunner, ADumpToolMeetingASilentServerFailsWithinTheConnectTimeout)
+{
+    SilentListener silent;
+    const Services& s = services();
+    TToolCommand command = make_dump_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, silent.port());
+    add_backup_item(command, "shop", "");
+    TToolHandle dump = start_dump_tool(command, kServerVersion, &log);
+    ASSERT_NE(dump, nullptr);
+    std::vector<char> buffer(4096);
+    std::promise<int64_t> head;
+    std::future<int64_t> read = head.get_future();
+    std::thread reader(
+        [&] { head.set_value(read_dump_head(dump.get(), buffer.data(), 1024, "shop", command.logged, &log)); });
+    const bool ended = read.wait_for(kSilentServerLimit) == std::future_status::ready;
+    // A reader that waits for ever is released by a stop, which ends the tool.
+    if (!ended) log.request_stop();
+    reader.join();
+    ASSERT_TRUE(ended) << "the dump tool waits on the silent server";
+    EXPECT_EQ(read.get(), -1);
+    EXPECT_NE(log.lines.back().find("Failed to connect to mysql server , error=MySQL error: Lost connection to "
+                                    "server, no answer within " +
+                                    std::to_string(kAgentConnectTimeout) + " s"),
+              std::string::npos)
+        << log.lines.back();
+    close_dump_tool(dump, true);
+}
+
+TEST_F(ToolRunner, AMysqlToolMeetingASilentServerEndsByItself)
+{
+    SilentListener silent;
+    const Services& s = services();
+    TToolHandle mysql = start_mysql_tool(
+        make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, silent.port(), "", "shop"), kServerVersion, &log);
+    ASSERT_NE(mysql, nullptr);
+    const std::string sql = "SELECT 1;\n";
+    ASSERT_TRUE(write_tool_input(mysql.get(), sql.data(), sql.size()));
+    // The tool's error output ends when the tool does.
+    std::string errors;
+    const auto start = std::chrono::steady_clock::now();
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - start < kSilentServerLimit) {
+        if (!wait_readable(mysql->error_fd, 500)) continue;
+        char part[1024];
+        const int64_t n = read_some(mysql->error_fd, part, sizeof part);
+        if (n > 0) errors.append(part, static_cast<size_t>(n));
+        ended = n <= 0;
+    }
+    EXPECT_TRUE(ended) << "the mysql tool waits on the silent server";
+    EXPECT_NE(errors.find("Lost connection"), std::string::npos) << errors;
+    EXPECT_EQ(close_mysql_tool(mysql, !ended), ended ? 1 : -1);
 }

@@ -1,5 +1,7 @@
 #include "mysqlclient/mysql_client.h"
 
+#include "platform/stop_event.h"
+#include "support/table_lock.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace halvora::test;
@@ -88,6 +91,7 @@ TEST(MysqlClient, ConnectTimeoutEndsTheWaitForASilentServer)
     close_mysql(mysql);
     EXPECT_EQ(p.error.rfind("MySQL error: ", 0), 0u) << p.error;
     EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_TRUE(p.no_answer) << p.error;
 }
 
 TEST(MysqlClient, ConnectsWithPasswordOfAnyCharacters)
@@ -289,6 +293,122 @@ TEST(MysqlClient, SslConnectsOnlyToAServerTheCaVouchesFor)
         EXPECT_EQ(c.mysql, nullptr) << t.what;
         EXPECT_EQ(c.param.error.rfind("MySQL error: ", 0), 0u) << t.what << ": " << c.param.error;
     }
+}
+
+// Waits for a condition another session brings about; the limit only guards a hang.
+template <typename F>
+bool within(int limit_ms, F condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A stop while the drop waits on another session's lock: the call returns at once,
+// the server ends the drop, which never runs later, and nothing more is sent.
+TEST(MysqlClient, AStopEndsADropThatWaitsOnALockOnTheServerToo)
+{
+    const std::string name = uniqueName("mc_stopped_drop");
+    const std::string drop = "drop database `" + name + "`";
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + name + "`; CREATE TABLE `" + name + "`.t (v int); INSERT INTO `" + name +
+                        "`.t VALUES (42)")
+                  .exitCode,
+              0);
+    TStopEvent stop;
+    MYSQL_CONNECT_PARAM p = adminParam();
+    p.stop = &stop;
+    Connection c(p);
+    ASSERT_NE(c.mysql, nullptr) << c.param.error;
+    TableLock held("`" + name + "`.t");
+    std::chrono::steady_clock::time_point stopped_at;
+    std::thread stopper([&] {
+        within(30000, [&] { return sessionsRunning(drop) > 0; });
+        stopped_at = std::chrono::steady_clock::now();
+        stop.set();
+    });
+    std::string error;
+    const bool dropped = drop_database_if_exists(c.mysql, name, error);
+    const auto returned = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_FALSE(dropped);
+    EXPECT_LT(returned - stopped_at, std::chrono::seconds(3));
+    EXPECT_EQ(stopped_statement(c.mysql), TStoppedStatement::kEnded);
+    EXPECT_EQ(error, "MySQL: Cannot drop database " + name + ": Stopped; the server ended the statement\n");
+
+    // Nothing more goes out on the connection, nor on a new one.
+    std::vector<std::string> names;
+    EXPECT_FALSE(list_databases(c.mysql, names, error));
+    EXPECT_TRUE(names.empty());
+    MYSQL_CONNECT_PARAM again = p;
+    EXPECT_EQ(connect_mysql(again), nullptr);
+    EXPECT_EQ(again.error, "MySQL error: Stopped\n");
+
+    held.release();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(sessionsRunning(drop), 0);
+    EXPECT_EQ(mysqlExec("SELECT v FROM t", name).out, "42\n");
+    mysqlExec("DROP DATABASE `" + name + "`");
+}
+
+// A user allowed one connection: the stop cannot reach the server a second time to
+// end the drop, and says so instead of claiming it ended.
+TEST(MysqlClient, AStopThatCannotEndTheStatementSaysItMayStillRun)
+{
+    const std::string name = uniqueName("mc_unended");
+    const std::string user = uniqueName("mc_one");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE `" + name + "`; CREATE TABLE `" + name + "`.t (v int); CREATE USER '" + user +
+                        "'@'%' IDENTIFIED BY 'pw' WITH MAX_USER_CONNECTIONS 1; GRANT ALL ON *.* TO '" + user + "'@'%'")
+                  .exitCode,
+              0);
+    TStopEvent stop;
+    MYSQL_CONNECT_PARAM p = adminParam();
+    p.user = user;
+    p.password = "pw";
+    p.stop = &stop;
+    Connection c(p);
+    ASSERT_NE(c.mysql, nullptr) << c.param.error;
+    const std::string drop = "drop database `" + name + "`";
+    TableLock held("`" + name + "`.t");
+    std::thread stopper([&] {
+        within(30000, [&] { return sessionsRunning(drop) > 0; });
+        stop.set();
+    });
+    std::string error;
+    EXPECT_FALSE(drop_database_if_exists(c.mysql, name, error));
+    stopper.join();
+    EXPECT_EQ(stopped_statement(c.mysql), TStoppedStatement::kMayStillRun);
+    EXPECT_NE(error.find("Stopped; the statement may still run on the server, could not end it: MySQL error: "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("max_user_connections"), std::string::npos) << error;
+    held.release();
+    mysqlExec("DROP DATABASE IF EXISTS `" + name + "`; DROP USER '" + user + "'@'%'");
+}
+
+TEST(MysqlClient, AStopEndsAConnectionThatWaitsOnASilentServer)
+{
+    SilentListener silent;
+    TStopEvent stop;
+    MYSQL_CONNECT_PARAM p = adminParam();
+    p.port = silent.port();
+    p.stop = &stop;  // and no timeout: only the stop ends the wait
+    std::chrono::steady_clock::time_point stopped_at;
+    std::thread stopper([&] {
+        within(30000, [&] { return silent.waitingPeers() > 0; });
+        stopped_at = std::chrono::steady_clock::now();
+        stop.set();
+    });
+    MYSQL* mysql = connect_mysql(p);
+    const auto returned = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_EQ(mysql, nullptr);
+    close_mysql(mysql);
+    EXPECT_LT(returned - stopped_at, std::chrono::seconds(1));
+    EXPECT_EQ(p.error, "MySQL error: Stopped\n");
+    EXPECT_FALSE(p.no_answer);
 }
 
 int main(int argc, char** argv)

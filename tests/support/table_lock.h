@@ -45,4 +45,14 @@ inline int newestSessionWaitingOnLock(const std::string& database)
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
 }
 
+// How many sessions of the fixture server run `statement` (as the processlist shows
+// it), -1 when that cannot be read.
+inline int sessionsRunning(const std::string& statement)
+{
+    std::string literal;
+    for (char c : statement) literal += c == '\'' || c == '\\' ? std::string(1, '\\') + c : std::string(1, c);
+    RunResult r = mysqlExec("SELECT COUNT(*) FROM information_schema.processlist WHERE info = '" + literal + "'");
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
 }  // namespace halvora::test

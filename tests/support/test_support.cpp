@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -291,6 +292,14 @@ SilentListener::SilentListener()
 SilentListener::~SilentListener()
 {
     if (fd_ >= 0) close(fd_);
+}
+
+int SilentListener::waitingPeers() const
+{
+    // On a listening socket the kernel reports its accept queue as the unacked count.
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    return getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 ? static_cast<int>(info.tcpi_unacked) : -1;
 }
 
 int threadCount()

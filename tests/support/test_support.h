@@ -104,6 +104,8 @@ public:
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     int port() const { return port_; }
+    // Connections the kernel completed that wait, unanswered, to be taken.
+    int waitingPeers() const;
 
 private:
     int fd_ = -1;

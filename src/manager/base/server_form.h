@@ -7,6 +7,7 @@
 #include <string>
 
 #include "manager/base/manager_texts.h"
+#include "mysqlclient/client_timeouts.h"
 #include "mysqlclient/mysql_client.h"
 #include "platform/sqlite_db.h"
 
@@ -46,9 +47,7 @@ TServerStatement server_save_statement(const TServerForm& form, int32_t id);
 // row (the server was deleted meanwhile) is a failure too.
 std::optional<std::string> save_server(const TServerForm& form, int32_t id);
 
-// Seconds the connection test waits for the connection and the server's greeting:
-// a silent server is reported well within 10 s.
-inline constexpr unsigned kServerTestConnectTimeout = 8;
+inline constexpr unsigned kServerTestConnectTimeout = kManagerConnectTimeout;
 
 // The connection settings of the Test: SSL off, the trimmed texts. Nothing (and
 // `message` set) when the trimmed port is no number.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "manager/base/database_selection_form.h"
+#include "mysqlclient/client_timeouts.h"
 #include "mysqlclient/mysql_client.h"
 
 class Tdm;
@@ -26,10 +27,8 @@ struct TServerTreeRead {
     std::string message;  // the message box to show; empty when none
 };
 
-// Seconds. The greeting must come within 8 s, so a silent server is reported
-// within 10 s; a server that has answered may take longer over each reply.
-inline constexpr unsigned kServerTreeConnectTimeout = 8;
-inline constexpr unsigned kServerTreeReadTimeout = 60;
+inline constexpr unsigned kServerTreeConnectTimeout = kManagerConnectTimeout;
+inline constexpr unsigned kServerTreeReadTimeout = kManagerReadTimeout;
 
 // Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for
 // each, its tables. A table list that fails ends the reading at that database.

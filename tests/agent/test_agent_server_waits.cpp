@@ -1,0 +1,264 @@
+// The agent program while a server keeps it waiting: a restore or synchronisation
+// whose drop of its target waits on another session's lock, and a server that takes
+// the connection and never says a word. A stop ends the run at once and what it
+// stopped never happens later; a silent server fails the run by itself.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "agent_test_support.h"
+#include "catalog/settings_texts.h"
+#include "mysqlclient/client_timeouts.h"
+#include "scheduler/clock_program_support.h"
+#include "support/table_lock.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace halvora::test;
+using Clock = std::chrono::steady_clock;
+
+class AgentServerWaits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        fdm = &module;
+        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
+        addServer("db01", services().mysqlPort);
+    }
+    void TearDown() override
+    {
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(name));
+    }
+
+    void addServer(const std::string& name, int port)
+    {
+        ASSERT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values (?, ?, ?, ?, ?, 0)",
+                             {name, services().mysqlHost, port, services().mysqlUser, services().mysqlPassword}));
+        close_and_unlock_catalog();
+    }
+
+    // A database of the test's own whose table `orders` holds three rows.
+    std::string ordersDatabase(const std::string& prefix)
+    {
+        created.push_back(uniqueName(prefix));
+        const std::string db = halvora::test::quoted(created.back());
+        RunResult made = mysqlExec("CREATE DATABASE " + db + "; CREATE TABLE " + db +
+                                   ".orders (id int primary key, item varchar(20)); INSERT INTO " + db +
+                                   ".orders VALUES (1, 'tea'), (2, 'cup'), (3, 'pot')");
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        return created.back();
+    }
+
+    int addJob(const std::string& sql, const SqlValues& values)
+    {
+        EXPECT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql(sql, values));
+        const int id = static_cast<int>(fdm->conn.LastInsertId());
+        close_and_unlock_catalog();
+        return id;
+    }
+
+    // A restore of a plain backup of `source` into `target` on `server`, database
+    // level, with overwrite.
+    int addRestoreJob(const std::string& source, const std::string& target, const std::string& server)
+    {
+        const std::string path = folder.file(source + ".sql");
+        writeFile(path, "CREATE TABLE orders (id int primary key, item varchar(20));\n"
+                        "INSERT INTO orders VALUES (7, 'new');\n");
+        const int backup = addJob("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
+                                  "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
+                                  "values (1, 'b', 0, 0, 'db01', ?, ?, '2024-01-01 00:00:00', '', 1, 1, 0)",
+                                  {source, path});
+        TRestoreXmlItem item;
+        item.servername = "db01";
+        item.dbname = source;
+        item.target_server = server;
+        item.target_dbname = target;
+        item.overwrite = 1;
+        item.backup_selection = 1;
+        item.backup_id = backup;
+        return addJob("insert into tbljob (jobname, jobtype, resbackups, use_schedule) values ('restore', 1, ?, 0)",
+                      {restore_xml_text({item})});
+    }
+
+    // A synchronisation on the fly of `source` into `target`, with overwrite.
+    int addSyncJob(const std::string& source, const std::string& target)
+    {
+        const std::string settings = syncSettingsText({{0, source, "", target, "", ""}}, false, "db01", "db01", 1);
+        return addJob("insert into tbljob (jobname, jobtype, servername, resbackups, syncmode, contenttype, "
+                      "defcharset, namerule, backupoptions, backuppath, use_schedule) "
+                      "values ('mirror', 2, 'db01', ?, 1, 2, '<Default>', ?, ?, ?, 0)",
+                      {settings, kDefaultNameRule, dump_options_text(17412, 8, 200), folder.path()});
+    }
+
+    // A backup of the fixture's shop on `server`.
+    int addBackupJob(const std::string& server)
+    {
+        return addJob("insert into tbljob (jobname, jobtype, outputfiletype, backup_format, defcharset, contenttype, "
+                      "namerule, backuppath, servername, backupoptions, databases, use_schedule) "
+                      "values ('nightly', 0, 0, 1, '<Default>', 2, ?, ?, ?, ?, 'shop', 0)",
+                      {kDefaultNameRule, folder.path(), server, dump_options_text(17412, 8, 200)});
+    }
+
+    pid_t startRunner(int id)
+    {
+        std::string program = binDir() + "/HalvoraRunner", argument = "jobid=" + std::to_string(id);
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        return pid;
+    }
+
+    // Seconds until the agent ended with exit code 0, or -1 when it ran on past
+    // `limit_s` (it is killed then) or ended otherwise.
+    static double secondsToEnd(ChildGuard& guard, double limit_s)
+    {
+        const auto start = Clock::now();
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(guard.pid, &status, WNOHANG) == guard.pid; },
+                                      static_cast<int>(limit_s * 1000));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!ended) return -1;
+        guard.pid = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    }
+
+    std::string lastRunState(int id)
+    {
+        EXPECT_TRUE(lock_and_open_catalog());
+        auto q = open_query("select lastrunstate from tbljob where id=?", {id});
+        std::string value = q && !q->Eof() ? q->Field(0).AsString() : "<none>";
+        q.reset();
+        close_and_unlock_catalog();
+        return value;
+    }
+
+    // The job's one report row's state and its report file's text.
+    std::pair<std::string, std::string> report(int id)
+    {
+        const std::string files = jobColumn("filename", "tbljobreport", id);
+        EXPECT_EQ(files.find(','), std::string::npos) << files;
+        const std::string path = data.dataFolder() + "Reports/" + files;
+        return {jobColumn("jobstate", "tbljobreport", id), fileExists(path) ? readFile(path) : std::string()};
+    }
+
+    ScopedDataFolder data;
+    Tfdm module;
+    TempDir folder;
+    std::vector<std::string> created;
+};
+
+TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsItsRows)
+{
+    const std::string source = ordersDatabase("waits_src");
+    const struct {
+        bool sync;
+        int sig;
+    } cases[] = {{false, SIGTERM}, {false, SIGINT}, {false, SIGHUP}, {true, SIGTERM}, {true, SIGINT}, {true, SIGHUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sync ? "sync, " : "restore, ") + strsignal(c.sig));
+        const std::string target = ordersDatabase("waits_tgt");
+        const std::string drop = "drop database " + halvora::test::quoted(target);
+        const int id = c.sync ? addSyncJob(source, target) : addRestoreJob(source, target, "db01");
+        TableLock held(halvora::test::quoted(target) + ".orders");
+        ChildGuard guard{startRunner(id)};
+        ASSERT_TRUE(eventually([&] { return sessionsRunning(drop) > 0; }, 30000)) << "the drop never waited";
+        ASSERT_EQ(kill(guard.pid, c.sig), 0);
+        const double seconds = secondsToEnd(guard, 10);
+        ASSERT_GE(seconds, 0) << "the run waits for the lock";
+        EXPECT_LT(seconds, 5);
+
+        const auto [state, text] = report(id);
+        EXPECT_EQ(state, "3");
+        EXPECT_EQ(lastRunState(id), "3");
+        EXPECT_NE(text.find("] : Job Status : [Canceled]"), std::string::npos) << text;
+        EXPECT_NE(text.find("Stopped : the server ended \"drop database " + target + "\" before it took effect."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Failed to"), std::string::npos) << text;
+
+        // The stopped drop must not run once the lock goes, nor anything after it.
+        held.release();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(sessionsRunning(drop), 0);
+        EXPECT_EQ(mysqlExec("SELECT group_concat(item ORDER BY id) FROM orders", target).out, "tea,cup,pot\n");
+    }
+}
+
+TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)
+{
+    SilentListener silent;
+    addServer("silent", silent.port());
+    const std::string source = ordersDatabase("silent_src");
+    const struct {
+        const char* what;
+        int id;
+    } cases[] = {
+        {"backup", addBackupJob("silent")},
+        {"restore", addRestoreJob(source, "silent_target", "silent")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildGuard guard{startRunner(c.id)};
+        const double seconds = secondsToEnd(guard, kAgentConnectTimeout + 20);
+        ASSERT_GE(seconds, 0) << "the run hangs on the silent server";
+        EXPECT_LT(seconds, kAgentConnectTimeout + 10);
+
+        const auto [state, text] = report(c.id);
+        EXPECT_EQ(state, "2");
+        EXPECT_EQ(lastRunState(c.id), "2");
+        EXPECT_NE(text.find("] : Failed to connect to mysql server , error=MySQL error: Lost connection to server, "
+                            "no answer within " +
+                            std::to_string(kAgentConnectTimeout) + " s"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("] : Job Status : [Failed]"), std::string::npos) << text;
+    }
+}
+
+TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
+{
+    SilentListener silent;
+    addServer("silent", silent.port());
+    const std::string source = ordersDatabase("silent_src");
+    const struct {
+        const char* what;
+        int id;
+    } cases[] = {
+        {"backup", addBackupJob("silent")},
+        {"restore", addRestoreJob(source, "silent_target", "silent")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = silent.waitingPeers();
+        ChildGuard guard{startRunner(c.id)};
+        ASSERT_TRUE(eventually([&] { return silent.waitingPeers() > before; }, 30000)) << "the run never connected";
+        ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
+        const double seconds = secondsToEnd(guard, 10);
+        ASSERT_GE(seconds, 0) << "the run ignores the stop";
+        EXPECT_LT(seconds, 5);
+
+        const auto [state, text] = report(c.id);
+        EXPECT_EQ(state, "3");
+        EXPECT_EQ(lastRunState(c.id), "3");
+        EXPECT_NE(text.find("] : Job Status : [Canceled]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Failed to"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
