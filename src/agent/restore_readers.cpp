@@ -106,6 +106,13 @@ bool copy_blocks(TToolFeed& feed, TJobContext* context, Read read)
     return true;
 }
 
+// Asked by the archive library while it decodes: it works ahead of what it hands
+// out, and a stop seen only at its next block would wait for all of that.
+std::function<bool()> stop_of(TJobContext* context)
+{
+    return [context] { return context->stop_requested(); };
+}
+
 // Collects the first bytes of an archive's item and then stops the extraction.
 int32_t probe_archive_write(const void*, int32_t length, void* param)
 {
@@ -120,7 +127,7 @@ bool try_archive_password(const std::string& file, const std::string& password, 
 {
     bool open_failed = false;
     try {
-        return unzip_file_to_stream_ex(file, password, "", stream, zip, open_failed);
+        return unzip_file_to_stream_ex(file, password, "", stream, zip, open_failed, stop_of(param.context));
     } catch (const std::exception&) {
         // A wrong 7z password shows as a data error before any byte comes out.
         if (!param.first_block || !param.ok) throw;
@@ -316,7 +323,7 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
         sink.user = &bytes;
         try {
             bool open_failed = false;
-            if (unzip_file_to_stream_ex(item.backup_file, password, "", sink, zip, open_failed)) {
+            if (unzip_file_to_stream_ex(item.backup_file, password, "", sink, zip, open_failed, stop_of(context))) {
                 chosen = password;
                 return true;
             }
@@ -324,6 +331,7 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
             // A wrong 7z password also shows as damage, so the next one is tried.
             if (bytes > 0) damage = e.what();
         }
+        if (context->stop_requested()) return false;
     }
     if (!damage.empty())
         write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", damage.c_str());
@@ -365,7 +373,7 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     if (passwords.size() > 1) {
         // Trying the candidates on the tool itself would feed it a wrong one's output.
         std::string password;
-        if (!find_archive_password(item, passwords, password, context)) return false;
+        if (!find_archive_password(item, passwords, password, context)) return context->stop_requested();
         passwords = {password};
     }
     bool opened = false;
@@ -413,10 +421,12 @@ bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContex
             return false;
         }
         std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-        int n;
-        while ((n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize))) > 0) {
+        int n = 0;
+        while (!context->stop_requested() && (n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize))) > 0) {
         }
         set.EndRead();
+        // Not read to its end, the backup is not known to be whole.
+        if (context->stop_requested()) return false;
         if (n == 0) return true;
         error = "Damaged data in backup";
     } catch (const std::exception& e) {
@@ -434,12 +444,14 @@ bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* context)
     std::string error = "Failed to open gzip stream";
     if (gz != nullptr) {
         std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-        int n;
-        while ((n = gz_stream_read(gz, buffer.get(), static_cast<unsigned>(kBlockSize))) > 0) {
+        int n = 0;
+        while (!context->stop_requested() &&
+               (n = gz_stream_read(gz, buffer.get(), static_cast<unsigned>(kBlockSize))) > 0) {
         }
         int code = 0;
         error = gz_stream_error(gz, &code);
         gz_stream_close(gz);
+        if (context->stop_requested()) return false;
         if (n == 0) return true;
     }
     write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", error.c_str());
@@ -502,10 +514,12 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
             try {
                 bool open_failed = false;
                 // Opens and extracts up to the first block, which the probe refuses.
-                if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed)) return true;
+                if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed, stop_of(context)))
+                    return true;
             } catch (const std::exception&) {
                 if (got_data) return true;
             }
+            if (context->stop_requested()) return false;
         }
         write_error_line(context, "Failed to open backup : %s", name.c_str());
         return false;

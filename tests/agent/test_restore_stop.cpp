@@ -1,5 +1,5 @@
-// A stop signal to the agent program while it restores: whatever the backup's form,
-// the run ends at once, as cancelled and not as failed.
+// A stop signal to the agent program while it restores: whatever the backup's form
+// and size, the run ends at once, as cancelled and not as failed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "agent_test_support.h"
 #include "backupset/backup_set.h"
 #include "backupset/gz_stream.h"
 #include "backupset/stream.h"
+#include "platform/data_folder.h"
 #include "scheduler/clock_program_support.h"
 
 extern char** environ;
@@ -22,8 +25,13 @@ namespace {
 
 using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 const char* const kServer = "srv";
+// How long the agent may take to end after a stop: the large archives took 6 to 8 s
+// before the stop reached the archive library. An idle machine ends in a few tenths;
+// the bound leaves room for a sanitizer build on a machine loaded well past its cores.
+constexpr double kStopSeconds = 3.0;
 
 // Dump text of `size` bytes or a little more: a table, then rows of random hex digits
 // (about half of it survives compression), in statements of a hundred rows.
@@ -177,6 +185,16 @@ bool target_runs(const std::string& target, const std::string& statement)
     return r.exitCode == 0 && std::atoi(r.out.c_str()) > 0;
 }
 
+// Whether the process holds the file open.
+bool holds_open(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
+         it.increment(error))
+        if (fs::read_symlink(it->path(), error) == path) return true;
+    return false;
+}
+
 // The tool takes its first statements and then sleeps, while the reader waits on
 // the full pipe with more to write: a stop then breaks the reader's next write.
 TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
@@ -205,9 +223,53 @@ TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
         pid_t pid = start_runner(id);
         ChildGuard guard{pid};
         ASSERT_TRUE(eventually([&] { return target_runs(target, "DO SLEEP"); }, 30000));
-        EXPECT_LT(seconds_to_end_after_stop(pid), 2.0);
+        EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
         guard.pid = 0;
         expect_canceled_quietly(id);
+    }
+}
+
+// Backups whose reading takes seconds, stopped while the archive library decodes:
+// before anything came out of it into the tool, and while the whole backup is read
+// ahead of dropping the target.
+TEST_F(RestoreStop, AStopEndsTheReadingOfALargeArchiveAtOnce)
+{
+    // A 7z archive of one LZMA2 block of 128 MB and a short second one: the library
+    // decodes blocks side by side and hands out nothing of a block before it is whole.
+    const std::string dump = hex_rows_dump(130 << 20);
+    const std::string archive = dir_.file("big.sql.7z");
+    write_tool_archive(archive, dump, {"-m0=LZMA2:d=32m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
+    // PPMd decodes at a few MB/s: a zip written in seconds still takes seconds to read.
+    const std::string zip = dir_.file("ppmd.sql.zip");
+    write_tool_archive(zip, dump.substr(0, dump.find('\n', 48 << 20) + 1), {"-tzip", "-mm=PPMd", "-mx=1"});
+    const struct {
+        std::string path;
+        TBackupFormat format;
+        int overwrite;
+    } cases[] = {
+        {archive, TBackupFormat::SevenZip, 0},
+        {archive, TBackupFormat::SevenZip, 1},
+        {zip, TBackupFormat::Zip, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(file_part(c.path) + (c.overwrite ? " read ahead" : " restoring"));
+        std::string target;
+        const int id = add_job(c.path, c.format, c.overwrite, target);
+        pid_t pid = start_runner(id);
+        ChildGuard guard{pid};
+        // With overwrite the backup is read whole before anything reaches the server;
+        // without, the tool is connected and waits for the first statement.
+        if (c.overwrite)
+            ASSERT_TRUE(eventually([&] { return holds_open(pid, c.path); }, 30000));
+        else
+            ASSERT_TRUE(eventually([&] { return target_runs(target, ""); }, 60000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
+        guard.pid = 0;
+        expect_canceled_quietly(id);
+        if (c.overwrite) {
+            EXPECT_EQ(mysqlExec("SHOW DATABASES LIKE '" + target + "'").out, "") << "nothing after the stop";
+        }
     }
 }
 
