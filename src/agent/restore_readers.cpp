@@ -40,7 +40,30 @@ bool starts_with_warning(const void* data, size_t length)
     return length >= 7 && std::string_view(static_cast<const char*>(data), 7) == "Warning";
 }
 
-// Every block of one backup passes through here on its way into the tool.
+// Every block of one backup passes through here on its way into the tool, whatever
+// the reader: the first block's warning rule, the counts and the stop rule are one.
+TToolWrite feed_backup_block(TCOMMAND_HANDLE* tool, TJobContext* context, const void* data, size_t length,
+                             bool& first_block, int64_t& written, const char* failure)
+{
+    auto put = [&](const void* bytes, size_t n) {
+        if (n == 0) return TToolWrite::kWritten;
+        const TToolWrite result = write_tool_block(tool, context, bytes, n, failure);
+        if (result == TToolWrite::kWritten) {
+            written += static_cast<int64_t>(n);
+            context->job_bytes += static_cast<int64_t>(n);
+        }
+        return result;
+    };
+    const bool warning = first_block && starts_with_warning(data, length);
+    first_block = false;
+    if (warning) {
+        const TToolWrite result = put("-- ", 3);
+        if (result != TToolWrite::kWritten) return result;
+    }
+    return put(data, length);
+}
+
+// The block feed of the readers that copy through a buffer of their own.
 class TToolFeed {
 public:
     TToolFeed(TCOMMAND_HANDLE* tool, TJobContext* context, int64_t& written, const char* failure)
@@ -48,55 +71,46 @@ public:
     {
     }
 
-    // False after the failure line and the tool's messages; the caller adds the hints.
+    // False when the block did not go in, for a stop or after a failed write.
     bool Write(const void* data, size_t length)
     {
-        if (first_) {
-            first_ = false;
-            if (starts_with_warning(data, length) && !Put("-- ", 3)) return false;
-        }
-        return Put(data, length);
+        const TToolWrite result = feed_backup_block(tool_, context_, data, length, first_, written_, failure_);
+        failed_ = failed_ || result == TToolWrite::kFailed;
+        return result == TToolWrite::kWritten;
     }
+    // A write failed and no stop explains it: the failure line is written, the
+    // reader adds the reasons.
+    bool Failed() const { return failed_; }
 
 private:
-    bool Put(const void* data, size_t length)
-    {
-        if (length == 0) return true;
-        if (write_tool_input(tool_, data, length)) {
-            written_ += static_cast<int64_t>(length);
-            context_->job_bytes += static_cast<int64_t>(length);
-            return true;
-        }
-        // A stop ended the tool: its closed input is no failure of the restore.
-        if (context_->stop_requested()) return false;
-        write_error_line(context_, failure_, system_error().c_str());
-        log_tool_messages(context_, peek_tool_errors(context_, tool_ ? tool_->error_fd : -1));
-        return false;
-    }
-
     TCOMMAND_HANDLE* tool_;
     TJobContext* context_;
     int64_t& written_;
     const char* failure_;
     bool first_ = true;
+    bool failed_ = false;
 };
 
-// Copies a plain or gzip file; `read` returns bytes, 0 at the end, -1 on damage.
+// Copies a plain or gzip file; `read` returns bytes, 0 at the end, -1 on damage. False
+// on damage or a failed write (feed.Failed()); a stop ends the copy as done.
 template <typename Read>
-bool copy_blocks(TToolFeed& feed, TJobContext* context, Read read, bool& failed_write)
+bool copy_blocks(TToolFeed& feed, TJobContext* context, Read read)
 {
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-    failed_write = false;
     while (!context->stop_requested()) {
         int64_t n = read(buffer.get(), kBlockSize);
         if (n < 0) return false;
         if (n == 0) break;
-        if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
-            failed_write = true;
-            return false;
-        }
+        if (!feed.Write(buffer.get(), static_cast<size_t>(n))) return !feed.Failed();
     }
     return true;
+}
+
+// Asked by the archive library while it decodes: it works ahead of what it hands
+// out, and a stop seen only at its next block would wait for all of that.
+std::function<bool()> stop_of(TJobContext* context)
+{
+    return [context] { return context->stop_requested(); };
 }
 
 // Collects the first bytes of an archive's item and then stops the extraction.
@@ -113,7 +127,7 @@ bool try_archive_password(const std::string& file, const std::string& password, 
 {
     bool open_failed = false;
     try {
-        return unzip_file_to_stream_ex(file, password, "", stream, zip, open_failed);
+        return unzip_file_to_stream_ex(file, password, "", stream, zip, open_failed, stop_of(param.context));
     } catch (const std::exception&) {
         // A wrong 7z password shows as a data error before any byte comes out.
         if (!param.first_block || !param.ok) throw;
@@ -122,6 +136,16 @@ bool try_archive_password(const std::string& file, const std::string& password, 
 }
 
 }  // namespace
+
+TToolWrite write_tool_block(TCOMMAND_HANDLE* tool, TJobContext* context, const void* data, size_t length,
+                            const char* failure)
+{
+    if (write_tool_input(tool, data, length)) return TToolWrite::kWritten;
+    if (context->stop_requested()) return TToolWrite::kStopped;
+    write_error_line(context, failure, system_error().c_str());
+    log_tool_messages(context, peek_tool_errors(context, tool ? tool->error_fd : -1));
+    return TToolWrite::kFailed;
+}
 
 std::string peek_tool_errors(TJobContext* context, int error_fd)
 {
@@ -193,8 +217,10 @@ bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
             if (n < 0) throw std::runtime_error("Damaged data in backup");
             if (n == 0) break;
             if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
-                log_restore_hints(item, context);
-                ok = false;
+                if (feed.Failed()) {
+                    log_restore_hints(item, context);
+                    ok = false;
+                }
                 break;
             }
         }
@@ -232,10 +258,8 @@ bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJ
         write_info_line(context, "Size of backup : %s", format_thousands(file->Size()).c_str());
         TToolFeed feed(tool, context, written,
                        "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
-        bool failed_write = false;
-        ok = copy_blocks(
-            feed, context, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); }, failed_write);
-        if (failed_write) log_restore_hints(item, context);
+        ok = copy_blocks(feed, context, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); });
+        if (feed.Failed()) log_restore_hints(item, context);
     } catch (const std::exception& e) {
         write_error_line(context, "restore_with_raw_backup:Failed to write backup to database , error=%s", e.what());
         ok = false;
@@ -256,11 +280,9 @@ bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
         if (gz == nullptr) throw std::runtime_error("Failed to open gzip stream");
         TToolFeed feed(tool, context, written,
                        "restore_with_raw_gz_backup:Failed to write raw gz backup to database , error=%s");
-        bool failed_write = false;
-        ok = copy_blocks(
-            feed, context, [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); },
-            failed_write);
-        if (failed_write) {
+        ok = copy_blocks(feed, context,
+                         [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); });
+        if (feed.Failed()) {
             log_restore_hints(item, context);
         } else if (!ok) {
             // A cut or damaged file must not pass for a whole restore.
@@ -301,7 +323,7 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
         sink.user = &bytes;
         try {
             bool open_failed = false;
-            if (unzip_file_to_stream_ex(item.backup_file, password, "", sink, zip, open_failed)) {
+            if (unzip_file_to_stream_ex(item.backup_file, password, "", sink, zip, open_failed, stop_of(context))) {
                 chosen = password;
                 return true;
             }
@@ -309,6 +331,7 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
             // A wrong 7z password also shows as damage, so the next one is tried.
             if (bytes > 0) damage = e.what();
         }
+        if (context->stop_requested()) return false;
     }
     if (!damage.empty())
         write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", damage.c_str());
@@ -323,19 +346,13 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
 {
     auto* p = static_cast<_7zip_job_param*>(param);
     if (p->context->stop_requested() || !p->ok || length <= 0) return 0;
-    auto put = [p](const void* bytes, int32_t n) {
-        if (!write_tool_input(p->tool, bytes, static_cast<size_t>(n))) return false;
-        p->written += static_cast<uint64_t>(n);
-        p->context->job_bytes += n;
-        return true;
-    };
-    bool warning = p->first_block && starts_with_warning(data, static_cast<size_t>(length));
-    p->first_block = false;
-    if ((!warning || put("-- ", 3)) && put(data, length)) return length;
-    write_error_line(p->context, "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s",
-                     system_error().c_str());
-    log_tool_messages(p->context, peek_tool_errors(p->context, p->tool ? p->tool->error_fd : -1));
-    p->ok = false;
+    int64_t written = 0;
+    const TToolWrite result = feed_backup_block(
+        p->tool, p->context, data, static_cast<size_t>(length), p->first_block, written,
+        "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s");
+    p->written += static_cast<uint64_t>(written);
+    if (result == TToolWrite::kWritten) return length;
+    if (result == TToolWrite::kFailed) p->ok = false;
     return 0;
 }
 
@@ -356,7 +373,7 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     if (passwords.size() > 1) {
         // Trying the candidates on the tool itself would feed it a wrong one's output.
         std::string password;
-        if (!find_archive_password(item, passwords, password, context)) return false;
+        if (!find_archive_password(item, passwords, password, context)) return context->stop_requested();
         passwords = {password};
     }
     bool opened = false;
@@ -404,10 +421,12 @@ bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContex
             return false;
         }
         std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-        int n;
-        while ((n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize))) > 0) {
+        int n = 0;
+        while (!context->stop_requested() && (n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize))) > 0) {
         }
         set.EndRead();
+        // Not read to its end, the backup is not known to be whole.
+        if (context->stop_requested()) return false;
         if (n == 0) return true;
         error = "Damaged data in backup";
     } catch (const std::exception& e) {
@@ -425,12 +444,14 @@ bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* context)
     std::string error = "Failed to open gzip stream";
     if (gz != nullptr) {
         std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-        int n;
-        while ((n = gz_stream_read(gz, buffer.get(), static_cast<unsigned>(kBlockSize))) > 0) {
+        int n = 0;
+        while (!context->stop_requested() &&
+               (n = gz_stream_read(gz, buffer.get(), static_cast<unsigned>(kBlockSize))) > 0) {
         }
         int code = 0;
         error = gz_stream_error(gz, &code);
         gz_stream_close(gz);
+        if (context->stop_requested()) return false;
         if (n == 0) return true;
     }
     write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", error.c_str());
@@ -493,10 +514,12 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
             try {
                 bool open_failed = false;
                 // Opens and extracts up to the first block, which the probe refuses.
-                if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed)) return true;
+                if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed, stop_of(context)))
+                    return true;
             } catch (const std::exception&) {
                 if (got_data) return true;
             }
+            if (context->stop_requested()) return false;
         }
         write_error_line(context, "Failed to open backup : %s", name.c_str());
         return false;

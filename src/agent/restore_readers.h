@@ -3,6 +3,7 @@
 // `mysqldump` wrote and feed it into a running `mysql` tool, block by block. Each
 // reader's failure lines begin with its own name. The tool's standard error is only
 // looked at, never taken, so whoever closes the tool still finds it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,14 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
 
 // The archive stream's write callback; `param` is a _7zip_job_param.
 int32_t restore_archive_write(const void* data, int32_t length, void* param);
+
+// How a block fared on its way into a tool. A stop ends the tools of the job, so a
+// write it broke is no failure: nothing is logged for it, and no reasons follow.
+enum class TToolWrite { kWritten, kStopped, kFailed };
+// One block into the tool's input. A failed write that no stop explains writes
+// `failure` (a format taking the system's error text) and the tool's own messages.
+TToolWrite write_tool_block(TCOMMAND_HANDLE* tool, TJobContext* context, const void* data, size_t length,
+                            const char* failure);
 
 // Up to 1024 bytes waiting in the tool's error pipe, left in place.
 std::string peek_tool_errors(TJobContext* context, int error_fd);

@@ -12,19 +12,10 @@
 
 bool write_sync_block(TSyncTransfer& t, const char* function, const char* data, int64_t length)
 {
-    if (write_tool_input(t.target, data, static_cast<size_t>(length))) return true;
-    // A stop ended the tool: its closed input is no failure of the transfer.
-    if (t.context->stop_requested()) {
-        t.stopped = true;
-        return false;
-    }
-    std::string text;
-    uint32_t code = 0;
-    last_error_text(text, code);
-    write_error_line(t.context, "%s : Failed to write backup to database , error=%s", function, text.c_str());
-    std::string messages = peek_tool_errors(t.context, t.target->error_fd);
-    if (!messages.empty()) log_tool_messages(t.context, messages);
-    return false;
+    const std::string failure = std::string(function) + " : Failed to write backup to database , error=%s";
+    const TToolWrite result = write_tool_block(t.target, t.context, data, static_cast<size_t>(length), failure.c_str());
+    if (result == TToolWrite::kStopped) t.stopped = true;
+    return result == TToolWrite::kWritten;
 }
 
 bool sync_without_backup(TSyncTransfer& t)

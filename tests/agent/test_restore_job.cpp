@@ -451,6 +451,49 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
     }
 }
 
+// A stop ends the read ahead of a drop: damage in the middle of these backups shows
+// only to a read that went on after it. Nothing is dropped, nothing failed.
+TEST_F(RestoreJob, AStopEndsTheReadAheadQuietlyAndDropsNothing)
+{
+    const std::string dump = dump_of("shop");
+    auto flipped = [&](const std::string& name, const std::function<void(const std::string&)>& write) {
+        const std::string path = dir_.file(name);
+        write(path);
+        std::string bytes = readFile(path);
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        writeFile(path, bytes);
+        return path;
+    };
+    const struct {
+        std::string file;
+        TBackupFormat format;
+    } cases[] = {
+        {flipped("flipped.sql.gz", [&](const std::string& p) { write_gzip(p, dump); }), TBackupFormat::Gzip},
+        {flipped("flipped.bak", [&](const std::string& p) { write_backup_set(p, dump, true, ""); }),
+         TBackupFormat::Set},
+        {flipped("flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }),
+         TBackupFormat::SevenZip},
+        {flipped("flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }),
+         TBackupFormat::Zip},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string target = targets_.add("stopped");
+        ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) +
+                            ".precious (id INT); INSERT INTO " + quoted(target) + ".precious VALUES (1);")
+                      .exitCode,
+                  0);
+        const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job_text(restore_xml_text({item_for("shop", target, id)}), "",
+                               [](TJobContext& log, const std::string& line) {
+                                   if (line.find("Preparing ... ...") != std::string::npos) log.request_stop();
+                               }),
+                  JOB_STATE_CANCELED);
+        for (const auto& line : log_->lines) EXPECT_EQ(line.find("Failed"), std::string::npos) << all_lines();
+        EXPECT_EQ(mysqlExec("SELECT id FROM precious", target).out, "1\n");
+    }
+}
+
 TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
 {
     // Small enough to sit in the pipe: the failure shows only in the exit code. Large:

@@ -238,8 +238,15 @@ TEST_F(SyncJob, CancelEndsBothToolsWhileTheTargetWaitsOnALockedTable)
     const std::string source = digestDatabase("sync_locked_src", 60000);
     ASSERT_FALSE(source.empty());
     created.push_back(source);
-    for (int syncmode : {1, 0}) {
-        SCOPED_TRACE(syncmode);
+    // Every transfer: on the fly, and a copy in each output form.
+    const struct {
+        int syncmode;
+        TBackupFormat format;
+    } cases[] = {{1, TBackupFormat::Gzip}, {0, TBackupFormat::Set},      {0, TBackupFormat::Plain},
+                 {0, TBackupFormat::Gzip}, {0, TBackupFormat::SevenZip}, {0, TBackupFormat::Zip}};
+    for (const auto& c : cases) {
+        const int syncmode = c.syncmode;
+        SCOPED_TRACE(std::to_string(syncmode) + " " + std::to_string(backup_format_code(c.format)));
         const std::string tdb = target("sync_locked");
         ASSERT_EQ(
             mysqlExec("CREATE DATABASE " + quoted(tdb) + "; CREATE TABLE " + quoted(tdb) + ".big (n int)").exitCode, 0);
@@ -247,12 +254,14 @@ TEST_F(SyncJob, CancelEndsBothToolsWhileTheTargetWaitsOnALockedTable)
         TJobContext run;
         TtblJob job;
         setUpJob(job, syncSettingsText({{0, source, "", tdb, "", ""}}, false), syncmode);
-        job.backup_format = TBackupFormat::Gzip;
+        job.backup_format = c.format;
         int status = -1;
         const double seconds = secondsFromStopToEnd(run, tdb, held, [&] { status = run_sync_job(job, &run); });
         EXPECT_LT(seconds, 15) << JobLines{run}.all();
         EXPECT_EQ(status, JOB_STATE_CANCELED) << JobLines{run}.all();
-        EXPECT_FALSE(JobLines{run}.has("Failed to")) << JobLines{run}.all();
+        // A stop is no failure: no failure line, no messages of the tool it ended.
+        for (const char* text : {"Failed", "MySQL messages", "Following possible reasons"})
+            EXPECT_FALSE(JobLines{run}.has(text)) << JobLines{run}.all();
         EXPECT_TRUE(fs::is_empty(backups.path()));
     }
 }

@@ -1,0 +1,276 @@
+// A stop signal to the agent program while it restores: whatever the backup's form
+// and size, the run ends at once, as cancelled and not as failed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "agent_test_support.h"
+#include "backupset/backup_set.h"
+#include "backupset/gz_stream.h"
+#include "backupset/stream.h"
+#include "platform/data_folder.h"
+#include "scheduler/clock_program_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace halvora::test;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const char* const kServer = "srv";
+// How long the agent may take to end after a stop: the large archives took 6 to 8 s
+// before the stop reached the archive library. An idle machine ends in a few tenths;
+// the bound leaves room for a sanitizer build on a machine loaded well past its cores.
+constexpr double kStopSeconds = 3.0;
+
+// Dump text of `size` bytes or a little more: a table, then rows of random hex digits
+// (about half of it survives compression), in statements of a hundred rows.
+std::string hex_rows_dump(size_t size, const std::string& head = "")
+{
+    std::string text = head + "CREATE TABLE big (n int primary key, h char(32));\n";
+    text.reserve(size + 8192);
+    uint64_t x = 88172645463325252ull;
+    char row[64];
+    for (int n = 1; text.size() < size;) {
+        text += "INSERT INTO big VALUES ";
+        for (int i = 0; i < 100; ++i, ++n) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            const int length = std::snprintf(row, sizeof row, "%s(%d,'%016llx%016llx')", i ? "," : "", n,
+                                             static_cast<unsigned long long>(x),
+                                             static_cast<unsigned long long>(x * 0x9E3779B97F4A7C15ull));
+            text.append(row, static_cast<size_t>(length));
+        }
+        text += ";\n";
+    }
+    return text;
+}
+
+void write_gzip(const std::string& path, const std::string& data)
+{
+    TFileStream file(path, fmCreate);
+    GZ_STREAM* gz = gz_stream_open(&file, "x.sql", "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gz_stream_write(gz, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
+    ASSERT_EQ(gz_stream_close(gz), 0);
+}
+
+void write_backup_set(const std::string& path, const std::string& dump)
+{
+    TBackupSet set;
+    set.CreateForWrite(path, true, 1, "", 0, 0);
+    set.BeginEntry("dump.sql", Now());
+    for (size_t at = 0; at < dump.size(); at += 1 << 20) {
+        const int n = static_cast<int>(std::min<size_t>(1 << 20, dump.size() - at));
+        ASSERT_EQ(set.WriteEntry(dump.data() + at, n), n);
+    }
+    set.EndEntry();
+    set.Close();
+}
+
+// An archive of the 7z tool: `options` choose its form and coder.
+void write_tool_archive(const std::string& path, const std::string& data, const std::vector<std::string>& options)
+{
+    std::vector<std::string> argv = {"7z", "a", "-bd", "-y", "-siDUMP.sql"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(path);
+    RunResult r = run(argv, data);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+class RestoreStop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        fdm = &module_;
+        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << "catalogue: " << text; });
+        const Services& s = services();
+        ASSERT_TRUE(lock_and_open_catalog());
+        ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values (?, ?, ?, ?, ?, 0)",
+                             {kServer, s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword}));
+        close_and_unlock_catalog();
+    }
+    void TearDown() override
+    {
+        for (const auto& t : targets_) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(t));
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+    }
+
+    // A restore job of one backup into a new target database; its id.
+    int add_job(const std::string& path, TBackupFormat format, int overwrite, std::string& target)
+    {
+        target = uniqueName("stopped");
+        targets_.push_back(target);
+        EXPECT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
+                             "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
+                             "values (1, 'b', 0, 0, ?, 'big', ?, '2024-01-01 00:00:00', '', ?, 1, 0)",
+                             {kServer, path, backup_format_code(format)}));
+        const int backup = static_cast<int>(fdm->conn.LastInsertId());
+        TRestoreXmlItem item;
+        item.servername = kServer;
+        item.dbname = "big";
+        item.target_server = kServer;
+        item.target_dbname = target;
+        item.overwrite = overwrite;
+        item.backup_selection = 1;
+        item.backup_id = backup;
+        EXPECT_TRUE(exec_sql("insert into tbljob (jobname, jobtype, resbackups, use_schedule) values (?, 1, ?, 0)",
+                             {target, restore_xml_text({item})}));
+        const int id = static_cast<int>(fdm->conn.LastInsertId());
+        close_and_unlock_catalog();
+        return id;
+    }
+
+    pid_t start_runner(int id)
+    {
+        std::string program = binDir() + "/HalvoraRunner", argument = "jobid=" + std::to_string(id);
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        return pid;
+    }
+
+    // Sends SIGTERM; the seconds until the agent ended, which it must do by itself.
+    double seconds_to_end_after_stop(pid_t pid)
+    {
+        const Clock::time_point stopped = Clock::now();
+        EXPECT_EQ(kill(pid, SIGTERM), 0);
+        int status = 0;
+        EXPECT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000));
+        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return seconds;
+    }
+
+    // The job's one run was cancelled, and its report tells of no failure.
+    void expect_canceled_quietly(int id)
+    {
+        EXPECT_EQ(jobColumn("jobstate", "tbljobreport", id), "3");
+        const std::string name = jobColumn("filename", "tbljobreport", id);
+        const std::string report = name.empty() ? "" : readFile(data_.dataFolder() + "Reports/" + name);
+        EXPECT_NE(report.find("] : Job Status : [Canceled]"), std::string::npos) << report;
+        for (const char* text : {"Failed", "Following possible reasons", "MySQL messages"})
+            EXPECT_EQ(report.find(text), std::string::npos) << report;
+    }
+
+    ScopedDataFolder data_;
+    Tfdm module_;
+    TempDir dir_;
+    std::vector<std::string> targets_;
+};
+
+// Whether a session of the target's `mysql` tool runs a statement that begins so
+// (with "", whether the tool is connected at all).
+bool target_runs(const std::string& target, const std::string& statement)
+{
+    RunResult r = mysqlExec("SELECT COUNT(*) FROM information_schema.processlist WHERE db = '" + target + "'" +
+                            (statement.empty() ? "" : " AND info LIKE '" + statement + "%'"));
+    return r.exitCode == 0 && std::atoi(r.out.c_str()) > 0;
+}
+
+// Whether the process holds the file open.
+bool holds_open(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
+         it.increment(error))
+        if (fs::read_symlink(it->path(), error) == path) return true;
+    return false;
+}
+
+// The tool takes its first statements and then sleeps, while the reader waits on
+// the full pipe with more to write: a stop then breaks the reader's next write.
+TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
+{
+    const std::string dump = hex_rows_dump(8 << 20, "DO SLEEP(20);\n");
+    auto archive = [&](std::vector<std::string> options) {
+        return [&, options](const std::string& p) { write_tool_archive(p, dump, options); };
+    };
+    const struct {
+        const char* name;
+        TBackupFormat format;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
+        {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
+        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump); }},
+        {"dump.sql.7z", TBackupFormat::SevenZip, archive({"-mx=1"})},
+        {"dump.sql.zip", TBackupFormat::Zip, archive({"-tzip", "-mx=1"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        c.write(path);
+        std::string target;
+        const int id = add_job(path, c.format, 0, target);
+        pid_t pid = start_runner(id);
+        ChildGuard guard{pid};
+        ASSERT_TRUE(eventually([&] { return target_runs(target, "DO SLEEP"); }, 30000));
+        EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
+        guard.pid = 0;
+        expect_canceled_quietly(id);
+    }
+}
+
+// Backups whose reading takes seconds, stopped while the archive library decodes:
+// before anything came out of it into the tool, and while the whole backup is read
+// ahead of dropping the target.
+TEST_F(RestoreStop, AStopEndsTheReadingOfALargeArchiveAtOnce)
+{
+    // A 7z archive of one LZMA2 block of 128 MB and a short second one: the library
+    // decodes blocks side by side and hands out nothing of a block before it is whole.
+    const std::string dump = hex_rows_dump(130 << 20);
+    const std::string archive = dir_.file("big.sql.7z");
+    write_tool_archive(archive, dump, {"-m0=LZMA2:d=32m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
+    // PPMd decodes at a few MB/s: a zip written in seconds still takes seconds to read.
+    const std::string zip = dir_.file("ppmd.sql.zip");
+    write_tool_archive(zip, dump.substr(0, dump.find('\n', 48 << 20) + 1), {"-tzip", "-mm=PPMd", "-mx=1"});
+    const struct {
+        std::string path;
+        TBackupFormat format;
+        int overwrite;
+    } cases[] = {
+        {archive, TBackupFormat::SevenZip, 0},
+        {archive, TBackupFormat::SevenZip, 1},
+        {zip, TBackupFormat::Zip, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(file_part(c.path) + (c.overwrite ? " read ahead" : " restoring"));
+        std::string target;
+        const int id = add_job(c.path, c.format, c.overwrite, target);
+        pid_t pid = start_runner(id);
+        ChildGuard guard{pid};
+        // With overwrite the backup is read whole before anything reaches the server;
+        // without, the tool is connected and waits for the first statement.
+        if (c.overwrite)
+            ASSERT_TRUE(eventually([&] { return holds_open(pid, c.path); }, 30000));
+        else
+            ASSERT_TRUE(eventually([&] { return target_runs(target, ""); }, 60000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
+        guard.pid = 0;
+        expect_canceled_quietly(id);
+        if (c.overwrite) {
+            EXPECT_EQ(mysqlExec("SHOW DATABASES LIKE '" + target + "'").out, "") << "nothing after the stop";
+        }
+    }
+}
+
+}  // namespace
