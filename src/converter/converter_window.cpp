@@ -22,6 +22,7 @@
 #include "converter/backup_tools.h"
 #include "converter/converter_texts.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 #include "platform/qt/job_log_view.h"
 #include "platform/qt/password_lines.h"
 #include "platform/qt/progress_bar.h"
@@ -86,6 +87,7 @@ void Tfmain::build()
     lstbackups = new QListWidget(sPanel1);
     lstbackups->setObjectName("lstbackups");
     lstbackups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    set_item_view_keys(lstbackups);
     top->addWidget(lstbackups, 3);
 
     auto* label = new QLabel(ctext::kPasswordsLabel, sPanel1);

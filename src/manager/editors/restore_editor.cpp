@@ -15,6 +15,7 @@
 #include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_resbackup.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
+    set_item_view_keys(pwdlist_);
     auto* bar = new QHBoxLayout;
     auto* label = named(new QLabel(mtext::kPasswordListLabel), "Label3");
     label->setBuddy(edtpwd_);

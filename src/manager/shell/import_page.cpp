@@ -9,6 +9,7 @@
 #include "manager/shell/view_columns.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,6 +113,7 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     lvbackup_->setUniformRowHeights(true);
     lvbackup_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvbackup_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    set_item_view_keys(lvbackup_);
     QStringList columns;
     for (const char* column : mtext::kImportColumns) columns << column;
     set_columns(lvbackup_, columns, {350, 80, 100, 100, 100, 100, 100, 100});
