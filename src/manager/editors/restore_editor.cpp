@@ -55,7 +55,7 @@ QWidget* Tfrestoreedit::BuildGeneralTab()
 {
     auto* tab = named(new QWidget, "tsgeneral");
     edtjobname_ = named(new QLineEdit(mtext::kDefaultRestoreJobName), "edtjobname");
-    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    edtdesc_ = make_memo("edtdesc");
     auto* form = new QFormLayout(tab);
     form->addRow(named(new QLabel(mtext::kJobNameLabel), "Label1"), edtjobname_);
     form->addRow(named(new QLabel(mtext::kDescriptionLabel), "Label2"), edtdesc_);

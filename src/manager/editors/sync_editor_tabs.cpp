@@ -39,7 +39,7 @@ QWidget* page(QLayout* layout, const char* name)
 QWidget* Tfsyncedit::BuildGeneralTab()
 {
     edtjobname_ = named(new QLineEdit(mtext::kDefaultSyncJobName), "edtjobname");
-    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    edtdesc_ = make_memo("edtdesc");
     auto* form = new QFormLayout;
     form->addRow(mtext::kJobNameLabel, edtjobname_);
     form->addRow(mtext::kDescriptionLabel, edtdesc_);

@@ -8,12 +8,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "catalog/settings_xml.h"
@@ -415,6 +418,68 @@ TEST_F(EditorKeysTest, TypingAfterTheLoadGoesWhereTheFocusWas)
             EXPECT_EQ(order, c.tab_order);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+const ReturnKey kTab{Qt::Key_Tab, Qt::NoModifier, "Tab"};
+const ReturnKey kShiftTab{Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"};
+
+// The three job editors, new.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> job_editors()
+{
+    return {{"backup", [] { return std::make_unique<Tfbackupedit>(0, false); }},
+            {"restore", [] { return std::make_unique<Tfrestoreedit>(0, false); }},
+            {"sync", [] { return std::make_unique<Tfsyncedit>(0, false); }}};
+}
+
+// Tab and Shift+Tab move on from every memo of the job editors and type no TAB
+// into it; the extra options are stored as typed.
+TEST_F(EditorKeysTest, TabMovesOnFromEveryMemo)
+{
+    const std::map<std::string, QStringList> memos = {{"backup", {"edtdesc", "mmextra", "mmfilter"}},
+                                                      {"restore", {"edtdesc"}},
+                                                      {"sync", {"edtdesc", "mmextra", "mmfilter"}}};
+    for (const auto& [name, open] : job_editors()) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        editor->show();
+        // The filters show in filter mode.
+        if (auto* filter = editor->findChild<QRadioButton*>("rbfilter")) filter->setChecked(true);
+        QStringList found;
+        for (QPlainTextEdit* memo : editor->findChildren<QPlainTextEdit*>()) {
+            if (memo->isReadOnly()) continue;
+            found.append(memo->objectName());
+            for (const ReturnKey& key : {kTab, kShiftTab}) {
+                SCOPED_TRACE(memo->objectName().toStdString() + " " + key.name);
+                memo->setPlainText("a");
+                memo->moveCursor(QTextCursor::End);
+                ASSERT_TRUE(press_key_on(memo, key));
+                EXPECT_NE(QApplication::focusWidget(), memo);
+                EXPECT_EQ(memo->toPlainText(), "a");
+            }
+        }
+        found.sort();
+        EXPECT_EQ(found, memos.at(name));
+    }
+
+    // Typed in the backup editor's extra options, a Tab between two options
+    // leaves them as typed.
+    Tfbackupedit editor(0, false);
+    editor.show();
+    editors(backups.path())[1].fill_valid(editor);
+    auto* extra = child<QPlainTextEdit>(&editor, "mmextra");
+    extra->clear();
+    ASSERT_TRUE(press_key_on(extra, kTab));
+    extra->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(extra, "--opt");
+    QTest::keyClick(extra, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    find<QPushButton>(editor, "btnok")->click();
+    ASSERT_EQ(editor.result(), QDialog::Accepted) << dialogs.last_text();
+    EXPECT_EQ(job_row(last_job_id()).at("extra_options"), "--opt");
 }
 
 }  // namespace
