@@ -2,18 +2,21 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/job_notify_tab.h"
 #include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_resbackup.h"
+#include "platform/qt/button_return_keys.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/item_view_keys.h"
 
@@ -27,6 +30,26 @@ void add_password_item(QListWidget* list, const std::string& password)
     auto* item = new QListWidgetItem(QString::fromStdString(password_item_text(password)), list);
     item->setData(kPasswordRole, QByteArray::fromStdString(password));
 }
+
+// The password to add: Return adds what is typed, as "Add" does, where it would
+// otherwise press OK and leave the password behind. With nothing typed it
+// presses OK, as in every other field; a held Return adds once.
+class TPasswordEntry : public QLineEdit {
+public:
+    std::function<void()> OnAdd;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const TPressKey key = press_key(event);
+        if (key == TPressKey::Repeat || (key == TPressKey::Press && !text().isEmpty())) {
+            event->accept();
+            if (key == TPressKey::Press) OnAdd();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
 
 QLabel* coloured(QLabel* label, const QColor& color)
 {
@@ -75,7 +98,9 @@ QWidget* Tfrestoreedit::BuildBackupsTab()
 QWidget* Tfrestoreedit::BuildPasswordTab()
 {
     auto* tab = named(new QWidget, "TabSheet3");
-    edtpwd_ = named(new QLineEdit, "edtpwd");
+    auto* entry = named(new TPasswordEntry, "edtpwd");
+    entry->OnAdd = [this] { btnaddClick(); };
+    edtpwd_ = entry;
     edtpwd_->setEchoMode(QLineEdit::Password);
     auto* add = make_dialog_button(nullptr, "btnadd", mtext::kAddPassword);
     auto* remove = make_dialog_button(nullptr, "btndelete", mtext::kDeletePassword);
@@ -182,6 +207,8 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
         form.selection_error = error;
     }
     form.passwords = GetPasswords();
+    // A password typed but not yet added is kept too, never dropped unseen.
+    if (!edtpwd_->text().isEmpty()) form.passwords.push_back(edtpwd_->text().toStdString());
     sections_.Read(form);
     return form;
 }

@@ -482,4 +482,44 @@ TEST_F(EditorKeysTest, TabMovesOnFromEveryMemo)
     EXPECT_EQ(job_row(last_job_id()).at("extra_options"), "--opt");
 }
 
+// Return in the decryption password adds it, as "Add" does, and a password left
+// typed in the field is saved with the job as well: none is dropped unseen.
+TEST_F(EditorKeysTest, ATypedDecryptionPasswordIsNeverDropped)
+{
+    const auto open = [] {
+        auto editor = std::make_unique<Tfrestoreedit>(0, false);
+        editor->show();
+        find<TCheckTreeView>(*editor, "tvbackups")->ChangeNodeState(tree_node(*editor, "tvbackups", "shop"), csChecked);
+        return editor;
+    };
+    const auto stored = [] { return job_row(last_job_id()).at("descryptpwdlist"); };
+    for (const ReturnKey& key : return_keys()) {
+        SCOPED_TRACE(key.name);
+        auto editor = open();
+        auto* field = find<QLineEdit>(*editor, "edtpwd");
+        auto* list = find<QListWidget>(*editor, "pwdlist");
+        field->setText("s3cret");
+        PressedButtons pressed(editor.get());
+        ASSERT_TRUE(press_key_on(field, key));
+        // Held, the key adds once and presses nothing.
+        for (int i = 0; i < 3; ++i) send_repeated_key(field, key.key, key.modifiers);
+        EXPECT_TRUE(pressed.take().isEmpty());
+        EXPECT_TRUE(editor->isVisible());
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_TRUE(field->text().isEmpty());
+        // Empty, the field presses OK as every field does.
+        QTest::keyClick(field, key.key, key.modifiers);
+        EXPECT_EQ(pressed.take(), QStringList{"btnok"});
+        ASSERT_EQ(editor->result(), QDialog::Accepted) << dialogs.last_text();
+        EXPECT_EQ(stored(), "s3cret\r\n");
+        dm->exec_sql("delete from tbljob");
+    }
+    // Typed but not added, the password is saved with the job by OK.
+    auto editor = open();
+    find<QLineEdit>(*editor, "edtpwd")->setText("typed");
+    find<QPushButton>(*editor, "btnok")->click();
+    ASSERT_EQ(editor->result(), QDialog::Accepted) << dialogs.last_text();
+    EXPECT_EQ(stored(), "typed\r\n");
+}
+
 }  // namespace
