@@ -72,6 +72,7 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
     ResizeWithinScreen(QSize(820, 560));
     // The job is read before the dialog shows: nothing typed can be lost to it.
     ReadJob();
+    FocusName(edtjobname_);
 }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()

@@ -522,4 +522,83 @@ TEST_F(EditorKeysTest, ATypedDecryptionPasswordIsNeverDropped)
     EXPECT_EQ(stored(), "typed\r\n");
 }
 
+// A new editor opens with the focus in the name, its text chosen, so a name
+// typed at once replaces the one shown; so does an edited restore job, read
+// before the window shows.
+TEST_F(EditorKeysTest, EditorsOpenWithTheFocusInTheName)
+{
+    dm->exec_sql("insert into tbljob (jobtype, jobname, resbackups) values (1, 'stored', '')");
+    const int stored = last_job_id();
+    auto cases = job_editors();
+    cases.push_back({"restore edit", [stored] { return std::make_unique<Tfrestoreedit>(stored, false); }});
+    for (const auto& [name, open] : cases) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        auto* edit = find<QLineEdit>(*editor, "edtjobname");
+        ASSERT_EQ(QApplication::focusWidget(), edit) << QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClicks(edit, "_x");
+        EXPECT_EQ(edit->text(), "_x");
+    }
+}
+
+// Ctrl+PageDown and Ctrl+Tab turn to the next page, Ctrl+PageUp and
+// Ctrl+Shift+Tab to the previous one, round from the last to the first, from
+// every place of the dialog: the tab row, a field, a list, OK and Cancel.
+TEST_F(EditorKeysTest, CtrlPageKeysAndCtrlTabTurnThePages)
+{
+    const ReturnKey turns[] = {{Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+PageDown"},
+                               {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab"},
+                               {Qt::Key_PageUp, Qt::ControlModifier, "Ctrl+PageUp"},
+                               {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Tab"}};
+    const std::map<std::string, std::vector<const char*>> places = {
+        {"backup", {"edtjobname", "cmbserver", "cmbselection", "btnok", "btncancel"}},
+        {"restore", {"edtjobname", "pwdlist", "btnok", "btncancel"}},
+        {"sync", {"edtjobname", "cmbsource", "cmbselection", "cmbtarget", "btnok", "btncancel"}}};
+    for (const auto& [name, open] : job_editors()) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        editor->show();
+        auto* pages = find<QTabWidget>(*editor, "pc");
+        const int count = pages->count();
+        std::vector<QWidget*> controls = {pages->tabBar()};
+        for (const char* place : places.at(name)) controls.push_back(find(*editor, place));
+        for (QWidget* control : controls) {
+            for (const ReturnKey& turn : turns) {
+                SCOPED_TRACE(control->objectName().toStdString() + " " + turn.name);
+                if (control == pages->tabBar()) pages->setCurrentIndex(count - 1);
+                const bool forward = turn.key == Qt::Key_PageDown || turn.key == Qt::Key_Tab;
+                // press_key_on brings the control's page to the front first.
+                QWidget* page = nullptr;
+                for (int i = 0; i < count; ++i)
+                    if (pages->widget(i)->isAncestorOf(control)) page = pages->widget(i);
+                const int from = page ? pages->indexOf(page) : pages->currentIndex();
+                ASSERT_TRUE(press_key_on(control, turn));
+                EXPECT_EQ(pages->currentIndex(), (from + (forward ? 1 : -1) + count) % count);
+            }
+        }
+    }
+}
+
+// Tab reaches "Use Schedule", at the top left of the schedule page, before the
+// schedule below it.
+TEST_F(EditorKeysTest, UseScheduleIsTheSchedulePagesFirstStop)
+{
+    for (const auto& [name, open] : job_editors()) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        auto* pages = find<QTabWidget>(*editor, "pc");
+        auto* use = find(*editor, "ckbuseschedule");
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(use)) pages->setCurrentIndex(i);
+        ASSERT_TRUE(press_key_on(pages->tabBar(), kTab));
+        // The tab row's own scroll arrows, where it scrolls, are part of the row.
+        while (pages->tabBar()->isAncestorOf(QApplication::focusWidget()))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), use) << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
 }  // namespace
