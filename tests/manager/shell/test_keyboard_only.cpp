@@ -313,4 +313,52 @@ TEST_F(KeyboardOnlyTest, ImportBackupWorksByTheKeysAlone)
     EXPECT_EQ(Tdm::field_as_int(*q, "backup_format"), 1);
 }
 
+// In the main window Tab goes through Import Backup as it reads: the links
+// above the list, the list, the choices and Import last, and then on.
+TEST_F(KeyboardOnlyTest, TheImportPagesTabGoesAsItReads)
+{
+    Tfmain window;
+    window.resize(1100, 750);
+    window.show();  // it shows its first page
+    window.ShowImportBackupPage();
+    auto* page = window.Page(kImportBackupPage);
+    ASSERT_TRUE(tab_into(child<QWidget>(page, "lnkadd")));
+    const QStringList round = names(tab_round(tab_keys()[0]));
+    EXPECT_EQ(round.mid(0, 6), (QStringList{"lnkremove", "lnktoggle", "lnkcorrect", "lvbackup", "rbori", "btnimport"}));
+    // Before the first link, Shift+Tab leaves the page.
+    ASSERT_TRUE(tab_into(child<QWidget>(page, "lnkadd")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(page->isAncestorOf(QApplication::focusWidget())) << name_of(QApplication::focusWidget()).toStdString();
+}
+
+// The mail server editor: Tab from the last edit lands on the ticked
+// authentication, then Test Settings, OK and Cancel, as they stand in the row.
+TEST_F(KeyboardOnlyTest, TheMailEditorsTabGoesAsItReads)
+{
+    for (int ticked : {1, 2, 0}) {
+        SCOPED_TRACE(ticked);
+        Tfmailsetting editor;
+        mailsever_setting record;
+        record.mailauth = ticked;
+        editor.LoadRecord(record);
+        ASSERT_TRUE(tab_into(child<QLineEdit>(&editor, "edtconfirm")));
+        QStringList round = names(tab_round(tab_keys()[0]));
+        EXPECT_EQ(round.mid(0, 4), (QStringList{QString("authtype%1").arg(ticked), "btntest", "btnok", "btncancel"}));
+        ASSERT_TRUE(tab_into(child<QPushButton>(&editor, "btntest")));
+        round = names(tab_round(tab_keys()[1]));
+        EXPECT_EQ(round.value(0), QString("authtype%1").arg(ticked));
+    }
+}
+
+TEST_F(KeyboardOnlyTest, RenameBackupOpensWithTheFocusOnTheNewName)
+{
+    Tfrename_backup dialog("/b/old.sql");
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(name_of(QApplication::focusWidget()), "edtnew");
+    QTest::keyClicks(QApplication::focusWidget(), "new.sql");
+    EXPECT_EQ(dialog.NewName(), "new.sql");
+}
+
 }  // namespace
