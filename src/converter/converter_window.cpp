@@ -86,6 +86,7 @@ void Tfmain::build()
 
     lstbackups = new QListWidget(sPanel1);
     lstbackups->setObjectName("lstbackups");
+    lstbackups->setAccessibleName(ctext::kBackupListName);
     lstbackups->setSelectionMode(QAbstractItemView::ExtendedSelection);
     set_item_view_keys(lstbackups);
     top->addWidget(lstbackups, 3);
@@ -96,6 +97,7 @@ void Tfmain::build()
     mmpwd = new TPasswordLines(sPanel1);
     mmpwd->setObjectName("mmpwd");
     label->setBuddy(mmpwd->LineEdits().front());
+    mmpwd->SetLineName(ctext::kPasswordsLabel);
     top->addWidget(mmpwd, 2);
 
     auto* sPanel2 = new QWidget(sPanel1);
@@ -115,6 +117,7 @@ void Tfmain::build()
 
     mmmsg = new QTextEdit(sSplitter1);
     mmmsg->setObjectName("mmmsg");
+    mmmsg->setAccessibleName(ctext::kLogName);
     mmmsg->setReadOnly(true);
     mmmsg->setLineWrapMode(QTextEdit::NoWrap);
     mmmsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

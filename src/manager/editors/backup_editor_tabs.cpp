@@ -133,6 +133,7 @@ QWidget* Tfbackupedit::BuildAdvancedTab()
     options_ = new TWdigetBackupOptions(scoptions);
     scoptions->setWidget(options_);
     scoptions->setWidgetResizable(true);
+    scoptions->setFocusPolicy(Qt::NoFocus);  // the options take the focus, and it scrolls to them
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(scoptions);
     return tab;

@@ -81,8 +81,12 @@ QWidget* Tfrestoreedit::BuildGeneralTab()
     edtjobname_ = named(new QLineEdit(mtext::kDefaultRestoreJobName), "edtjobname");
     edtdesc_ = make_memo("edtdesc");
     auto* form = new QFormLayout(tab);
-    form->addRow(named(new QLabel(mtext::kJobNameLabel), "Label1"), edtjobname_);
-    form->addRow(named(new QLabel(mtext::kDescriptionLabel), "Label2"), edtdesc_);
+    auto* label1 = named(new QLabel(mtext::kJobNameLabel), "Label1");
+    auto* label2 = named(new QLabel(mtext::kDescriptionLabel), "Label2");
+    label1->setBuddy(edtjobname_);
+    label2->setBuddy(edtdesc_);
+    form->addRow(label1, edtjobname_);
+    form->addRow(label2, edtdesc_);
     return tab;
 }
 

@@ -141,6 +141,7 @@ QWidget* Tfsyncedit::BuildOptionsTab()
     auto* scoptions = named(new QScrollArea, "scoptions");
     scoptions->setWidget(options_);
     scoptions->setWidgetResizable(true);
+    scoptions->setFocusPolicy(Qt::NoFocus);  // the options take the focus, and it scrolls to them
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scoptions);

@@ -57,8 +57,11 @@ Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* paren
     buttons->addWidget(OK);
     buttons->addWidget(Cancel);
     layout->addLayout(buttons);
+    // Assistive tools name each control by the caption above it.
+    lb->setBuddy(lstbackups);
     label2->setBuddy(mmpwd->LineEdits().front());
-    label1->setBuddy(Button3);
+    mmpwd->SetLineName(mtext::kConvertPasswordsLabel);
+    label1->setBuddy(edtoutput);
     resize(538, 428);
 
     connect(OK, &QPushButton::clicked, this, &Tfconvert_backup::OKClick);

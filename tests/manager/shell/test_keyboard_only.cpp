@@ -361,4 +361,71 @@ TEST_F(KeyboardOnlyTest, RenameBackupOpensWithTheFocusOnTheNewName)
     EXPECT_EQ(dialog.NewName(), "new.sql");
 }
 
+// Every stop of Tab in every window and on every page tells an assistive tool
+// what it is, by a name (its caption or label) or a description (its component
+// name); in the conversion dialog and on the dump options pages, which showed
+// stops without a name, by a name.
+TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleNameOrDescription)
+{
+    QStringList unnamed;
+    int stops = 0;
+    const auto walk = [&](QWidget* window, const QString& where, bool names_only = false) {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) return ADD_FAILURE() << where.toStdString();
+        // From every page of every page control, so that each page is walked.
+        std::vector<std::pair<QTabWidget*, int>> pages = {{nullptr, 0}};
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i) pages.push_back({tabs, i});
+        for (const auto& [tabs, index] : pages) {
+            if (tabs) tabs->setCurrentIndex(index);
+            QWidget* start = tabs ? static_cast<QWidget*>(tabs->tabBar()) : window->focusWidget();
+            for (QWidget* w = window->nextInFocusChain(); !start && w != window; w = w->nextInFocusChain())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) start = w;
+            if (!start) continue;
+            start->setFocus(Qt::TabFocusReason);
+            for (QWidget* stop : tab_round(tab_keys()[0])) {
+                if (!stop) {
+                    unnamed.append(where + ": (Tab never comes back)");
+                    break;
+                }
+                ++stops;
+                const bool options_page = tabs && QStringList{"tsbackupoptionsscroll", "tsoptionsscroll"}.contains(
+                                                      tabs->widget(index)->objectName());
+                const bool named = !accessible_name(stop).isEmpty();
+                if (!named && (names_only || options_page || accessible_description(stop).isEmpty()))
+                    unnamed.append(where + ": " + name_of(stop) + " (" + stop->metaObject()->className() + ")");
+            }
+        }
+    };
+    {
+        Tfmain window;
+        window.resize(1100, 750);
+        for (int page = 0; page < kPageCount; ++page) {
+            window.ShowPage(page);
+            walk(&window, "main window " + window.Page(page)->PageTitle());
+        }
+    }
+    const std::string ini = dir.file("Halvora.ini");
+    const std::vector<std::pair<QString, std::function<std::unique_ptr<QWidget>()>>> windows = {
+        {"backup editor", [] { return std::make_unique<Tfbackupedit>(0, false); }},
+        {"restore editor", [] { return std::make_unique<Tfrestoreedit>(0, false); }},
+        {"sync editor", [] { return std::make_unique<Tfsyncedit>(0, false); }},
+        {"mail servers", [] { return std::make_unique<Tfmailman>(); }},
+        {"mail server", [] { return std::make_unique<Tfmailsetting>(); }},
+        {"recipient", [] { return std::make_unique<Tfget_email_address>(); }},
+        {"convert", [ini] { return std::make_unique<Tfconvert_backup>(1, ini); }},
+        {"rename", [] { return std::make_unique<Tfrename_backup>("/b/old.sql"); }},
+        {"delete", [] { return std::make_unique<Tfdelete_backup>(std::vector<std::string>{"/b/old.sql"}); }},
+        {"backup info", [] { return std::make_unique<Tfchangebackupinfo>(TBackupInfo{}); }},
+        {"report settings", [ini] { return std::make_unique<Tfjobreportsettings>(ini); }},
+    };
+    for (const auto& [where, open] : windows) {
+        auto window = open();
+        walk(window.get(), where, where == "convert");
+    }
+    EXPECT_GT(stops, 150);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();
+}
+
 }  // namespace
