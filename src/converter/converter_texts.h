@@ -16,6 +16,10 @@ inline constexpr const char* kConvertToGz = "Convert to GZ file";
 inline constexpr const char* kPasswordsLabel =
     "Please enter passwords if backup  is  encrypted , one password per line .";
 
+// What assistive tools call the controls that have no caption of their own.
+inline constexpr const char* kBackupListName = "Backups";
+inline constexpr const char* kLogName = "Message";
+
 // The open dialog's filter: each label, then the patterns Qt reads from its last
 // parentheses.
 inline constexpr const char* kOpenFilter =

@@ -22,6 +22,7 @@
 #include "converter/backup_tools.h"
 #include "converter/converter_texts.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 #include "platform/qt/job_log_view.h"
 #include "platform/qt/password_lines.h"
 #include "platform/qt/progress_bar.h"
@@ -85,7 +86,9 @@ void Tfmain::build()
 
     lstbackups = new QListWidget(sPanel1);
     lstbackups->setObjectName("lstbackups");
+    lstbackups->setAccessibleName(ctext::kBackupListName);
     lstbackups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    set_item_view_keys(lstbackups);
     top->addWidget(lstbackups, 3);
 
     auto* label = new QLabel(ctext::kPasswordsLabel, sPanel1);
@@ -94,6 +97,7 @@ void Tfmain::build()
     mmpwd = new TPasswordLines(sPanel1);
     mmpwd->setObjectName("mmpwd");
     label->setBuddy(mmpwd->LineEdits().front());
+    mmpwd->SetLineName(ctext::kPasswordsLabel);
     top->addWidget(mmpwd, 2);
 
     auto* sPanel2 = new QWidget(sPanel1);
@@ -113,6 +117,7 @@ void Tfmain::build()
 
     mmmsg = new QTextEdit(sSplitter1);
     mmmsg->setObjectName("mmmsg");
+    mmmsg->setAccessibleName(ctext::kLogName);
     mmmsg->setReadOnly(true);
     mmmsg->setLineWrapMode(QTextEdit::NoWrap);
     mmmsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -19,6 +19,7 @@
 #include "paced_source.h"
 #include "platform/qt/password_lines.h"
 #include "support/button_keys.h"
+#include "support/focus_walk.h"
 #include "support/window_fixture.h"
 
 using namespace halvora::test;
@@ -97,6 +98,31 @@ TEST_F(ConverterWindow, KindByLowerCasedExtensionAndOthersRefused)
     QTest::mouseClick(button("btnremove"), Qt::LeftButton);
     ASSERT_EQ(list()->count(), 4);
     EXPECT_EQ(list()->item(1)->text(), "/b/x.sql.gz");
+}
+
+// By the keyboard: Tab and Shift+Tab go on from the list of files, and every
+// Tab stop of the window has a name for assistive tools.
+TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
+{
+    window.AddBackupFile("/b/one.sql");
+    window.AddBackupFile("/b/two.sql");
+    ASSERT_EQ(item_views(&window).size(), 1u);
+    for (const MoveKey& key : tab_keys()) {
+        SCOPED_TRACE(key.name);
+        ASSERT_TRUE(tab_into(list()));
+        QTest::keyClick(list(), Qt::Key_Down);
+        QTest::keyClick(list(), key.key, key.modifiers);
+        EXPECT_NE(QApplication::focusWidget(), list());
+        ASSERT_TRUE(tab_into(list()));
+        QStringList unnamed;
+        const std::vector<QWidget*> round = tab_round(key);
+        ASSERT_FALSE(round.empty());
+        EXPECT_NE(round.back(), nullptr) << "Tab never comes back";
+        for (QWidget* stop : round)
+            if (stop && accessible_name(stop).isEmpty()) unnamed.append(stop->objectName());
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(' ').toStdString();
+        EXPECT_GE(round.size(), 8u);
+    }
 }
 
 // Return and Enter on a focused button press it, as Space does, though the

@@ -46,8 +46,7 @@ QWidget* Tfbackupedit::BuildGeneralTab()
     auto* tab = named(new QWidget, "tsgeneral");
     auto* form = new QFormLayout;
     edtjobname_ = named(new QLineEdit(mtext::kDefaultBackupJobName), "edtjobname");
-    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
-    edtdesc_->setTabChangesFocus(true);
+    edtdesc_ = make_memo("edtdesc");
     edtdesc_->setMinimumHeight(90);
     form->addRow(mtext::kJobNameLabel, edtjobname_);
     form->addRow(mtext::kDescriptionLabel, edtdesc_);
@@ -134,6 +133,7 @@ QWidget* Tfbackupedit::BuildAdvancedTab()
     options_ = new TWdigetBackupOptions(scoptions);
     scoptions->setWidget(options_);
     scoptions->setWidgetResizable(true);
+    scoptions->setFocusPolicy(Qt::NoFocus);  // the options take the focus, and it scrolls to them
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(scoptions);
     return tab;

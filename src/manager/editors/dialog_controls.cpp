@@ -47,6 +47,13 @@ QLabel* make_note(const QString& text, const char* name)
     return label;
 }
 
+QPlainTextEdit* make_memo(const char* name, const QString& text)
+{
+    auto* memo = named(new QPlainTextEdit(text), name);
+    memo->setTabChangesFocus(true);
+    return memo;
+}
+
 std::string memo_text(const QPlainTextEdit* memo) { return memo->toPlainText().replace("\n", "\r\n").toStdString(); }
 
 void set_memo_text(QPlainTextEdit* memo, const std::string& text)

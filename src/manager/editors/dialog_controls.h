@@ -35,6 +35,9 @@ QComboBox* make_list_combo(const char* name, const QStringList& items, int selec
 QLabel* make_note(const QString& text, const char* name);
 // A caption whose mnemonic moves to the edit.
 QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy);
+// A memo from which Tab moves on, as from every other field: a TAB character
+// belongs in no description, option line or filter.
+QPlainTextEdit* make_memo(const char* name, const QString& text = {});
 // Memos show LF line ends; the catalogue keeps CR LF, as the agent reads it.
 std::string memo_text(const QPlainTextEdit* memo);
 void set_memo_text(QPlainTextEdit* memo, const std::string& text);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSize>
 #include <QStyle>
 #include <QTabBar>
@@ -25,6 +26,24 @@ TJobEditor::TJobEditor(int32_t jobid, bool copy, const char* name, const char* c
     identity_.id = jobid;
     identity_.copy = jobid != 0 && copy;
     pc_ = make_page_control("pc");
+    // The pages turn from anywhere in the dialog, OK and Cancel and the lists
+    // that take Ctrl+Tab for a search included.
+    const struct {
+        QKeyCombination key;
+        int step;
+    } turns[] = {{Qt::CTRL | Qt::Key_PageDown, 1},
+                 {Qt::CTRL | Qt::Key_Tab, 1},
+                 {Qt::CTRL | Qt::Key_PageUp, -1},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}};
+    for (const auto& turn : turns)
+        connect(new QShortcut(QKeySequence(turn.key), this), &QShortcut::activated, this,
+                [this, step = turn.step] { TurnPage(step); });
+}
+
+void TJobEditor::TurnPage(int step)
+{
+    const int count = pc_->count();
+    if (count > 0) pc_->setCurrentIndex((pc_->currentIndex() + step + count) % count);
 }
 
 TJobEditor::~TJobEditor() = default;
@@ -76,6 +95,8 @@ void TJobEditor::ReadJobLater(QLineEdit* name, int delay_ms)
         name->setText(mtext::kLoadingJobName);
         load_->Begin(name);
         loadtimer_->start();
+    } else {
+        FocusName(name);
     }
     load_->UpdateOk();
 }
@@ -91,6 +112,12 @@ void TJobEditor::ReadJob()
         }
     }
     load_->Finish(read);
+}
+
+void TJobEditor::FocusName(QLineEdit* name)
+{
+    // Shown, the dialog chooses the name's text, so a name typed at once replaces it.
+    name->setFocus();
 }
 
 bool TJobEditor::RowFound(TJobLoad load)

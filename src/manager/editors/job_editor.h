@@ -61,6 +61,8 @@ protected:
     void ReadJobLater(QLineEdit* name, int delay_ms);
     // The job of an id is read now, before the dialog shows.
     void ReadJob();
+    // The dialog opens with the focus in the name.
+    void FocusName(QLineEdit* name);
     // Whether the job's row was there; one that is gone is said so.
     bool RowFound(TJobLoad load);
 
@@ -90,6 +92,8 @@ private:
     void AddPage(QWidget* page, const char* caption);
     void SetUpButtons(std::function<bool()> busy);
     void ShowNotify(const TJobNotify& notify);
+    // The next (1) or previous (-1) page, round from the last to the first.
+    void TurnPage(int step);
 
     QPushButton* btnok_ = nullptr;
     QTimer* loadtimer_ = nullptr;

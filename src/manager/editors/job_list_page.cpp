@@ -20,6 +20,7 @@
 #include "platform/process_spawn.h"
 #include "platform/program_path.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 #include "platform/qt/job_log_view.h"
 
 namespace {
@@ -54,8 +55,7 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Tab moves on to the next control, not along the cells of the row.
-    lv_->setTabKeyNavigation(false);
+    set_item_view_keys(lv_);
     lv_->verticalHeader()->hide();
     lv_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lv_->verticalHeader()->setDefaultSectionSize(lv_->fontMetrics().height() + 6);

@@ -17,7 +17,7 @@
 TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent) : QWidget(parent)
 {
     setObjectName("TabSheet7");
-    mmextra_ = named(new QPlainTextEdit, "mmextra");
+    mmextra_ = make_memo("mmextra");
     auto* documentation = named(new THotlinkLabel(mtext::kMoreOptionsLink), link);
     documentation->setCursor(Qt::PointingHandCursor);
     connect(documentation, &THotlinkLabel::clicked, this, &TJobOtherTab::OpenDumpDocumentation);

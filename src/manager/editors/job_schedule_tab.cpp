@@ -11,7 +11,8 @@
 TJobScheduleTab::TJobScheduleTab(QWidget* notes, QWidget* parent) : QWidget(parent)
 {
     setObjectName("tssche");
-    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule), "ckbuseschedule");
+    // Made first, so that Tab reaches it before the schedule below it.
+    ckbuseschedule_ = named(new QCheckBox(mtext::kUseSchedule, this), "ckbuseschedule");
     auto* bar = new QHBoxLayout;
     bar->addWidget(ckbuseschedule_);
     if (notes)

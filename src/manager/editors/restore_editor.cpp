@@ -2,19 +2,23 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/job_notify_tab.h"
 #include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/widget_resbackup.h"
+#include "platform/qt/button_return_keys.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 namespace {
 
@@ -26,6 +30,26 @@ void add_password_item(QListWidget* list, const std::string& password)
     auto* item = new QListWidgetItem(QString::fromStdString(password_item_text(password)), list);
     item->setData(kPasswordRole, QByteArray::fromStdString(password));
 }
+
+// The password to add: Return adds what is typed, as "Add" does, where it would
+// otherwise press OK and leave the password behind. With nothing typed it
+// presses OK, as in every other field; a held Return adds once.
+class TPasswordEntry : public QLineEdit {
+public:
+    std::function<void()> OnAdd;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const TPressKey key = press_key(event);
+        if (key == TPressKey::Repeat || (key == TPressKey::Press && !text().isEmpty())) {
+            event->accept();
+            if (key == TPressKey::Press) OnAdd();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
 
 QLabel* coloured(QLabel* label, const QColor& color)
 {
@@ -48,16 +72,21 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
     ResizeWithinScreen(QSize(820, 560));
     // The job is read before the dialog shows: nothing typed can be lost to it.
     ReadJob();
+    FocusName(edtjobname_);
 }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()
 {
     auto* tab = named(new QWidget, "tsgeneral");
     edtjobname_ = named(new QLineEdit(mtext::kDefaultRestoreJobName), "edtjobname");
-    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    edtdesc_ = make_memo("edtdesc");
     auto* form = new QFormLayout(tab);
-    form->addRow(named(new QLabel(mtext::kJobNameLabel), "Label1"), edtjobname_);
-    form->addRow(named(new QLabel(mtext::kDescriptionLabel), "Label2"), edtdesc_);
+    auto* label1 = named(new QLabel(mtext::kJobNameLabel), "Label1");
+    auto* label2 = named(new QLabel(mtext::kDescriptionLabel), "Label2");
+    label1->setBuddy(edtjobname_);
+    label2->setBuddy(edtdesc_);
+    form->addRow(label1, edtjobname_);
+    form->addRow(label2, edtdesc_);
     return tab;
 }
 
@@ -74,13 +103,16 @@ QWidget* Tfrestoreedit::BuildBackupsTab()
 QWidget* Tfrestoreedit::BuildPasswordTab()
 {
     auto* tab = named(new QWidget, "TabSheet3");
-    edtpwd_ = named(new QLineEdit, "edtpwd");
+    auto* entry = named(new TPasswordEntry, "edtpwd");
+    entry->OnAdd = [this] { btnaddClick(); };
+    edtpwd_ = entry;
     edtpwd_->setEchoMode(QLineEdit::Password);
     auto* add = make_dialog_button(nullptr, "btnadd", mtext::kAddPassword);
     auto* remove = make_dialog_button(nullptr, "btndelete", mtext::kDeletePassword);
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
+    set_item_view_keys(pwdlist_);
     auto* bar = new QHBoxLayout;
     auto* label = named(new QLabel(mtext::kPasswordListLabel), "Label3");
     label->setBuddy(edtpwd_);
@@ -180,6 +212,8 @@ TRestoreJobForm Tfrestoreedit::ReadForm()
         form.selection_error = error;
     }
     form.passwords = GetPasswords();
+    // A password typed but not yet added is kept too, never dropped unseen.
+    if (!edtpwd_->text().isEmpty()) form.passwords.push_back(edtpwd_->text().toStdString());
     sections_.Read(form);
     return form;
 }

@@ -14,7 +14,7 @@ TSelectionArea::TSelectionArea(QWidget* tree, QLabel* header, const char* filter
     : QObject(parent), tree_(tree)
 {
     plfilter_ = named(new QWidget, "plfilter");
-    mmfilter_ = named(new QPlainTextEdit(QString(filters).replace("\r\n", "\n")), "mmfilter");
+    mmfilter_ = make_memo("mmfilter", QString(filters).replace("\r\n", "\n"));
     auto* filter_layout = new QVBoxLayout(plfilter_);
     filter_layout->setContentsMargins(0, 0, 0, 0);
     filter_layout->addWidget(header);

@@ -4,6 +4,7 @@
 #include "manager/base/server_names.h"
 #include "manager/editors/server_editor.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -38,7 +39,7 @@ Tfserverman::Tfserverman(QWidget* parent) : TManagerPage(parent), edit_server(sh
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lv_->setTabKeyNavigation(false);  // Tab moves on to the next control
+    set_item_view_keys(lv_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lv_);

@@ -1,6 +1,7 @@
 #include "manager/editors/state_image_view.h"
 
 #include "manager/base/manager_texts.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,6 +84,7 @@ QRect TStateImageDelegate::StateIconRect(const QStyleOptionViewItem& option, con
 TStateImageView::TStateImageView(QWidget* parent) : QTreeWidget(parent), delegate_(new TStateImageDelegate(this))
 {
     setItemDelegate(delegate_);
+    set_item_view_keys(this);
 }
 
 void TStateImageView::SetStateImages(bool shown)

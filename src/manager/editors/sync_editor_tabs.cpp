@@ -39,7 +39,7 @@ QWidget* page(QLayout* layout, const char* name)
 QWidget* Tfsyncedit::BuildGeneralTab()
 {
     edtjobname_ = named(new QLineEdit(mtext::kDefaultSyncJobName), "edtjobname");
-    edtdesc_ = named(new QPlainTextEdit, "edtdesc");
+    edtdesc_ = make_memo("edtdesc");
     auto* form = new QFormLayout;
     form->addRow(mtext::kJobNameLabel, edtjobname_);
     form->addRow(mtext::kDescriptionLabel, edtdesc_);
@@ -141,6 +141,7 @@ QWidget* Tfsyncedit::BuildOptionsTab()
     auto* scoptions = named(new QScrollArea, "scoptions");
     scoptions->setWidget(options_);
     scoptions->setWidgetResizable(true);
+    scoptions->setFocusPolicy(Qt::NoFocus);  // the options take the focus, and it scrolls to them
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scoptions);

@@ -16,6 +16,7 @@
 
 #include "manager/base/manager_texts.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     days_label_->setObjectName("lblselectdays");
     monthdays_ = new QListWidget(this);
     monthdays_->setObjectName("lstmonthdays");
+    set_item_view_keys(monthdays_);
     // Cells as wide as the widest day, so the days stand in columns and only
     // ever scroll up and down.
     monthdays_->setFlow(QListView::LeftToRight);

@@ -12,6 +12,7 @@
 #include "platform/file_status.h"
 #include "platform/ini_file.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 #include "platform/qt/password_lines.h"
 
 Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* parent)
@@ -23,6 +24,7 @@ Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* paren
     lb->setObjectName("lb");
     lstbackups = new QListWidget(this);
     lstbackups->setObjectName("lstbackups");
+    set_item_view_keys(lstbackups);
     auto* label2 = new QLabel(mtext::kConvertPasswordsLabel, this);
     label2->setObjectName("Label2");
     mmpwd = new TPasswordLines(this);
@@ -55,8 +57,11 @@ Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* paren
     buttons->addWidget(OK);
     buttons->addWidget(Cancel);
     layout->addLayout(buttons);
+    // Assistive tools name each control by the caption above it.
+    lb->setBuddy(lstbackups);
     label2->setBuddy(mmpwd->LineEdits().front());
-    label1->setBuddy(Button3);
+    mmpwd->SetLineName(mtext::kConvertPasswordsLabel);
+    label1->setBuddy(edtoutput);
     resize(538, 428);
 
     connect(OK, &QPushButton::clicked, this, &Tfconvert_backup::OKClick);

@@ -1,6 +1,7 @@
 #include "manager/shell/delete_backup.h"
 
 #include "manager/base/manager_texts.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -21,6 +22,7 @@ Tfdelete_backup::Tfdelete_backup(const std::vector<std::string>& names, QWidget*
     label(mtext::kDeleteLines[0]);
     auto* lstbackups = new QListWidget(this);
     lstbackups->setObjectName("lstbackups");
+    set_item_view_keys(lstbackups);
     for (const std::string& name : names) lstbackups->addItem(QString::fromStdString(name));
     layout->addWidget(lstbackups, 1);
     for (int i = 1; i < 7; ++i) label(mtext::kDeleteLines[i]);

@@ -9,6 +9,7 @@
 #include "manager/shell/view_columns.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,17 +74,19 @@ void TBackupItem::ShowInfo()
     }
 }
 
+// The controls below the links join the page through its layout, in the order
+// they show, so that Tab goes as the page reads: the links above the list first.
 Tfimportbackup::Tfimportbackup(QWidget* parent)
     : TManagerPage(parent),
-      lvbackup_(new QTreeWidget(this)),
-      lbdirtitle_(new QLabel(mtext::kImportDirectory, this)),
-      lbdir_(new QLabel(mtext::kImportNoSelection, this)),
-      rbori_(new QRadioButton(mtext::kImportOriginal, this)),
-      rbnew_(new QRadioButton(mtext::kImportSpecified, this)),
-      gbnew_(new QGroupBox(this)),
+      lvbackup_(new QTreeWidget),
+      lbdirtitle_(new QLabel(mtext::kImportDirectory)),
+      lbdir_(new QLabel(mtext::kImportNoSelection)),
+      rbori_(new QRadioButton(mtext::kImportOriginal)),
+      rbnew_(new QRadioButton(mtext::kImportSpecified)),
+      gbnew_(new QGroupBox),
       cmbserver_(new QComboBox(gbnew_)),
       cmbdatabase_(new QComboBox(gbnew_)),
-      btnimport_(new QPushButton(mtext::kImportButton, this))
+      btnimport_(new QPushButton(mtext::kImportButton))
 {
     if (!fimportbackup) fimportbackup = this;
     setObjectName("fimportbackup");
@@ -112,6 +115,7 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     lvbackup_->setUniformRowHeights(true);
     lvbackup_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvbackup_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    set_item_view_keys(lvbackup_);
     QStringList columns;
     for (const char* column : mtext::kImportColumns) columns << column;
     set_columns(lvbackup_, columns, {350, 80, 100, 100, 100, 100, 100, 100});

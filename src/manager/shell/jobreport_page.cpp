@@ -8,6 +8,7 @@
 #include "manager/shell/toolbar_images.h"
 #include "manager/shell/view_columns.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -72,6 +73,7 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     tvlog_->setObjectName("tvlog");
     tvlog_->setHeaderHidden(true);
     tvlog_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    set_item_view_keys(tvlog_);
     auto* all = new QTreeWidgetItem(tvlog_, {mtext::kReportAllJobs});
     all->setData(0, kImageRole, kAllJobsImage);
     all->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
@@ -89,6 +91,7 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     lvdata_->setUniformRowHeights(true);
     lvdata_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvdata_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    set_item_view_keys(lvdata_);
     // The dates want more room than the 120 pixels of the original layout.
     set_columns(
         lvdata_,

@@ -4,6 +4,7 @@
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/mail_setting_dialog.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/item_view_keys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -61,6 +62,7 @@ Tfmailman::Tfmailman(QWidget* parent) : QDialog(parent), edit_server(edit_mail_s
     lvdata_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvdata_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvdata_->setSelectionMode(QAbstractItemView::SingleSelection);
+    set_item_view_keys(lvdata_);
     connect(lvdata_, &QTableWidget::cellDoubleClicked, this, [this] { EditServer(); });
 
     auto* layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include "manager/shell/mail_test.h"
 #include "platform/qt/background_call.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/radio_tab_stop.h"
 #include "platform/text_utils.h"
 
 #include <QCheckBox>
@@ -65,10 +66,11 @@ Tfmailsetting::Tfmailsetting(QWidget* parent)
         auth_layout->addWidget(authtype_[i]);
     }
 
+    // In the row's order, as Tab goes: Test Settings at the left, then OK and Cancel.
+    btntest_ = make_dialog_button(this, "btntest", mtext::kMailTestSettings);
     btnok_ = make_dialog_button(this, "btnok", mtext::kMailOk);
     btnok_->setDefault(true);
     btncancel_ = make_dialog_button(this, "btncancel", mtext::kMailCancel);
-    btntest_ = make_dialog_button(this, "btntest", mtext::kMailTestSettings);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btntest_);
     buttons->addStretch(1);
@@ -86,6 +88,7 @@ Tfmailsetting::Tfmailsetting(QWidget* parent)
     connect(btnok_, &QPushButton::clicked, this, &Tfmailsetting::btnokClick);
     connect(btncancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(btntest_, &QPushButton::clicked, this, &Tfmailsetting::btntestClick);
+    tab_to_ticked(authtype);
     LoadRecord(mailsever_setting{});
 }
 

@@ -81,6 +81,8 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     tv_->ChangeParent = true;
     tv_->ChangeChildren = true;
     tv_->OnNodeClick = [this](QObject*) { NodeClick(); };
+    // The node the keys move to is the clicked node.
+    connect(tv_, &QTreeWidget::currentItemChanged, this, &Tfmanagebackup::NodeClick);
     // The pictures stay as they are when a node opens or closes.
     tv_->OnNodeExpanded = [](QObject*, QTreeWidgetItem*, bool& allow_change_image) { allow_change_image = false; };
     tv_->OnNodeCollapsed = tv_->OnNodeExpanded;

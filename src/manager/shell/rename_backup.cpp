@@ -40,6 +40,8 @@ Tfrename_backup::Tfrename_backup(const QString& old_name, QWidget* parent)
     layout->addWidget(note);
     layout->addWidget(buttons);
     setMinimumWidth(520);
+    // The old name is there to read; the new one is what the user came to type.
+    edtnew_->setFocus();
 }
 
 QString Tfrename_backup::NewName() const { return edtnew_->text(); }

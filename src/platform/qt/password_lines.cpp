@@ -12,7 +12,15 @@ TPasswordLines::TPasswordLines(QWidget* parent) : QScrollArea(parent), box_(new 
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The lines take the focus; the area scrolls to the one that has it.
+    setFocusPolicy(Qt::NoFocus);
     add_line({});
+}
+
+void TPasswordLines::SetLineName(const QString& name)
+{
+    line_name_ = name;
+    for (QLineEdit* edit : edits_) edit->setAccessibleName(name);
 }
 
 QLineEdit* TPasswordLines::add_line(const QString& text)
@@ -20,6 +28,7 @@ QLineEdit* TPasswordLines::add_line(const QString& text)
     auto* edit = new QLineEdit(text, box_);
     edit->setEchoMode(QLineEdit::Password);
     edit->setObjectName(QStringLiteral("pwdline%1").arg(edits_.size()));
+    edit->setAccessibleName(line_name_);
     layout_->insertWidget(layout_->count() - 1, edit);
     edits_.push_back(edit);
     connect(edit, &QLineEdit::returnPressed, this, [this, edit] { next_line(edit); });

@@ -3,6 +3,7 @@
 // clear is read over the user's shoulder. The last line is always empty to type the
 // next password into; Enter moves on to the next line.
 #include <QScrollArea>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     void SetLines(const std::vector<std::string>& lines);
     // The line edits, the empty last one included (object names "pwdline0", ...).
     const std::vector<QLineEdit*>& LineEdits() const { return edits_; }
+    // What assistive tools call each line: the caption the window shows above them.
+    void SetLineName(const QString& name);
 
 private:
     QLineEdit* add_line(const QString& text);
@@ -27,4 +30,5 @@ private:
     QWidget* box_;
     QVBoxLayout* layout_;
     std::vector<QLineEdit*> edits_;
+    QString line_name_;
 };

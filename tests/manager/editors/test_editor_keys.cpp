@@ -8,12 +8,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "catalog/settings_xml.h"
@@ -414,6 +417,187 @@ TEST_F(EditorKeysTest, TypingAfterTheLoadGoesWhereTheFocusWas)
             }
             EXPECT_EQ(order, c.tab_order);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const ReturnKey kTab{Qt::Key_Tab, Qt::NoModifier, "Tab"};
+const ReturnKey kShiftTab{Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"};
+
+// The three job editors, new.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> job_editors()
+{
+    return {{"backup", [] { return std::make_unique<Tfbackupedit>(0, false); }},
+            {"restore", [] { return std::make_unique<Tfrestoreedit>(0, false); }},
+            {"sync", [] { return std::make_unique<Tfsyncedit>(0, false); }}};
+}
+
+// Tab and Shift+Tab move on from every memo of the job editors and type no TAB
+// into it; the extra options are stored as typed.
+TEST_F(EditorKeysTest, TabMovesOnFromEveryMemo)
+{
+    const std::map<std::string, QStringList> memos = {{"backup", {"edtdesc", "mmextra", "mmfilter"}},
+                                                      {"restore", {"edtdesc"}},
+                                                      {"sync", {"edtdesc", "mmextra", "mmfilter"}}};
+    for (const auto& [name, open] : job_editors()) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        editor->show();
+        // The filters show in filter mode.
+        if (auto* filter = editor->findChild<QRadioButton*>("rbfilter")) filter->setChecked(true);
+        QStringList found;
+        for (QPlainTextEdit* memo : editor->findChildren<QPlainTextEdit*>()) {
+            if (memo->isReadOnly()) continue;
+            found.append(memo->objectName());
+            for (const ReturnKey& key : {kTab, kShiftTab}) {
+                SCOPED_TRACE(memo->objectName().toStdString() + " " + key.name);
+                memo->setPlainText("a");
+                memo->moveCursor(QTextCursor::End);
+                ASSERT_TRUE(press_key_on(memo, key));
+                EXPECT_NE(QApplication::focusWidget(), memo);
+                EXPECT_EQ(memo->toPlainText(), "a");
+            }
+        }
+        found.sort();
+        EXPECT_EQ(found, memos.at(name));
+    }
+
+    // Typed in the backup editor's extra options, a Tab between two options
+    // leaves them as typed.
+    Tfbackupedit editor(0, false);
+    editor.show();
+    editors(backups.path())[1].fill_valid(editor);
+    auto* extra = child<QPlainTextEdit>(&editor, "mmextra");
+    extra->clear();
+    ASSERT_TRUE(press_key_on(extra, kTab));
+    extra->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(extra, "--opt");
+    QTest::keyClick(extra, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    find<QPushButton>(editor, "btnok")->click();
+    ASSERT_EQ(editor.result(), QDialog::Accepted) << dialogs.last_text();
+    EXPECT_EQ(job_row(last_job_id()).at("extra_options"), "--opt");
+}
+
+// Return in the decryption password adds it, as "Add" does, and a password left
+// typed in the field is saved with the job as well: none is dropped unseen.
+TEST_F(EditorKeysTest, ATypedDecryptionPasswordIsNeverDropped)
+{
+    const auto open = [] {
+        auto editor = std::make_unique<Tfrestoreedit>(0, false);
+        editor->show();
+        find<TCheckTreeView>(*editor, "tvbackups")->ChangeNodeState(tree_node(*editor, "tvbackups", "shop"), csChecked);
+        return editor;
+    };
+    const auto stored = [] { return job_row(last_job_id()).at("descryptpwdlist"); };
+    for (const ReturnKey& key : return_keys()) {
+        SCOPED_TRACE(key.name);
+        auto editor = open();
+        auto* field = find<QLineEdit>(*editor, "edtpwd");
+        auto* list = find<QListWidget>(*editor, "pwdlist");
+        field->setText("s3cret");
+        PressedButtons pressed(editor.get());
+        ASSERT_TRUE(press_key_on(field, key));
+        // Held, the key adds once and presses nothing.
+        for (int i = 0; i < 3; ++i) send_repeated_key(field, key.key, key.modifiers);
+        EXPECT_TRUE(pressed.take().isEmpty());
+        EXPECT_TRUE(editor->isVisible());
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_TRUE(field->text().isEmpty());
+        // Empty, the field presses OK as every field does.
+        QTest::keyClick(field, key.key, key.modifiers);
+        EXPECT_EQ(pressed.take(), QStringList{"btnok"});
+        ASSERT_EQ(editor->result(), QDialog::Accepted) << dialogs.last_text();
+        EXPECT_EQ(stored(), "s3cret\r\n");
+        dm->exec_sql("delete from tbljob");
+    }
+    // Typed but not added, the password is saved with the job by OK.
+    auto editor = open();
+    find<QLineEdit>(*editor, "edtpwd")->setText("typed");
+    find<QPushButton>(*editor, "btnok")->click();
+    ASSERT_EQ(editor->result(), QDialog::Accepted) << dialogs.last_text();
+    EXPECT_EQ(stored(), "typed\r\n");
+}
+
+// A new editor opens with the focus in the name, its text chosen, so a name
+// typed at once replaces the one shown; so does an edited restore job, read
+// before the window shows.
+TEST_F(EditorKeysTest, EditorsOpenWithTheFocusInTheName)
+{
+    dm->exec_sql("insert into tbljob (jobtype, jobname, resbackups) values (1, 'stored', '')");
+    const int stored = last_job_id();
+    auto cases = job_editors();
+    cases.push_back({"restore edit", [stored] { return std::make_unique<Tfrestoreedit>(stored, false); }});
+    for (const auto& [name, open] : cases) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        auto* edit = find<QLineEdit>(*editor, "edtjobname");
+        ASSERT_EQ(QApplication::focusWidget(), edit) << QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClicks(edit, "_x");
+        EXPECT_EQ(edit->text(), "_x");
+    }
+}
+
+// Ctrl+PageDown and Ctrl+Tab turn to the next page, Ctrl+PageUp and
+// Ctrl+Shift+Tab to the previous one, round from the last to the first, from
+// every place of the dialog: the tab row, a field, a list, OK and Cancel.
+TEST_F(EditorKeysTest, CtrlPageKeysAndCtrlTabTurnThePages)
+{
+    const ReturnKey turns[] = {{Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+PageDown"},
+                               {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab"},
+                               {Qt::Key_PageUp, Qt::ControlModifier, "Ctrl+PageUp"},
+                               {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Tab"}};
+    const std::map<std::string, std::vector<const char*>> places = {
+        {"backup", {"edtjobname", "cmbserver", "cmbselection", "btnok", "btncancel"}},
+        {"restore", {"edtjobname", "pwdlist", "btnok", "btncancel"}},
+        {"sync", {"edtjobname", "cmbsource", "cmbselection", "cmbtarget", "btnok", "btncancel"}}};
+    for (const auto& [name, open] : job_editors()) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        editor->show();
+        auto* pages = find<QTabWidget>(*editor, "pc");
+        const int count = pages->count();
+        std::vector<QWidget*> controls = {pages->tabBar()};
+        for (const char* place : places.at(name)) controls.push_back(find(*editor, place));
+        for (QWidget* control : controls) {
+            for (const ReturnKey& turn : turns) {
+                SCOPED_TRACE(control->objectName().toStdString() + " " + turn.name);
+                if (control == pages->tabBar()) pages->setCurrentIndex(count - 1);
+                const bool forward = turn.key == Qt::Key_PageDown || turn.key == Qt::Key_Tab;
+                // press_key_on brings the control's page to the front first.
+                QWidget* page = nullptr;
+                for (int i = 0; i < count; ++i)
+                    if (pages->widget(i)->isAncestorOf(control)) page = pages->widget(i);
+                const int from = page ? pages->indexOf(page) : pages->currentIndex();
+                ASSERT_TRUE(press_key_on(control, turn));
+                EXPECT_EQ(pages->currentIndex(), (from + (forward ? 1 : -1) + count) % count);
+            }
+        }
+    }
+}
+
+// Tab reaches "Use Schedule", at the top left of the schedule page, before the
+// schedule below it.
+TEST_F(EditorKeysTest, UseScheduleIsTheSchedulePagesFirstStop)
+{
+    for (const auto& [name, open] : job_editors()) {
+        SCOPED_TRACE(name);
+        auto editor = open();
+        auto* pages = find<QTabWidget>(*editor, "pc");
+        auto* use = find(*editor, "ckbuseschedule");
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(use)) pages->setCurrentIndex(i);
+        ASSERT_TRUE(press_key_on(pages->tabBar(), kTab));
+        // The tab row's own scroll arrows, where it scrolls, are part of the row.
+        while (pages->tabBar()->isAncestorOf(QApplication::focusWidget()))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), use) << QApplication::focusWidget()->objectName().toStdString();
     }
 }
 

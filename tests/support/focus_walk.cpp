@@ -1,0 +1,94 @@
+#include "support/focus_walk.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace halvora::test {
+
+namespace {
+
+QTabWidget* tabs_of_page(QWidget* w)
+{
+    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+    return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+// Hidden on purpose: a control or panel hidden by the program, not a tab page behind another.
+bool hidden_on_purpose(QWidget* control)
+{
+    for (QWidget* w = control; w && !w->isWindow(); w = w->parentWidget())
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide) && !tabs_of_page(w)) return true;
+    return false;
+}
+
+}  // namespace
+
+const std::vector<MoveKey>& tab_keys()
+{
+    static const std::vector<MoveKey> keys = {{Qt::Key_Tab, Qt::NoModifier, "Tab"},
+                                              {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"}};
+    return keys;
+}
+
+std::vector<QWidget*> tab_round(const MoveKey& key, int limit)
+{
+    QWidget* start = QApplication::focusWidget();
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+        QWidget* now = QApplication::focusWidget();
+        if (now == start) return visited;
+        visited.push_back(now);
+    }
+    visited.push_back(nullptr);
+    return visited;
+}
+
+QString accessible_name(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+QString accessible_description(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Description).trimmed() : QString();
+}
+
+std::vector<QAbstractItemView*> item_views(QWidget* window)
+{
+    std::vector<QAbstractItemView*> views;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->window() == window && view->isEnabled() && (view->focusPolicy() & Qt::TabFocus) &&
+            !hidden_on_purpose(view))
+            views.push_back(view);
+    return views;
+}
+
+bool tab_into(QWidget* control)
+{
+    QWidget* window = control->window();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+        ADD_FAILURE() << "the window did not become active";
+        return false;
+    }
+    for (QWidget* w = control; w; w = w->parentWidget())
+        if (QTabWidget* tabs = tabs_of_page(w)) tabs->setCurrentWidget(w);
+    control->setFocus(Qt::TabFocusReason);
+    QWidget* expected = control->focusProxy() ? control->focusProxy() : control;
+    if (QApplication::focusWidget() != expected) {
+        ADD_FAILURE() << "no focus on " << control->objectName().toStdString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace halvora::test

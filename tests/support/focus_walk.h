@@ -1,0 +1,42 @@
+#pragma once
+// The focus as a keyboard user moves it, for the tests of Tab and of lists and
+// trees: the round Tab makes through a window, what an assistive tool calls
+// each stop, and every list and tree of a window with the keys that must leave
+// it.
+#include <QString>
+#include <Qt>
+#include <vector>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace halvora::test {
+
+struct MoveKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* name;
+};
+// Tab and Shift+Tab, as the keyboard sends them.
+const std::vector<MoveKey>& tab_keys();
+
+// The widgets that take the focus when `key` is pressed again and again from
+// the focused widget, until the focus is back there; a null entry at the end
+// when it never comes back within `limit` presses.
+std::vector<QWidget*> tab_round(const MoveKey& key, int limit = 200);
+
+// What an assistive tool calls the widget (its caption or label), and what it
+// says of it besides; each empty when there is none.
+QString accessible_name(QWidget* widget);
+QString accessible_description(QWidget* widget);
+
+// The lists and trees below `window` that a user can reach once their tab page
+// is in front: enabled, visible or on a tab page, taking the Tab focus.
+std::vector<QAbstractItemView*> item_views(QWidget* window);
+
+// Shows and activates the control's window, brings its tab pages to the front
+// and gives it the focus as Tab does. False (with a failure) when it cannot
+// take it.
+bool tab_into(QWidget* control);
+
+}  // namespace halvora::test
