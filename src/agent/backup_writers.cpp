@@ -427,7 +427,7 @@ bool record_backup(TtblJob& job, TJobContext* context)
     maker.SetInsertMode();
     maker.AddInteger("jobid", job.id);
     maker.AddInteger("backuplevel", item.level);
-    maker.AddInteger("jobtype", job.jobtype);
+    maker.AddInteger("jobtype", job_type_code(job.jobtype));
     maker.AddInteger("isok", item.succeeded ? 1 : 0);
     maker.AddInteger("outputfiletype", job.outputfiletype);
     maker.AddString("jobname", job.jobname);

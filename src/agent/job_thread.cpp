@@ -173,7 +173,7 @@ void TJobThread::WriteJobSummary(const TtblJob& job)
 {
     write_info_line(this, "Job Name : %s", job.jobname.c_str());
     write_info_line(this, "Job Type : %s", job_type_text(job.jobtype).c_str());
-    if (job.jobtype != JOB_TYPE_BACKUP) return;
+    if (job.jobtype != TJobType::Backup) return;
     std::string joined = join_string_list(split_lines(job.usefilter ? job.filters : job.databases));
     if (job.isexclude)
         write_info_line(this, "Exclude Database(s) : %s", joined.empty() ? "None" : joined.c_str());
@@ -222,7 +222,7 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     TSqlMaker insert("tbljobreport", 0);
     insert.SetInsertMode();
     insert.AddInteger("jobid", job.id);
-    insert.AddInteger("jobtype", job.jobtype);
+    insert.AddInteger("jobtype", job_type_code(job.jobtype));
     insert.AddInteger("jobstate", job.status);
     insert.AddString("jobname", job.jobname);
     insert.AddString("filename", file_part(report_path));
