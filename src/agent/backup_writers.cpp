@@ -36,6 +36,15 @@ std::string stem_of(const std::string& path)
     return path.substr(0, dot);
 }
 
+// The dump's own extension, ".sql" or ".xml": all of a plain backup's, and what the
+// other forms put before their own (but an SQL backup set).
+std::string dump_extension(const TtblJob& job)
+{
+    return job.outputfiletype == OUTPUT_FILE_XML ? ".xml" : std::string(backup_extension(TBackupFormat::Plain));
+}
+
+std::string form_extension(TBackupFormat format) { return std::string(backup_extension(format)); }
+
 // Picks the item's final name, which replaces no file, and creates the temporary
 // file the writer fills; false after the form's own error line. The writers open
 // the new empty file without truncating it: a truncating open makes the file system
@@ -127,8 +136,7 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 
 bool write_plain_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
+    std::unique_ptr<TFileStream> file = create_raw_backup(t, dump_extension(t.job));
     if (!file) return false;
     try {
         bool ok = pump(t, [&](const char* data, int64_t length) {
@@ -148,8 +156,8 @@ bool write_plain_backup(TBackupTransfer& t)
 
 bool write_gzip_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
+    std::unique_ptr<TFileStream> file = create_raw_backup(t,
+                                                          dump_extension(t.job) + form_extension(TBackupFormat::Gzip));
     if (!file) return false;
     std::string name = file_part(t.item.backup_file);
     GZ_STREAM* gz = gz_stream_open(file.get(), name.c_str(), "wb");
@@ -205,7 +213,8 @@ bool write_gzip_backup(TBackupTransfer& t)
 bool write_backup_set(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
+    const std::string extension = (xml ? dump_extension(t.job) : "") + form_extension(TBackupFormat::Set);
+    if (!reserve_final_name(t, extension, "Failed to write backup : %s")) return false;
     std::string name = file_part(t.item.backup_file);
     write_info_line(t.context, "Name of backup : %s ", name.c_str());
     const bool encrypt = t.job.encryptbackup != 0 && !t.job.encrytionkey.empty();
@@ -322,13 +331,12 @@ struct TSpillPart {
 
 bool write_archive_backup(TBackupTransfer& t, bool zip)
 {
-    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    const std::string member_ext = xml ? ".xml" : ".sql";
-    const std::string archive_ext = zip ? ".zip" : ".7z";
+    const std::string member_ext = dump_extension(t.job);
+    const std::string archive_ext = form_extension(zip ? TBackupFormat::Zip : TBackupFormat::SevenZip);
     if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
     std::string archive = t.item.backup_file;
     std::string member = file_part(archive.substr(0, archive.size() - archive_ext.size()));
-    write_info_line(t.context, zip ? "Name of backup : %s.zip " : "Name of backup : %s.7z ", member.c_str());
+    write_info_line(t.context, "Name of backup : %s%s ", member.c_str(), archive_ext.c_str());
 
     std::string error;
     // A short name of its own: any archive name that fits the file system must do.
