@@ -452,13 +452,14 @@ bool record_backup(TtblJob& job, TJobContext* context)
     return ok;
 }
 
-void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* context,
-                          TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
+TBackupItemResult transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command,
+                                       TJobContext* context, TBackupBuffer& buffer)
 {
+    TBackupItemResult result;
     // An exception from the archive library or a set that cannot be created leaves
     // the engine: the handle ends the tool, and the item lets go of the job's buffer.
     TToolHandle tool = start_dump_tool(command, job.server_version, context);
-    if (!tool) return;
+    if (!tool) return result;
     struct BufferRelease {
         char*& buffer;
         ~BufferRelease() { buffer = nullptr; }
@@ -482,20 +483,20 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     if (first_length < 0) {
         // The tool's own error was read from the dump like data, and the job's total
         // counts every byte read.
-        job_total += head_length;
+        result.bytes_read = head_length;
+        result.end = TBackupItemResult::TEnd::Failed;
         item.succeeded = false;
-        any_failed = true;
         close_dump_tool(tool, true);
         // A stop that ended the tool before its first piece leaves the row a later stop leaves.
         if (context->stop_requested()) record_backup(job, context);
-        return;
+        return result;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
     buf[first_length] = '\0';
     item_bytes += first_length;
-    job_total += first_length;
+    result.bytes_read += first_length;
 
-    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, job_total, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, result.bytes_read, item_bytes};
     bool ok = write_backup(t);
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
@@ -524,9 +525,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
             write_info_line(context, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
         }
         write_info_line(context, "%s", kJobLogDashes);
-        any_succeeded = true;
-    } else {
-        any_failed = true;
     }
+    result.end = ok ? TBackupItemResult::TEnd::Succeeded : TBackupItemResult::TEnd::Failed;
     record_backup(job, context);
+    return result;
 }
