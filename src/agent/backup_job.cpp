@@ -252,7 +252,10 @@ void run_items(TBackupRun& run)
         TCommandData& item = *job.commands[i];
         item.succeeded = true;
         try {
-            transfer_backup_item(job, item, run.commands[i], context, buffer, total, any_succeeded, any_failed);
+            const TBackupItemResult result = transfer_backup_item(job, item, run.commands[i], context, buffer);
+            total += result.bytes_read;
+            any_succeeded = any_succeeded || result.end == TBackupItemResult::TEnd::Succeeded;
+            any_failed = any_failed || result.end == TBackupItemResult::TEnd::Failed;
         } catch (...) {
             // The job thread reports it; the run must never read as succeeded.
             item.succeeded = false;

@@ -36,6 +36,15 @@ std::string stem_of(const std::string& path)
     return path.substr(0, dot);
 }
 
+// The dump's own extension, ".sql" or ".xml": all of a plain backup's, and what the
+// other forms put before their own (but an SQL backup set).
+std::string dump_extension(const TtblJob& job)
+{
+    return job.outputfiletype == OUTPUT_FILE_XML ? ".xml" : std::string(backup_extension(TBackupFormat::Plain));
+}
+
+std::string form_extension(TBackupFormat format) { return std::string(backup_extension(format)); }
+
 // Picks the item's final name, which replaces no file, and creates the temporary
 // file the writer fills; false after the form's own error line. The writers open
 // the new empty file without truncating it: a truncating open makes the file system
@@ -127,8 +136,7 @@ std::string tool_error_in_buffer(const TBackupTransfer& t)
 
 bool write_plain_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml" : ".sql");
+    std::unique_ptr<TFileStream> file = create_raw_backup(t, dump_extension(t.job));
     if (!file) return false;
     try {
         bool ok = pump(t, [&](const char* data, int64_t length) {
@@ -148,8 +156,8 @@ bool write_plain_backup(TBackupTransfer& t)
 
 bool write_gzip_backup(TBackupTransfer& t)
 {
-    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    std::unique_ptr<TFileStream> file = create_raw_backup(t, xml ? ".xml.gz" : ".sql.gz");
+    std::unique_ptr<TFileStream> file = create_raw_backup(t,
+                                                          dump_extension(t.job) + form_extension(TBackupFormat::Gzip));
     if (!file) return false;
     std::string name = file_part(t.item.backup_file);
     GZ_STREAM* gz = gz_stream_open(file.get(), name.c_str(), "wb");
@@ -205,7 +213,8 @@ bool write_gzip_backup(TBackupTransfer& t)
 bool write_backup_set(TBackupTransfer& t)
 {
     const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    if (!reserve_final_name(t, xml ? ".xml.bak" : ".bak", "Failed to write backup : %s")) return false;
+    const std::string extension = (xml ? dump_extension(t.job) : "") + form_extension(TBackupFormat::Set);
+    if (!reserve_final_name(t, extension, "Failed to write backup : %s")) return false;
     std::string name = file_part(t.item.backup_file);
     write_info_line(t.context, "Name of backup : %s ", name.c_str());
     const bool encrypt = t.job.encryptbackup != 0 && !t.job.encrytionkey.empty();
@@ -322,13 +331,12 @@ struct TSpillPart {
 
 bool write_archive_backup(TBackupTransfer& t, bool zip)
 {
-    const bool xml = t.job.outputfiletype == OUTPUT_FILE_XML;
-    const std::string member_ext = xml ? ".xml" : ".sql";
-    const std::string archive_ext = zip ? ".zip" : ".7z";
+    const std::string member_ext = dump_extension(t.job);
+    const std::string archive_ext = form_extension(zip ? TBackupFormat::Zip : TBackupFormat::SevenZip);
     if (!reserve_final_name(t, member_ext + archive_ext, "Failed to write backup : %s")) return false;
     std::string archive = t.item.backup_file;
     std::string member = file_part(archive.substr(0, archive.size() - archive_ext.size()));
-    write_info_line(t.context, zip ? "Name of backup : %s.zip " : "Name of backup : %s.7z ", member.c_str());
+    write_info_line(t.context, "Name of backup : %s%s ", member.c_str(), archive_ext.c_str());
 
     std::string error;
     // A short name of its own: any archive name that fits the file system must do.
@@ -425,32 +433,33 @@ bool record_backup(TtblJob& job, TJobContext* context)
     const TCommandData& item = *job.current_item;
     TSqlMaker maker("tblbackups", 0);
     maker.SetInsertMode();
-    maker.AddInteger("jobid", job.id);
-    maker.AddInteger("backuplevel", item.level);
-    maker.AddInteger("jobtype", job.jobtype);
-    maker.AddInteger("isok", item.succeeded ? 1 : 0);
-    maker.AddInteger("outputfiletype", job.outputfiletype);
-    maker.AddString("jobname", job.jobname);
-    maker.AddString("servername", job.servername);
-    maker.AddString("dbname", item.dbname);
-    maker.AddString("tablename", item.tablename);
-    maker.AddString("backupname", item.backup_file);
-    maker.AddString("backup_format", std::to_string(backup_format_code(item.backup_format)));
-    maker.AddDateTime("creationtime", job.start_time);
+    maker.AddValue("jobid", job.id);
+    maker.AddValue("backuplevel", item.level);
+    maker.AddValue("jobtype", job_type_code(job.jobtype));
+    maker.AddValue("isok", item.succeeded ? 1 : 0);
+    maker.AddValue("outputfiletype", job.outputfiletype);
+    maker.AddValue("jobname", job.jobname);
+    maker.AddValue("servername", job.servername);
+    maker.AddValue("dbname", item.dbname);
+    maker.AddValue("tablename", item.tablename);
+    maker.AddValue("backupname", item.backup_file);
+    maker.AddValue("backup_format", backup_format_code(item.backup_format));
+    maker.AddValue("creationtime", SqlValue::DateTime(job.start_time));
     if (!lock_and_open_catalog()) return false;
-    bool ok = exec_sql(maker.GetSql());
+    bool ok = exec_sql(maker.GetSql(), maker.Values());
     if (!ok) write_error_line(context, "Failed to record backup information , error=%s", last_catalog_error().c_str());
     close_and_unlock_catalog();
     return ok;
 }
 
-void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* context,
-                          TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed)
+TBackupItemResult transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command,
+                                       TJobContext* context, TBackupBuffer& buffer)
 {
+    TBackupItemResult result;
     // An exception from the archive library or a set that cannot be created leaves
     // the engine: the handle ends the tool, and the item lets go of the job's buffer.
     TToolHandle tool = start_dump_tool(command, job.server_version, context);
-    if (!tool) return;
+    if (!tool) return result;
     struct BufferRelease {
         char*& buffer;
         ~BufferRelease() { buffer = nullptr; }
@@ -474,20 +483,20 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
     if (first_length < 0) {
         // The tool's own error was read from the dump like data, and the job's total
         // counts every byte read.
-        job_total += head_length;
+        result.bytes_read = head_length;
+        result.end = TBackupItemResult::TEnd::Failed;
         item.succeeded = false;
-        any_failed = true;
         close_dump_tool(tool, true);
         // A stop that ended the tool before its first piece leaves the row a later stop leaves.
         if (context->stop_requested()) record_backup(job, context);
-        return;
+        return result;
     }
     item.last_read = static_cast<int32_t>(first_length - 3);
     buf[first_length] = '\0';
     item_bytes += first_length;
-    job_total += first_length;
+    result.bytes_read += first_length;
 
-    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, job_total, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, result.bytes_read, item_bytes};
     bool ok = write_backup(t);
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
@@ -516,9 +525,8 @@ void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& 
             write_info_line(context, "Backup size : %s , %d%% compressed.", format_thousands(size).c_str(), percent);
         }
         write_info_line(context, "%s", kJobLogDashes);
-        any_succeeded = true;
-    } else {
-        any_failed = true;
     }
+    result.end = ok ? TBackupItemResult::TEnd::Succeeded : TBackupItemResult::TEnd::Failed;
     record_backup(job, context);
+    return result;
 }

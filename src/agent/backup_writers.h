@@ -43,8 +43,15 @@ struct TBackupTransfer {
     const char* loop_failure = nullptr;
 };
 
-void transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command, TJobContext* context,
-                          TBackupBuffer& buffer, int64_t& job_total, bool& any_succeeded, bool& any_failed);
+// How one item ended, for the job's status and its byte total.
+struct TBackupItemResult {
+    enum class TEnd { NotCounted, Succeeded, Failed };
+    TEnd end = TEnd::NotCounted;  // not counted: its dump tool did not start
+    int64_t bytes_read = 0;       // from the dump tool, its own error text included
+};
+
+TBackupItemResult transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command,
+                                       TJobContext* context, TBackupBuffer& buffer);
 
 bool write_backup_set(TBackupTransfer& t);
 bool write_plain_backup(TBackupTransfer& t);

@@ -9,13 +9,11 @@
 void run_job_engine(TtblJob& job, TJobContext* context)
 {
     switch (job.jobtype) {
-    case JOB_TYPE_BACKUP: run_backup_job(job, context); break;
-    case JOB_TYPE_RESTORE: run_restore_job(job, context); break;
-    case JOB_TYPE_SYNC: run_sync_job(job, context); break;
-    default:
-        // A job that runs nothing must not read as succeeded.
-        write_error_line(context, "Unknown job type %d.", job.jobtype);
-        job.status = JOB_STATE_FAILED;
-        break;
+    case TJobType::Backup: run_backup_job(job, context); return;
+    case TJobType::Restore: run_restore_job(job, context); return;
+    case TJobType::Sync: run_sync_job(job, context); return;
     }
+    // A stored code of no type: a job that runs nothing must not read as succeeded.
+    write_error_line(context, "Unknown job type %d.", job_type_code(job.jobtype));
+    job.status = JOB_STATE_FAILED;
 }

@@ -39,8 +39,9 @@ std::string default_mail_subject(const TtblJob& job)
 void build_mail_body(TJobContext* context, const TtblJob& job)
 {
     write_mail_body_line(context, "Job Name     : %s", trim_text(job.jobname).c_str());
+    // A code of no type gets no type lines.
     switch (job.jobtype) {
-    case JOB_TYPE_BACKUP: {
+    case TJobType::Backup: {
         write_mail_body_line(context, "Job Type     : Backup");
         write_mail_body_line(context, "Server       : %s", job.servername.c_str());
         const std::string selection = trim_text(job.usefilter ? job.filters : job.databases);
@@ -50,15 +51,14 @@ void build_mail_body(TJobContext* context, const TtblJob& job)
             write_mail_body_line(context, "Database(s)  : %s", selection.c_str());
         break;
     }
-    case JOB_TYPE_RESTORE:
+    case TJobType::Restore:
         write_mail_body_line(context, "Job Type     : Restore");
         write_mail_body_line(context, "Database     : %s", restore_items_text(job).c_str());
         break;
-    case JOB_TYPE_SYNC:
+    case TJobType::Sync:
         write_mail_body_line(context, "Job Type     : Synchronize");
         write_mail_body_line(context, "Database     : %s", sync_items_text(job).c_str());
         break;
-    default: break;
     }
     write_mail_body_line(context, "Start Time   : %s", DateTimeText(job.start_time).c_str());
     write_mail_body_line(context, "End Time     : %s", DateTimeText(job.end_time).c_str());

@@ -173,7 +173,7 @@ void TJobThread::WriteJobSummary(const TtblJob& job)
 {
     write_info_line(this, "Job Name : %s", job.jobname.c_str());
     write_info_line(this, "Job Type : %s", job_type_text(job.jobtype).c_str());
-    if (job.jobtype != JOB_TYPE_BACKUP) return;
+    if (job.jobtype != TJobType::Backup) return;
     std::string joined = join_string_list(split_lines(job.usefilter ? job.filters : job.databases));
     if (job.isexclude)
         write_info_line(this, "Exclude Database(s) : %s", joined.empty() ? "None" : joined.c_str());
@@ -196,9 +196,10 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
 {
     TSqlMaker update("tbljob", 0);
     update.SetUpdateMode();
-    update.AddInteger("lastrunstate", job.status);
-    update.AddDateTime("lastruntime", job.start_time);
-    std::string update_sql = update.GetSql() + " where id=" + std::to_string(job.id);
+    update.AddValue("lastrunstate", job.status);
+    update.AddValue("lastruntime", SqlValue::DateTime(job.start_time));
+    SqlValues update_values = update.Values();
+    update_values.push_back(job.id);
 
     CatalogUnit unit;
     // The report file was made empty to hold its name; a run that is not recorded
@@ -208,7 +209,7 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
         std::remove(report_path.c_str());
         return false;
     }
-    if (!exec_sql(update_sql)) {
+    if (!exec_sql(update.GetSql() + " where id=?", update_values)) {
         why = "the job's run state cannot be written: " + last_catalog_error();
         std::remove(report_path.c_str());
         return false;
@@ -221,13 +222,13 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     }
     TSqlMaker insert("tbljobreport", 0);
     insert.SetInsertMode();
-    insert.AddInteger("jobid", job.id);
-    insert.AddInteger("jobtype", job.jobtype);
-    insert.AddInteger("jobstate", job.status);
-    insert.AddString("jobname", job.jobname);
-    insert.AddString("filename", file_part(report_path));
-    insert.AddDateTime("creation_time", job.start_time);
-    if (exec_sql(insert.GetSql())) return true;
+    insert.AddValue("jobid", job.id);
+    insert.AddValue("jobtype", job_type_code(job.jobtype));
+    insert.AddValue("jobstate", job.status);
+    insert.AddValue("jobname", job.jobname);
+    insert.AddValue("filename", file_part(report_path));
+    insert.AddValue("creation_time", SqlValue::DateTime(job.start_time));
+    if (exec_sql(insert.GetSql(), insert.Values())) return true;
     why = "the job report's row cannot be written: " + last_catalog_error();
     return false;
 }

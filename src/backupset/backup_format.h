@@ -20,3 +20,15 @@ inline constexpr TBackupExtension kBackupExtensions[] = {{".bak", TBackupFormat:
                                                          {".zip", TBackupFormat::Zip},
                                                          {".gz", TBackupFormat::Gzip},
                                                          {".sql", TBackupFormat::Plain}};
+
+// The extension of the form's files in kBackupExtensions.
+constexpr std::string_view backup_extension(TBackupFormat format)
+{
+    for (const TBackupExtension& known : kBackupExtensions)
+        if (known.format == format) return known.extension;
+    return {};
+}
+static_assert(!backup_extension(TBackupFormat::Set).empty() && !backup_extension(TBackupFormat::Plain).empty() &&
+                  !backup_extension(TBackupFormat::Gzip).empty() &&
+                  !backup_extension(TBackupFormat::SevenZip).empty() && !backup_extension(TBackupFormat::Zip).empty(),
+              "every form has its extension");

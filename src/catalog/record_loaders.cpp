@@ -21,7 +21,7 @@ bool LoadFromJobId(TtblJob& job, int32_t id, std::string& error)
     try {
         job.id = id;
         job.jobname = text_of(*q, "jobname");
-        job.jobtype = int_of(*q, "jobtype");
+        job.jobtype = job_type_from_code(int_of(*q, "jobtype"));
         job.lastruntime = q->FieldByName("lastruntime").AsDateTime();
         job.lastrunstate = int_of(*q, "lastrunstate");
         job.outputfiletype = int_of(*q, "outputfiletype");

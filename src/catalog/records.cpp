@@ -4,16 +4,19 @@
 #include "platform/text_utils.h"
 #include <stdexcept>
 
-std::string job_type_text(int32_t code)
+std::string job_type_text(TJobType type)
 {
-    switch (code) {
-    case JOB_TYPE_RESTORE: return "Restore";
-    case JOB_TYPE_SYNC: return "Database Synchronization";
-    default: return "Backup";
+    switch (type) {
+    case TJobType::Backup: return "Backup";
+    case TJobType::Restore: return "Restore";
+    case TJobType::Sync: return "Database Synchronization";
     }
+    return "Backup";
 }
 
 int32_t job_type_code(TJobType type) { return static_cast<int32_t>(type); }
+
+TJobType job_type_from_code(int32_t code) { return static_cast<TJobType>(code); }
 
 int32_t backup_format_code(TBackupFormat format) { return static_cast<int32_t>(format); }
 

@@ -11,11 +11,14 @@
 
 struct st_mysql;  // the client library's MYSQL
 
-// Job type (`jobtype`).
-enum : int32_t { JOB_TYPE_BACKUP = 0, JOB_TYPE_RESTORE = 1, JOB_TYPE_SYNC = 2 };
-// The job type above the catalogue, which alone reads and writes its code.
-enum class TJobType : int32_t { Backup = JOB_TYPE_BACKUP, Restore = JOB_TYPE_RESTORE, Sync = JOB_TYPE_SYNC };
+// The job type above the catalogue, which alone reads and writes its code
+// (`jobtype` of tbljob, tbljobreport and tblbackups). A stored code of no type is
+// kept as it is: such a job runs nothing and its report row carries the code back.
+// A switch on it names each type and has no default; what follows the switch
+// deals with a code of no type.
+enum class TJobType : int32_t { Backup = 0, Restore = 1, Sync = 2 };
 int32_t job_type_code(TJobType type);
+TJobType job_type_from_code(int32_t code);
 // Job status (`lastrunstate`, `jobstate`).
 enum : int32_t { JOB_STATE_SUCCEEDED = 0, JOB_STATE_PARTLY = 1, JOB_STATE_FAILED = 2, JOB_STATE_CANCELED = 3 };
 // Output file type (`outputfiletype`).
@@ -23,7 +26,8 @@ enum : int32_t { OUTPUT_FILE_SQL = 0, OUTPUT_FILE_XML = 1 };
 // Item level (`backuplevel`).
 enum : int32_t { LEVEL_DATABASE = 0, LEVEL_TABLE = 1 };
 
-std::string job_type_text(int32_t code);
+// "Backup", "Restore", "Database Synchronization"; "Backup" for a code of no type.
+std::string job_type_text(TJobType type);
 
 // The stored code of an output form and back. A code of no form reads as 7-Zip, as
 // the writers, the synchronisation and the restore readers have always taken it.
@@ -137,7 +141,7 @@ public:
 
     int32_t id = 0;
     std::string jobname;
-    int32_t jobtype = 0;
+    TJobType jobtype = TJobType::Backup;
     TDateTime lastruntime = 0;
     int32_t lastrunstate = 0;
     int32_t outputfiletype = 0;

@@ -101,7 +101,8 @@ std::vector<std::string> remove_dead_temporaries(const std::string& folder, cons
 
 int publish_whole_file(const std::string& path, const char* data, size_t size, unsigned mode)
 {
-    std::string temp = path + ".XXXXXX";
+    // Cut as the part names are, so that any name the file system takes can be published.
+    std::string temp = part_name_beside(path, ".XXXXXX");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     int error = 0;

@@ -233,7 +233,7 @@ TEST(JobMail, WhenAMailIsSent)
         TJobContext log;
         TtblJob job;
         job.jobname = uniqueName("when");
-        job.jobtype = 7;
+        job.jobtype = job_type_from_code(7);
         job.useemail = c.useemail;
         job.status = c.status;
         job.mailto = job.jobname + "@example.test";
@@ -307,7 +307,7 @@ TEST(JobMail, BodyTypeLines)
         TJobContext log;
         TtblJob job;
         job.jobname = "  nightly ";
-        job.jobtype = c.jobtype;
+        job.jobtype = job_type_from_code(c.jobtype);
         job.servername = "db01";
         job.databases = " shop\r\nsales\r\n";
         job.filters = "s%";

@@ -150,7 +150,7 @@ protected:
     {
         job_ = std::make_unique<TtblJob>();
         job_->jobname = "restore";
-        job_->jobtype = JOB_TYPE_RESTORE;
+        job_->jobtype = TJobType::Restore;
         job_->resbackups = xml;
         job_->descryptpwdlist = passwords;
         log_ = std::make_unique<TJobContext>();

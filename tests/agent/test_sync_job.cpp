@@ -30,7 +30,7 @@ protected:
     {
         job.id = 91;
         job.jobname = "mirror";
-        job.jobtype = JOB_TYPE_SYNC;
+        job.jobtype = TJobType::Sync;
         job.servername = "src";
         job.backuppath = backups.path();
         job.namerule = "0[server]_[database]_[table]_[datetime]";
@@ -317,7 +317,7 @@ TEST_F(SyncJob, KeptCopiesHoldWhatTheTargetReceivedInEveryForm)
         std::vector<Row> recorded = rows();
         ASSERT_EQ(recorded.size(), static_cast<size_t>(runs));
         const Row& row = recorded.back();
-        EXPECT_EQ(row.jobtype, JOB_TYPE_SYNC);
+        EXPECT_EQ(row.jobtype, job_type_code(TJobType::Sync));
         EXPECT_EQ(row.isok, 1);
         EXPECT_EQ(row.dbname, "shop");
         EXPECT_EQ(row.backup_format, c.format);

@@ -140,7 +140,7 @@ protected:
         item.backup_id = backup_id;
         TtblJob job;
         job.jobname = "tls restore";
-        job.jobtype = JOB_TYPE_RESTORE;
+        job.jobtype = TJobType::Restore;
         job.resbackups = restore_xml_text({item});
         return run_restore_job(job, &context);
     }
@@ -150,7 +150,7 @@ protected:
         TtblJob job;
         job.id = 32;
         job.jobname = "tls sync";
-        job.jobtype = JOB_TYPE_SYNC;
+        job.jobtype = TJobType::Sync;
         job.servername = server;
         job.backuppath = backups.path();
         job.resbackups = syncSettingsText({{0, "shop", "", into, "", ""}}, false, server, server, 1);

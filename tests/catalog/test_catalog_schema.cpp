@@ -123,6 +123,12 @@ TEST(CatalogSchema, TypesKeysAndCollations)
         1);
     conn.Execute("insert into tblbackups (dbname, tablename) values ('Sales', 'T')");
     EXPECT_EQ(conn.Query("select count(*) from tblbackups where dbname='sales'")->Field(0).AsInteger(), 0);
+    // An output form's code that older agents wrote as a quoted text is kept as its integer.
+    conn.Execute("insert into tblbackups (dbname, backup_format) values ('old', '3')");
+    EXPECT_EQ(conn.Query("select typeof(backup_format) || backup_format from tblbackups where dbname='old'")
+                  ->Field(0)
+                  .AsString(),
+              "integer3");
     conn.Execute("insert into mailsettings (id, setting_alias) values (3, 'Office')");
     EXPECT_EQ(conn.Query("select usessl from mailsettings where setting_alias='office'")->Field(0).AsInteger(), 0);
     // text(n) keeps its width; memo does not have one.

@@ -171,7 +171,7 @@ TEST(Fdm, NamesWithQuotesColonsAndPercentRunUnchanged)
         std::string error;
         ASSERT_TRUE(LoadFromJobName(job, name, error)) << name << ": " << error << last_catalog_error();
         EXPECT_EQ(job.jobname, name);
-        EXPECT_EQ(job.jobtype, 2);
+        EXPECT_EQ(job_type_code(job.jobtype), 2);
     }
     close_and_unlock_catalog();
     for (const auto& name : names) {
@@ -331,7 +331,7 @@ TEST(Records, ItemTextsAndCodes)
         int code;
         const char* text;
     } codes[] = {{0, "Backup"}, {1, "Restore"}, {2, "Database Synchronization"}, {7, "Backup"}, {-1, "Backup"}};
-    for (const auto& c : codes) EXPECT_EQ(job_type_text(c.code), c.text) << c.code;
+    for (const auto& c : codes) EXPECT_EQ(job_type_text(job_type_from_code(c.code)), c.text) << c.code;
     // Every form keeps its stored code; a code of no form is taken as 7-Zip.
     const struct {
         int32_t code;

@@ -328,6 +328,28 @@ TEST(SharedHelpers, TemporaryFilesOfDeadWritersAreCleared)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 3);
 }
 
+TEST(SharedHelpers, PublishWholeFileTakesAnyNameTheFileSystemTakes)
+{
+    TempDir tmp;
+    const std::string three = "\xe8\xaa\x9e";  // one letter of three bytes
+    std::string longest = "aaa";
+    for (int i = 0; i < 84; ++i) longest += three;
+    ASSERT_EQ(longest.size(), static_cast<size_t>(NAME_MAX));
+    for (const std::string& name : {std::string("key"), std::string(NAME_MAX, 'k'), longest}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = tmp.file(name);
+        ASSERT_EQ(publish_whole_file(path, "whole", 5, 0640), 0);
+        EXPECT_EQ(readFile(path), "whole");
+        // A second writer finds the file there and leaves it.
+        EXPECT_EQ(publish_whole_file(path, "other", 5, 0640), 0);
+        EXPECT_EQ(readFile(path), "whole");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{name}) << "no private name is left behind";
+        std::filesystem::remove(path);
+    }
+}
+
 TEST(SharedHelpers, PartNamesStayLegalAndApart)
 {
     const std::string folder = "/b/";

@@ -67,26 +67,13 @@ std::optional<std::string> validate_backup_job(TBackupJobForm& form, const TJobI
 
 void add_backup_job_columns(const TBackupJobForm& form, TDateTime now, TSqlMaker& maker)
 {
-    maker.AddValue("jobtype", job_type_code(TJobType::Backup));
-    maker.AddValue("jobname", trim_text(form.jobname));
-    maker.AddValue("description", trim_text(form.description));
-    maker.AddValue("namerule", form.namerule);
+    add_dump_job_columns(TJobType::Backup, form, now, maker);
     maker.AddValue("servername", form.servername);
     maker.AddValue("isexclude", form.isexclude);
     maker.AddValue("usefilter", form.usefilter ? 1 : 0);
-    maker.AddValue("filters", form.filters);
     maker.AddValue("databases", form.databases);
-    maker.AddValue("backuppath", form.backuppath);
-    maker.AddValue("contenttype", form.contenttype);
-    maker.AddValue("defcharset", form.defcharset);
     maker.AddValue("outputfiletype", form.outputfiletype);
-    maker.AddValue("backup_format", backup_format_code(form.backup_format));
     maker.AddValue("tablelevel", form.tablelevel);
-    maker.AddValue("backupoptions", form.backupoptions);
-    add_job_compress_encrypt_columns(form, maker);
-    add_job_schedule_columns(form, now, maker);
-    add_job_other_settings_columns(form, maker);
-    add_job_notify_columns(form, maker);
 }
 
 std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJobIdentity& identity)

@@ -7,40 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "manager/base/job_backup_path.h"
-#include "manager/base/job_compress_encrypt.h"
+#include "manager/base/dump_job_form.h"
 #include "manager/base/job_editing.h"
-#include "manager/base/job_notify.h"
-#include "manager/base/job_other_settings.h"
-#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job. The
-// sections it shares with the other job editors are its bases.
-struct TBackupJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
-    // "General"
-    std::string jobname = mtext::kDefaultBackupJobName;  // as typed
-    std::string description;
-    std::string namerule;  // the name rule panel's text
+// The editor's inputs as they stand; the defaults are those of a new job. What
+// it shares with the synchronisation editor is its base.
+struct TBackupJobForm : TDumpJobForm {
+    TBackupJobForm() : TDumpJobForm(mtext::kDefaultBackupJobName, mtext::kDefaultFilters) {}
+
     // "Databases"
     bool server_selected = false;
-    std::string servername;  // the selected server's name
-    int32_t isexclude = 0;   // item of "DB Selection": 0 include, 1 exclude
-    bool usefilter = false;  // "by filter" rather than the tree
-    std::string filters = mtext::kDefaultFilters;
+    std::string servername;                      // the selected server's name
+    int32_t isexclude = 0;                       // item of "DB Selection": 0 include, 1 exclude
+    bool usefilter = false;                      // "by filter" rather than the tree
     std::string databases;                       // the database panel's selection text
     std::optional<std::string> selection_error;  // the panel's check, when it fails
     // "Backup Settings"
-    int32_t contenttype = 2;
-    std::string defcharset = mtext::kDefaultCharset;
     int32_t outputfiletype = 0;
     bool tablelevel = false;
-    // "Advanced Options": the dump options panel's text, or why it could not be made.
-    std::string backupoptions;
-    std::optional<std::string> backupoptions_error;
 };
 
 // The charset list after "<Default>": each name filled up with blanks to 27

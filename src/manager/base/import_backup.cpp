@@ -197,7 +197,7 @@ int import_backup(const TBackupInfo& info, const TImportTarget& target)
     const SqlValues values = {-1,
                               "import",
                               info.level,
-                              0,
+                              job_type_code(TJobType::Backup),
                               names.server,
                               names.database,
                               full_name,

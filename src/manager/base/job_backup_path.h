@@ -1,8 +1,8 @@
 #pragma once
 // The backup folder and the output form of the backup and synchronisation
-// editors without their window, and the folder's check. The two columns stand
-// apart in the backup editor's statement, so each editor writes them in its own
-// place (`backuppath` as typed, `backup_format` as the form's code).
+// editors without their window, and the folder's check. add_dump_job_columns
+// writes its two columns (`backuppath` as typed, `backup_format` as the form's
+// code).
 #include <cstdint>
 #include <optional>
 #include <string>

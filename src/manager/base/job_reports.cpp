@@ -29,7 +29,7 @@ std::optional<std::vector<TJobReportRow>> load_job_reports(std::optional<TJobTyp
         row.creation_time = Tdm::field_as_string(*q, "creation_time");
         row.jobname = Tdm::field_as_string(*q, "jobname");
         row.jobstate = Tdm::field_as_int(*q, "jobstate");
-        row.jobtype = Tdm::field_as_int(*q, "jobtype");
+        row.jobtype = job_type_from_code(Tdm::field_as_int(*q, "jobtype"));
         row.filename = Tdm::field_as_string(*q, "filename");
         rows.push_back(std::move(row));
     }

@@ -13,7 +13,7 @@ struct TJobReportRow {
     std::string creation_time;
     std::string jobname;
     int jobstate = 0;
-    int jobtype = 0;
+    TJobType jobtype = TJobType::Backup;
     std::string filename;
 };
 

@@ -281,7 +281,9 @@ inline constexpr const char* kMappedDriveNote =
 
 // --- Job reports and their settings ------------------------------------------
 inline constexpr const char* kReportAllJobs = "All Jobs";
-inline constexpr const char* kReportJobTypes[3] = {"Backup", "Restore", "Synchronization"};
+inline constexpr const char* kReportBackupJobs = "Backup";
+inline constexpr const char* kReportRestoreJobs = "Restore";
+inline constexpr const char* kReportSyncJobs = "Synchronization";
 inline constexpr const char* kReportStates[4] = {"Succeeded.", "Partial Succeeded", "Failed.", "Canceled by user"};
 inline constexpr const char* kReportColumns[4] = {"Job Datetime", "Job Name", "Job Status", "Job Type"};
 inline constexpr const char* kReportLevelColors[3] = {"#408080", "#0000ff", "#ff0000"};

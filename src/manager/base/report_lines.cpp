@@ -39,4 +39,12 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines)
 
 std::string report_state_text(int state) { return state >= 0 && state < 4 ? mtext::kReportStates[state] : ""; }
 
-std::string report_type_text(int type) { return type >= 0 && type < 3 ? mtext::kReportJobTypes[type] : ""; }
+std::string report_type_text(TJobType type)
+{
+    switch (type) {
+    case TJobType::Backup: return mtext::kReportBackupJobs;
+    case TJobType::Restore: return mtext::kReportRestoreJobs;
+    case TJobType::Sync: return mtext::kReportSyncJobs;
+    }
+    return "";
+}

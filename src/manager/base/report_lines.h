@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records.h"
+
 // A line's first character is its level "0", "1" or "2"; a line beginning with
 // anything else keeps the level of the line before (kNoLevel before the first).
 inline constexpr int kNoLevel = -1;
@@ -30,5 +32,5 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines);
 
 // "Succeeded." .. "Canceled by user" for the states 0 to 3, else "".
 std::string report_state_text(int state);
-// "Backup", "Restore", "Synchronization" for the job types 0 to 2, else "".
-std::string report_type_text(int type);
+// "Backup", "Restore", "Synchronization"; "" for a code of no type.
+std::string report_type_text(TJobType type);

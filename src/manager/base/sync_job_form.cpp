@@ -68,26 +68,13 @@ std::optional<std::string> validate_sync_job(TSyncJobForm& form, const TJobIdent
 void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& maker)
 {
     const TSyncSelectionText selection = save_sync_selection(form.selection, form.overwrite);
-    maker.AddValue("jobtype", job_type_code(TJobType::Sync));
-    maker.AddValue("jobname", trim_text(form.jobname));
-    maker.AddValue("description", trim_text(form.description));
+    add_dump_job_columns(TJobType::Sync, form, now, maker);
     maker.AddValue("isexclude", form.selection.include ? 0 : 1);
     maker.AddValue("usefilter", form.selection.tree_mode ? 0 : 1);
-    maker.AddValue("filters", form.filters);
     maker.AddValue("resbackups", selection.xml);
     maker.AddValue("servername", selection.source);
     maker.AddValue("databases", selection.display);
-    maker.AddValue("contenttype", form.contenttype);
-    maker.AddValue("defcharset", form.defcharset);
     maker.AddValue("syncmode", form.on_the_fly ? 1 : 0);
-    maker.AddValue("backuppath", form.backuppath);
-    maker.AddValue("backup_format", backup_format_code(form.backup_format));
-    maker.AddValue("namerule", form.namerule);
-    maker.AddValue("backupoptions", form.backupoptions);
-    add_job_compress_encrypt_columns(form, maker);
-    add_job_schedule_columns(form, now, maker);
-    add_job_other_settings_columns(form, maker);
-    add_job_notify_columns(form, maker);
 }
 
 std::optional<std::string> save_sync_job(const TSyncJobForm& form, const TJobIdentity& identity)

@@ -8,39 +8,27 @@
 #include <vector>
 
 #include "manager/base/backup_job_form.h"
-#include "manager/base/job_backup_path.h"
-#include "manager/base/job_compress_encrypt.h"
+#include "manager/base/dump_job_form.h"
 #include "manager/base/job_editing.h"
-#include "manager/base/job_notify.h"
-#include "manager/base/job_other_settings.h"
-#include "manager/base/job_schedule.h"
 #include "manager/base/manager_texts.h"
 #include "manager/base/sync_selection.h"
 #include "platform/datetime.h"
 
 class TSqlMaker;
 
-// The editor's inputs as they stand; the defaults are those of a new job. The
-// sections it shares with the other job editors are its bases.
-struct TSyncJobForm : TJobBackupPath, TJobCompressEncrypt, TJobSchedule, TJobNotify, TJobOtherSettings {
-    // "General"
-    std::string jobname = mtext::kDefaultSyncJobName;  // as typed
-    std::string description;
+// The editor's inputs as they stand; the defaults are those of a new job. What
+// it shares with the backup editor is its base; its `defcharset` is the chosen
+// entry, empty when none is.
+struct TSyncJobForm : TDumpJobForm {
+    TSyncJobForm() : TDumpJobForm(mtext::kDefaultSyncJobName, mtext::kSyncDefaultFilters) {}
+
     // "Source && Destination"
     std::string resbackups;  // as loaded; the panel applies it
     TSyncChoice selection;   // the panel as it stands when OK is clicked
     bool overwrite = false;
-    std::string filters = mtext::kSyncDefaultFilters;
     // "Sync Settings"
-    int32_t contenttype = 2;
     std::string charset_text = mtext::kDefaultCharset;  // the combo's text, maybe typed
-    std::string defcharset = mtext::kDefaultCharset;    // the chosen entry; empty when none is
     bool on_the_fly = true;
-    // "Backup"
-    std::string namerule;
-    // "Options": the dump options panel's text, or why it could not be made.
-    std::string backupoptions;
-    std::optional<std::string> backupoptions_error;
 };
 
 // "<Default>" and then the charsets of the backup editor, padded as stored.

@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Tfjobreport* fjobreport = nullptr;
 
 namespace {
@@ -77,10 +79,11 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     auto* all = new QTreeWidgetItem(tvlog_, {mtext::kReportAllJobs});
     all->setData(0, kImageRole, kAllJobsImage);
     all->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-    const TReportNodeImage images[3] = {kBackupImage, kRestoreImage, kSyncImage};
-    for (int type = 0; type < 3; ++type) {
-        auto* node = new QTreeWidgetItem(all, {mtext::kReportJobTypes[type]});
-        node->setData(0, kImageRole, images[type]);
+    const std::pair<TJobType, TReportNodeImage> types[] = {
+        {TJobType::Backup, kBackupImage}, {TJobType::Restore, kRestoreImage}, {TJobType::Sync, kSyncImage}};
+    for (const auto& [type, image] : types) {
+        auto* node = new QTreeWidgetItem(all, {QString::fromStdString(report_type_text(type))});
+        node->setData(0, kImageRole, image);
         node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     }
     tvlog_->expandAll();

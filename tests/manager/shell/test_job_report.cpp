@@ -64,8 +64,8 @@ TEST(ReportLines, StateAndTypeTexts)
     EXPECT_EQ(report_state_text(3), "Canceled by user");
     EXPECT_EQ(report_state_text(4), "");
     EXPECT_EQ(report_state_text(-1), "");
-    EXPECT_EQ(report_type_text(2), "Synchronization");
-    EXPECT_EQ(report_type_text(3), "");
+    EXPECT_EQ(report_type_text(job_type_from_code(2)), "Synchronization");
+    EXPECT_EQ(report_type_text(job_type_from_code(3)), "");
 }
 
 class JobReportPage : public WindowTest {

@@ -1,0 +1,130 @@
+// The rows the agent program writes into the catalogue keep every name as it
+// stands, and its codes as integers, whatever the names hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sqlite3.h>
+
+#include "agent_test_support.h"
+#include "catalog/settings_texts.h"
+
+namespace {
+
+using namespace halvora::test;
+namespace fs = std::filesystem;
+
+std::string runner() { return binDir() + "/HalvoraRunner"; }
+
+// The columns of the only row `sql` selects, read by an independent reader, with
+// every byte of the texts; empty when there is no such row or more than one.
+std::vector<std::string> onlyRow(const std::string& catalog, const std::string& sql, int jobid)
+{
+    sqlite3* db = nullptr;
+    std::vector<std::string> row;
+    EXPECT_EQ(sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_bind_int(st, 1, jobid);
+    if (st && sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            row.emplace_back(text ? text : "", text ? sqlite3_column_bytes(st, i) : 0);
+        }
+        if (sqlite3_step(st) == SQLITE_ROW) row.clear();
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return row;
+}
+
+class AgentRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        fdm = &module;
+        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
+    }
+    void TearDown() override
+    {
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+        if (!database.empty()) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(database));
+    }
+
+    ScopedDataFolder data;
+    Tfdm module;
+    TempDir backups;
+    std::string database;
+};
+
+TEST_F(AgentRows, NamesOfEveryKindReachTheReportAndBackupRowsAsTheyStand)
+{
+    // Quotes, a percent sign, backslashes and letters of two and three bytes (none
+    // in the server's name, which the name rule would take for a folder level); the
+    // job's name also holds a zero byte, which ends a statement that pastes it.
+    database = uniqueName("rows") + " q'u\"o%t\\e Ün€";
+    const std::string table = "t'a%b\\c ïé€";
+    const std::string server = "db'01 \"%\" Ü€";
+    const std::string jobname = std::string("O'Neil's \"100%\" C:\\jobs\\ Ünïcødé €") + '\0' + " after zero";
+    RunResult made = mysqlExec("CREATE DATABASE " + halvora::test::quoted(database) + "; CREATE TABLE " +
+                               halvora::test::quoted(database) + "." + halvora::test::quoted(table) +
+                               " (n int); INSERT INTO " + halvora::test::quoted(database) + "." +
+                               halvora::test::quoted(table) + " VALUES (1), (2);");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    ASSERT_TRUE(lock_and_open_catalog());
+    EXPECT_TRUE(
+        exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                 "values (?, ?, ?, ?, ?, 0)",
+                 {server, services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
+    EXPECT_TRUE(exec_sql(
+        "insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
+        "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
+        "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
+        "useemail, isexclude, usefilter, tablelevel) "
+        "values (?, 0, 0, 0, 1, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, ?, ?, ?, 0, 0, 0, 0, 1)",
+        {jobname, kDefaultNameRule, backups.path(), server, dump_options_text(17412, 8, 200), database + "\r\n"}));
+    const int id = static_cast<int>(module.conn.LastInsertId());
+    close_and_unlock_catalog();
+
+    RunResult r = run({runner(), "jobid=" + std::to_string(id)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("could not be recorded"), std::string::npos) << r.err;
+
+    const std::string catalog = data.dataFolder() + "catalog.dat";
+    const std::vector<std::string> report = onlyRow(
+        catalog,
+        "select jobname, filename, jobtype, typeof(jobtype), jobstate, typeof(jobstate) from tbljobreport "
+        "where jobid=?",
+        id);
+    EXPECT_EQ(report.size(), 6u) << "one report row";
+    if (report.size() == 6) {
+        EXPECT_EQ(report[0], jobname);
+        EXPECT_TRUE(fs::is_regular_file(data.dataFolder() + "Reports/" + report[1])) << report[1];
+        EXPECT_EQ(report[2] + " " + report[3], "0 integer");
+        EXPECT_EQ(report[4] + " " + report[5], "0 integer");
+    }
+
+    const std::vector<std::string> backup = onlyRow(
+        catalog,
+        "select jobname, servername, dbname, tablename, backupname, backup_format, typeof(backup_format), "
+        "outputfiletype, typeof(outputfiletype), jobtype, typeof(jobtype), isok from tblbackups where jobid=?",
+        id);
+    ASSERT_EQ(backup.size(), 12u) << "one backup row";
+    EXPECT_EQ(backup[0], jobname);
+    EXPECT_EQ(backup[1], server);
+    EXPECT_EQ(backup[2], database);
+    EXPECT_EQ(backup[3], table);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(backups.path())) files.push_back(entry.path().string());
+    EXPECT_EQ(files, std::vector<std::string>{backup[4]});
+    EXPECT_EQ(backup[5] + " " + backup[6], "1 integer");
+    EXPECT_EQ(backup[7] + " " + backup[8], "0 integer");
+    EXPECT_EQ(backup[9] + " " + backup[10], "0 integer");
+    EXPECT_EQ(backup[11], "1");
+}
+
+}  // namespace
