@@ -54,6 +54,10 @@ QString title_of(const DialogRequest& request)
     return request.title.isEmpty() ? QGuiApplication::applicationDisplayName() : request.title;
 }
 
+// Qt's own file dialogs, never the desktop's: their keys pass the program's key
+// filters, so a key held since before the dialog opened cannot press its Open.
+constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::DontUseNativeDialog;
+
 DialogAnswer run_real(const DialogRequest& request)
 {
     DialogAnswer answer;
@@ -61,21 +65,23 @@ DialogAnswer run_real(const DialogRequest& request)
     switch (request.kind) {
     case DialogKind::OpenFile: {
         const QString path = QFileDialog::getOpenFileName(request.parent, request.text, request.directory,
-                                                          request.filter);
+                                                          request.filter, nullptr, kFileDialogOptions);
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
     case DialogKind::OpenFiles:
-        answer.paths = QFileDialog::getOpenFileNames(request.parent, request.text, request.directory, request.filter);
+        answer.paths = QFileDialog::getOpenFileNames(request.parent, request.text, request.directory, request.filter,
+                                                     nullptr, kFileDialogOptions);
         return answer;
     case DialogKind::SaveFile: {
         const QString path = QFileDialog::getSaveFileName(request.parent, request.text, request.directory,
-                                                          request.filter);
+                                                          request.filter, nullptr, kFileDialogOptions);
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
     case DialogKind::ExistingFolder: {
-        const QString path = QFileDialog::getExistingDirectory(request.parent, request.text, request.directory);
+        const QString path = QFileDialog::getExistingDirectory(request.parent, request.text, request.directory,
+                                                               QFileDialog::ShowDirsOnly | kFileDialogOptions);
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
