@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QTextBoundaryFinder>
+
+#include "platform/qt/message_text.h"
 
 namespace {
 
@@ -23,30 +24,6 @@ QMessageBox::Icon icon_of(DialogKind kind)
     case DialogKind::Question: return QMessageBox::Question;
     default: return QMessageBox::NoIcon;
     }
-}
-
-// A value with nowhere to wrap, such as a long name, would run past the box's
-// edge and be cut off: such runs get a zero-width break every so many characters.
-QString wrappable(const QString& text)
-{
-    constexpr int kLongestRun = 32;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    QString result;
-    int run = 0;
-    qsizetype from = 0;
-    for (qsizetype to = characters.toNextBoundary(); to != -1; from = to, to = characters.toNextBoundary()) {
-        breaks.setPosition(from);
-        if (breaks.isAtBoundary()) {
-            run = 0;
-        } else if (run == kLongestRun) {
-            result += QChar(0x200B);
-            run = 0;
-        }
-        result += QStringView(text).mid(from, to - from);
-        ++run;
-    }
-    return result;
 }
 
 QString title_of(const DialogRequest& request)
@@ -86,9 +63,10 @@ DialogAnswer run_real(const DialogRequest& request)
         return answer;
     }
     default: {
-        QMessageBox box(icon_of(request.kind), title, wrappable(request.text), request.buttons, request.parent);
+        QMessageBox box(icon_of(request.kind), title, request.text, request.buttons, request.parent);
         // Texts carry server replies, error messages and file names: never markup.
         box.setTextFormat(Qt::PlainText);
+        if (has_unbroken_run(request.text)) show_text_wrapping_anywhere(box);
         if (request.default_button != QMessageBox::NoButton) box.setDefaultButton(request.default_button);
         box.setObjectName("messagebox");
         box.exec();
