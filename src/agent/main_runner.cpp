@@ -20,6 +20,7 @@
 #include "platform/agent_slots.h"
 #include "platform/data_folder.h"
 #include "platform/qt/display_loss.h"
+#include "platform/qt/held_keys.h"
 #include "platform/signal_pipe.h"
 
 namespace {
@@ -45,6 +46,7 @@ void run_application(int argc, char** argv, const TAgentArguments& arguments, co
     choose_window_platform(arguments.show);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    install_key_filters(app);
     Tfdm module;
     fdm = &module;
     Tfmain window(arguments.job, arguments.show);

@@ -5,8 +5,8 @@
 #include "converter/converter_texts.h"
 #include "converter/converter_window.h"
 #include "platform/data_folder.h"
-#include "platform/qt/button_return_keys.h"
 #include "platform/qt/guarded_application.h"
+#include "platform/qt/held_keys.h"
 #include "platform/qt/object_name_describer.h"
 
 int main(int argc, char** argv)
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(ctext::kAppTitle);
     install_object_name_describer(app);
-    install_button_return_keys(app);
+    install_key_filters(app);
     try {
         Tfmain window;
         window.show();

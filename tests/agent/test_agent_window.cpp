@@ -13,6 +13,7 @@
 #include "agent_test_support.h"
 #include "catalog/fdm.h"
 #include "catalog/settings_texts.h"
+#include "support/button_keys.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 
@@ -99,6 +100,30 @@ TEST_F(AgentWindow, CancelAnsweredNoThenYes)
     QString text = child<QTextEdit>(&window, "mmlog")->toPlainText();
     EXPECT_TRUE(text.contains("Job Status : [Failed]"));
     EXPECT_TRUE(text.endsWith("Above information is also available in job report area of Halvora Manager."));
+}
+
+// Space held on "Cancel Job" asks once, and nothing of the hold answers the
+// question: the job goes on.
+TEST_F(AgentWindow, AHeldKeyOnCancelAsksOnceAndStopsNothing)
+{
+    ASSERT_TRUE(lock_and_open_catalog());
+    Tfmain window("jobid=2", true);
+    auto* cancel = child<QPushButton>(&window, "btncancel");
+    for (const ReturnKey& key : pressing_keys())
+        for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
+            SCOPED_TRACE(std::string(key.name) + (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+            const HeldKey held = hold_key(cancel, key, style);
+            EXPECT_EQ(held.shown, QStringList{"Do you really want to stop the job?"});
+            EXPECT_EQ(held.open_after, held.shown);
+            EXPECT_EQ(cancel->text(), "Cancel Job");
+            EXPECT_TRUE(cancel->isEnabled());
+        }
+    close_and_unlock_catalog();
+    shorten_timer(&window, "closetimer", 10);
+    app.exec();
+    const QString text = child<QTextEdit>(&window, "mmlog")->toPlainText();
+    EXPECT_TRUE(text.contains("Job Status : [Failed]")) << text.toStdString();
+    EXPECT_FALSE(text.contains("[Canceled]"));
 }
 
 TEST_F(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)

@@ -3,6 +3,9 @@
 // the masked passwords, "Test Backup" and "Copy Header (64K)".
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -142,6 +145,31 @@ TEST_F(ConverterWindow, ReturnOrEnterPressesTheFocusedButton)
         EXPECT_EQ(dialogs.count(), 1u) << "the file dialog";
         dialogs.clear();
     }
+}
+
+// Held on "Convert to GZ file", a key opens the folder dialog once and chooses
+// nothing in it: no file is written into the folder it starts in.
+TEST_F(ConverterWindow, AHeldKeyOpensTheFolderDialogOnceAndChoosesNothing)
+{
+    writeFile(in.file("a.sql"), sample_dump(1000));
+    window.AddBackupFile(in.file("a.sql"));
+    const QString written = QDir::current().filePath("a.gz");
+    ASSERT_FALSE(QFileInfo::exists(written));
+    for (const ReturnKey& key : pressing_keys())
+        for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
+            SCOPED_TRACE(std::string(key.name) + (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+            QString start;
+            const HeldKey held = hold_key(button("sButton4"), key, style, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    start = dialog->directory().absolutePath();
+            });
+            EXPECT_EQ(held.shown, QStringList{"QFileDialog"});
+            EXPECT_EQ(held.open_after, QStringList{"QFileDialog"});
+            EXPECT_EQ(start.toStdString(), QDir::currentPath().toStdString());
+            ASSERT_TRUE(wait_until([&] { return !window.Converting(); }));
+            EXPECT_FALSE(logHas("a.sql")) << log();
+            EXPECT_FALSE(QFileInfo::exists(written));
+        }
 }
 
 TEST_F(ConverterWindow, ConvertsWithTheMaskedPasswordsAndShowsTheLog)

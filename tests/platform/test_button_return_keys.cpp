@@ -1,16 +1,23 @@
-// The application's Return filter on the offscreen platform: which keys press a
+// The application's key filters on the offscreen platform: which keys press a
 // focused push button, in a plain window and in a dialog whose default is
-// another button.
+// another button; and a held key, which acts once and never in the window its
+// press opened.
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
+#include "platform/qt/dialog_seam.h"
 #include "support/button_keys.h"
+#include "support/test_support.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -113,6 +120,113 @@ TEST(ButtonReturnKeys, AHeldKeyPressesTheFocusedButtonOnceAndItsRepeatsPressNoth
         EXPECT_EQ(pressed.take().join(",").toStdString(), "");
         EXPECT_EQ(opened, 1);
     }
+}
+
+// A modal window that a press opens, with what the focus is on in it.
+struct OpenedWindow {
+    const char* name;
+    // Opens it over `parent`; what came of it.
+    std::function<QString(QWidget* parent, const QString& folder)> open;
+    QString shown;      // its id in HeldKey
+    QString cancelled;  // what comes of it when it is closed
+    QString pressed;    // what comes of Return pressed anew in it
+};
+
+const std::vector<OpenedWindow>& opened_windows()
+{
+    static const std::vector<OpenedWindow> windows = {
+        {"message box, its default button focused",
+         [](QWidget* parent, const QString&) {
+             return ask_question(parent, "Delete it?") == QMessageBox::Yes ? QString("Yes") : QString("No");
+         },
+         "Delete it?", "No", "Yes"},
+        {"dialog, a field focused and OK its default",
+         [](QWidget* parent, const QString&) {
+             QDialog dialog(parent);
+             dialog.setObjectName("fedit");
+             auto* field = new QLineEdit(&dialog);
+             auto* ok = new QPushButton("OK", &dialog);
+             ok->setDefault(true);
+             QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+             auto* layout = new QHBoxLayout(&dialog);
+             layout->addWidget(field);
+             layout->addWidget(ok);
+             field->setFocus();
+             return dialog.exec() == QDialog::Accepted ? QString("OK") : QString("Cancel");
+         },
+         "fedit", "Cancel", "OK"},
+        {"folder dialog",
+         [](QWidget* parent, const QString& folder) {
+             const QString chosen = choose_existing_folder(parent, "Pick", folder);
+             return chosen == folder ? QString("the start folder") : chosen;
+         },
+         "QFileDialog", "", "the start folder"},
+    };
+    return windows;
+}
+
+// Holding Return on "Delete" must neither answer the box it opens nor open box
+// after box; holding it on "New" must not press OK in the editor's first field;
+// holding it on "Convert" must not choose the folder its dialog starts in. Only a
+// new press acts in the window.
+TEST(HeldKeys, APressOpensOneWindowAndNothingOfItsHoldActsThere)
+{
+    window_app();
+    TempDir dir;
+    const QString folder = QDir(QString::fromStdString(dir.path())).canonicalPath();
+    for (const OpenedWindow& opened : opened_windows())
+        for (const ReturnKey& key : pressing_keys())
+            for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
+                SCOPED_TRACE(std::string(opened.name) + ", " + key.name +
+                             (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+                QWidget window;
+                auto* open = new QPushButton("Open", &window);
+                open->setObjectName("btnopen");
+                (new QHBoxLayout(&window))->addWidget(open);
+                QStringList outcomes;
+                QObject::connect(open, &QPushButton::clicked, [&] { outcomes.append(opened.open(&window, folder)); });
+
+                HeldKey held = hold_key(open, key, style);
+                EXPECT_EQ(held.shown, QStringList{opened.shown});
+                EXPECT_EQ(held.open_after, QStringList{opened.shown}) << "the hold closed it";
+                EXPECT_EQ(outcomes, QStringList{opened.cancelled});
+
+                // Released and pressed again, the key acts in the window.
+                outcomes.clear();
+                hold_key(open, key, style, [] {
+                    if (QWidget* opened = QApplication::activeModalWidget())
+                        QTest::keyClick(opened->focusWidget(), Qt::Key_Return);
+                });
+                EXPECT_EQ(outcomes, QStringList{opened.pressed});
+            }
+}
+
+// Where a repeat types or moves, a held key goes on doing so.
+TEST(HeldKeys, RepeatsStillTypeAndMoveWhereTheyPressNothing)
+{
+    window_app();
+    QDialog window;
+    auto* field = new QLineEdit(&window);
+    auto* memo = new QPlainTextEdit(&window);
+    auto* list = new QListWidget(&window);
+    list->addItems({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+    auto* ok = new QPushButton("OK", &window);
+    ok->setDefault(true);
+    auto* layout = new QHBoxLayout(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, memo, list, ok}) layout->addWidget(w);
+    PressedButtons pressed(&window);
+
+    hold_key(field, pressing_keys()[2], Repeats::Flagged, {}, 4);
+    EXPECT_EQ(field->text(), "     ");
+    hold_key(memo, pressing_keys()[0], Repeats::Flagged, {}, 4);
+    EXPECT_EQ(memo->toPlainText(), "\n\n\n\n\n");
+    list->setCurrentRow(0);
+    hold_key(list, {Qt::Key_Down, Qt::NoModifier, "Down"}, Repeats::X11Pairs, {}, 4);
+    EXPECT_EQ(list->currentRow(), 5);
+    EXPECT_EQ(pressed.take(), QStringList{});
+    EXPECT_TRUE(window.isVisible());
+    hold_key(field, pressing_keys()[0], Repeats::X11Pairs);
+    EXPECT_EQ(pressed.take(), QStringList{"OK"}) << "a field's Return presses the default once";
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ TEST(DialogSeam, RealBoxesWrapLongValuesInsteadOfCuttingThemOff)
         const RealMessageBoxes::Shown& box = boxes.shown()[i];
         SCOPED_TRACE(texts[i].left(60).toStdString());
         EXPECT_TRUE(box.whole) << "not cut off at the box's edge";
-        EXPECT_EQ(QString(box.text).remove(QChar(0x200B)), texts[i]) << "every character shows";
-        EXPECT_FALSE(box.text.contains(QString(QChar(0x200B)) + QChar(0x0301))) << "no accent torn off";
+        EXPECT_EQ(box.text, texts[i]) << "the text as given, no break put into it";
+        EXPECT_EQ(box.copied, texts[i]) << "selected and copied, it is the text as given";
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Keys as a user presses them, for the tests of Return and Enter: the focus on
-// a control of an active window, then the key to the focused widget; which push
-// buttons a key pressed; and which of our own modal dialogs it opened.
+// a control of an active window, then the key to the focused widget; a key held
+// down as a desktop repeats it; which push buttons a key pressed; and which of
+// our own modal dialogs it opened.
 #include <QMetaObject>
 #include <QStringList>
 #include <Qt>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct ReturnKey {
     const char* name;
 };
 const std::vector<ReturnKey>& return_keys();
+// The keys that press what has the focus: Return, Enter of the keypad, Space.
+const std::vector<ReturnKey>& pressing_keys();
 
 // Shows and activates the control's window, brings every tab page that holds
 // it to the front, gives it the focus and presses the key on the focused widget.
@@ -30,6 +34,36 @@ bool press_key_on(QWidget* control, const ReturnKey& key);
 
 // One more press of a held key, as the keyboard repeats it while the key is down.
 void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// How a desktop repeats a held key.
+enum class Repeats {
+    // Presses marked as repeated, through the platform's window events (Wayland,
+    // and X11 mostly).
+    Flagged,
+    // As X11 sends them: each repeat a release and a press of one time stamp; Qt
+    // leaves the first pair and now and then another unmarked, so they look like
+    // a new press. Sent to the focus widget, with their time stamps.
+    X11Pairs,
+};
+
+// What a held key did.
+struct HeldKey {
+    // Every dialog window shown from the press on, in order: a message box by its
+    // text, a file dialog as "QFileDialog", another dialog by its object name.
+    QStringList shown;
+    // The modal windows still open after the release, outermost first.
+    QStringList open_after;
+};
+
+// Holds the key down on the control as a desktop does: the control gets the
+// focus in its active window and the press goes there; then `repeats` repeats
+// and the release, each to the window that has the keyboard by then (the
+// innermost modal window or popup, else the control's window). Message boxes
+// and file dialogs are the real ones meanwhile. After the release `then` runs,
+// inside the innermost modal window if one is open, and every modal window
+// still open is rejected, innermost first.
+HeldKey hold_key(QWidget* control, const ReturnKey& key, Repeats style = Repeats::Flagged,
+                 const std::function<void()>& then = {}, int repeats = 6);
 
 // A push button's object name, or its caption without "&" when it has none.
 QString button_id(const QPushButton* button);

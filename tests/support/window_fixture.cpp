@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -11,8 +13,8 @@
 #include <cstdlib>
 
 #include "catalog/catalog_error_sink.h"
-#include "platform/qt/button_return_keys.h"
 #include "platform/qt/guarded_application.h"
+#include "platform/qt/held_keys.h"
 #include "platform/qt/object_name_describer.h"
 
 namespace halvora::test {
@@ -27,7 +29,7 @@ QApplication& window_app()
         auto* created = new TGuardedApplication(argc, argv);
         QApplication::setApplicationName("Halvora");
         install_object_name_describer(*created);
-        install_button_return_keys(*created);
+        install_key_filters(*created);
         return created;
     }();
     return *app;
@@ -178,12 +180,31 @@ void RealMessageBoxes::poll()
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible() || box->property("answered").toBool()) return;
     box->setProperty("answered", true);
-    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-    const bool whole = label && box->screen()->availableGeometry().contains(box->frameGeometry()) &&
-                       box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())) &&
-                       label->minimumSizeHint().width() <= label->width();
-    shown_.push_back({label ? label->text() : box->text(), label ? label->textFormat() : box->textFormat(),
-                      box->standardButtons(), whole});
+    // The widget that shows the text: the box's own label, or the text that
+    // wraps long runs in its place.
+    QWidget* shows = nullptr;
+    QString text = box->text();
+    Qt::TextFormat format = box->textFormat();
+    for (QLabel* l : box->findChildren<QLabel*>())
+        if (l->isVisible() && l->text() == box->text()) {
+            shows = l;
+            format = l->textFormat();
+        }
+    for (QTextEdit* e : box->findChildren<QTextEdit*>())
+        if (e->isVisible() && e->toPlainText() == box->text()) {
+            shows = e;
+            format = Qt::PlainText;
+        }
+    const bool whole = shows && box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                       box->rect().contains(QRect(shows->mapTo(box, QPoint(0, 0)), shows->size())) &&
+                       shows->minimumSizeHint().width() <= shows->width() &&
+                       (!shows->hasHeightForWidth() || shows->heightForWidth(shows->width()) <= shows->height());
+    // What a user gets who selects the whole text with the mouse and presses Ctrl+C.
+    if (auto* label = qobject_cast<QLabel*>(shows)) label->setSelection(0, int(label->text().size()));
+    if (auto* edit = qobject_cast<QTextEdit*>(shows)) edit->selectAll();
+    QGuiApplication::clipboard()->clear();
+    if (shows) QTest::keySequence(shows, QKeySequence::Copy);
+    shown_.push_back({text, format, box->standardButtons(), whole, QGuiApplication::clipboard()->text()});
     QAbstractButton* button = nullptr;
     if (answers_.empty()) {
         ADD_FAILURE() << "unanswered message box: " << box->text().toStdString();

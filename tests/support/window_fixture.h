@@ -117,10 +117,11 @@ private:
 class RealMessageBoxes {
 public:
     struct Shown {
-        QString text;           // as the box's label holds it
-        Qt::TextFormat format;  // the label's text format
+        QString text;           // as the box shows it
+        Qt::TextFormat format;  // the format of the label that shows it
         QMessageBox::StandardButtons buttons;
-        bool whole;  // the box on the screen, its text not cut off at its edge
+        bool whole;      // the box on the screen, its text not cut off at its edge
+        QString copied;  // what Ctrl+C copies of the whole text selected
     };
 
     RealMessageBoxes();

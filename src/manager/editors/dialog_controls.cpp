@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 QLineEdit* make_line_edit(QWidget* parent, const char* name, const QString& text, bool masked)
 {
@@ -74,6 +76,9 @@ QTabWidget* make_page_control(const char* name)
     pages->setObjectName(name);
     pages->setUsesScrollButtons(true);
     pages->setElideMode(Qt::ElideNone);
+    // The row's scroll arrows are no Tab stops: Return there would press the
+    // dialog's OK. The keys that change the page scroll the row as well.
+    for (QToolButton* arrow : pages->tabBar()->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
     return pages;
 }
 

@@ -42,7 +42,8 @@ QPlainTextEdit* make_memo(const char* name, const QString& text = {});
 std::string memo_text(const QPlainTextEdit* memo);
 void set_memo_text(QPlainTextEdit* memo, const std::string& text);
 // An editor's page control: no tab caption is shortened; on a screen narrower
-// than the row of tabs the row scrolls, so the dialog still fits.
+// than the row of tabs the row scrolls, so the dialog still fits. Its scroll
+// arrows take no keyboard focus.
 QTabWidget* make_page_control(const char* name);
 // A page that scrolls when the dialog is smaller than the page, so that the
 // dialog fits a small screen. It takes no focus: the tab order is the page's.

@@ -176,9 +176,17 @@ void Tfserveredit::btntestClick()
 void Tfserveredit::SetTestRunning(bool running)
 {
     test_running_ = running;
+    const bool test_focused = btntest_->hasFocus();
     // Cancel stays: closing the dialog drops the late result.
     btntest_->setEnabled(!running);
     load_->UpdateOk();
+    // Disabled, Test hands the focus on (to Cancel, as OK is disabled too). It
+    // comes back after the test, so that Return tests again instead of closing
+    // the editor; unless the user has moved it meanwhile.
+    if (running)
+        focus_during_test_ = test_focused ? focusWidget() : nullptr;
+    else if (focus_during_test_ && focusWidget() == focus_during_test_)
+        btntest_->setFocus(Qt::OtherFocusReason);
 }
 
 bool show_server_editor(int32_t server_id, QWidget* parent)

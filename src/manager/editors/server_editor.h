@@ -3,6 +3,7 @@
 // and tests the connection. The checks and statements are server_form's; this
 // window reads its controls into the form and shows what comes back.
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 #include "manager/base/server_form.h"
@@ -50,6 +51,7 @@ private:
     TServerIdentity identity_;
     std::unique_ptr<TEditorLoadGate> load_;
     bool test_running_ = false;
+    QPointer<QWidget> focus_during_test_;  // where the focus went when Test was disabled
 };
 
 // Shows the editor modally; true when it was closed with OK (the row is saved).

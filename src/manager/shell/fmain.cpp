@@ -41,8 +41,8 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent)
     LoadViewSettings();
 
     ShowHint({});
+    // Only the name: a display name would be appended to every window's title on X11.
     QApplication::setApplicationName(mtext::kAppTitle);
-    QApplication::setApplicationDisplayName(mtext::kAppTitle);
     const QString caption = QString("%1 ( v%2 )")
                                 .arg(mtext::kAppTitle)
                                 .arg(QString::fromStdString(get_short_version_text(program_file_path())));

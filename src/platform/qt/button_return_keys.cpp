@@ -22,5 +22,3 @@ bool TButtonReturnKeys::eventFilter(QObject* watched, QEvent* event)
     if (key == TPressKey::Press) button->click();
     return true;
 }
-
-void install_button_return_keys(QApplication& app) { app.installEventFilter(new TButtonReturnKeys(&app)); }

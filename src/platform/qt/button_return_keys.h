@@ -4,10 +4,9 @@
 // whatever the window does with Return, such as the dialog's OK. A user who
 // moved the focus to Cancel or Test means that button. This application-wide
 // filter makes Return and Enter press the focused push button, as Space does,
-// in every window of the program.
+// in every window of the program (install_key_filters of held_keys.h).
 #include <QObject>
 
-class QApplication;
 class QKeyEvent;
 
 class TButtonReturnKeys : public QObject {
@@ -16,14 +15,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// What a key does to a focused button or link. A held key presses once: its
-// repeats are swallowed, so that they press neither the box the first press
-// opened nor the window's default.
+// What a key does to a focused button or link. A held key presses once; its
+// repeats press nothing (held_keys.h keeps them from every window).
 enum class TPressKey { None, Press, Repeat };
 
 // Return, or Enter on the main keys or the keypad (and Space when `with_space`),
 // with no other modifier.
 TPressKey press_key(const QKeyEvent* event, bool with_space = false);
-
-// Installs one filter owned by the application.
-void install_button_return_keys(QApplication& app);

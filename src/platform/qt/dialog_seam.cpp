@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QTextBoundaryFinder>
+
+#include "platform/qt/message_text.h"
 
 namespace {
 
@@ -25,34 +26,14 @@ QMessageBox::Icon icon_of(DialogKind kind)
     }
 }
 
-// A value with nowhere to wrap, such as a long name, would run past the box's
-// edge and be cut off: such runs get a zero-width break every so many characters.
-QString wrappable(const QString& text)
-{
-    constexpr int kLongestRun = 32;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    QString result;
-    int run = 0;
-    qsizetype from = 0;
-    for (qsizetype to = characters.toNextBoundary(); to != -1; from = to, to = characters.toNextBoundary()) {
-        breaks.setPosition(from);
-        if (breaks.isAtBoundary()) {
-            run = 0;
-        } else if (run == kLongestRun) {
-            result += QChar(0x200B);
-            run = 0;
-        }
-        result += QStringView(text).mid(from, to - from);
-        ++run;
-    }
-    return result;
-}
-
 QString title_of(const DialogRequest& request)
 {
     return request.title.isEmpty() ? QGuiApplication::applicationDisplayName() : request.title;
 }
+
+// Qt's own file dialogs, never the desktop's: their keys pass the program's key
+// filters, so a key held since before the dialog opened cannot press its Open.
+constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::DontUseNativeDialog;
 
 DialogAnswer run_real(const DialogRequest& request)
 {
@@ -61,28 +42,31 @@ DialogAnswer run_real(const DialogRequest& request)
     switch (request.kind) {
     case DialogKind::OpenFile: {
         const QString path = QFileDialog::getOpenFileName(request.parent, request.text, request.directory,
-                                                          request.filter);
+                                                          request.filter, nullptr, kFileDialogOptions);
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
     case DialogKind::OpenFiles:
-        answer.paths = QFileDialog::getOpenFileNames(request.parent, request.text, request.directory, request.filter);
+        answer.paths = QFileDialog::getOpenFileNames(request.parent, request.text, request.directory, request.filter,
+                                                     nullptr, kFileDialogOptions);
         return answer;
     case DialogKind::SaveFile: {
         const QString path = QFileDialog::getSaveFileName(request.parent, request.text, request.directory,
-                                                          request.filter);
+                                                          request.filter, nullptr, kFileDialogOptions);
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
     case DialogKind::ExistingFolder: {
-        const QString path = QFileDialog::getExistingDirectory(request.parent, request.text, request.directory);
+        const QString path = QFileDialog::getExistingDirectory(request.parent, request.text, request.directory,
+                                                               QFileDialog::ShowDirsOnly | kFileDialogOptions);
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
     default: {
-        QMessageBox box(icon_of(request.kind), title, wrappable(request.text), request.buttons, request.parent);
+        QMessageBox box(icon_of(request.kind), title, request.text, request.buttons, request.parent);
         // Texts carry server replies, error messages and file names: never markup.
         box.setTextFormat(Qt::PlainText);
+        if (has_unbroken_run(request.text)) show_text_wrapping_anywhere(box);
         if (request.default_button != QMessageBox::NoButton) box.setDefaultButton(request.default_button);
         box.setObjectName("messagebox");
         box.exec();

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -96,6 +98,32 @@ TEST_F(EditorsFitTest, EveryEditorOpensWholeOnTheScreen)
             save_shot(*editor, e.name, i);
         }
     }
+}
+
+// The tab row scrolls on this screen; its arrows are no Tab stops, so Return
+// can never land on one and press OK.
+TEST_F(EditorsFitTest, TheTabRowsScrollArrowsTakeNoKeyboardFocus)
+{
+    int arrows_shown = 0;
+    for (const Editor& e : editors()) {
+        auto editor = e.open();
+        auto* pages = editor->findChild<QTabWidget*>("pc");
+        if (!pages) continue;
+        SCOPED_TRACE(e.name);
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        const QList<QToolButton*> arrows = pages->tabBar()->findChildren<QToolButton*>();
+        ASSERT_EQ(arrows.size(), 2);  // ScrollLeftButton, ScrollRightButton
+        for (const QToolButton* arrow : arrows) {
+            EXPECT_EQ(arrow->focusPolicy(), Qt::NoFocus) << arrow->objectName().toStdString();
+            arrows_shown += arrow->isVisible();
+        }
+        pages->tabBar()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pages->tabBar(), Qt::Key_Tab);
+        EXPECT_FALSE(arrows.contains(qobject_cast<QToolButton*>(QApplication::focusWidget())));
+    }
+    EXPECT_GT(arrows_shown, 0) << "no tab row scrolls on this screen";
 }
 
 // The user scrolls these pages, so tests and assistive tools must find them.

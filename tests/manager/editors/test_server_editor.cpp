@@ -16,6 +16,7 @@
 #include "manager/base/tdm.h"
 #include "manager/editors/server_editor.h"
 #include "manager/editors/server_page.h"
+#include "support/button_keys.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -274,6 +275,31 @@ TEST_F(ServerEditorTest, ConnectionTestReportsWithinTenSecondsWhileTheWindowRuns
         EXPECT_TRUE(child<QPushButton>(&editor, "btnok")->isEnabled());
     }
     EXPECT_TRUE(rows().empty()) << "a test saves nothing";
+}
+
+// While Test is disabled the focus waits on Cancel; after the test it is back on
+// Test, so that Return tests again instead of closing the editor. Where the user
+// put it meanwhile, it stays.
+TEST_F(ServerEditorTest, AfterATestTheFocusIsBackOnTest)
+{
+    Tfserveredit editor(0);
+    setText(editor, "edthost", "127.0.0.1");
+    setText(editor, "edtport", std::to_string(closedPort()));
+    auto* test = child<QPushButton>(&editor, "btntest");
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(press_key_on(test, return_keys()[0]));
+        EXPECT_TRUE(editor.TestRunning());
+        EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&editor, "btncancel"));
+        ASSERT_TRUE(wait_until([&] { return !editor.TestRunning(); }));
+        EXPECT_EQ(QApplication::focusWidget(), test) << "round " << round;
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(dialogs.count(), size_t(round));
+    }
+    ASSERT_TRUE(press_key_on(test, return_keys()[0]));
+    auto* name = child<QLineEdit>(&editor, "edtname");
+    name->setFocus();
+    ASSERT_TRUE(wait_until([&] { return !editor.TestRunning(); }));
+    EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
 TEST_F(ServerEditorTest, AClosedEditorNeverHearsOfItsTest)

@@ -302,6 +302,12 @@ TEST_F(MainWindowTest, CaptionStatusBarAndClock)
     EXPECT_TRUE(std::regex_match(window.windowTitle().toStdString(), std::regex(R"(Halvora \( v\d+\.\d+\.\d+ \))")))
         << window.windowTitle().toStdString();
     EXPECT_EQ(child<QLabel>(&window, "lbtitle")->text(), window.windowTitle());
+    // On X11 Qt appends a display name set for the program to every window's
+    // title ("Halvora ( v1.0.0 ) — Halvora"): none is set, the name stands in.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("renamed");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "renamed");
+    QCoreApplication::setApplicationName(name);
     EXPECT_EQ(window.size(), QSize(800, 600));
     EXPECT_EQ(window.StatusPanelText(0), "Ready");
     EXPECT_EQ(window.StatusPanelText(1), "Backup");
