@@ -1,6 +1,7 @@
 #include "manager/shell/mail_server_list.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/mail_setting_dialog.h"
 #include "platform/qt/dialog_seam.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -52,9 +54,13 @@ Tfmailman::Tfmailman(QWidget* parent) : QDialog(parent), edit_server(edit_mail_s
     lvdata_ = new QTableWidget(0, 6, this);
     lvdata_->setObjectName("lvdata");
     const int widths[6] = {150, 120, 80, 120, 110, 150};
+    // The captions stay plain when a row is chosen, and every caption fits its column.
+    lvdata_->horizontalHeader()->setHighlightSections(false);
+    int row_width = 0;
     for (int column = 0; column < 6; ++column) {
         lvdata_->setHorizontalHeaderItem(column, new QTableWidgetItem(mtext::kMailColumns[column]));
-        lvdata_->setColumnWidth(column, widths[column]);
+        lvdata_->setColumnWidth(column, std::max(widths[column], lvdata_->horizontalHeader()->sectionSizeHint(column)));
+        row_width += lvdata_->columnWidth(column);
     }
     lvdata_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lvdata_->horizontalHeader()->setStretchLastSection(true);
@@ -68,7 +74,9 @@ Tfmailman::Tfmailman(QWidget* parent) : QDialog(parent), edit_server(edit_mail_s
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(links);
     layout->addWidget(lvdata_, 1);
-    resize(760, 360);
+    const QMargins margins = layout->contentsMargins();
+    const int wanted = row_width + 2 * lvdata_->frameWidth() + margins.left() + margins.right();
+    resize_within_screen(this, QSize(std::max(760, wanted), 360));
     LoadList();
 }
 

@@ -5,9 +5,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -264,6 +266,28 @@ TEST_F(MailServerTest, AliasesAreUniqueWithoutCaseAndIdsAreNeverShared)
     list.edit_server = [](mailsever_setting&, QWidget*) { return true; };
     list.EditServer();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Failed to add data!"});
+}
+
+// With a row chosen (as the keys choose the row the focus comes to) every
+// column caption stays whole, in the font the header then paints it in.
+TEST_F(MailServerTest, TheListsCaptionsStayWholeWithARowChosen)
+{
+    ASSERT_TRUE(
+        dm->exec_sql("insert into mailsettings (id, setting_alias, mailserver, mailport, mailauth, "
+                     "mailaccount, mailpassword, postrider, usessl) values (1, 'a', 'b', 25, 1, 'c', '', 'd', 0)"));
+    Tfmailman list;
+    list.show();
+    auto* view = child<QTableWidget>(&list, "lvdata");
+    view->selectRow(0);
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < view->columnCount(); ++column) {
+        QFont font = header->font();
+        font.setBold(header->highlightSections());
+        const QString caption = view->horizontalHeaderItem(column)->text();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(caption) + margin, header->sectionSize(column))
+            << caption.toStdString();
+    }
 }
 
 TEST_F(MailServerTest, RecipientDialogKeepsItsHistory)
