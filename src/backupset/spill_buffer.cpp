@@ -82,26 +82,21 @@ bool TSpillBuffer::Stage(const char* data, int64_t size)
 // The file and its threads come with the first spill; most backups never spill.
 bool TSpillBuffer::Start()
 {
-    std::vector<std::unique_ptr<TSpillCoder>> coders;
+    std::unique_ptr<TSpillCoder> loader;
+    std::vector<std::unique_ptr<TSpillCoder>> packers;
     try {
         file_ = std::make_unique<TSpillFile>(spillFile_);
         coder_ = std::make_unique<TSpillCoder>(*file_);
-        for (int i = 0; i <= kPackers; ++i) coders.push_back(std::make_unique<TSpillCoder>(*file_));
+        loader = std::make_unique<TSpillCoder>(*file_);
+        for (int i = 0; i < kPackers; ++i) packers.push_back(std::make_unique<TSpillCoder>(*file_));
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
     std::lock_guard lock(mutex_);
     stage_ = SparePiece();
     try {
-        for (auto& coder : coders) {
-            const bool loader = threads_.empty();
-            threads_.emplace_back([this, loader, owned = std::move(coder)] {
-                if (loader)
-                    Load(*owned);
-                else
-                    Pack(*owned);
-            });
-        }
+        threads_.emplace_back([this, coder = std::move(loader)] { Load(*coder); });
+        for (auto& packer : packers) threads_.emplace_back([this, coder = std::move(packer)] { Pack(*coder); });
     } catch (const std::exception& e) {
         failure_ = e.what();
         changed_.notify_all();
@@ -114,17 +109,17 @@ bool TSpillBuffer::Submit()
 {
     std::unique_lock lock(mutex_);
     if (Broken()) return false;
-    Job job{nextSequence_++, std::move(stage_)};
+    Staged staged{nextSequence_++, std::move(stage_)};
     ++inFile_;
-    spilledTotal_ += static_cast<int64_t>(job.bytes.size());
+    spilledTotal_ += static_cast<int64_t>(staged.bytes.size());
     stage_ = SparePiece();
     if (packing_.size() < kQueuedFrames) {
-        packing_.push_back(std::move(job));
+        packing_.push_back(std::move(staged));
         changed_.notify_all();
         return true;
     }
     // Both packers are behind: the frame goes as it is rather than hold the source up.
-    return Store(*coder_, job, false, lock);
+    return Store(*coder_, staged, false, lock);
 }
 
 void TSpillBuffer::Pack(TSpillCoder& coder)
@@ -133,13 +128,13 @@ void TSpillBuffer::Pack(TSpillCoder& coder)
     for (;;) {
         changed_.wait(lock, [this] { return Broken() || !packing_.empty(); });
         if (Broken()) return;
-        Job job = std::move(packing_.front());
+        Staged staged = std::move(packing_.front());
         packing_.pop_front();
-        if (!Store(coder, job, true, lock)) return;
+        if (!Store(coder, staged, true, lock)) return;
     }
 }
 
-bool TSpillBuffer::Store(TSpillCoder& coder, Job& job, bool deflate, std::unique_lock<std::mutex>& lock)
+bool TSpillBuffer::Store(TSpillCoder& coder, Staged& staged, bool deflate, std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
     std::string error;
@@ -147,8 +142,8 @@ bool TSpillBuffer::Store(TSpillCoder& coder, Job& job, bool deflate, std::unique
     try {
         // Frames never take more room than their bytes: positions a frame apart
         // never use a byte of the keystream twice.
-        frame = coder.Pack(job.bytes.data(), static_cast<int64_t>(job.bytes.size()),
-                           job.sequence * static_cast<uint64_t>(kFrameSize), deflate);
+        frame = coder.Pack(staged.bytes.data(), static_cast<int64_t>(staged.bytes.size()),
+                           staged.sequence * static_cast<uint64_t>(kFrameSize), deflate);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -165,13 +160,13 @@ bool TSpillBuffer::Store(TSpillCoder& coder, Job& job, bool deflate, std::unique
         written = coder.Put(frame, error);
         lock.lock();
     }
-    spare_.push_back(std::move(job.bytes));
+    spare_.push_back(std::move(staged.bytes));
     if (!written) {
         if (failure_.empty()) failure_ = error;
         changed_.notify_all();
         return false;
     }
-    packed_.emplace(job.sequence, frame);
+    packed_.emplace(staged.sequence, frame);
     storedTotal_ += frame.stored;
     for (auto next = packed_.find(nextFrame_); next != packed_.end(); next = packed_.find(++nextFrame_)) {
         frames_.push_back(next->second);

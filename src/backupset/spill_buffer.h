@@ -59,7 +59,8 @@ public:
     int64_t StoredBytes() const;
 
 private:
-    struct Job {
+    // A frame's bytes on their way to the file, in the order they came.
+    struct Staged {
         uint64_t sequence;
         std::vector<char> bytes;
     };
@@ -72,7 +73,7 @@ private:
     void Pack(TSpillCoder& coder);
     void Load(TSpillCoder& coder);
     // Packs and writes a frame, the lock let go meanwhile.
-    bool Store(TSpillCoder& coder, Job& job, bool deflate, std::unique_lock<std::mutex>& lock);
+    bool Store(TSpillCoder& coder, Staged& staged, bool deflate, std::unique_lock<std::mutex>& lock);
     bool Fail(const std::string& text);
     // Under the lock.
     std::vector<char> SparePiece();
@@ -87,7 +88,7 @@ private:
     size_t chunkOffset_ = 0;                // bytes of the front chunk already read
     int64_t memoryBytes_ = 0;
     std::vector<std::vector<char>> spare_;    // read pieces, for new ones
-    std::deque<Job> packing_;                 // frames waiting for a packer
+    std::deque<Staged> packing_;              // frames waiting for a packer
     std::map<uint64_t, TSpillFrame> packed_;  // written, waiting for the ones before
     std::deque<TSpillFrame> frames_;          // in the file, oldest first
     uint64_t nextSequence_ = 0;
