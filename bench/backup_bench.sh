@@ -7,21 +7,30 @@
 #                                                         mysqldump | pigz -6 | openssl enc -aes-128-ecb
 # each also against mysqldump > /dev/null (the dump alone), with the ratios and the
 # peak resident memory of each side (the largest process of a pipeline). pigz rows
-# appear when pigz is installed. Then one 7-Zip job (form 3) against
-# mysqldump | 7z a -si, time and peak memory, over BENCH_7Z_ROWS rows of the same
-# table (default an eighth; 0 skips it): the 7-Zip library compresses at a few MB/s.
-# Release build.
+# appear when pigz is installed. Then the archive forms, each against 7-Zip's own
+# program in the same pipe, in BENCH_ARCHIVE_RUNS interleaved runs (default 3),
+# medians of time and the largest peak memory:
+#   zip   HalvoraRunner (form 4) vs  mysqldump | 7z a -tzip -si   over BENCH_ZIP_ROWS rows (default all)
+#   7z    HalvoraRunner (form 3) vs  mysqldump | 7z a -si         over BENCH_7Z_ROWS rows (default an eighth:
+#                                                                  the 7-Zip coder takes a few MB/s)
+# (0 rows skips a form), with the spill file's peak size beside the backup and the
+# seconds until the dump tool ended inside the agent, against the dump alone.
+# Release build; the 7z program comes with p7zip-full.
 # Usage: bash bench/backup_bench.sh [rows]   (default 2,000,000 rows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROWS=${1:-2000000}
 SEVENZIP_ROWS=${BENCH_7Z_ROWS:-$((ROWS / 8))}
+ZIP_ROWS=${BENCH_ZIP_ROWS:-$ROWS}
+ARCHIVE_RUNS=${BENCH_ARCHIVE_RUNS:-3}
 source bench/common.sh
 bench_start "$ROWS"
 
 sandbox_sql "create database bench_empty"
 sandbox_sql "create database bench_7z"
 sandbox_sql "create table events as select * from bench.events order by id limit $SEVENZIP_ROWS" bench_7z
+sandbox_sql "create database bench_zip"
+sandbox_sql "create table events as select * from bench.events order by id limit $ZIP_ROWS" bench_zip
 
 sandbox_catalog "$RUNNER"
 sandbox_server bench
@@ -31,16 +40,18 @@ plain_job=$(sandbox_job "bench plain" bench "$OUT/plain" bench 1 0 0 "")
 gzip_job=$(sandbox_job "bench gzip" bench "$OUT/gzip" bench 2 0 0 "")
 set_job=$(sandbox_job "bench set" bench "$OUT/set" bench 0 1 1 "bench-key-123456")
 sevenzip_job=$(sandbox_job "bench 7z" bench "$OUT/7z" bench_7z 3 0 0 "")
+zip_job=$(sandbox_job "bench zip" bench "$OUT/zip" bench_zip 4 0 0 "")
 # A job over an empty database: what every run costs besides the dump (start-up,
 # connections, write test, records, report, the close wait).
 empty_job=$(sandbox_job "bench empty" bench "$OUT/empty" bench_empty 1 0 0 "")
 
 # The shell pipelines get the same password the agent uses, through the option file $CNF.
 DUMP="mysqldump --defaults-extra-file=$CNF -h127.0.0.1 -ubackup -P$MYSQL_PORT --no-create-db --skip-lock-tables --routines --add-drop-table --quote-names bench"
-export DUMP OUT RUNNER plain_job gzip_job set_job sevenzip_job empty_job SEVENZIP_ROWS ROWS
+export DUMP OUT RUNNER plain_job gzip_job set_job sevenzip_job zip_job empty_job SEVENZIP_ROWS ZIP_ROWS ROWS \
+  ARCHIVE_RUNS
 
 $PY - <<'PY'
-import os, subprocess, time, glob, shutil
+import os, subprocess, time, glob, shutil, statistics
 
 out, runner, dump = os.environ["OUT"], os.environ["RUNNER"], os.environ["DUMP"]
 cipher = "openssl enc -aes-128-ecb -K 62656e63682d6b65792d313233343536"
@@ -131,18 +142,54 @@ for name in ("gzip", "encrypted set"):
     rss = by_name[name][0][1]
     print("goal: %-13s peak RSS under 64 MB: %.1f MB %s" % (name, rss, "met" if rss < 64 else "NOT met"))
 
-rows = int(os.environ["SEVENZIP_ROWS"])
-if rows > 0:
-    seconds, rss = agent(os.environ["sevenzip_job"], out + "/7z", runs=1)
-    archive = folder_size(out + "/7z")
-    # The same rows through 7-Zip's own program, with its own settings.
-    dump7z = dump[: -len("bench")] + "bench_7z"
-    shell7z = out + "/shell.7z"
-    if os.path.exists(shell7z): os.remove(shell7z)
-    theirs = measure(dump7z + " | 7z a -bd -si " + shell7z, shell=True)
+def archive_run(job, folder):
+    """An archive job: seconds (close wait taken off), peak RSS in MB, the spill
+    file's peak size in MB and the seconds until the dump tool ended."""
+    clear(folder)
+    start = time.monotonic()
+    p = subprocess.Popen([runner, "jobid=" + job], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    spill, dump_ended, seen_dump = 0, None, False
+    while True:
+        pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+        if pid == p.pid: break
+        for f in glob.glob(os.path.join(folder, "**", "*.spill.*.part"), recursive=True):
+            try: spill = max(spill, os.path.getsize(f))
+            except OSError: pass
+        if dump_ended is None:
+            children = subprocess.run(["ps", "--ppid", str(p.pid), "-o", "stat=,comm="],
+                                      capture_output=True, text=True).stdout.splitlines()
+            running = any("mysqldump" in c and not c.strip().startswith("Z") for c in children)
+            seen_dump = seen_dump or running
+            if seen_dump and not running: dump_ended = time.monotonic() - start
+        time.sleep(0.05)
+    if status != 0: raise SystemExit("failed: job " + job)
+    return time.monotonic() - start - 2.0, usage.ru_maxrss / 1024, spill / 1e6, dump_ended or 0.0
+
+def archive_form(name, job, folder, database, rows, tool_args):
+    if rows <= 0: return
+    dump_db = dump[: -len("bench")] + database
+    archive = os.path.join(out, "shell." + name)
+    ours, theirs, alone_runs = [], [], []
+    for _ in range(int(os.environ["ARCHIVE_RUNS"])):
+        ours.append(archive_run(job, folder))
+        if os.path.exists(archive): os.remove(archive)
+        theirs.append(measure(dump_db + " | 7z a -bd -si " + tool_args + " " + archive, shell=True))
+        alone_runs.append(measure(dump_db + " > /dev/null", shell=True)[0])
+    med = lambda values: statistics.median(values)
+    ours_s, theirs_s = med([r[0] for r in ours]), med([r[0] for r in theirs])
     print()
-    print("7-Zip over %d rows (about %.0f MB of dump):" % (rows, dump_size * rows / int(os.environ["ROWS"]) / 1e6))
-    print("  HalvoraRunner (form 3)   %8.1f s  peak RSS %8.1f MB  archive %7.1f MB" % (seconds, rss, archive / 1e6))
-    print("  mysqldump | 7z a -si     %8.1f s  peak RSS %8.1f MB  archive %7.1f MB" %
-          (theirs[0], theirs[1], os.path.getsize(shell7z) / 1e6))
+    print("%s over %d rows (about %.0f MB of dump), medians of %d interleaved runs:" %
+          (name, rows, dump_size * rows / int(os.environ["ROWS"]) / 1e6, len(ours)))
+    print("  HalvoraRunner              %8.1f s  peak RSS %7.1f MB  archive %7.1f MB  spill peak %7.1f MB" %
+          (ours_s, max(r[1] for r in ours), folder_size(folder) / 1e6, max(r[2] for r in ours)))
+    print("  mysqldump | 7z a -si %-5s %8.1f s  peak RSS %7.1f MB  archive %7.1f MB" %
+          (tool_args.split()[0] if tool_args else "", theirs_s, max(r[1] for r in theirs),
+           os.path.getsize(archive) / 1e6))
+    print("  the dump tool ended after  %8.1f s inside the agent; mysqldump > /dev/null %.1f s" %
+          (med([r[3] for r in ours]), med(alone_runs)))
+    print("goal: %-4s within 1.05 x the tool's own pipeline: %.3f %s (%.3f without the fixed cost)" %
+          (name, ours_s / theirs_s, "met" if ours_s <= 1.05 * theirs_s else "NOT met", (ours_s - fixed) / theirs_s))
+
+archive_form("zip", os.environ["zip_job"], out + "/zip", "bench_zip", int(os.environ["ZIP_ROWS"]), "-tzip")
+archive_form("7z", os.environ["sevenzip_job"], out + "/7z", "bench_7z", int(os.environ["SEVENZIP_ROWS"]), "")
 PY

@@ -1,5 +1,6 @@
 #include "agent/backup_parts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string part_suffix(int32_t jobid) { return "." + std::to_string(jobid) + ".part"; }
+
+// A short name of its own: any archive name that fits the file system must do.
+constexpr char kSpillStem[] = "dump";
+constexpr char kSpillExtension[] = ".spill";
+
+bool all_digits(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // The temporary files this process is filling, each with the descriptor that holds
 // its lock. The lock belongs to that descriptor alone, so the writers may open and
@@ -55,7 +65,7 @@ std::string backup_part_path(const std::string& final_path, int32_t jobid)
 }
 
 std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
-                                std::string& error)
+                                std::string& error, unsigned mode)
 {
     int lost = 0;
     for (int n = 1; n < 10000; ++n) {
@@ -67,7 +77,7 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
         }
         const std::string part = backup_part_path(name, jobid);
         int fd = -1, code = 0;
-        const TPartClaim claim = claim_part_file(part, fd, code);
+        const TPartClaim claim = claim_part_file(part, fd, code, mode);
         // A run that ended in this folder may have taken it back, empty, after this
         // run had made sure of it.
         if (claim == TPartClaim::kFailed && code == ENOENT && ++lost < 100 && create_dir_tree(folder_part(part))) {
@@ -95,6 +105,25 @@ std::string reserve_backup_part(const std::string& stem, const std::string& exte
     }
     error = system_error_text(EEXIST);
     return "";
+}
+
+std::string reserve_spill_part(const std::string& folder, int32_t jobid, std::string& error)
+{
+    return reserve_backup_part(folder + kSpillStem, kSpillExtension, jobid, error, 0600);
+}
+
+// "dump.spill.<job id>.part" or "dump (<n>).spill.<job id>.part".
+bool is_spill_part_name(const std::string& name)
+{
+    const std::string part = ".part", marker = std::string(kSpillExtension) + ".";
+    if (!name.ends_with(part)) return false;
+    const std::string bare = name.substr(0, name.size() - part.size());
+    const size_t at = bare.rfind(marker);
+    if (at == std::string::npos || !all_digits(bare.substr(at + marker.size()))) return false;
+    const std::string stem = bare.substr(0, at), numbered = std::string(kSpillStem) + " (";
+    if (stem == kSpillStem) return true;
+    return stem.starts_with(numbered) && stem.ends_with(")") &&
+           all_digits(stem.substr(numbered.size(), stem.size() - numbered.size() - 1));
 }
 
 bool publish_backup_part(const std::string& final_path, int32_t jobid, std::string& error)
@@ -127,7 +156,8 @@ std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_
         if (it.depth() >= depth) it.disable_recursion_pending();
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         const std::string path = it->path().string();
-        if (path.ends_with(suffix) && remove_unheld_part_file(path)) removed.push_back(path);
+        const bool ours = path.ends_with(suffix) || is_spill_part_name(it->path().filename().string());
+        if (ours && remove_unheld_part_file(path)) removed.push_back(path);
     }
     return removed;
 }

@@ -317,7 +317,8 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
 }
 
 // The drain's spill file, a temporary file of the job like the backup's own: a
-// killed run leaves it to the next run's clean-up.
+// killed run leaves it, enciphered under a key that died with the run, to the next
+// run's clean-up in its folder.
 struct TSpillPart {
     std::string name;
     int32_t jobid;
@@ -339,9 +340,8 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     write_info_line(t.context, "Name of backup : %s%s ", member.c_str(), archive_ext.c_str());
 
     std::string error;
-    // A short name of its own: any archive name that fits the file system must do.
     const std::string folder = archive.substr(0, archive.rfind('/') + 1);
-    TSpillPart spill{reserve_backup_part(folder + "dump", ".spill", t.job.id, error), t.job.id};
+    TSpillPart spill{reserve_spill_part(folder, t.job.id, error), t.job.id};
     if (spill.name.empty()) {
         write_error_line(t.context, "Failed to write backup : %s", error.c_str());
         return false;
@@ -359,6 +359,9 @@ bool write_archive_backup(TBackupTransfer& t, bool zip)
     item.LastWriteTime = item.CreationTime;
     item.Stream = &stream;
     item.FileName = archive_wide_text(member);
+    // The callback takes from the drain's buffer and writes only this item's state,
+    // while this thread waits in zip_resources.
+    item.ReadOnAnyThread = true;
     std::string password = t.job.encryptbackup != 0 ? t.job.encrytionkey : std::string();
     TJobContext* context = t.context;
     try {

@@ -32,8 +32,12 @@ void TDumpDrain::Run()
 {
     std::unique_ptr<char[]> block(new char[kReadSize]);
     while (!stopping_.load()) {
-        // A tool waiting on a lock writes nothing for as long as it waits.
-        if (!wait_readable(tool_->output_fd, kStopCheckMs)) continue;
+        // A tool waiting on a lock writes nothing for as long as it waits; what it
+        // wrote before must not wait with it.
+        if (!wait_readable(tool_->output_fd, kStopCheckMs)) {
+            buffer_.Flush();
+            continue;
+        }
         const ssize_t n = read_tool_output(tool_, block.get(), kReadSize);
         if (n < 0) readError_.store(errno);
         if (n <= 0) break;

@@ -1,6 +1,8 @@
 #include "backupset/my7zip.h"
 
 #include "backupset/sevenzip_binding.h"
+#include "platform/memory_status.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -9,14 +11,24 @@ constexpr uint32_t kFileAttributeArchive = 0x20;
 constexpr uint32_t kZipItemAttributes = kFileAttributeArchive | 0x8000 | (0100644u << 16);
 
 // The library's defaults read one 128 MB block per pair of threads over every CPU
-// before it compresses, nearly 2 GB at peak on eight CPUs. Two blocks of 64 MB and a
-// 16 MB dictionary keep the agent in a few hundred MB at about the same ratio.
-const std::vector<std::pair<std::wstring, std::wstring>> k7zCoderSettings{
-    {L"mt", L"4"}, {L"d", L"16m"}, {L"c", L"64m"}};
+// before it compresses, nearly 2 GB at peak on eight CPUs. Blocks of 64 MB and a
+// 16 MB dictionary keep the agent in a few hundred MB at about the same ratio: with
+// four threads two blocks are compressed at once (about 550 MB at peak), with two
+// or one a block at a time (about 200 MB); three work as two.
+const std::vector<std::pair<std::wstring, std::wstring>> k7zCoderSettings{{L"d", L"16m"}, {L"c", L"64m"}};
+constexpr uint64_t kTwoBlocksMemory = 600ull << 20;
+constexpr uint64_t kMemoryShare = 4;  // the coder takes at most a quarter of what is free
 
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;  // 1970-01-01 as FILETIME
 
 }  // namespace
+
+unsigned sevenzip_coder_threads(unsigned cores, uint64_t availableMemory)
+{
+    const bool roomForTwoBlocks = availableMemory == 0 || availableMemory >= kMemoryShare * kTwoBlocksMemory;
+    if (cores >= 4 && roomForTwoBlocks) return 4;
+    return cores >= 2 ? 2 : 1;
+}
 
 uint64_t datetime_to_file_time(TDateTime value)
 {
@@ -31,12 +43,17 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
                    const std::vector<TZipStreamData>& items, bool zip, const std::function<bool()>& stop)
 {
     sevenzip::TSevenZipOutArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
-    if (!zip) archive.SetProperties(k7zCoderSettings);
+    if (!zip) {
+        auto settings = k7zCoderSettings;
+        const unsigned threads = sevenzip_coder_threads(usable_core_count(), available_physical_memory());
+        settings.emplace_back(L"mt", std::to_wstring(threads));
+        archive.SetProperties(settings);
+    }
     if (!zip && !password.empty()) archive.SetPassword(password);
     const uint32_t attributes = zip ? kZipItemAttributes : kFileAttributeArchive;
     for (const TZipStreamData& item : items)
         archive.AddStream(item.Stream, attributes, item.CreationTime, item.LastWriteTime, item.FileName, item.IsFolder,
-                          item.IsAnti);
+                          item.IsAnti, item.ReadOnAnyThread);
     archive.SaveToFile(archiveFile, stop);
 }
 

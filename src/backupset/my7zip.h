@@ -18,7 +18,15 @@ public:
     std::wstring FileName;      // the item's name inside the archive
     bool IsFolder = false;
     bool IsAnti = false;
+    // Stream may be read on the library's own threads while zip_resources runs, which
+    // spares a hand-over to the caller's thread for every read (a tenth of a zip's pace).
+    bool ReadOnAnyThread = false;
 };
+
+// The 7z coder's threads: 4 where the process has 4 cores and at least four times
+// the 600 MB of two blocks at once free (or the system does not say), else 2 where
+// it has 2 cores, else 1.
+unsigned sevenzip_coder_threads(unsigned cores, uint64_t availableMemory);
 
 // A local date-time as the archive's file time.
 uint64_t datetime_to_file_time(TDateTime value);

@@ -140,9 +140,9 @@ void TSevenZipOutArchive::SetProperties(const std::vector<std::pair<std::wstring
 }
 
 void TSevenZipOutArchive::AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime, uint64_t lastWriteTime,
-                                    const std::wstring& path, bool isFolder, bool isAnti)
+                                    const std::wstring& path, bool isFolder, bool isAnti, bool anyThread)
 {
-    items_.push_back(UpdateItem{stream, attributes, creationTime, lastWriteTime, path, isFolder, isAnti});
+    items_.push_back(UpdateItem{stream, attributes, creationTime, lastWriteTime, path, isFolder, isAnti, anyThread});
 }
 
 void TSevenZipOutArchive::SaveToFile(const std::string& fileName, const std::function<bool()>& stop)

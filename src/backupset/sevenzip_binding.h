@@ -42,9 +42,10 @@ public:
     // Coder settings by the library's own names and texts ("mt" "2", "d" "16m"),
     // before SaveToFile; raises when the format refuses one.
     void SetProperties(const std::vector<std::pair<std::wstring, std::wstring>>& properties);
-    // The stream stays the caller's and must live until SaveToFile returned.
+    // The stream stays the caller's and must live until SaveToFile returned. It is
+    // read on the caller's thread unless `anyThread` lets the library read it on its own.
     void AddStream(TStream* stream, uint32_t attributes, uint64_t creationTime, uint64_t lastWriteTime,
-                   const std::wstring& path, bool isFolder, bool isAnti);
+                   const std::wstring& path, bool isFolder, bool isAnti, bool anyThread = false);
     // Creates the file and writes every item; the file is complete only when this
     // returns. `stop` is asked from the library's threads while it works; once it
     // says true the writing is abandoned and ESevenZipError raised.

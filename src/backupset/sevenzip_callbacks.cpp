@@ -219,7 +219,8 @@ HRESULT UpdateCallbackObject::GetStream(void* self, uint32_t index, void** out)
     if (index >= me->items_.size()) return E_INVALIDARG;
     if (me->items_[index].isFolder || me->items_[index].isAnti) return S_OK;
     return guarded(*me->failure_, [&] {
-        auto* source = new SourceObject(me->items_[index].stream, me->caller_, me->failure_);
+        const UpdateItem& item = me->items_[index];
+        auto* source = new SourceObject(item.stream, item.anyThread ? nullptr : me->caller_, me->failure_);
         *out = source->Port();
         return S_OK;
     });

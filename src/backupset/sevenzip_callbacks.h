@@ -74,6 +74,9 @@ struct UpdateItem {
     std::wstring path;
     bool isFolder = false;
     bool isAnti = false;
+    // The stream may be read on the library's own threads while the caller waits:
+    // no hand-over to the caller's thread for every read.
+    bool anyThread = false;
 };
 
 // Describes new items and supplies their data while an archive is written.

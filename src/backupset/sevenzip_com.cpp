@@ -225,7 +225,10 @@ HRESULT SourceObject::Read(void* self, void* data, uint32_t size, uint32_t* proc
     if (processed) *processed = 0;
     return guarded(*me->failure_, [&] {
         int64_t n = 0;
-        if (me->source_) me->caller_->Call([&] { n = me->source_->Read(data, size); });
+        if (me->source_ && me->caller_)
+            me->caller_->Call([&] { n = me->source_->Read(data, size); });
+        else if (me->source_)
+            n = me->source_->Read(data, size);
         if (n < 0 || n > size) {
             me->failure_->SetText("The source of the archive item failed to deliver its data");
             return E_FAIL;

@@ -151,7 +151,8 @@ private:
     std::shared_ptr<CallFailure> failure_;
 };
 
-// An item's data pulled from a caller's stream (not owned).
+// An item's data pulled from a caller's stream (not owned), on the caller's thread
+// or, without one, on whichever thread of the library reads.
 class SourceObject : public ComObject {
 public:
     SourceObject(TStream* source, std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure);

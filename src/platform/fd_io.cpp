@@ -87,6 +87,18 @@ int64_t read_at(int fd, char* data, size_t size, int64_t offset)
     return n;
 }
 
+bool write_all_at(int fd, const char* data, size_t size, int64_t offset)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 int set_pipe_size(int fd, int size)
 {
     const int now = ::fcntl(fd, F_SETPIPE_SZ, size);

@@ -41,6 +41,9 @@ int64_t read_fully(int fd, char* data, size_t size);
 int64_t read_some(int fd, char* data, size_t size);
 // One read at `offset`, leaving the file's position alone; as read_some otherwise.
 int64_t read_at(int fd, char* data, size_t size, int64_t offset);
+// Writes all of data at `offset`, leaving the file's position alone: false with errno
+// set when a write fails or takes nothing (ENOSPC).
+bool write_all_at(int fd, const char* data, size_t size, int64_t offset);
 // Asks for a pipe of `size` bytes; the pipe's size afterwards (the old one when the
 // system refuses), or -1 when fd is no pipe.
 int set_pipe_size(int fd, int size);

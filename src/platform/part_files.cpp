@@ -32,9 +32,9 @@ std::string name_digest(const std::string& name)
 
 }  // namespace
 
-TPartClaim claim_part_file(const std::string& path, int& fd, int& error)
+TPartClaim claim_part_file(const std::string& path, int& fd, int& error, unsigned mode)
 {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
     if (fd < 0) {
         error = errno;
         return errno == EEXIST ? TPartClaim::kExists : TPartClaim::kFailed;

@@ -12,10 +12,10 @@ enum class TPartClaim {
     kFailed,  // `error` holds the system's error number
 };
 
-// Creates `path` exclusively (never through a link), for reading and writing, and
-// locks it. kTaken: `fd` is the new file; the lock lasts while it or a duplicate of
-// it stays open.
-TPartClaim claim_part_file(const std::string& path, int& fd, int& error);
+// Creates `path` exclusively (never through a link) with `mode` less the umask, for
+// reading and writing, and locks it. kTaken: `fd` is the new file; the lock lasts
+// while it or a duplicate of it stays open.
+TPartClaim claim_part_file(const std::string& path, int& fd, int& error, unsigned mode = 0666);
 
 // Removes `path` when it is a regular file whose lock no writer holds; the lock is
 // taken before the name is looked at once more, so a file that took its final name

@@ -51,11 +51,17 @@ void TWorkerPool::run()
     }
 }
 
-unsigned TWorkerPool::DefaultSize()
+unsigned usable_core_count()
 {
     unsigned cores = 0;
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
     if (cores == 0) cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
+
+unsigned TWorkerPool::DefaultSize()
+{
+    const unsigned cores = usable_core_count();
     return cores > 1 ? cores - 1 : 1;
 }

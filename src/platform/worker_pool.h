@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+// The cores this process may run on, at least one.
+unsigned usable_core_count();
+
 class TWorkerPool {
 public:
     // Starts the threads; raises std::system_error when the system refuses one

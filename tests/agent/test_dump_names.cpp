@@ -214,3 +214,44 @@ TEST(BackupParts, ALiveWritersPartIsNeitherRemovedNorTaken)
     ASSERT_EQ(held.exitCode, 0) << held.err;
     EXPECT_EQ(remove_leftover_parts(dir.path(), 7, 0), std::vector<std::string>{killed});
 }
+
+TEST(BackupParts, ADeadSpillFileGoesWithTheNextRunInItsFolderWhicheverJobLeftIt)
+{
+    TempDir dir;
+    std::string error;
+    // A living writer's spill: readable by its owner alone, and left alone.
+    const std::string living = reserve_spill_part(dir.file(""), 9, error);
+    ASSERT_EQ(living, dir.file("dump.spill")) << error;
+    struct stat st {};
+    ASSERT_EQ(stat(backup_part_path(living, 9).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Another run of the same job beside it.
+    EXPECT_EQ(reserve_spill_part(dir.file(""), 9, error), dir.file("dump (2).spill"));
+
+    mkdir(dir.file("day").c_str(), 0700);
+    struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"dump.spill.7.part", true},      // the job's own
+        {"dump.spill.31.part", true},     // another job's
+        {"dump (3).spill.4.part", true},  // beside a living one
+        {"day/dump.spill.5.part", true},  // as deep as the run's items lie
+        {"dump.spill.x.part", false},     // look-alikes are none of ours
+        {"mydump.spill.3.part", false},   {"dump (a).spill.3.part", false},
+        {"dump.spill.3.part.sql", false}, {"dump.spill.part", false},
+    };
+    for (const Case& c : cases) writeFile(dir.file(c.name), "x");
+    std::vector<std::string> removed = remove_leftover_parts(dir.path(), 7, 1);
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        if (c.removed) expected.push_back(dir.file(c.name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const Case& c : cases) EXPECT_EQ(fileExists(dir.file(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fileExists(backup_part_path(living, 9)));
+    EXPECT_TRUE(fileExists(backup_part_path(dir.file("dump (2).spill"), 9)));
+    discard_backup_part(living, 9);
+    discard_backup_part(dir.file("dump (2).spill"), 9);
+}

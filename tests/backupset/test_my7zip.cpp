@@ -71,7 +71,7 @@ struct Sink {
 };
 
 void write_archive(const std::string& file, const std::string& password, const std::string& data, bool zip,
-                   const std::string& name = "dump.sql")
+                   const std::string& name = "dump.sql", bool anyThread = false)
 {
     Source source{data};
     T7ZipIOStream stream;
@@ -81,10 +81,14 @@ void write_archive(const std::string& file, const std::string& password, const s
     item.Stream = &stream;
     item.FileName = archive_wide_text(name);
     item.CreationTime = item.LastWriteTime = datetime_to_file_time(EncodeDate(2020, 4, 4));
+    item.ReadOnAnyThread = anyThread;
     zip_resources(file, password, {item}, zip);
     EXPECT_EQ(source.pos, data.size());
-    if (!data.empty()) {
+    if (!data.empty() && !anyThread) {
         EXPECT_EQ(source.reader, std::this_thread::get_id()) << "callback on a library thread";
+    }
+    if (!data.empty() && anyThread) {
+        EXPECT_NE(source.reader, std::this_thread::get_id()) << "a hand-over for every read";
     }
 }
 
@@ -126,6 +130,34 @@ TEST(T7ZipIOStream, CallbacksCounterAndSeekRule)
         EXPECT_EQ(source.closes, 0);
     }
     EXPECT_EQ(source.closes, 1);
+}
+
+TEST(Archive, AnItemThatAnyThreadMayReadIsReadByTheLibraryItself)
+{
+    TempDir dir;
+    const std::string data = sample_data(3 << 20);
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "7z");
+        const std::string file = dir.file(zip ? "f.zip" : "f.7z");
+        write_archive(file, "", data, zip, "dump.sql", true);
+        bool openFailed = true;
+        EXPECT_TRUE(extract(file, "", zip, openFailed) == data);
+    }
+}
+
+TEST(Archive, SevenZipCoderThreadsFollowTheCoresAndTheFreeMemory)
+{
+    constexpr uint64_t MB = 1ull << 20;
+    struct Case {
+        unsigned cores;
+        uint64_t available;
+        unsigned threads;
+    } cases[] = {
+        {8, 16384 * MB, 4}, {4, 2400 * MB, 4}, {4, 2399 * MB, 2},  {16, 1024 * MB, 2}, {3, 16384 * MB, 2},
+        {2, 16384 * MB, 2}, {2, 128 * MB, 2},  {1, 16384 * MB, 1}, {8, 0, 4},          {1, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sevenzip_coder_threads(c.cores, c.available), c.threads) << c.cores << " cores, " << c.available;
 }
 
 TEST(Archive, SevenZipTakesThePasswordAndTheToolChecksIt)

@@ -1,7 +1,8 @@
 // The queue between the dump tool's drain and the archive library: the producer
 // never waits for a stalled consumer, the bytes come out as they went in, and what
-// does not fit in memory passes through the spill file.
+// does not fit in memory passes through the spill file, deflated and enciphered.
 #include "backupset/spill_buffer.h"
+#include "backupset/spill_file.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,81 @@ std::string consume(TSpillBuffer& buffer, int64_t readSize, std::chrono::microse
     return out;
 }
 
+// SQL text as a dump holds it: rows that deflate well.
+std::string dumpText(int rows)
+{
+    std::string text;
+    for (int n = 1; n <= rows; ++n)
+        text += "INSERT INTO `orders` VALUES (" + std::to_string(n) + ",'customer " + std::to_string(n % 977) +
+                "','2024-03-" + std::to_string(10 + n % 20) + "',\"note\\n " + std::to_string(n * 7919) + "\");\n";
+    return text;
+}
+
+bool holds(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
 }  // namespace
+
+TEST(SpillBuffer, TheFileHoldsNoByteInClear)
+{
+    const std::string data = dumpText(120000);  // about 9 MB
+    std::string files[2];
+    for (std::string& file : files) {
+        TempDir dir;
+        TSpillBuffer buffer(spillFile(dir), 1 << 20);
+        produce(buffer, data, 5);
+        EXPECT_TRUE(consume(buffer, 65536) == data);
+        // The consumer came late: every frame still lies in the file as written.
+        file = readFile(dir.file("dump.spill"));
+        EXPECT_EQ(static_cast<int64_t>(file.size()), buffer.StoredBytes());
+        EXPECT_GE(buffer.SpilledBytes(), static_cast<int64_t>(data.size()) - (1 << 20));
+        for (const char* text : {"INSERT INTO", "customer ", "2024-03-", "VALUES ("})
+            EXPECT_FALSE(holds(file, text)) << text;
+    }
+    // A key of each buffer's own: the same bytes spilled twice look alike nowhere.
+    size_t same = 0, compared = std::min(files[0].size(), files[1].size());
+    for (size_t i = 0; i < compared; ++i) same += files[0][i] == files[1][i];
+    EXPECT_LT(same, compared / 100);
+}
+
+TEST(SpillFile, AFrameIsDeflatedAndEncipheredAndComesBackWhole)
+{
+    TempDir dir;
+    TSpillFile file(spillFile(dir));
+    TSpillCoder packer(file), taker(file);
+    const std::string text = dumpText(3000).substr(0, TSpillBuffer::kFrameSize);
+    const std::string noise = pattern(TSpillBuffer::kFrameSize, 8);
+    struct Case {
+        const std::string& bytes;
+        bool deflate;
+        bool shrinks;
+    } cases[] = {{text, true, true}, {text, false, false}, {noise, true, false}};
+    int64_t offset = 0;
+    uint64_t position = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(position));
+        TSpillFrame frame = packer.Pack(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), position, c.deflate);
+        frame.offset = offset;
+        EXPECT_EQ(frame.deflated, c.shrinks);
+        // Deflated to a fraction of its room where that helps; never grown.
+        if (c.shrinks)
+            EXPECT_LT(frame.stored * 4, frame.raw);
+        else
+            EXPECT_EQ(frame.stored, frame.raw);
+        std::string error;
+        ASSERT_TRUE(packer.Put(frame, error)) << error;
+        const std::string stored = readFile(dir.file("dump.spill")).substr(static_cast<size_t>(offset));
+        EXPECT_FALSE(holds(stored, "INSERT INTO"));
+        EXPECT_FALSE(holds(stored, c.bytes.substr(1000, 16)));
+        std::vector<char> back;
+        ASSERT_TRUE(taker.Take(frame, back, error)) << error;
+        EXPECT_TRUE(std::string(back.begin(), back.end()) == c.bytes);
+        offset += frame.stored;
+        position += static_cast<uint64_t>(frame.raw);
+    }
+}
 
 TEST(SpillBuffer, TheProducerNeverWaitsForAStalledConsumer)
 {
@@ -139,4 +214,32 @@ TEST(SpillBuffer, AbandonStopAndFailuresEndTheWaits)
         char piece[8];
         EXPECT_EQ(buffer.Read(piece, 8), -1);
     }
+    {
+        // A full disk: the frame's write fails, and so does the consumer's read.
+        TSpillBuffer buffer("/dev/full", 1024);
+        const std::string data = pattern(TSpillBuffer::kFrameSize * 3, 6);
+        for (size_t at = 0; at < data.size() && buffer.Write(data.data() + at, 4096); at += 4096) {
+        }
+        buffer.Finish();
+        char piece[8];
+        EXPECT_EQ(buffer.Read(piece, 8), -1);
+        EXPECT_EQ(buffer.FailureText(), "Cannot write the spill file \"/dev/full\": No space left on device");
+    }
+}
+
+TEST(SpillBuffer, BytesGatheredForTheFileReachTheConsumerOnAFlush)
+{
+    // The producer's source falls silent with part of a frame gathered: the
+    // consumer gets it without waiting for more or for the end.
+    TempDir dir;
+    TSpillBuffer buffer(spillFile(dir), 1024);
+    const std::string data = pattern(10000, 7);
+    ASSERT_TRUE(buffer.Write(data.data(), static_cast<int64_t>(data.size())));
+    buffer.Flush();
+    std::string out(data.size(), '\0');
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    int64_t n = buffer.Read(out.data(), static_cast<int64_t>(out.size()),
+                            [&] { return std::chrono::steady_clock::now() > deadline; });
+    ASSERT_EQ(n, static_cast<int64_t>(data.size()));
+    EXPECT_TRUE(out == data);
 }
