@@ -20,13 +20,6 @@ namespace halvora::test {
 
 inline const char* const kShopTables = "customers, orders, blobs, Sales, sales, audit";
 
-inline std::string quoted(const std::string& name)
-{
-    std::string q = "`";
-    for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
-    return q + "`";
-}
-
 using SqlRunner = RunResult (*)(const std::string& sql, const std::string& database);
 
 // Rows of hex digests: a dump that gzip shrinks only to about half (about 140

@@ -18,6 +18,7 @@
 #include "agent_test_support.h"
 #include "catalog/settings_texts.h"
 #include "scheduler/clock_program_support.h"
+#include "support/program_fixture.h"
 #include "support/small_disk.h"
 #include "support/table_lock.h"
 
@@ -28,8 +29,6 @@ namespace {
 using namespace halvora::test;
 namespace fs = std::filesystem;
 
-std::string runner() { return binDir() + "/HalvoraRunner"; }
-
 std::vector<std::string> filesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -38,53 +37,22 @@ std::vector<std::string> filesIn(const std::string& folder)
     return names;
 }
 
-class AgentBackups : public ::testing::Test {
+class AgentBackups : public ProgramCatalogTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-        if (!database.empty()) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(database));
-    }
-
     // A database of the fixture server, dropped when the test ends.
     void makeDatabase(const std::string& tables)
     {
-        database = uniqueName("agent_backup");
+        database = dropAtEnd(uniqueName("agent_backup"));
         RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE " +
                                    halvora::test::quoted(database) + "; USE " + halvora::test::quoted(database) + "; " +
                                    tables);
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
 
-    // A backup job of the database as the job editor saves it; returns its id.
+    // A backup job of the database; returns its id.
     int addJob(int format, const std::string& rule = kDefaultNameRule)
     {
-        EXPECT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(
-            exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                     "values ('db01', ?, ?, ?, ?, 0)",
-                     {services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
-        EXPECT_TRUE(exec_sql(
-            "insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
-            "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
-            "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
-            "useemail, isexclude, usefilter, tablelevel) "
-            "values ('hostile', 0, 0, 0, ?, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, 'db01', ?, ?, 0, 0, 0, 0, 0)",
-            {format, rule, backups.path(), dump_options_text(17412, 8, 200), database + "\r\n"}));
-        auto q = open_query("select id from tbljob where jobname='hostile'");
-        const int id = q && !q->Eof() ? q->Field(0).AsInteger() : -1;
-        q.reset();
-        close_and_unlock_catalog();
-        return id;
+        return addBackupJob({.name = "hostile", .format = format, .databases = database, .nameRule = rule});
     }
 
     // `column` of the job's only row in `table` (by jobid), or "<none>".
@@ -98,16 +66,6 @@ protected:
             q->Next();
             if (!q->Eof()) value = "<several>";
         }
-        q.reset();
-        close_and_unlock_catalog();
-        return value;
-    }
-
-    std::string lastRunState(int id)
-    {
-        EXPECT_TRUE(lock_and_open_catalog());
-        auto q = open_query("select lastrunstate from tbljob where id=?", {id});
-        std::string value = q && !q->Eof() ? q->Field(0).AsString() : "<none>";
         q.reset();
         close_and_unlock_catalog();
         return value;
@@ -146,18 +104,6 @@ protected:
         return report;
     }
 
-    pid_t startRunner(int id)
-    {
-        std::string program = runner(), argument = "jobid=" + std::to_string(id);
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-        return pid;
-    }
-
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
     std::string database;
 };
 

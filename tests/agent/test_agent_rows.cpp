@@ -6,14 +6,12 @@
 #include <sqlite3.h>
 
 #include "agent_test_support.h"
-#include "catalog/settings_texts.h"
+#include "support/program_fixture.h"
 
 namespace {
 
 using namespace halvora::test;
 namespace fs = std::filesystem;
-
-std::string runner() { return binDir() + "/HalvoraRunner"; }
 
 // The columns of the only row `sql` selects, read by an independent reader, with
 // every byte of the texts; empty when there is no such row or more than one.
@@ -37,35 +35,14 @@ std::vector<std::string> onlyRow(const std::string& catalog, const std::string& 
     return row;
 }
 
-class AgentRows : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-        if (!database.empty()) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(database));
-    }
-
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
-    std::string database;
-};
+class AgentRows : public ProgramCatalogTest {};
 
 TEST_F(AgentRows, NamesOfEveryKindReachTheReportAndBackupRowsAsTheyStand)
 {
     // Quotes, a percent sign, backslashes and letters of two and three bytes (none
     // in the server's name, which the name rule would take for a folder level); the
     // job's name also holds a zero byte, which ends a statement that pastes it.
-    database = uniqueName("rows") + " q'u\"o%t\\e Ün€";
+    const std::string database = dropAtEnd(uniqueName("rows") + " q'u\"o%t\\e Ün€");
     const std::string table = "t'a%b\\c ïé€";
     const std::string server = "db'01 \"%\" Ü€";
     const std::string jobname = std::string("O'Neil's \"100%\" C:\\jobs\\ Ünïcødé €") + '\0' + " after zero";
@@ -75,20 +52,9 @@ TEST_F(AgentRows, NamesOfEveryKindReachTheReportAndBackupRowsAsTheyStand)
                                halvora::test::quoted(table) + " VALUES (1), (2);");
     ASSERT_EQ(made.exitCode, 0) << made.err;
 
-    ASSERT_TRUE(lock_and_open_catalog());
-    EXPECT_TRUE(
-        exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                 "values (?, ?, ?, ?, ?, 0)",
-                 {server, services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
-    EXPECT_TRUE(exec_sql(
-        "insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
-        "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
-        "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
-        "useemail, isexclude, usefilter, tablelevel) "
-        "values (?, 0, 0, 0, 1, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, ?, ?, ?, 0, 0, 0, 0, 1)",
-        {jobname, kDefaultNameRule, backups.path(), server, dump_options_text(17412, 8, 200), database + "\r\n"}));
-    const int id = static_cast<int>(module.conn.LastInsertId());
-    close_and_unlock_catalog();
+    addServer(server, services().mysqlPort);
+    const int id = addBackupJob(
+        {.name = jobname, .format = 1, .databases = database, .server = server, .tableLevel = true});
 
     RunResult r = run({runner(), "jobid=" + std::to_string(id)});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/agent_slots.h"
+#include "support/program_fixture.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -20,18 +21,9 @@ extern char** environ;
 
 namespace {
 
-std::string runner() { return binDir() + "/HalvoraRunner"; }
-
-class AgentRunner : public ::testing::Test {
+class AgentRunner : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-    }
     std::string trace() { return readFile(data.dataFolder() + "Log/HalvoraRunner.log"); }
-    ScopedDataFolder data;
 };
 
 struct ReportRow {

@@ -16,6 +16,7 @@
 #include "catalog/settings_texts.h"
 #include "mysqlclient/client_timeouts.h"
 #include "scheduler/clock_program_support.h"
+#include "support/program_fixture.h"
 #include "support/table_lock.h"
 
 extern char** environ;
@@ -25,43 +26,18 @@ namespace {
 using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
 
-class AgentServerWaits : public ::testing::Test {
+class AgentServerWaits : public ProgramCatalogTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
-        addServer("db01", services().mysqlPort);
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-        for (const auto& name : created) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(name));
-    }
-
-    void addServer(const std::string& name, int port)
-    {
-        ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {name, services().mysqlHost, port, services().mysqlUser, services().mysqlPassword}));
-        close_and_unlock_catalog();
-    }
-
     // A database of the test's own whose table `orders` holds three rows.
     std::string ordersDatabase(const std::string& prefix)
     {
-        created.push_back(uniqueName(prefix));
-        const std::string db = halvora::test::quoted(created.back());
+        const std::string name = dropAtEnd(uniqueName(prefix));
+        const std::string db = halvora::test::quoted(name);
         RunResult made = mysqlExec("CREATE DATABASE " + db + "; CREATE TABLE " + db +
                                    ".orders (id int primary key, item varchar(20)); INSERT INTO " + db +
                                    ".orders VALUES (1, 'tea'), (2, 'cup'), (3, 'pot')");
         EXPECT_EQ(made.exitCode, 0) << made.err;
-        return created.back();
+        return name;
     }
 
     int addJob(const std::string& sql, const SqlValues& values)
@@ -77,7 +53,7 @@ protected:
     // level, with overwrite.
     int addRestoreJob(const std::string& source, const std::string& target, const std::string& server)
     {
-        const std::string path = folder.file(source + ".sql");
+        const std::string path = backups.file(source + ".sql");
         writeFile(path, "CREATE TABLE orders (id int primary key, item varchar(20));\n"
                         "INSERT INTO orders VALUES (7, 'new');\n");
         const int backup = addJob("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
@@ -103,25 +79,7 @@ protected:
         return addJob("insert into tbljob (jobname, jobtype, servername, resbackups, syncmode, contenttype, "
                       "defcharset, namerule, backupoptions, backuppath, use_schedule) "
                       "values ('mirror', 2, 'db01', ?, 1, 2, '<Default>', ?, ?, ?, 0)",
-                      {settings, kDefaultNameRule, dump_options_text(17412, 8, 200), folder.path()});
-    }
-
-    // A backup of the fixture's shop on `server`.
-    int addBackupJob(const std::string& server)
-    {
-        return addJob("insert into tbljob (jobname, jobtype, outputfiletype, backup_format, defcharset, contenttype, "
-                      "namerule, backuppath, servername, backupoptions, databases, use_schedule) "
-                      "values ('nightly', 0, 0, 1, '<Default>', 2, ?, ?, ?, ?, 'shop', 0)",
-                      {kDefaultNameRule, folder.path(), server, dump_options_text(17412, 8, 200)});
-    }
-
-    pid_t startRunner(int id)
-    {
-        std::string program = binDir() + "/HalvoraRunner", argument = "jobid=" + std::to_string(id);
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-        return pid;
+                      {settings, kDefaultNameRule, dump_options_text(17412, 8, 200), backups.path()});
     }
 
     // Seconds until the agent ended with exit code 0, or -1 when it ran on past
@@ -138,16 +96,6 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
     }
 
-    std::string lastRunState(int id)
-    {
-        EXPECT_TRUE(lock_and_open_catalog());
-        auto q = open_query("select lastrunstate from tbljob where id=?", {id});
-        std::string value = q && !q->Eof() ? q->Field(0).AsString() : "<none>";
-        q.reset();
-        close_and_unlock_catalog();
-        return value;
-    }
-
     // The job's one report row's state and its report file's text.
     std::pair<std::string, std::string> report(int id)
     {
@@ -156,11 +104,6 @@ protected:
         const std::string path = data.dataFolder() + "Reports/" + files;
         return {jobColumn("jobstate", "tbljobreport", id), fileExists(path) ? readFile(path) : std::string()};
     }
-
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir folder;
-    std::vector<std::string> created;
 };
 
 TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsItsRows)
@@ -209,7 +152,7 @@ TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)
         const char* what;
         int id;
     } cases[] = {
-        {"backup", addBackupJob("silent")},
+        {"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = "silent"})},
         {"restore", addRestoreJob(source, "silent_target", "silent")},
     };
     for (const auto& c : cases) {
@@ -240,7 +183,7 @@ TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
         const char* what;
         int id;
     } cases[] = {
-        {"backup", addBackupJob("silent")},
+        {"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = "silent"})},
         {"restore", addRestoreJob(source, "silent_target", "silent")},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "agent_test_support.h"
-#include "catalog/settings_texts.h"
 #include "scheduler/clock_program_support.h"
+#include "support/program_fixture.h"
 #include "support/table_lock.h"
 
 extern char** environ;
@@ -34,48 +34,8 @@ size_t longestHexRun(const std::string& bytes)
     return longest;
 }
 
-class AgentSpill : public ::testing::Test {
+class AgentSpill : public ProgramCatalogTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
-        ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(
-            exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                     "values ('db01', ?, ?, ?, ?, 0)",
-                     {services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
-        close_and_unlock_catalog();
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-        if (!database.empty()) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(database));
-    }
-
-    // A backup job of `databases` in the test's backup folder; returns its id.
-    int addJob(const std::string& name, int format, const std::string& key, const std::string& databases)
-    {
-        EXPECT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(
-            exec_sql("insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
-                     "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
-                     "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
-                     "useemail, isexclude, usefilter, tablelevel) "
-                     "values (?, 0, 0, 0, ?, '<Default>', 2, ?, 0, 6, ?, ?, 0, 1, 2, ?, 'db01', ?, ?, 0, 0, 0, 0, 0)",
-                     {name, format, kDefaultNameRule, key.empty() ? 0 : 1, key, backups.path(),
-                      dump_options_text(17412, 8, 200), databases + "\r\n"}));
-        auto q = open_query("select max(id) from tbljob");
-        const int id = q && !q->Eof() ? q->Field(0).AsInteger() : -1;
-        q.reset();
-        close_and_unlock_catalog();
-        return id;
-    }
-
     std::vector<std::string> spills()
     {
         std::vector<std::string> found;
@@ -92,18 +52,13 @@ protected:
         const std::string names = jobColumn("filename", "tbljobreport", id);
         return data.dataFolder() + "Reports/" + names.substr(names.rfind(',') + 1);
     }
-
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
-    std::string database;
 };
 
 TEST_F(AgentSpill, ASpillShowsNoDumpAndAKilledRunsSpillGoesWithTheNextRunOfAnyJob)
 {
     // About 125 MB of hex digests, more than the spill keeps in memory and the
     // archive library reads ahead; then a table the dump waits at while the test looks.
-    database = uniqueName("agent_spill");
+    const std::string database = dropAtEnd(uniqueName("agent_spill"));
     RunResult made = mysqlExec("CREATE DATABASE " + halvora::test::quoted(database) + "; USE " +
                                halvora::test::quoted(database) +
                                "; CREATE TABLE a_big (n int primary key, h varchar(128));"
@@ -111,7 +66,7 @@ TEST_F(AgentSpill, ASpillShowsNoDumpAndAKilledRunsSpillGoesWithTheNextRunOfAnyJo
                                " CREATE TABLE b_small (n int); INSERT INTO b_small VALUES (7);"
                                " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (1);");
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    const int other = addJob("small", 1, "", database + "[b_small]");
+    const int other = addBackupJob({.name = "small", .format = 1, .databases = database + "[b_small]"});
     TableLock held(halvora::test::quoted(database) + ".z_waits");
 
     struct Case {
@@ -120,7 +75,8 @@ TEST_F(AgentSpill, ASpillShowsNoDumpAndAKilledRunsSpillGoesWithTheNextRunOfAnyJo
     } cases[] = {{4, ""}, {3, "spill-test-key"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        const int id = addJob("archive " + std::to_string(c.format), c.format, c.key, database);
+        const int id = addBackupJob(
+            {.name = "archive " + std::to_string(c.format), .format = c.format, .databases = database, .key = c.key});
         // On one core the 7z coder takes one thread, which reads the least ahead.
         std::string program = "taskset", core = "-c", zero = "0", runner = binDir() + "/HalvoraRunner",
                     argument = "jobid=" + std::to_string(id);

@@ -5,6 +5,7 @@
 #include "agent/job_mail.h"
 #include "backupset/mail_password.h"
 #include "catalog/records.h"
+#include "support/program_fixture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ using namespace halvora::test;
 
 namespace {
 
-std::string runner() { return binDir() + "/HalvoraRunner"; }
 std::string library() { return binDir() + "/" + TPostriderLibrary::FileName; }
 
 // Runs one statement with text values bound in order.
@@ -76,13 +76,11 @@ private:
     bool had_ = false;
 };
 
-class JobMailAgent : public ::testing::Test {
+class JobMailAgent : public ProgramTest {
 protected:
     void SetUp() override
     {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
+        ProgramTest::SetUp();
         ASSERT_EQ(run({runner(), "jobid=1"}).exitCode, 0);  // creates the catalogue
         std::filesystem::remove_all(data.dataFolder() + "Reports");
     }
@@ -120,7 +118,6 @@ protected:
         return found.substr(found.rfind('/') + 1);
     }
 
-    ScopedDataFolder data;
     ScopedTmpDir tmp;
     std::vector<std::string> reports;
 };

@@ -18,6 +18,7 @@
 #include "backupset/stream.h"
 #include "platform/data_folder.h"
 #include "scheduler/clock_program_support.h"
+#include "support/program_fixture.h"
 
 extern char** environ;
 
@@ -27,7 +28,7 @@ using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const char* const kServer = "srv";
+const char* const kServer = "db01";
 // How long the agent may take to end after a stop: the large archives took 6 to 8 s
 // before the stop reached the archive library. An idle machine ends in a few tenths;
 // the bound leaves room for a sanitizer build on a machine loaded well past its cores.
@@ -89,34 +90,12 @@ void write_tool_archive(const std::string& path, const std::string& data, const 
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
-class RestoreStop : public ::testing::Test {
+class RestoreStop : public ProgramCatalogTest {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        fdm = &module_;
-        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << "catalogue: " << text; });
-        const Services& s = services();
-        ASSERT_TRUE(lock_and_open_catalog());
-        ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {kServer, s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword}));
-        close_and_unlock_catalog();
-    }
-    void TearDown() override
-    {
-        for (const auto& t : targets_) mysqlExec("DROP DATABASE IF EXISTS " + halvora::test::quoted(t));
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-    }
-
     // A restore job of one backup into a new target database; its id.
     int add_job(const std::string& path, TBackupFormat format, int overwrite, std::string& target)
     {
-        target = uniqueName("stopped");
-        targets_.push_back(target);
+        target = dropAtEnd(uniqueName("stopped"));
         EXPECT_TRUE(lock_and_open_catalog());
         EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
                              "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
@@ -138,15 +117,6 @@ protected:
         return id;
     }
 
-    pid_t start_runner(int id)
-    {
-        std::string program = binDir() + "/HalvoraRunner", argument = "jobid=" + std::to_string(id);
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-        return pid;
-    }
-
     // Sends SIGTERM; the seconds until the agent ended, which it must do by itself.
     double seconds_to_end_after_stop(pid_t pid)
     {
@@ -164,16 +134,11 @@ protected:
     {
         EXPECT_EQ(jobColumn("jobstate", "tbljobreport", id), "3");
         const std::string name = jobColumn("filename", "tbljobreport", id);
-        const std::string report = name.empty() ? "" : readFile(data_.dataFolder() + "Reports/" + name);
+        const std::string report = name.empty() ? "" : readFile(data.dataFolder() + "Reports/" + name);
         EXPECT_NE(report.find("] : Job Status : [Canceled]"), std::string::npos) << report;
         for (const char* text : {"Failed", "Following possible reasons", "MySQL messages"})
             EXPECT_EQ(report.find(text), std::string::npos) << report;
     }
-
-    ScopedDataFolder data_;
-    Tfdm module_;
-    TempDir dir_;
-    std::vector<std::string> targets_;
 };
 
 // Whether a session of the target's `mysql` tool runs a statement that begins so
@@ -216,11 +181,11 @@ TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir_.file(c.name);
+        const std::string path = backups.file(c.name);
         c.write(path);
         std::string target;
         const int id = add_job(path, c.format, 0, target);
-        pid_t pid = start_runner(id);
+        pid_t pid = startRunner(id);
         ChildGuard guard{pid};
         ASSERT_TRUE(eventually([&] { return target_runs(target, "DO SLEEP"); }, 30000));
         EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
@@ -237,10 +202,10 @@ TEST_F(RestoreStop, AStopEndsTheReadingOfALargeArchiveAtOnce)
     // A 7z archive of one LZMA2 block of 128 MB and a short second one: the library
     // decodes blocks side by side and hands out nothing of a block before it is whole.
     const std::string dump = hex_rows_dump(130 << 20);
-    const std::string archive = dir_.file("big.sql.7z");
+    const std::string archive = backups.file("big.sql.7z");
     write_tool_archive(archive, dump, {"-m0=LZMA2:d=32m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
     // PPMd decodes at a few MB/s: a zip written in seconds still takes seconds to read.
-    const std::string zip = dir_.file("ppmd.sql.zip");
+    const std::string zip = backups.file("ppmd.sql.zip");
     write_tool_archive(zip, dump.substr(0, dump.find('\n', 48 << 20) + 1), {"-tzip", "-mm=PPMd", "-mx=1"});
     const struct {
         std::string path;
@@ -255,7 +220,7 @@ TEST_F(RestoreStop, AStopEndsTheReadingOfALargeArchiveAtOnce)
         SCOPED_TRACE(file_part(c.path) + (c.overwrite ? " read ahead" : " restoring"));
         std::string target;
         const int id = add_job(c.path, c.format, c.overwrite, target);
-        pid_t pid = start_runner(id);
+        pid_t pid = startRunner(id);
         ChildGuard guard{pid};
         // With overwrite the backup is read whole before anything reaches the server;
         // without, the tool is connected and waits for the first statement.

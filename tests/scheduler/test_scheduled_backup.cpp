@@ -14,11 +14,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalog/catalog_error_sink.h"
-#include "catalog/fdm.h"
-#include "catalog/settings_texts.h"
 #include "clock_program_support.h"
 #include "platform/datetime.h"
+#include "support/program_fixture.h"
 #include "support/table_lock.h"
 #include "support/test_support.h"
 
@@ -78,49 +76,22 @@ std::string text(const char* sql, const SqlValues& values)
     return value;
 }
 
-class ScheduledBackup : public ::testing::Test {
+class ScheduledBackup : public ProgramCatalogTest {
 protected:
-    ScopedDataFolder data;
-    Tfdm module;
-    TempDir backups;
     std::string log;
 
     void SetUp() override
     {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        fdm = &module;
-        set_catalog_error_sink([](const std::string& error) { ADD_FAILURE() << "catalogue: " << error; });
+        ProgramCatalogTest::SetUp();
         log = data.dataFolder() + "Log/HalvoraClock.log";
-        ASSERT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql(
-            "insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-            "values (?, ?, ?, ?, ?, 0)",
-            {"db01", services().mysqlHost, services().mysqlPort, services().mysqlUser, services().mysqlPassword}));
-        close_and_unlock_catalog();
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
     }
 
-    // A backup job as the job editor saves it, with its next run; returns its id.
+    // A backup job that is next due at `due`, by a schedule of `type`; returns its id.
     int addJob(const std::string& name, const std::string& databases, int format, const std::string& type,
                TDateTime due)
     {
-        EXPECT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql(
-            "insert into tbljob (jobname, jobtype, lastrunstate, outputfiletype, backup_format, defcharset, "
-            "contenttype, namerule, iscompress, compresslevel, encryptbackup, encrytionkey, purebackup, "
-            "expiredperiod, periodunit, backuppath, servername, backupoptions, databases, use_schedule, "
-            "nextruntime, schedule, useemail, isexclude, usefilter, tablelevel) "
-            "values (?, 0, 0, 0, ?, '<Default>', 2, ?, 0, 6, 0, '', 0, 1, 2, ?, 'db01', ?, ?, 1, ?, ?, 0, 0, 0, 0)",
-            {name, format, kDefaultNameRule, backups.path(), dump_options_text(17412, 8, 200), databases,
-             DateTimeText(due), schedule(type, due)}));
-        close_and_unlock_catalog();
-        return std::stoi(text("select id from tbljob where jobname=?", {name}));
+        return addBackupJob(
+            {.name = name, .format = format, .databases = databases, .schedule = schedule(type, due), .nextRun = due});
     }
 
     std::string column(const char* name, int jobid)
@@ -140,7 +111,7 @@ TDateTime secondsAhead(int seconds)
 TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
 {
     const TDateTime due = secondsAhead(8);
-    const int daily = addJob("daily shop", "shop\r\n", 2, "1", due);
+    const int daily = addJob("daily shop", "shop", 2, "1", due);
 
     std::string program = binDir() + "/HalvoraClock";
     char* argv[] = {program.data(), nullptr};
@@ -187,14 +158,14 @@ TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
 
     // A job the manager adds later, announced by the notice. Its table is held
     // locked, so its agent is still running while the service is asked to reload.
-    const std::string database = uniqueName("scheduled");
+    const std::string database = dropAtEnd(uniqueName("scheduled"));
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database + "`.t (n int); INSERT INTO `" +
                         database + "`.t VALUES (7), (11)")
                   .exitCode,
               0);
     TableLock held("`" + database + "`.t");
     const TDateTime soon = secondsAhead(7);
-    const int once = addJob("added later", database + "\r\n", 1, "0", soon);
+    const int once = addJob("added later", database, 1, "0", soon);
     writeFile(data.dataFolder() + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\r\n");
     ASSERT_TRUE(eventually([&] { return contains(log, "Job 'added later' will run on: " + DateTimeText(soon)); }))
         << readFile(log);
@@ -229,20 +200,19 @@ TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(contains(log, "service stop manully."));
     EXPECT_TRUE(contains(log, "service stop.\n"));
-    mysqlExec("DROP DATABASE `" + database + "`");
 }
 
 TEST_F(ScheduledBackup, SignalsToTheServicesProcessGroupNeverReachARunningJob)
 {
     // The job's table is held locked, so its agent still runs when the group of the
     // service, started in the foreground of a terminal, gets a hang-up and a Ctrl-C.
-    const std::string database = uniqueName("grouped");
+    const std::string database = dropAtEnd(uniqueName("grouped"));
     ASSERT_EQ(mysqlExec("CREATE DATABASE `" + database + "`; CREATE TABLE `" + database + "`.t (n int); INSERT INTO `" +
                         database + "`.t VALUES (5)")
                   .exitCode,
               0);
     TableLock held("`" + database + "`.t");
-    const int job = addJob("held job", database + "\r\n", 1, "0", secondsAhead(6));
+    const int job = addJob("held job", database, 1, "0", secondsAhead(6));
 
     std::string program = binDir() + "/HalvoraClock";
     char* argv[] = {program.data(), nullptr};
@@ -270,7 +240,6 @@ TEST_F(ScheduledBackup, SignalsToTheServicesProcessGroupNeverReachARunningJob)
     EXPECT_EQ(text("select jobstate from tbljobreport where jobid=?", {job}), "0");
     EXPECT_EQ(column("lastrunstate", job), "0");
     EXPECT_EQ(text("select isok from tblbackups where jobid=?", {job}), "1");
-    mysqlExec("DROP DATABASE `" + database + "`");
 }
 
 }  // namespace

@@ -234,6 +234,13 @@ std::string uniqueName(const std::string& prefix)
     return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++n);
 }
 
+std::string quoted(const std::string& name)
+{
+    std::string q = "`";
+    for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
+    return q + "`";
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -83,6 +83,9 @@ RunResult mysqlTlsExec(const std::string& sql, const std::string& database = "")
 // A database name that no other test uses, for tests that write.
 std::string uniqueName(const std::string& prefix);
 
+// A name as a MySQL identifier in backquotes, for any bytes it holds.
+std::string quoted(const std::string& name);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
