@@ -181,6 +181,24 @@ TEST_F(Conversion, AWrongArchivePasswordThatDecodesLeavesNothingBehind)
     }
 }
 
+// A wrong ZipCrypto password passes the archive's check byte once in 256. In this
+// zip (7z a -tzip -mem=ZipCrypto -pright) "wrong" does: the right password after it
+// must still convert the file whole.
+TEST_F(Conversion, AWrongZipCryptoPasswordThatPassesTheCheckLeavesNothingBehind)
+{
+    const std::string archive = in.file("zipcrypto_check.sql.zip");
+    writeFile(archive, readFile(sourceDir() + "/tests/fixtures/zipcrypto_check.sql.zip"));
+    RunResult expected = run({"7z", "x", "-so", "-pright", archive});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
+        ConversionRun run = convert(out.path(), targetKind, {{archive, TBackupFormat::Zip}}, {"wrong", "right"});
+        EXPECT_EQ(run.count("2 "), 0) << run.all();
+        EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(expected.out.size()))) << run.all();
+        const std::string result = target(targetKind == kConvertToPlain ? "zipcrypto_check.sql" : "zipcrypto_check.gz");
+        EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), expected.out);
+    }
+}
+
 TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
 {
     const std::string good = plain("good.sql", dump);
