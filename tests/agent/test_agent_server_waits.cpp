@@ -82,6 +82,19 @@ protected:
                       {settings, kDefaultNameRule, dump_options_text(17412, 8, 200), backups.path()});
     }
 
+    // A backup of `silent` and a restore into it.
+    struct SilentJob {
+        const char* what;
+        int id;
+    };
+    std::vector<SilentJob> silentServerJobs(const SilentListener& silent)
+    {
+        addServer("silent", silent.port());
+        const std::string source = ordersDatabase("silent_src");
+        return {{"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = "silent"})},
+                {"restore", addRestoreJob(source, "silent_target", "silent")}};
+    }
+
     // Seconds until the agent ended with exit code 0, or -1 when it ran on past
     // `limit_s` (it is killed then) or ended otherwise.
     static double secondsToEnd(ChildGuard& guard, double limit_s)
@@ -146,16 +159,7 @@ TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsI
 TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)
 {
     SilentListener silent;
-    addServer("silent", silent.port());
-    const std::string source = ordersDatabase("silent_src");
-    const struct {
-        const char* what;
-        int id;
-    } cases[] = {
-        {"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = "silent"})},
-        {"restore", addRestoreJob(source, "silent_target", "silent")},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : silentServerJobs(silent)) {
         SCOPED_TRACE(c.what);
         ChildGuard guard{startRunner(c.id)};
         const double seconds = secondsToEnd(guard, kAgentConnectTimeout + 20);
@@ -177,16 +181,7 @@ TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)
 TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
 {
     SilentListener silent;
-    addServer("silent", silent.port());
-    const std::string source = ordersDatabase("silent_src");
-    const struct {
-        const char* what;
-        int id;
-    } cases[] = {
-        {"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = "silent"})},
-        {"restore", addRestoreJob(source, "silent_target", "silent")},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : silentServerJobs(silent)) {
         SCOPED_TRACE(c.what);
         const int before = silent.waitingPeers();
         ChildGuard guard{startRunner(c.id)};

@@ -109,7 +109,7 @@ TEST_F(AgentWindow, AHeldKeyOnCancelAsksOnceAndStopsNothing)
     ASSERT_TRUE(lock_and_open_catalog());
     Tfmain window("jobid=2", true);
     auto* cancel = child<QPushButton>(&window, "btncancel");
-    for (const ReturnKey& key : pressing_keys())
+    for (const KeyStroke& key : pressing_keys())
         for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
             SCOPED_TRACE(std::string(key.name) + (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
             const HeldKey held = hold_key(cancel, key, style);

@@ -11,15 +11,12 @@
 #include "agent/restore_readers.h"
 #include "agent/tool_runner.h"
 #include "agent_test_support.h"
-#include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
-#include "backupset/my7zip.h"
-#include "backupset/stream.h"
 #include "catalog/catalog_error_sink.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/settings_xml.h"
 #include "locked_stop.h"
+#include "support/backup_files.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -51,39 +48,6 @@ struct DroppedAtEnd {
 };
 
 enum TSetForm { kSetPlain, kSetGzip, kSetAes, kSetGzipAes };
-
-void write_backup_set(const std::string& path, const std::string& dump, bool compress, const std::string& password)
-{
-    TBackupSet set;
-    set.CreateForWrite(path, compress, 6, password, password.empty() ? 0 : 1, password.empty() ? 0 : 256);
-    set.BeginEntry(path.substr(path.rfind('/') + 1), Now());
-    for (size_t at = 0; at < dump.size(); at += 100000) {
-        int n = static_cast<int>(std::min<size_t>(100000, dump.size() - at));
-        ASSERT_EQ(set.WriteEntry(dump.data() + at, n), n);
-    }
-    set.EndEntry();
-    set.Close();
-}
-
-void write_gzip(const std::string& path, const std::string& data)
-{
-    TFileStream file(path, fmCreate);
-    GZ_STREAM* gz = gz_stream_open(&file, "x.sql", "wb");
-    ASSERT_NE(gz, nullptr);
-    ASSERT_EQ(gz_stream_write(gz, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
-    ASSERT_EQ(gz_stream_close(gz), 0);
-}
-
-void write_archive(const std::string& path, const std::string& data, const std::string& password, bool zip)
-{
-    TMemoryStream member;
-    member.Write(data.data(), static_cast<int64_t>(data.size()));
-    member.SetPosition(0);
-    TZipStreamData item;
-    item.Stream = &member;
-    item.FileName = L"shop.sql";
-    zip_resources(path, password, {item}, zip);
-}
 
 class RestoreJob : public ::testing::Test {
 protected:
@@ -211,14 +175,14 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
         std::function<void(const std::string&)> write;
     };
     const std::vector<Case> cases = {
-        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, false, ""); }},
-        {"setgz.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, true, ""); }},
-        {"setaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, false, "key"); }},
-        {"setgzaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump, true, "key"); }},
+        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, ""); }},
+        {"setgz.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, ""); }},
+        {"setaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, "key"); }},
+        {"setgzaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, "key"); }},
         {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
         {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
-        {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, "key", false); }},
-        {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, "", true); }},
+        {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, false, "key"); }},
+        {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, true, ""); }},
         // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
         {"crypto.sql.zip", TBackupFormat::Zip,
          [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
@@ -318,17 +282,17 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
 {
     const std::string dump = dump_of("shop");
     const std::string wrong_key = dir_.file("aes.bak");
-    write_backup_set(wrong_key, dump, true, "right");
+    write_set(wrong_key, dump, true, "right");
     const std::string cut = dir_.file("cut.sql.gz");
     write_gzip(cut, dump);
     const std::string gz = readFile(cut);
     writeFile(cut, gz.substr(0, gz.size() / 2));
     const std::string cut_set = dir_.file("cut.bak");
-    write_backup_set(cut_set, dump, true, "");
+    write_set(cut_set, dump, true, "");
     const std::string set_bytes = readFile(cut_set);
     writeFile(cut_set, set_bytes.substr(0, set_bytes.size() / 2));
     const std::string archive = dir_.file("key.sql.7z");
-    write_archive(archive, dump, "right", false);
+    write_archive(archive, dump, false, "right");
     // A wrong ZipCrypto password passes its check byte once in 256: AES is asked for
     // the wrong password, so the line is always the one of an archive that did not open.
     const std::string zip = dir_.file("key.sql.zip");
@@ -407,7 +371,7 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
     };
     auto gzip = [&](const std::string& p) { write_gzip(p, dump); };
     auto set_of = [&](bool compress) {
-        return [&, compress](const std::string& p) { write_backup_set(p, dump, compress, ""); };
+        return [&, compress](const std::string& p) { write_set(p, dump, compress, ""); };
     };
     const struct {
         std::string file;
@@ -425,10 +389,10 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
         {damaged("flipped.bak", set_of(true), flip_middle), TBackupFormat::Set,
          "restore_with_velmar_backup:Failed to read backup , error="},
         {damaged(
-             "flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }, flip_middle),
+             "flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, false, ""); }, flip_middle),
          TBackupFormat::SevenZip, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
         {damaged(
-             "flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }, flip_middle),
+             "flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, true, ""); }, flip_middle),
          TBackupFormat::Zip, "resotre_with_7z_or_zip_backup:Failed to read backup , error="},
     };
     for (const auto& c : cases) {
@@ -469,11 +433,10 @@ TEST_F(RestoreJob, AStopEndsTheReadAheadQuietlyAndDropsNothing)
         TBackupFormat format;
     } cases[] = {
         {flipped("flipped.sql.gz", [&](const std::string& p) { write_gzip(p, dump); }), TBackupFormat::Gzip},
-        {flipped("flipped.bak", [&](const std::string& p) { write_backup_set(p, dump, true, ""); }),
-         TBackupFormat::Set},
-        {flipped("flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, "", false); }),
+        {flipped("flipped.bak", [&](const std::string& p) { write_set(p, dump, true, ""); }), TBackupFormat::Set},
+        {flipped("flipped.sql.7z", [&](const std::string& p) { write_archive(p, dump, false, ""); }),
          TBackupFormat::SevenZip},
-        {flipped("flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, "", true); }),
+        {flipped("flipped.sql.zip", [&](const std::string& p) { write_archive(p, dump, true, ""); }),
          TBackupFormat::Zip},
     };
     for (const auto& c : cases) {

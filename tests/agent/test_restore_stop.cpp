@@ -13,11 +13,9 @@
 #include <thread>
 
 #include "agent_test_support.h"
-#include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
-#include "backupset/stream.h"
 #include "platform/data_folder.h"
 #include "scheduler/clock_program_support.h"
+#include "support/backup_files.h"
 #include "support/program_fixture.h"
 
 extern char** environ;
@@ -56,28 +54,6 @@ std::string hex_rows_dump(size_t size, const std::string& head = "")
         text += ";\n";
     }
     return text;
-}
-
-void write_gzip(const std::string& path, const std::string& data)
-{
-    TFileStream file(path, fmCreate);
-    GZ_STREAM* gz = gz_stream_open(&file, "x.sql", "wb");
-    ASSERT_NE(gz, nullptr);
-    ASSERT_EQ(gz_stream_write(gz, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
-    ASSERT_EQ(gz_stream_close(gz), 0);
-}
-
-void write_backup_set(const std::string& path, const std::string& dump)
-{
-    TBackupSet set;
-    set.CreateForWrite(path, true, 1, "", 0, 0);
-    set.BeginEntry("dump.sql", Now());
-    for (size_t at = 0; at < dump.size(); at += 1 << 20) {
-        const int n = static_cast<int>(std::min<size_t>(1 << 20, dump.size() - at));
-        ASSERT_EQ(set.WriteEntry(dump.data() + at, n), n);
-    }
-    set.EndEntry();
-    set.Close();
 }
 
 // An archive of the 7z tool: `options` choose its form and coder.
@@ -175,7 +151,7 @@ TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
     } cases[] = {
         {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
         {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
-        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_backup_set(p, dump); }},
+        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, "", 1); }},
         {"dump.sql.7z", TBackupFormat::SevenZip, archive({"-mx=1"})},
         {"dump.sql.zip", TBackupFormat::Zip, archive({"-tzip", "-mx=1"})},
     };

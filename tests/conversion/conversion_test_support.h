@@ -1,7 +1,6 @@
 #pragma once
 // What the conversion tests share: a run of the engine that records every message,
-// the lines without their time stamps, and backups of every form written by the
-// library's own writers.
+// the lines without their time stamps, and the checks of what it wrote.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +9,8 @@
 #include <vector>
 
 #include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
-#include "backupset/my7zip.h"
-#include "backupset/stream.h"
 #include "conversion/conversion_thread.h"
+#include "support/backup_files.h"
 #include "support/test_support.h"
 
 namespace halvora::test {
@@ -93,41 +90,6 @@ inline std::string sample_dump(size_t size)
                 std::to_string(x % 977) + "');\n";
     }
     return text;
-}
-
-inline void write_set(const std::string& file, const std::string& dump, bool compress, const std::string& password)
-{
-    TBackupSet set;
-    const bool encrypt = !password.empty();
-    set.CreateForWrite(file, compress, 6, password, encrypt ? 1 : 0, encrypt ? 256 : 0);
-    set.BeginEntry(file.substr(file.rfind('/') + 1), Now());
-    for (size_t at = 0; at < dump.size(); at += 50000) {
-        const int n = static_cast<int>(std::min<size_t>(50000, dump.size() - at));
-        ASSERT_EQ(set.WriteEntry(dump.data() + at, n), n);
-    }
-    set.EndEntry();
-    set.Close();
-}
-
-inline void write_gzip(const std::string& file, const std::string& data)
-{
-    TFileStream out(file, fmCreate);
-    GZ_STREAM* gz = gz_stream_open(&out, "test", "wb");
-    ASSERT_NE(gz, nullptr);
-    ASSERT_EQ(gz_stream_write(gz, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
-    ASSERT_EQ(gz_stream_close(gz), 0);
-    out.Close();
-}
-
-inline void write_archive(const std::string& file, const std::string& data, bool zip, const std::string& password = "")
-{
-    TMemoryStream source;
-    source.Write(data.data(), static_cast<int64_t>(data.size()));
-    source.SetPosition(0);
-    TZipStreamData item;
-    item.Stream = &source;
-    item.FileName = archive_wide_text("dump.sql");
-    zip_resources(file, password, {item}, zip);
 }
 
 // What `gzip -dc` makes of a file: the independent check of every gzip target.

@@ -161,44 +161,41 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
     }
 }
 
-// Each damaged source ends its own file with one error line; the good file after it
-// still converts and the run ends with its end message.
-// A wrong 7z password now and then decrypts into what the decoder takes for data
-// before the checksum fails. This archive (7z a -pkey) does so with "wrong59": what
-// it wrote must not stay in front of the right password's output.
+// A wrong password now and then decrypts into what the decoder takes for data
+// before the checksum fails: what it wrote must not stay in front of the right
+// password's output. This 7z (7z a -pkey) does so with "wrong59"; in this zip
+// (7z a -tzip -mem=ZipCrypto -pright) "wrong" passes the check byte, as one wrong
+// ZipCrypto password in 256 does.
 TEST_F(Conversion, AWrongArchivePasswordThatDecodesLeavesNothingBehind)
 {
-    const std::string archive = in.file("restore_key.sql.7z");
-    writeFile(archive, readFile(sourceDir() + "/tests/fixtures/restore_key.sql.7z"));
-    RunResult expected = run({"7z", "x", "-so", "-pkey", archive});
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
-    for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
-        ConversionRun run = convert(out.path(), targetKind, {{archive, TBackupFormat::SevenZip}}, {"wrong59", "key"});
-        EXPECT_EQ(run.count("2 "), 0) << run.all();
-        EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(expected.out.size()))) << run.all();
-        const std::string result = target(targetKind == kConvertToPlain ? "restore_key.sql" : "restore_key.gz");
-        EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), expected.out);
+    struct Case {
+        const char* file;
+        TBackupFormat kind;
+        const char* wrong;
+        const char* right;
+    } cases[] = {
+        {"restore_key.sql.7z", TBackupFormat::SevenZip, "wrong59", "key"},
+        {"zipcrypto_check.sql.zip", TBackupFormat::Zip, "wrong", "right"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string archive = in.file(c.file);
+        writeFile(archive, readFile(sourceDir() + "/tests/fixtures/" + c.file));
+        RunResult expected = run({"7z", "x", "-so", std::string("-p") + c.right, archive});
+        ASSERT_EQ(expected.exitCode, 0) << expected.err;
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
+            ConversionRun run = convert(out.path(), targetKind, {{archive, c.kind}}, {c.wrong, c.right});
+            EXPECT_EQ(run.count("2 "), 0) << run.all();
+            EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(expected.out.size()))) << run.all();
+            const std::string result = target(stem + (targetKind == kConvertToPlain ? ".sql" : ".gz"));
+            EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), expected.out);
+        }
     }
 }
 
-// A wrong ZipCrypto password passes the archive's check byte once in 256. In this
-// zip (7z a -tzip -mem=ZipCrypto -pright) "wrong" does: the right password after it
-// must still convert the file whole.
-TEST_F(Conversion, AWrongZipCryptoPasswordThatPassesTheCheckLeavesNothingBehind)
-{
-    const std::string archive = in.file("zipcrypto_check.sql.zip");
-    writeFile(archive, readFile(sourceDir() + "/tests/fixtures/zipcrypto_check.sql.zip"));
-    RunResult expected = run({"7z", "x", "-so", "-pright", archive});
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
-    for (int32_t targetKind : {kConvertToPlain, kConvertToGzip}) {
-        ConversionRun run = convert(out.path(), targetKind, {{archive, TBackupFormat::Zip}}, {"wrong", "right"});
-        EXPECT_EQ(run.count("2 "), 0) << run.all();
-        EXPECT_TRUE(run.has("0 OK , bytes written : " + std::to_string(expected.out.size()))) << run.all();
-        const std::string result = target(targetKind == kConvertToPlain ? "zipcrypto_check.sql" : "zipcrypto_check.gz");
-        EXPECT_EQ(targetKind == kConvertToPlain ? readFile(result) : gunzip(result), expected.out);
-    }
-}
-
+// Each damaged source ends its own file with one error line; the good file after it
+// still converts and the run ends with its end message.
 TEST_F(Conversion, DamagedSourcesEndTheirFileWithAnErrorLine)
 {
     const std::string good = plain("good.sql", dump);

@@ -110,7 +110,7 @@ TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
     window.AddBackupFile("/b/one.sql");
     window.AddBackupFile("/b/two.sql");
     ASSERT_EQ(item_views(&window).size(), 1u);
-    for (const MoveKey& key : tab_keys()) {
+    for (const KeyStroke& key : tab_keys()) {
         SCOPED_TRACE(key.name);
         ASSERT_TRUE(tab_into(list()));
         QTest::keyClick(list(), Qt::Key_Down);
@@ -132,7 +132,7 @@ TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
 // window is no dialog.
 TEST_F(ConverterWindow, ReturnOrEnterPressesTheFocusedButton)
 {
-    for (const ReturnKey& key : return_keys()) {
+    for (const KeyStroke& key : return_keys()) {
         SCOPED_TRACE(key.name);
         window.AddBackupFile("/b/x.sql");
         list()->item(0)->setSelected(true);
@@ -155,7 +155,7 @@ TEST_F(ConverterWindow, AHeldKeyOpensTheFolderDialogOnceAndChoosesNothing)
     window.AddBackupFile(in.file("a.sql"));
     const QString written = QDir::current().filePath("a.gz");
     ASSERT_FALSE(QFileInfo::exists(written));
-    for (const ReturnKey& key : pressing_keys())
+    for (const KeyStroke& key : pressing_keys())
         for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
             SCOPED_TRACE(std::string(key.name) + (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
             QString start;

@@ -66,7 +66,7 @@ TEST(ButtonReturnKeys, InADialogTheFocusedButtonWinsOverTheDefault)
     for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)})
         layout->addWidget(w);
     PressedButtons pressed(&dialog);
-    for (const ReturnKey& key : return_keys()) {
+    for (const KeyStroke& key : return_keys()) {
         ASSERT_TRUE(press_key_on(cancel, key));
         EXPECT_EQ(pressed.take(), QStringList{"btncancel"}) << key.name;
         ASSERT_TRUE(press_key_on(edit, key));
@@ -79,7 +79,7 @@ TEST(ButtonReturnKeys, InADialogTheFocusedButtonWinsOverTheDefault)
 TEST(ButtonReturnKeys, AHeldKeyPressesTheFocusedButtonOnceAndItsRepeatsPressNothing)
 {
     window_app();
-    for (const ReturnKey& key : return_keys()) {
+    for (const KeyStroke& key : return_keys()) {
         SCOPED_TRACE(key.name);
         QDialog window;
         auto* ok = new QPushButton("OK", &window);
@@ -175,7 +175,7 @@ TEST(HeldKeys, APressOpensOneWindowAndNothingOfItsHoldActsThere)
     TempDir dir;
     const QString folder = QDir(QString::fromStdString(dir.path())).canonicalPath();
     for (const OpenedWindow& opened : opened_windows())
-        for (const ReturnKey& key : pressing_keys())
+        for (const KeyStroke& key : pressing_keys())
             for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
                 SCOPED_TRACE(std::string(opened.name) + ", " + key.name +
                              (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));

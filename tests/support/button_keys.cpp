@@ -9,8 +9,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,72 +20,24 @@
 
 namespace halvora::test {
 
-const std::vector<ReturnKey>& return_keys()
+const std::vector<KeyStroke>& return_keys()
 {
-    static const std::vector<ReturnKey> keys = {{Qt::Key_Return, Qt::NoModifier, "Return"},
+    static const std::vector<KeyStroke> keys = {{Qt::Key_Return, Qt::NoModifier, "Return"},
                                                 {Qt::Key_Enter, Qt::KeypadModifier, "Enter"}};
     return keys;
 }
 
-const std::vector<ReturnKey>& pressing_keys()
+const std::vector<KeyStroke>& pressing_keys()
 {
-    static const std::vector<ReturnKey> keys = {{Qt::Key_Return, Qt::NoModifier, "Return"},
+    static const std::vector<KeyStroke> keys = {{Qt::Key_Return, Qt::NoModifier, "Return"},
                                                 {Qt::Key_Enter, Qt::KeypadModifier, "Enter"},
                                                 {Qt::Key_Space, Qt::NoModifier, "Space"}};
     return keys;
 }
 
-namespace {
-
-// The tab widget whose page `w` is, or null.
-QTabWidget* tabs_of_page(QWidget* w)
+bool press_key_on(QWidget* control, const KeyStroke& key)
 {
-    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
-    return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-}
-
-// Every tab page on the way up from the control comes to the front.
-void bring_forward(QWidget* control)
-{
-    for (QWidget* w = control; w; w = w->parentWidget())
-        if (QTabWidget* tabs = tabs_of_page(w)) tabs->setCurrentWidget(w);
-}
-
-// Shown once the tab pages that hold it are in front: nothing on the way up was
-// hidden on purpose (a stacked page behind another, a hidden control).
-bool reachable(QWidget* control)
-{
-    for (QWidget* w = control; w && !w->isWindow(); w = w->parentWidget())
-        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide) && !tabs_of_page(w)) return false;
-    return true;
-}
-
-// Shows and activates the control's window and gives the control the focus;
-// false (with a failure) when it could not take it.
-bool focus_control(QWidget* control)
-{
-    QWidget* window = control->window();
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window)) {
-        ADD_FAILURE() << "the window did not become active";
-        return false;
-    }
-    bring_forward(control);
-    control->setFocus(Qt::TabFocusReason);
-    QWidget* expected = control->focusProxy() ? control->focusProxy() : control;
-    if (QApplication::focusWidget() != expected) {
-        ADD_FAILURE() << "no focus on " << control->objectName().toStdString();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool press_key_on(QWidget* control, const ReturnKey& key)
-{
-    if (!focus_control(control)) return false;
+    if (!tab_into(control)) return false;
     QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
     return true;
 }
@@ -147,7 +97,7 @@ std::vector<QWidget*> return_fields(QWidget* window)
     const auto add = [&](QWidget* w) {
         QWidget* target = w->focusProxy() ? w->focusProxy() : w;
         if (target->window() != window || !target->isEnabled() || target->focusPolicy() == Qt::NoFocus ||
-            !reachable(target))
+            hidden_on_purpose(target))
             return;
         if (std::find(fields.begin(), fields.end(), target) == fields.end()) fields.push_back(target);
     };
@@ -205,7 +155,7 @@ std::vector<QWidget*> open_modals()
 }
 
 struct Hold {
-    ReturnKey key;
+    KeyStroke key;
     bool x11 = false;
     QPointer<QWidget> home;  // the control's window
     quint64 time = 0;        // of the X11 events
@@ -246,9 +196,9 @@ void run_step(const std::shared_ptr<Hold>& hold, size_t index)
 
 }  // namespace
 
-HeldKey hold_key(QWidget* control, const ReturnKey& key, Repeats style, const std::function<void()>& then, int repeats)
+HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const std::function<void()>& then, int repeats)
 {
-    if (!focus_control(control)) return {};
+    if (!tab_into(control)) return {};
     const DialogHandler scripted = set_dialog_handler({});
     auto hold = std::make_shared<Hold>();
     ShownDialogs shown(hold->result.shown);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "support/focus_walk.h"
+
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -18,19 +20,14 @@ namespace halvora::test {
 
 // The keys that must press the focused button or the default: Return, and
 // Enter of the keypad.
-struct ReturnKey {
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    const char* name;
-};
-const std::vector<ReturnKey>& return_keys();
+const std::vector<KeyStroke>& return_keys();
 // The keys that press what has the focus: Return, Enter of the keypad, Space.
-const std::vector<ReturnKey>& pressing_keys();
+const std::vector<KeyStroke>& pressing_keys();
 
 // Shows and activates the control's window, brings every tab page that holds
 // it to the front, gives it the focus and presses the key on the focused widget.
 // False (with a failure) when the control could not take the focus.
-bool press_key_on(QWidget* control, const ReturnKey& key);
+bool press_key_on(QWidget* control, const KeyStroke& key);
 
 // One more press of a held key, as the keyboard repeats it while the key is down.
 void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -62,7 +59,7 @@ struct HeldKey {
 // and file dialogs are the real ones meanwhile. After the release `then` runs,
 // inside the innermost modal window if one is open, and every modal window
 // still open is rejected, innermost first.
-HeldKey hold_key(QWidget* control, const ReturnKey& key, Repeats style = Repeats::Flagged,
+HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style = Repeats::Flagged,
                  const std::function<void()>& then = {}, int repeats = 6);
 
 // A push button's object name, or its caption without "&" when it has none.

@@ -18,7 +18,8 @@ QTabWidget* tabs_of_page(QWidget* w)
     return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
 }
 
-// Hidden on purpose: a control or panel hidden by the program, not a tab page behind another.
+}  // namespace
+
 bool hidden_on_purpose(QWidget* control)
 {
     for (QWidget* w = control; w && !w->isWindow(); w = w->parentWidget())
@@ -26,16 +27,14 @@ bool hidden_on_purpose(QWidget* control)
     return false;
 }
 
-}  // namespace
-
-const std::vector<MoveKey>& tab_keys()
+const std::vector<KeyStroke>& tab_keys()
 {
-    static const std::vector<MoveKey> keys = {{Qt::Key_Tab, Qt::NoModifier, "Tab"},
-                                              {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"}};
+    static const std::vector<KeyStroke> keys = {{Qt::Key_Tab, Qt::NoModifier, "Tab"},
+                                                {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"}};
     return keys;
 }
 
-std::vector<QWidget*> tab_round(const MoveKey& key, int limit)
+std::vector<QWidget*> tab_round(const KeyStroke& key, int limit)
 {
     QWidget* start = QApplication::focusWidget();
     std::vector<QWidget*> visited;

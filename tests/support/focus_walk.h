@@ -12,18 +12,19 @@ class QWidget;
 
 namespace halvora::test {
 
-struct MoveKey {
+// A key with its modifiers, as a test names it.
+struct KeyStroke {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     const char* name;
 };
 // Tab and Shift+Tab, as the keyboard sends them.
-const std::vector<MoveKey>& tab_keys();
+const std::vector<KeyStroke>& tab_keys();
 
 // The widgets that take the focus when `key` is pressed again and again from
 // the focused widget, until the focus is back there; a null entry at the end
 // when it never comes back within `limit` presses.
-std::vector<QWidget*> tab_round(const MoveKey& key, int limit = 200);
+std::vector<QWidget*> tab_round(const KeyStroke& key, int limit = 200);
 
 // What an assistive tool calls the widget (its caption or label), and what it
 // says of it besides; each empty when there is none.
@@ -33,6 +34,10 @@ QString accessible_description(QWidget* widget);
 // The lists and trees below `window` that a user can reach once their tab page
 // is in front: enabled, visible or on a tab page, taking the Tab focus.
 std::vector<QAbstractItemView*> item_views(QWidget* window);
+
+// Whether the control or a panel holding it was hidden by the program (a tab page
+// behind another does not count).
+bool hidden_on_purpose(QWidget* control);
 
 // Shows and activates the control's window, brings its tab pages to the front
 // and gives it the focus as Tab does. False (with a failure) when it cannot

@@ -232,7 +232,7 @@ TEST_F(EditorKeysTest, AFocusedButtonTakesReturnAndEnterForItself)
             EXPECT_EQ(push_button_names(editor.get()), listed);
         }
         for (const ButtonCase& b : e.buttons) {
-            for (const ReturnKey& key : return_keys()) {
+            for (const KeyStroke& key : return_keys()) {
                 SCOPED_TRACE(std::string(b.button) + " " + key.name);
                 auto editor = e.open();
                 editor->show();
@@ -287,7 +287,7 @@ TEST_F(EditorKeysTest, ReturnInALineEditListOrTreePressesOk)
         PressedButtons pressed(editor.get());
         ClosedDialogs closed;
         for (QWidget* field : fields) {
-            for (const ReturnKey& key : return_keys()) {
+            for (const KeyStroke& key : return_keys()) {
                 SCOPED_TRACE(field->objectName().toStdString() + " (" + field->metaObject()->className() + ") " +
                              key.name);
                 if (!press_key_on(field, key)) continue;
@@ -424,8 +424,8 @@ TEST_F(EditorKeysTest, TypingAfterTheLoadGoesWhereTheFocusWas)
 
 namespace {
 
-const ReturnKey kTab{Qt::Key_Tab, Qt::NoModifier, "Tab"};
-const ReturnKey kShiftTab{Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"};
+const KeyStroke kTab{Qt::Key_Tab, Qt::NoModifier, "Tab"};
+const KeyStroke kShiftTab{Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"};
 
 // The three job editors, new.
 std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> job_editors()
@@ -452,7 +452,7 @@ TEST_F(EditorKeysTest, TabMovesOnFromEveryMemo)
         for (QPlainTextEdit* memo : editor->findChildren<QPlainTextEdit*>()) {
             if (memo->isReadOnly()) continue;
             found.append(memo->objectName());
-            for (const ReturnKey& key : {kTab, kShiftTab}) {
+            for (const KeyStroke& key : {kTab, kShiftTab}) {
                 SCOPED_TRACE(memo->objectName().toStdString() + " " + key.name);
                 memo->setPlainText("a");
                 memo->moveCursor(QTextCursor::End);
@@ -493,7 +493,7 @@ TEST_F(EditorKeysTest, ATypedDecryptionPasswordIsNeverDropped)
         return editor;
     };
     const auto stored = [] { return job_row(last_job_id()).at("descryptpwdlist"); };
-    for (const ReturnKey& key : return_keys()) {
+    for (const KeyStroke& key : return_keys()) {
         SCOPED_TRACE(key.name);
         auto editor = open();
         auto* field = find<QLineEdit>(*editor, "edtpwd");
@@ -549,7 +549,7 @@ TEST_F(EditorKeysTest, EditorsOpenWithTheFocusInTheName)
 // every place of the dialog: the tab row, a field, a list, OK and Cancel.
 TEST_F(EditorKeysTest, CtrlPageKeysAndCtrlTabTurnThePages)
 {
-    const ReturnKey turns[] = {{Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+PageDown"},
+    const KeyStroke turns[] = {{Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+PageDown"},
                                {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab"},
                                {Qt::Key_PageUp, Qt::ControlModifier, "Ctrl+PageUp"},
                                {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Tab"}};
@@ -566,7 +566,7 @@ TEST_F(EditorKeysTest, CtrlPageKeysAndCtrlTabTurnThePages)
         std::vector<QWidget*> controls = {pages->tabBar()};
         for (const char* place : places.at(name)) controls.push_back(find(*editor, place));
         for (QWidget* control : controls) {
-            for (const ReturnKey& turn : turns) {
+            for (const KeyStroke& turn : turns) {
                 SCOPED_TRACE(control->objectName().toStdString() + " " + turn.name);
                 if (control == pages->tabBar()) pages->setCurrentIndex(count - 1);
                 const bool forward = turn.key == Qt::Key_PageDown || turn.key == Qt::Key_Tab;

@@ -88,7 +88,7 @@ TEST_F(DialogKeysTest, AFocusedButtonTakesReturnAndEnterForItself)
         SCOPED_TRACE(c.name);
         const QStringList buttons = push_button_names(c.open(ini).get());
         for (const QString& id : buttons) {
-            for (const ReturnKey& key : return_keys()) {
+            for (const KeyStroke& key : return_keys()) {
                 SCOPED_TRACE(id.toStdString() + " " + key.name);
                 auto dialog = c.open(ini);
                 dialog->show();
@@ -112,7 +112,7 @@ TEST_F(DialogKeysTest, ReturnInAFieldPressesTheDefaultButton)
     int fields_seen = 0;
     for (const DialogCase& c : dialog_cases()) {
         SCOPED_TRACE(c.name);
-        for (const ReturnKey& key : return_keys()) {
+        for (const KeyStroke& key : return_keys()) {
             auto probe = c.open(ini);
             probe->show();
             const size_t count = return_fields(probe.get()).size();

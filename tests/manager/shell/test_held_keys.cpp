@@ -72,7 +72,7 @@ TEST_F(HeldKeysInManager, ACommandOpensOneWindowAndNothingOfTheHoldActsThere)
         {"Run Now", kBackupPage, "sb5", mtext::kConfirmRunJob},
     };
     for (const auto& c : commands)
-        for (const ReturnKey& key : pressing_keys())
+        for (const KeyStroke& key : pressing_keys())
             for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
                 SCOPED_TRACE(std::string(c.command) + ", " + key.name +
                              (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));

@@ -124,7 +124,7 @@ protected:
             if (rows(view) == 0) continue;
             const std::string id = name_of(view).toStdString() + " (" + view->metaObject()->className() + ")";
             SCOPED_TRACE(id);
-            for (const MoveKey& key : tab_keys()) {
+            for (const KeyStroke& key : tab_keys()) {
                 SCOPED_TRACE(key.name);
                 if (!tab_into(view)) continue;
                 const QModelIndex current = view->currentIndex();
@@ -223,7 +223,7 @@ TEST_F(KeyboardOnlyTest, TheMailServerListLetsTabReachEveryLink)
     auto* view = child<QAbstractItemView>(&list, "lvdata");
     ASSERT_EQ(rows(view), 1);
     ASSERT_TRUE(tab_into(view));
-    for (const MoveKey& key : tab_keys()) {
+    for (const KeyStroke& key : tab_keys()) {
         const QStringList round = names(tab_round(key));
         EXPECT_EQ(round.size(), 5) << key.name << ": " << round.join(' ').toStdString();
         for (const char* link : {"lblnew", "lbledit", "lbldelete", "lblrefresh", "lblclose"})

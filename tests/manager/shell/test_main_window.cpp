@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, AHeldReturnPressesTheFocusedButtonOnce)
     ASSERT_TRUE(dm->exec_sql("insert into tblserver (servername) values ('db01')"));
     Tfmain window;
     auto* edit = child<QToolButton>(&window, "sb1");
-    for (const ReturnKey& key : return_keys()) {
+    for (const KeyStroke& key : return_keys()) {
         ASSERT_TRUE(press_key_on(edit, key));
         for (int i = 0; i < 3; ++i) send_repeated_key(edit, key.key, key.modifiers);
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Please select a job."}) << key.name;
