@@ -138,8 +138,7 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
     }
     MYSQL* mysql = connect_mysql(run.param);
     if (mysql == nullptr) {
-        if (!run.context->stop_requested())
-            write_error_line(run.context, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
+        write_failure_line(run.context, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
         return false;
     }
     bool ok = true;
@@ -149,8 +148,7 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
         if (selection.tables.empty() && job.tablelevel == 1) {
             std::string error;
             if (!list_tables(mysql, selection.database, selection.tables, error)) {
-                if (!run.context->stop_requested())
-                    write_error_line(run.context, "Failed to get table list , error=%s", error.c_str());
+                write_failure_line(run.context, "Failed to get table list , error=%s", error.c_str());
                 ok = false;
                 break;
             }

@@ -89,7 +89,6 @@ int64_t read_next(TBackupTransfer& t)
     if (filled > 0) {
         t.last_length = filled;
         t.item_bytes += filled;
-        t.job_total += filled;
     }
     return filled;
 }
@@ -294,7 +293,6 @@ int32_t archive_read_callback(void* destination, int32_t wanted, void* user)
             if (n <= 0) return 0;
             t.last_length = n;
             t.item_bytes += n;
-            t.job_total += n;
             state->position = 0;
             state->left = n;
         }
@@ -497,10 +495,10 @@ TBackupItemResult transfer_backup_item(TtblJob& job, TCommandData& item, const T
     item.last_read = static_cast<int32_t>(first_length - 3);
     buf[first_length] = '\0';
     item_bytes += first_length;
-    result.bytes_read += first_length;
 
-    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, result.bytes_read, item_bytes};
+    TBackupTransfer t{job, item, tool.get(), context, buf, first_length, 0, item_bytes};
     bool ok = write_backup(t);
+    result.bytes_read = item_bytes;
     // A dump read to its end is waited for even after a late Cancel, so that its exit
     // code still tells whether it was whole.
     bool kill = t.stopped || !ok;

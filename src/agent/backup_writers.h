@@ -31,7 +31,6 @@ struct TBackupTransfer {
     char* buffer;
     int64_t first_length;     // the first chunk, prefix included, already counted
     int64_t last_length = 0;  // what the buffer holds from the last read
-    int64_t& job_total;
     int64_t& item_bytes;
     bool stopped = false;  // the writer ended early on a cancel
     // Called with every block right after it was stored: a synchronisation hands it

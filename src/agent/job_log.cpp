@@ -53,6 +53,15 @@ void write_error_line(TJobContext* context, const char* format, ...)
     va_end(args);
 }
 
+void write_failure_line(TJobContext* context, const char* format, ...)
+{
+    if (context != nullptr && context->stop_requested()) return;
+    va_list args;
+    va_start(args, format);
+    write_line(context, kErrorLine, format, args);
+    va_end(args);
+}
+
 void write_mail_body_line(TJobContext* context, const char* format, ...)
 {
     va_list args;

@@ -17,4 +17,7 @@ constexpr size_t kJobLineTextMax = 65536;
 void write_info_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void write_notice_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void write_error_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// An error line unless the job was stopped: a stop breaks the job's connections
+// and tools, and what it broke is no failure of the run.
+void write_failure_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void write_mail_body_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));

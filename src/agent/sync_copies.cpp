@@ -11,8 +11,7 @@ namespace {
 bool copy_and_sync(TSyncTransfer& s, const char* function, const std::function<bool(TBackupTransfer&)>& writer,
                    const char* loop_failure = nullptr)
 {
-    int64_t job_total = 0;
-    TBackupTransfer t{s.job, s.item, s.dump, s.context, s.item.buffer, s.first_length, 0, job_total, s.item_bytes};
+    TBackupTransfer t{s.job, s.item, s.dump, s.context, s.item.buffer, s.first_length, 0, s.item_bytes};
     t.forward = [&s, function](const char* data, int64_t length) {
         return write_sync_block(s, function, data, length);
     };

@@ -140,6 +140,18 @@ void give_up(MYSQL* mysql, TLink& link)
     mariadb_cancel(mysql);
 }
 
+// Drives a call that only reads, within the connection's read timeout; false with
+// the reason, the connection given up, when it was stopped or timed out.
+template <typename Next>
+bool drive_read(MYSQL* mysql, TLink& link, int status, std::string& why, Next next)
+{
+    const TWaitEnd end = drive(mysql, status, link.param.stop, link.param.read_timeout * 1000, next);
+    if (end == TWaitEnd::kAnswered) return true;
+    why = wait_end_text(end, link.param.read_timeout);
+    give_up(mysql, link);
+    return false;
+}
+
 std::string stopped_text(const TLink& link)
 {
     switch (link.stopped) {
@@ -251,16 +263,11 @@ bool run_client_statement(MYSQL* mysql, const std::string& sql, TStatementKind k
 MYSQL_RES* run_client_query(MYSQL* mysql, const std::string& sql, std::string& why)
 {
     if (!run_client_statement(mysql, sql, TStatementKind::kReads, why)) return nullptr;
-    TLink* link = link_of(mysql);
     MYSQL_RES* result = nullptr;
     const int status = mysql_store_result_start(&result, mysql);
-    const TWaitEnd end = drive(mysql, status, link->param.stop, link->param.read_timeout * 1000,
-                               [&](int ready) { return mysql_store_result_cont(&result, mysql, ready); });
-    if (end != TWaitEnd::kAnswered) {
-        why = wait_end_text(end, link->param.read_timeout);
-        give_up(mysql, *link);
+    if (!drive_read(mysql, *link_of(mysql), status, why,
+                    [&](int ready) { return mysql_store_result_cont(&result, mysql, ready); }))
         return nullptr;
-    }
     if (result == nullptr) why = mysql_error(mysql);
     return result;
 }
@@ -271,13 +278,8 @@ bool select_client_database(MYSQL* mysql, const std::string& database, std::stri
     if (!usable(link, why)) return false;
     int rc = 0;
     const int status = mysql_select_db_start(&rc, mysql, database.c_str());
-    const TWaitEnd end = drive(mysql, status, link->param.stop, link->param.read_timeout * 1000,
-                               [&](int ready) { return mysql_select_db_cont(&rc, mysql, ready); });
-    if (end != TWaitEnd::kAnswered) {
-        why = wait_end_text(end, link->param.read_timeout);
-        give_up(mysql, *link);
+    if (!drive_read(mysql, *link, status, why, [&](int ready) { return mysql_select_db_cont(&rc, mysql, ready); }))
         return false;
-    }
     if (rc == 0) return true;
     why = mysql_error(mysql);
     return false;
