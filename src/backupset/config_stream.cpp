@@ -34,8 +34,6 @@ bool read_field(TStream& stream, int32_t length, std::string& out)
     return stream.Read(out.data(), length) == length;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return same_text_nocase(a, b); }
-
 }  // namespace
 
 void TConfigStream::WriteRecord(const std::string& name, const void* value, int32_t length)
@@ -80,7 +78,7 @@ int32_t TConfigStream::ReadInt(const std::string& name, int32_t defaultValue)
     std::string recordName, value;
     int32_t length = 0;
     while (ReadRecord(recordName, value, length))
-        if (length == 4 && same_name(recordName, name))
+        if (length == 4 && same_text_nocase(recordName, name))
             return get_int32(reinterpret_cast<const uint8_t*>(value.data()));
     return defaultValue;
 }
@@ -91,6 +89,6 @@ std::string TConfigStream::ReadString(const std::string& name, const std::string
     std::string recordName, value;
     int32_t length = 0;
     while (ReadRecord(recordName, value, length))
-        if (same_name(recordName, name)) return value;
+        if (same_text_nocase(recordName, name)) return value;
     return defaultValue;
 }

@@ -227,8 +227,8 @@ TDatabaseListing read_database_list(MYSQL_CONNECT_PARAM param)
 {
     TDatabaseListing listing;
     // A server that never answers is given up within 10 s.
-    param.connect_timeout = kServerTreeConnectTimeout;
-    param.read_timeout = kServerTreeReadTimeout;
+    param.connect_timeout = kManagerConnectTimeout;
+    param.read_timeout = kManagerReadTimeout;
     MYSQL* mysql = connect_mysql(param);
     if (!mysql) {
         listing.message = mtext::kFailedToConnect + param.error;

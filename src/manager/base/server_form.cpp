@@ -79,7 +79,7 @@ std::optional<MYSQL_CONNECT_PARAM> server_test_param(const TServerForm& form, st
     param.host = trim_text(form.host);
     param.user = trim_text(form.user);
     param.password = trim_text(form.password);
-    param.connect_timeout = kServerTestConnectTimeout;
+    param.connect_timeout = kManagerConnectTimeout;
     return param;
 }
 

@@ -47,8 +47,6 @@ TServerStatement server_save_statement(const TServerForm& form, int32_t id);
 // row (the server was deleted meanwhile) is a failure too.
 std::optional<std::string> save_server(const TServerForm& form, int32_t id);
 
-inline constexpr unsigned kServerTestConnectTimeout = kManagerConnectTimeout;
-
 // The connection settings of the Test: SSL off, the trimmed texts. Nothing (and
 // `message` set) when the trimmed port is no number.
 std::optional<MYSQL_CONNECT_PARAM> server_test_param(const TServerForm& form, std::string& message);

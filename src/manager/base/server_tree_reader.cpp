@@ -28,8 +28,8 @@ TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM 
     const auto at_most = [](unsigned& timeout, unsigned limit) {
         if (timeout == 0 || timeout > limit) timeout = limit;
     };
-    at_most(param.connect_timeout, kServerTreeConnectTimeout);
-    at_most(param.read_timeout, kServerTreeReadTimeout);
+    at_most(param.connect_timeout, kManagerConnectTimeout);
+    at_most(param.read_timeout, kManagerReadTimeout);
     MYSQL* mysql = connect_mysql(param);
     if (!mysql) {
         read.result = TServerTreeRead::kConnectFailed;

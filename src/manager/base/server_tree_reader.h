@@ -27,11 +27,8 @@ struct TServerTreeRead {
     std::string message;  // the message box to show; empty when none
 };
 
-inline constexpr unsigned kServerTreeConnectTimeout = kManagerConnectTimeout;
-inline constexpr unsigned kServerTreeReadTimeout = kManagerReadTimeout;
-
-// Connects with `param` (its timeouts are cut to the ones above), lists the databases in the server's order and, for
-// each, its tables. A table list that fails ends the reading at that database.
+// Connects with `param` (its timeouts cut to the manager's, client_timeouts.h), lists the databases in the server's
+// order and, for each, its tables. A table list that fails ends the reading at that database.
 TServerTreeRead read_server_tree(const std::string& server, MYSQL_CONNECT_PARAM param);
 
 // The tables of each of `databases` into `read`'s tree, in that order. A database

@@ -129,11 +129,8 @@ QWidget* Tfbackupedit::BuildBackupSettingsTab()
 QWidget* Tfbackupedit::BuildAdvancedTab()
 {
     auto* tab = named(new QWidget, "tsbackupoptions");
-    auto* scoptions = named(new QScrollArea, "scoptions");
-    options_ = new TWdigetBackupOptions(scoptions);
-    scoptions->setWidget(options_);
-    scoptions->setWidgetResizable(true);
-    scoptions->setFocusPolicy(Qt::NoFocus);  // the options take the focus, and it scrolls to them
+    options_ = new TWdigetBackupOptions(tab);
+    QScrollArea* scoptions = make_scroller(options_, "scoptions");
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(scoptions);
     return tab;

@@ -82,14 +82,21 @@ QTabWidget* make_page_control(const char* name)
     return pages;
 }
 
-QWidget* make_scrolling_page(QWidget* page)
+QScrollArea* make_scroller(QWidget* content, const QString& name)
 {
     auto* scroller = new QScrollArea;
-    scroller->setObjectName(page->objectName() + "scroll");
-    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setObjectName(name);
+    // The controls inside take the focus, and the area scrolls to them.
     scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setWidgetResizable(true);
-    scroller->setWidget(page);
+    scroller->setWidget(content);
+    return scroller;
+}
+
+QWidget* make_scrolling_page(QWidget* page)
+{
+    QScrollArea* scroller = make_scroller(page, page->objectName() + "scroll");
+    scroller->setFrameShape(QFrame::NoFrame);
     return scroller;
 }
 

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSize;
+class QScrollArea;
 class QTabWidget;
 class QWidget;
 
@@ -45,6 +46,9 @@ void set_memo_text(QPlainTextEdit* memo, const std::string& text);
 // than the row of tabs the row scrolls, so the dialog still fits. Its scroll
 // arrows take no keyboard focus.
 QTabWidget* make_page_control(const char* name);
+// An area that scrolls `content` when it is larger, named `name`; not a Tab stop
+// itself.
+QScrollArea* make_scroller(QWidget* content, const QString& name);
 // A page that scrolls when the dialog is smaller than the page, so that the
 // dialog fits a small screen. It takes no focus: the tab order is the page's.
 // It is named after the page, with "scroll" after the page's name.

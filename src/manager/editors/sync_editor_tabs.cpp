@@ -138,10 +138,7 @@ QWidget* Tfsyncedit::BuildBackupTab()
 QWidget* Tfsyncedit::BuildOptionsTab()
 {
     options_ = new TWdigetBackupOptions(this);
-    auto* scoptions = named(new QScrollArea, "scoptions");
-    scoptions->setWidget(options_);
-    scoptions->setWidgetResizable(true);
-    scoptions->setFocusPolicy(Qt::NoFocus);  // the options take the focus, and it scrolls to them
+    QScrollArea* scoptions = make_scroller(options_, "scoptions");
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scoptions);
