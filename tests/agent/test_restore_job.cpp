@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <functional>
-#include <random>
 #include <unistd.h>
 
 #include "agent/job_context.h"
@@ -47,6 +46,28 @@ struct DroppedAtEnd {
         return names.back();
     }
 };
+
+struct BackupForm {
+    std::string name;
+    TBackupFormat format;
+    std::function<void(const std::string&)> write;
+};
+
+// The dump in every form the library writes, the sets and the 7z archive enciphered
+// with "key" where the name says so.
+std::vector<BackupForm> backup_forms(const std::string& dump)
+{
+    return {
+        {"set.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, ""); }},
+        {"setgz.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, ""); }},
+        {"setaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, "key"); }},
+        {"setgzaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, "key"); }},
+        {"plain.sql", TBackupFormat::Plain, [=](const std::string& p) { writeFile(p, dump); }},
+        {"gzip.sql.gz", TBackupFormat::Gzip, [=](const std::string& p) { write_gzip(p, dump); }},
+        {"key.sql.7z", TBackupFormat::SevenZip, [=](const std::string& p) { write_archive(p, dump, false, "key"); }},
+        {"plain.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { write_archive(p, dump, true, ""); }},
+    };
+}
 
 enum TSetForm { kSetPlain, kSetGzip, kSetAes, kSetGzipAes };
 
@@ -170,26 +191,13 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
 {
     const std::string dump = dump_of("shop");
     const std::string source = checksums("shop");
-    struct Case {
-        const char* name;
-        TBackupFormat format;
-        std::function<void(const std::string&)> write;
-    };
-    const std::vector<Case> cases = {
-        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, ""); }},
-        {"setgz.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, ""); }},
-        {"setaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, "key"); }},
-        {"setgzaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, "key"); }},
-        {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
-        {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
-        {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, false, "key"); }},
-        {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, true, ""); }},
-        // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
-        {"crypto.sql.zip", TBackupFormat::Zip,
-         [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
-        {"aes.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }},
-    };
-    for (const Case& c : cases) {
+    std::vector<BackupForm> cases = backup_forms(dump);
+    // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
+    cases.push_back(
+        {"crypto.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }});
+    cases.push_back(
+        {"aes.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }});
+    for (const BackupForm& c : cases) {
         const std::string path = dir_.file(c.name);
         c.write(path);
         const int id = add_backup("shop", path, c.format, "2024-01-01 00:00:00");
@@ -425,38 +433,9 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
     // With the three blanks the agent's writers put in front of a dump.
     const std::string dump = "   " + dump_of("shop");
     const std::string source = checksums("shop");
-    struct Form {
-        std::string name;
-        TBackupFormat format;
-        std::function<void(const std::string&)> write;
-    };
-    const std::vector<Form> forms = {
-        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, ""); }},
-        {"setgz.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, ""); }},
-        {"setaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, "key"); }},
-        {"setgzaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, "key"); }},
-        {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
-        {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
-        {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, false, "key"); }},
-        {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, true, ""); }},
-    };
-    std::mt19937 random_bytes(45);
-    const struct {
-        const char* name;
-        std::function<std::string(const std::string&)> damage;
-    } damages[] = {
-        {"cut", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
-        {"random",
-         [&](const std::string& b) {
-             std::string r(b.size(), '\0');
-             for (char& c : r) c = static_cast<char>(random_bytes());
-             return r;
-         }},
-        {"empty", [](const std::string&) { return std::string(); }},
-    };
     // The line that tells of the damage, by form and damage; an archive fails to open
     // or fails its read.
-    auto expected_lines = [](const Form& form, const std::string& damage, const std::string& name) {
+    auto expected_lines = [](const BackupForm& form, const std::string& damage, const std::string& name) {
         const std::vector<std::string> archive = {"Failed to open backup : " + name,
                                                   "resotre_with_7z_or_zip_backup:Failed to read backup , error="};
         switch (form.format) {
@@ -490,7 +469,7 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
                   0);
         return target;
     };
-    for (const Form& form : forms) {
+    for (const BackupForm& form : backup_forms(dump)) {
         const std::string whole = dir_.file(form.name);
         form.write(whole);
         const std::string target = new_target();
@@ -499,7 +478,7 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
                                                                                       << all_lines();
         EXPECT_EQ(checksums(target), source) << form.name;
 
-        for (const auto& d : damages) {
+        for (const BackupDamage& d : backup_damages()) {
             const std::string name = std::string(d.name) + "-" + form.name;
             const std::string path = dir_.file(name);
             writeFile(path, d.damage(readFile(whole)));

@@ -1,15 +1,13 @@
 // Every form the agent's backup job writes, made by the real job from the fixture
 // server, converts to SQL equal to the dump inside it and to gzip that `gzip -dc`
-// inflates to that dump. The dump is read with independent tools.
+// inflates to that dump; damaged, it never converts. The dump is read with
+// independent tools.
 #include <gtest/gtest.h>
 
 #include "agent/backup_job.h"
 #include "agent/backup_job_fixture.h"
 #include "conversion_test_support.h"
 #include "platform/data_folder.h"
-
-#include <functional>
-#include <random>
 
 using namespace halvora::test;
 
@@ -148,20 +146,6 @@ TEST_F(BackupJob, ADamagedBackupOfAnyFormNeverConverts)
         {0, true, true, OUTPUT_FILE_SQL},   {1, false, false, OUTPUT_FILE_SQL}, {1, false, false, OUTPUT_FILE_XML},
         {2, false, false, OUTPUT_FILE_SQL}, {3, false, true, OUTPUT_FILE_SQL},  {4, false, false, OUTPUT_FILE_SQL},
     };
-    std::mt19937 random_bytes(45);
-    const struct {
-        const char* name;
-        std::function<std::string(const std::string&)> damage;
-    } damages[] = {
-        {"cut", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
-        {"random",
-         [&](const std::string& b) {
-             std::string r(b.size(), '\0');
-             for (char& c : r) c = static_cast<char>(random_bytes());
-             return r;
-         }},
-        {"empty", [](const std::string&) { return std::string(); }},
-    };
     const std::string key = "d4mage-key-16byt";
     int id = 400;
     for (const Case& c : cases) {
@@ -175,7 +159,7 @@ TEST_F(BackupJob, ADamagedBackupOfAnyFormNeverConverts)
         ASSERT_EQ(run_backup_job(job, &context), 0) << log();
         const std::string file = rows(job.id).at(0).backupname;
         const std::string bytes = readFile(file);
-        for (const auto& d : damages) {
+        for (const BackupDamage& d : backup_damages()) {
             SCOPED_TRACE(std::string(d.name) + " " + file_part(file));
             TempDir in;
             const std::string damaged = in.file(file_part(file));
