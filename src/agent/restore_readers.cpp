@@ -163,8 +163,7 @@ namespace {
 
 // Why a backup of the set, plain or gzip form did not open or is not whole, in its
 // reader's own line.
-void log_dump_fault(const DB_RESTORE_DATA& item, TBackupFormat format, const TDumpReader& reader,
-                    TJobContext* context)
+void log_dump_fault(const DB_RESTORE_DATA& item, TBackupFormat format, const TDumpReader& reader, TJobContext* context)
 {
     const std::string name = file_part(item.backup_file);
     const char* text = reader.FaultText().c_str();

@@ -1,8 +1,10 @@
 #include "backupset/dump_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "backupset/backup_set.h"
@@ -13,7 +15,7 @@
 namespace {
 
 constexpr int64_t kHeadSize = 4096;  // holds the lines before a header comment
-constexpr int64_t kTailSize = 256;   // holds the last line and what follows it
+constexpr size_t kTailSize = 256;    // holds the last line and what follows it
 constexpr int64_t kProofBlock = 65536;
 
 // Up to count bytes from the stream's position, fewer only at its end.
@@ -83,17 +85,30 @@ void TDumpReader::open_set(const std::string& file, const std::string& candidate
 void TDumpReader::open_plain(const std::string& file)
 {
     file_ = std::make_unique<TFileStream>(file, fmOpenRead);
-    const int64_t size = file_->Size();
-    const std::string head = read_up_to(*file_, kHeadSize);
-    if (static_cast<int64_t>(head.size()) == size && dump_is_blank(head)) {
+    head_ = read_up_to(*file_, kHeadSize);
+    kind_ = dump_kind_of(head_);
+    // A file shows its end at once, before anything relies on it; a pipe only once
+    // it has been read (read_plain).
+    const int64_t size = file_->Seek(0, TSeekOrigin::soEnd);
+    if (size < 0) return;
+    endChecked_ = true;
+    std::string tail = head_;
+    if (size > static_cast<int64_t>(head_.size())) {
+        file_->SetPosition(std::max<int64_t>(0, size - static_cast<int64_t>(kTailSize)));
+        tail = read_up_to(*file_, static_cast<int64_t>(kTailSize));
+    }
+    file_->SetPosition(static_cast<int64_t>(head_.size()));
+    plain_end_fault(size <= static_cast<int64_t>(head_.size()) && dump_is_blank(head_), tail);
+}
+
+void TDumpReader::plain_end_fault(bool blank, const std::string& tail)
+{
+    if (blank) {
         fail(TDumpFault::kDamaged, name_ + ": the backup is empty");
         return;
     }
-    kind_ = dump_kind_of(head);
-    file_->SetPosition(std::max<int64_t>(0, size - kTailSize));
-    const std::string fault = dump_end_fault(kind_, read_up_to(*file_, kTailSize));
+    const std::string fault = dump_end_fault(kind_, tail);
     if (!fault.empty()) fail(TDumpFault::kDamaged, name_ + ": " + fault);
-    file_->SetPosition(0);
 }
 
 void TDumpReader::open_gzip(const std::string& file)
@@ -136,12 +151,30 @@ int64_t TDumpReader::read_set(void* buffer, int64_t count)
 
 int64_t TDumpReader::read_plain(void* buffer, int64_t count)
 {
-    const int64_t n = file_->Read(buffer, count);
-    const size_t zero = n > 0 ? dump_zero_byte(kind_, buffer, static_cast<size_t>(n)) : std::string::npos;
-    if (zero == std::string::npos) return n;
-    return fail(TDumpFault::kDamaged,
-                name_ + ": a zero byte at offset " + std::to_string(offset_ + static_cast<int64_t>(zero)) +
-                    ", which no SQL dump holds");
+    int64_t n = 0;
+    if (headAt_ < head_.size()) {
+        n = std::min<int64_t>(count, static_cast<int64_t>(head_.size() - headAt_));
+        std::memcpy(buffer, head_.data() + headAt_, static_cast<size_t>(n));
+        headAt_ += static_cast<size_t>(n);
+    } else {
+        n = file_->Read(buffer, count);
+    }
+    if (n == 0) {
+        if (!endChecked_) plain_end_fault(blank_, tail_);
+        return fault_ == TDumpFault::kNone ? 0 : -1;
+    }
+    const size_t zero = dump_zero_byte(kind_, buffer, static_cast<size_t>(n));
+    if (zero != std::string::npos)
+        return fail(TDumpFault::kDamaged, name_ + ": a zero byte at offset " +
+                                              std::to_string(offset_ + static_cast<int64_t>(zero)) +
+                                              ", which no SQL dump holds");
+    if (!endChecked_) {
+        const std::string_view piece(static_cast<const char*>(buffer), static_cast<size_t>(n));
+        blank_ = blank_ && dump_is_blank(piece);
+        tail_ += piece.substr(piece.size() > kTailSize ? piece.size() - kTailSize : 0);
+        if (tail_.size() > 2 * kTailSize) tail_.erase(0, tail_.size() - kTailSize);
+    }
+    return n;
 }
 
 int64_t TDumpReader::read_gzip(void* buffer, int64_t count)

@@ -52,6 +52,7 @@ private:
     int64_t read_set(void* buffer, int64_t count);
     int64_t read_plain(void* buffer, int64_t count);
     int64_t read_gzip(void* buffer, int64_t count);
+    void plain_end_fault(bool blank, const std::string& tail);
     int64_t fail(TDumpFault fault, std::string text);
 
     TBackupFormat format_;
@@ -61,8 +62,15 @@ private:
     std::unique_ptr<TBackupSet> set_;
     std::unique_ptr<TFileStream> file_;
     GZ_STREAM* gz_ = nullptr;
-    TDumpKind kind_ = TDumpKind::kSqlWithoutHeader;
     int64_t offset_ = 0;  // dump bytes read so far
+    // A plain dump: its first bytes, read ahead for its kind and handed out first;
+    // for a source that cannot seek, its last bytes and whether all was blank.
+    TDumpKind kind_ = TDumpKind::kSqlWithoutHeader;
+    std::string head_;
+    size_t headAt_ = 0;
+    bool endChecked_ = false;
+    bool blank_ = true;
+    std::string tail_;
 };
 
 // Reads the rest of the backup and passes nothing on, so that damage shows before

@@ -71,4 +71,4 @@ size_t dump_zero_byte(TDumpKind kind, const void* data, size_t length)
                 : std::string::npos;
 }
 
-bool dump_is_blank(const std::string& text) { return text.find_first_not_of(kBlanks) == std::string::npos; }
+bool dump_is_blank(std::string_view text) { return text.find_first_not_of(kBlanks) == std::string::npos; }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class TDumpKind { kSqlWithHeader, kSqlWithoutHeader, kXml };
 
@@ -21,4 +22,4 @@ std::string dump_end_fault(TDumpKind kind, const std::string& tail);
 size_t dump_zero_byte(TDumpKind kind, const void* data, size_t length);
 
 // Whether the text is nothing but blanks and line ends.
-bool dump_is_blank(const std::string& text);
+bool dump_is_blank(std::string_view text);

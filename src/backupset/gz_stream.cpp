@@ -37,7 +37,7 @@ struct GZ_STREAM {
     int64_t out = 0;
     int back = -1;
     bool last = false;
-    bool gzip = false;  // the input began with a gzip member
+    bool gzip = false;   // the input began with a gzip member
     int savedErrno = 0;  // the system's error number when the stream failed
     bool zinit = false;
     // Writing: the data is gathered a block at a time. A stream that stays within one

@@ -203,8 +203,7 @@ bool THalvoraRecastThread::dump_opened(const std::string& source, const TDumpRea
     return false;
 }
 
-bool THalvoraRecastThread::convert_dump(const std::string& source, const std::string& targetPath,
-                                        TDumpReader& reader)
+bool THalvoraRecastThread::convert_dump(const std::string& source, const std::string& targetPath, TDumpReader& reader)
 {
     std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
     if (!target) return false;
@@ -333,8 +332,7 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
             // Without a password to try, the user is asked for one in the words of the
             // password box.
             if (passwords_.empty()) post_convert_info("%s", convtext::kEnterPasswords);
-        }
-        else if (state.written == 0)
+        } else if (state.written == 0)
             post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), failure.c_str());
         else
             post_convert_error("Failed to convert backup , error=%s", failure.c_str());

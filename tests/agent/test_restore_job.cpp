@@ -193,8 +193,8 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
     const std::string source = checksums("shop");
     std::vector<BackupForm> cases = backup_forms(dump);
     // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
-    cases.push_back(
-        {"crypto.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }});
+    cases.push_back({"crypto.sql.zip", TBackupFormat::Zip,
+                     [=](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }});
     cases.push_back(
         {"aes.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }});
     for (const BackupForm& c : cases) {
@@ -446,7 +446,8 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
             return std::vector<std::string>{"restore_with_velmar_backup:No dump found in backup : " + name};
         case TBackupFormat::Plain: {
             const std::string prefix = "restore_with_raw_backup:Failed to read raw backup , error=" + name + ": ";
-            if (damage == "cut") return std::vector<std::string>{prefix + "the dump ends without its \"-- Dump completed\" line"};
+            if (damage == "cut")
+                return std::vector<std::string>{prefix + "the dump ends without its \"-- Dump completed\" line"};
             if (damage == "random") return std::vector<std::string>{prefix + "a zero byte at offset "};
             return std::vector<std::string>{prefix + "the backup is empty"};
         }
@@ -475,7 +476,7 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
         const std::string target = new_target();
         const int id = add_backup("shop", whole, form.format, "2024-01-01 00:00:00");
         EXPECT_EQ(run_job({item_for("shop", target, id)}, "key"), JOB_STATE_SUCCEEDED) << form.name << "\n"
-                                                                                      << all_lines();
+                                                                                       << all_lines();
         EXPECT_EQ(checksums(target), source) << form.name;
 
         for (const BackupDamage& d : backup_damages()) {

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 using namespace halvora::test;
 
 namespace {
@@ -28,10 +34,9 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
     } cases[] = {
         {"the agent's", "   " + kSandbox + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader, true},
         {"an older tool's", "-- MySQL dump 10.13\n" + body + "-- Dump completed", TDumpKind::kSqlWithHeader, true},
-        {"without its date", kSandbox + kHeader + body + "-- Dump completed\r\n\r\n", TDumpKind::kSqlWithHeader,
+        {"without its date", kSandbox + kHeader + body + "-- Dump completed\r\n\r\n", TDumpKind::kSqlWithHeader, true},
+        {"after a warning", "-- Warning: a word\n" + kSandbox + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader,
          true},
-        {"after a warning", "-- Warning: a word\n" + kSandbox + kHeader + body + kCompleted,
-         TDumpKind::kSqlWithHeader, true},
         {"cut", "   " + kSandbox + kHeader + body, TDumpKind::kSqlWithHeader, false},
         {"cut on its last line", kHeader + body + "-- Dump compl", TDumpKind::kSqlWithHeader, false},
         {"without comments", "   " + kSandbox + body, TDumpKind::kSqlWithoutHeader, true},
@@ -43,8 +48,7 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
         SCOPED_TRACE(c.what);
         const TDumpKind kind = dump_kind_of(c.text.substr(0, 4096));
         EXPECT_EQ(kind, c.kind);
-        EXPECT_EQ(dump_end_fault(kind, c.text.substr(c.text.size() > 256 ? c.text.size() - 256 : 0)).empty(),
-                  c.whole);
+        EXPECT_EQ(dump_end_fault(kind, c.text.substr(c.text.size() > 256 ? c.text.size() - 256 : 0)).empty(), c.whole);
     }
     const std::string zero("a\0b", 3);
     EXPECT_EQ(dump_zero_byte(TDumpKind::kSqlWithHeader, zero.data(), zero.size()), 1u);
@@ -93,6 +97,46 @@ TEST(DumpReader, DamageOnlyTheReaderSees)
     char buffer[4096];
     for (int64_t n; (n = whole.Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<size_t>(n));
     EXPECT_EQ(read, dump);
+}
+
+// A plain dump read from a pipe shows its end only when the pipe ends: a cut one is
+// refused there, a blank one too, and a whole one reads as it was written.
+TEST(DumpReader, APipeShowsItsEndWhenItEnds)
+{
+    TempDir dir;
+    const std::string dump = "   " + kSandbox + kHeader + std::string(100000, '-') + "\n" + kCompleted;
+    const struct {
+        const char* what;
+        std::string text;
+        TDumpFault fault;
+    } cases[] = {
+        {"whole", dump, TDumpFault::kNone},
+        {"cut", dump.substr(0, dump.size() - 60), TDumpFault::kDamaged},
+        {"blank", std::string(5000, ' '), TDumpFault::kDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fifo = dir.file(std::string(c.what) + ".sql");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            for (size_t at = 0; fd >= 0 && at < c.text.size();) {
+                const ssize_t n = write(fd, c.text.data() + at, c.text.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            if (fd >= 0) close(fd);
+        });
+        TDumpReader reader(fifo, TBackupFormat::Plain, "");
+        std::string read;
+        char buffer[65536];
+        for (int64_t n; (n = reader.Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<size_t>(n));
+        writer.join();
+        EXPECT_EQ(reader.Fault(), c.fault) << reader.FaultText();
+        if (c.fault == TDumpFault::kNone) {
+            EXPECT_TRUE(read == c.text);
+        }
+    }
 }
 
 }  // namespace

@@ -252,8 +252,8 @@ TEST(Archive, AnEncryptedArchiveWithoutAPasswordNeedsOne)
     writeFile(dir.file("dump.sql"), data);
     const auto made = run({"7z", "a", "-mhe=on", "-pkey", dir.file("headers.7z"), dir.file("dump.sql")});
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
-    for (const auto& [file, zip] : {std::pair{"ours.7z", false}, std::pair{"aes.zip", true},
-                                    std::pair{"headers.7z", false}}) {
+    for (const auto& [file, zip] :
+         {std::pair{"ours.7z", false}, std::pair{"aes.zip", true}, std::pair{"headers.7z", false}}) {
         SCOPED_TRACE(file);
         bool openFailed = true;
         EXPECT_THROW(extract(dir.file(file), "", zip, openFailed), ESevenZipPasswordNeeded);

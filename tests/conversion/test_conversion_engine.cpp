@@ -160,9 +160,9 @@ TEST_F(Conversion, AnEncryptedArchiveWithoutPasswordsAsksForThem)
     write_archive(in.file("s.sql.7z"), dump, false, "right");
     writeToolZip(in.file("c.sql.zip"), dump, "right", "ZipCrypto");
     writeToolZip(in.file("a.sql.zip"), dump, "right", "AES256");
-    for (const auto& [file, kind] : {std::pair{"s.sql.7z", TBackupFormat::SevenZip},
-                                     std::pair{"c.sql.zip", TBackupFormat::Zip},
-                                     std::pair{"a.sql.zip", TBackupFormat::Zip}}) {
+    for (const auto& [file, kind] :
+         {std::pair{"s.sql.7z", TBackupFormat::SevenZip}, std::pair{"c.sql.zip", TBackupFormat::Zip},
+          std::pair{"a.sql.zip", TBackupFormat::Zip}}) {
         SCOPED_TRACE(file);
         ConversionRun run = convert(out.path(), kConvertToPlain, {{in.file(file), kind}});
         const std::vector<std::string> lines = run.lines();

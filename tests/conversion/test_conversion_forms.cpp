@@ -110,7 +110,9 @@ TEST_F(BackupJob, DumpsWithOtherEndsConvertWholeAndAreRefusedCut)
         ASSERT_EQ(run_backup_job(job, &context), 0) << log();
         const std::string file = rows(job.id).at(0).backupname;
         const std::string bytes = readFile(file);
-        if (c.output == OUTPUT_FILE_XML) ASSERT_NE(bytes.find('\0'), std::string::npos) << "a blob's zero bytes";
+        if (c.output == OUTPUT_FILE_XML) {
+            ASSERT_NE(bytes.find('\0'), std::string::npos) << "a blob's zero bytes";
+        }
         TempDir cut;
         writeFile(cut.file(file_part(file)), bytes.substr(0, bytes.size() / 2));
         for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
@@ -142,7 +144,7 @@ TEST_F(BackupJob, ADamagedBackupOfAnyFormNeverConverts)
         bool encrypt;
         int32_t output;
     } cases[] = {
-        {0, false, false, OUTPUT_FILE_SQL}, {0, true, false, OUTPUT_FILE_SQL}, {0, false, true, OUTPUT_FILE_SQL},
+        {0, false, false, OUTPUT_FILE_SQL}, {0, true, false, OUTPUT_FILE_SQL},  {0, false, true, OUTPUT_FILE_SQL},
         {0, true, true, OUTPUT_FILE_SQL},   {1, false, false, OUTPUT_FILE_SQL}, {1, false, false, OUTPUT_FILE_XML},
         {2, false, false, OUTPUT_FILE_SQL}, {3, false, true, OUTPUT_FILE_SQL},  {4, false, false, OUTPUT_FILE_SQL},
     };
