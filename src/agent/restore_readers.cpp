@@ -3,15 +3,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/tool_runner.h"
-#include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
+#include "backupset/dump_reader.h"
 #include "backupset/my7zip.h"
 #include "backupset/sevenzip_io_stream.h"
 #include "backupset/stream.h"
@@ -91,21 +89,6 @@ private:
     bool failed_ = false;
 };
 
-// Copies a plain or gzip file; `read` returns bytes, 0 at the end, -1 on damage. False
-// on damage or a failed write (feed.Failed()); a stop ends the copy as done.
-template <typename Read>
-bool copy_blocks(TToolFeed& feed, TJobContext* context, Read read)
-{
-    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-    while (!context->stop_requested()) {
-        int64_t n = read(buffer.get(), kBlockSize);
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!feed.Write(buffer.get(), static_cast<size_t>(n))) return !feed.Failed();
-    }
-    return true;
-}
-
 // Asked by the archive library while it decodes: it works ahead of what it hands
 // out, and a stop seen only at its next block would wait for all of that.
 std::function<bool()> stop_of(TJobContext* context)
@@ -176,126 +159,87 @@ void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context)
     write_error_line(context, "3. Network is busy now, please try it later.");
 }
 
-bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
-                                int64_t& written)
+namespace {
+
+// Why a backup of the set, plain or gzip form did not open or is not whole, in its
+// reader's own line.
+void log_dump_fault(const DB_RESTORE_DATA& item, TBackupFormat format, const TDumpReader& reader, TJobContext* context)
 {
-    TBackupSet set;
-    std::string error;
-    bool opened = false;
-    try {
-        opened = set.Open(item.backup_file, job.descryptpwdlist, error);
-    } catch (const std::exception& e) {
-        error = e.what();
+    const std::string name = file_part(item.backup_file);
+    const char* text = reader.FaultText().c_str();
+    switch (reader.Fault()) {
+    case TDumpFault::kNone: return;
+    case TDumpFault::kNotOpened:
+        if (format == TBackupFormat::Set)
+            write_error_line(context, "Failed to open backup : %s , error=%s", name.c_str(), text);
+        else
+            write_error_line(context, "Failed to open raw backup : %s , error=%s", name.c_str(), text);
+        return;
+    case TDumpFault::kNoDump:
+        write_error_line(context, "restore_with_velmar_backup:No dump found in backup : %s", name.c_str());
+        return;
+    case TDumpFault::kDamaged:
+        if (format == TBackupFormat::Set)
+            write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", text);
+        else if (format == TBackupFormat::Plain)
+            write_error_line(context, "restore_with_raw_backup:Failed to read raw backup , error=%s", text);
+        else
+            write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", text);
+        return;
     }
-    if (!opened) {
-        write_error_line(context, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
-                         error.c_str());
+}
+
+// The one copy of the set, plain and gzip readers: the dump goes into the tool block
+// by block, and a block that shows damage never does.
+bool restore_dump(DB_RESTORE_DATA& item, TBackupFormat format, TCOMMAND_HANDLE* tool, const TtblJob& job,
+                  TJobContext* context, int64_t& written, const char* write_failure)
+{
+    TDumpReader reader(item.backup_file, format, job.descryptpwdlist);
+    if (reader.Fault() != TDumpFault::kNone) {
+        log_dump_fault(item, format, reader, context);
         return false;
     }
     write_info_line(context, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
-    bool begun = false;
-    try {
-        begun = set.BeginRead();
-    } catch (const std::exception& e) {
-        write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
-        return false;
-    }
-    if (!begun) {
-        write_error_line(context, "restore_with_velmar_backup:No dump found in backup : %s",
-                         file_part(item.backup_file).c_str());
-        return false;
-    }
-    write_info_line(context, "Writting data to database ... ...");
-    TToolFeed feed(tool, context, written, "restore_with_velmar_backup:Failed to write backup to database , error=%s");
+    if (format == TBackupFormat::Set) write_info_line(context, "Writting data to database ... ...");
+    TToolFeed feed(tool, context, written, write_failure);
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-    bool ok = true;
-    // Every target was prepared before the first restore: a damaged set must fail
-    // its own item, not end the run and leave the later targets empty.
-    try {
-        while (!context->stop_requested()) {
-            int n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize));
-            if (n < 0) throw std::runtime_error("Damaged data in backup");
-            if (n == 0) break;
-            if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
-                if (feed.Failed()) {
-                    log_restore_hints(item, context);
-                    ok = false;
-                }
-                break;
-            }
+    while (!context->stop_requested()) {
+        const int64_t n = reader.Read(buffer.get(), static_cast<int64_t>(kBlockSize));
+        if (n < 0) {
+            log_dump_fault(item, format, reader, context);
+            return false;
         }
-    } catch (const std::exception& e) {
-        write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", e.what());
-        ok = false;
+        if (n == 0) break;
+        if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
+            if (!feed.Failed()) break;  // stopped
+            log_restore_hints(item, context);
+            return false;
+        }
     }
-    set.EndRead();
-    return ok;
-}
-
-namespace {
-
-// Null when it cannot be opened; the error line is written.
-std::unique_ptr<TFileStream> open_raw_backup(const DB_RESTORE_DATA& item, TJobContext* context)
-{
-    try {
-        return std::make_unique<TFileStream>(item.backup_file, fmOpenRead);
-    } catch (const std::exception& e) {
-        write_error_line(context, "Failed to open raw backup : %s , error=%s", file_part(item.backup_file).c_str(),
-                         e.what());
-        return nullptr;
-    }
+    return true;
 }
 
 }  // namespace
 
-bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* context,
-                             int64_t& written)
-{
-    std::unique_ptr<TFileStream> file = open_raw_backup(item, context);
-    if (!file) return false;
-    bool ok = true;
-    try {
-        write_info_line(context, "Size of backup : %s", format_thousands(file->Size()).c_str());
-        TToolFeed feed(tool, context, written,
-                       "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
-        ok = copy_blocks(feed, context, [&](char* b, size_t n) { return file->Read(b, static_cast<int64_t>(n)); });
-        if (feed.Failed()) log_restore_hints(item, context);
-    } catch (const std::exception& e) {
-        write_error_line(context, "restore_with_raw_backup:Failed to write backup to database , error=%s", e.what());
-        ok = false;
-    }
-    return ok;
-}
-
-bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* context,
+bool restore_with_velmar_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
                                 int64_t& written)
 {
-    std::unique_ptr<TFileStream> file = open_raw_backup(item, context);
-    if (!file) return false;
-    bool ok = true;
-    GZ_STREAM* gz = nullptr;
-    try {
-        write_info_line(context, "Size of backup : %s", format_thousands(file->Size()).c_str());
-        gz = gz_stream_open(file.get(), file_part(item.backup_file).c_str(), "rb");
-        if (gz == nullptr) throw std::runtime_error("Failed to open gzip stream");
-        TToolFeed feed(tool, context, written,
-                       "restore_with_raw_gz_backup:Failed to write raw gz backup to database , error=%s");
-        ok = copy_blocks(feed, context,
-                         [&](char* b, size_t n) { return gz_stream_read(gz, b, static_cast<unsigned>(n)); });
-        if (feed.Failed()) {
-            log_restore_hints(item, context);
-        } else if (!ok) {
-            // A cut or damaged file must not pass for a whole restore.
-            int code = 0;
-            write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s",
-                             gz_stream_error(gz, &code));
-        }
-    } catch (const std::exception& e) {
-        write_error_line(context, "restore_with_raw_gz_backup:Failed to write backup to database , error=%s", e.what());
-        ok = false;
-    }
-    if (gz != nullptr) gz_stream_close(gz);
-    return ok;
+    return restore_dump(item, TBackupFormat::Set, tool, job, context, written,
+                        "restore_with_velmar_backup:Failed to write backup to database , error=%s");
+}
+
+bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                             int64_t& written)
+{
+    return restore_dump(item, TBackupFormat::Plain, tool, job, context, written,
+                        "restore_with_raw_backup:Failed to write raw backup to database , error=%s");
+}
+
+bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+                                int64_t& written)
+{
+    return restore_dump(item, TBackupFormat::Gzip, tool, job, context, written,
+                        "restore_with_raw_gz_backup:Failed to write raw gz backup to database , error=%s");
 }
 
 namespace {
@@ -405,56 +349,29 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
 
 namespace {
 
-bool set_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
+// The cheap part of an archive's test: it opens with a candidate and gives its first
+// bytes.
+bool archive_opens(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
-    std::string error;
-    try {
-        TBackupSet set;
-        if (!set.Open(item.backup_file, job.descryptpwdlist, error)) {
-            write_error_line(context, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
-                             error.c_str());
-            return false;
+    const bool zip = item.backup_format == TBackupFormat::Zip;
+    std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
+    if (passwords.empty()) passwords.push_back("");
+    for (const std::string& password : passwords) {
+        bool got_data = false;
+        T7ZipIOStream probe;
+        probe.OnWrite = probe_archive_write;
+        probe.user = &got_data;
+        try {
+            bool open_failed = false;
+            // Opens and extracts up to the first block, which the probe refuses.
+            if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed, stop_of(context)))
+                return true;
+        } catch (const std::exception&) {
+            if (got_data) return true;
         }
-        if (!set.BeginRead()) {
-            write_error_line(context, "restore_with_velmar_backup:No dump found in backup : %s",
-                             file_part(item.backup_file).c_str());
-            return false;
-        }
-        std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-        int n = 0;
-        while (!context->stop_requested() && (n = set.ReadEntry(buffer.get(), static_cast<int>(kBlockSize))) > 0) {
-        }
-        set.EndRead();
-        // Not read to its end, the backup is not known to be whole.
         if (context->stop_requested()) return false;
-        if (n == 0) return true;
-        error = "Damaged data in backup";
-    } catch (const std::exception& e) {
-        error = e.what();
     }
-    write_error_line(context, "restore_with_velmar_backup:Failed to read backup , error=%s", error.c_str());
-    return false;
-}
-
-bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* context)
-{
-    std::unique_ptr<TFileStream> file = open_raw_backup(item, context);
-    if (!file) return false;
-    GZ_STREAM* gz = gz_stream_open(file.get(), file_part(item.backup_file).c_str(), "rb");
-    std::string error = "Failed to open gzip stream";
-    if (gz != nullptr) {
-        std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-        int n = 0;
-        while (!context->stop_requested() &&
-               (n = gz_stream_read(gz, buffer.get(), static_cast<unsigned>(kBlockSize))) > 0) {
-        }
-        int code = 0;
-        error = gz_stream_error(gz, &code);
-        gz_stream_close(gz);
-        if (context->stop_requested()) return false;
-        if (n == 0) return true;
-    }
-    write_error_line(context, "restore_with_raw_gz_backup:Failed to read gz backup , error=%s", error.c_str());
+    write_error_line(context, "Failed to open backup : %s", file_part(item.backup_file).c_str());
     return false;
 }
 
@@ -463,9 +380,15 @@ bool gzip_reads_whole(const DB_RESTORE_DATA& item, TJobContext* context)
 bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
     switch (item.backup_format) {
-    case TBackupFormat::Set: return set_reads_whole(item, job, context);
-    case TBackupFormat::Plain: return open_raw_backup(item, context) != nullptr;
-    case TBackupFormat::Gzip: return gzip_reads_whole(item, context);
+    case TBackupFormat::Set:
+    case TBackupFormat::Plain:
+    case TBackupFormat::Gzip: {
+        TDumpReader reader(item.backup_file, item.backup_format, job.descryptpwdlist);
+        if (prove_dump_whole(reader, stop_of(context))) return true;
+        // Not read to its end, the backup is not known to be whole: no line for a stop.
+        log_dump_fault(item, item.backup_format, reader, context);
+        return false;
+    }
     case TBackupFormat::SevenZip:
     case TBackupFormat::Zip: {
         std::string password;
@@ -479,51 +402,18 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
 {
     // A target that is dropped first is lost for a backup that breaks half way.
     if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, context);
-    const std::string name = file_part(item.backup_file);
     switch (item.backup_format) {
-    case TBackupFormat::Set: {
-        std::string error;
-        try {
-            TBackupSet set;
-            if (set.Open(item.backup_file, job.descryptpwdlist, error)) return true;
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        write_error_line(context, "Failed to open backup : %s , error=%s", name.c_str(), error.c_str());
-        return false;
-    }
+    case TBackupFormat::Set:
     case TBackupFormat::Plain:
-    case TBackupFormat::Gzip:
-        try {
-            TFileStream file(item.backup_file, fmOpenRead);
-            return true;
-        } catch (const std::exception& e) {
-            write_error_line(context, "Failed to open raw backup : %s , error=%s", name.c_str(), e.what());
-            return false;
-        }
-    case TBackupFormat::SevenZip:
-    case TBackupFormat::Zip: {
-        const bool zip = item.backup_format == TBackupFormat::Zip;
-        std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
-        if (passwords.empty()) passwords.push_back("");
-        for (const std::string& password : passwords) {
-            bool got_data = false;
-            T7ZipIOStream probe;
-            probe.OnWrite = probe_archive_write;
-            probe.user = &got_data;
-            try {
-                bool open_failed = false;
-                // Opens and extracts up to the first block, which the probe refuses.
-                if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed, stop_of(context)))
-                    return true;
-            } catch (const std::exception&) {
-                if (got_data) return true;
-            }
-            if (context->stop_requested()) return false;
-        }
-        write_error_line(context, "Failed to open backup : %s", name.c_str());
-        return false;
+    case TBackupFormat::Gzip: {
+        // A dump's own statements replace the tables they name: what shows without a
+        // read through the backup (a cut plain dump among it) is refused before any.
+        TDumpReader reader(item.backup_file, item.backup_format, job.descryptpwdlist);
+        log_dump_fault(item, item.backup_format, reader, context);
+        return reader.Fault() == TDumpFault::kNone;
     }
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: return archive_opens(item, job, context);
     }
     unknown_backup_format(item.backup_format);
 }

@@ -50,12 +50,14 @@ std::string peek_tool_errors(TJobContext* context, int error_fd);
 void log_tool_messages(TJobContext* context, const std::string& text);
 void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context);
 
-// Whether the item's backup can be read: the file is there and a backup set or
-// archive opens with the job's password list; for an item whose target is dropped
-// first, the whole backup reads back (backup_reads_whole). Writes the reader's
-// failure line. Nothing may be dropped for an item whose backup fails this.
+// Whether the item's backup can be read before anything is done for it: for an item
+// whose target is dropped first the whole backup is proven (backup_reads_whole);
+// otherwise what shows without reading it through: the file is there, a set's
+// headers, its dump member and the password, a gzip file's header, a plain dump's
+// ends, an archive that opens with the job's password list. Writes the reader's
+// failure line.
 bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);
 // Reads the whole backup once and passes nothing on, so that every check its form
-// carries runs: gzip CRC and length, the set's member sizes (and its gzip layer),
-// the archive's own checksum. False after the reader's failure line.
+// carries runs (dump_reader.h; an archive's own checksum). False after the reader's
+// failure line, or quietly after a stop.
 bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);

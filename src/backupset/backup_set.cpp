@@ -17,6 +17,16 @@ constexpr size_t kMaxPadding = 15;
 
 bool is_conf(const std::string& name) { return same_text_nocase(name, kConfName); }
 
+// "" for a sound header whose member's data the file holds whole.
+std::string header_fault(const TTarDirRec& rec, int64_t fileSize)
+{
+    if (!rec.ChecksumOK)
+        return "Damaged data in backup: the header at position " + std::to_string(rec.FilePos) + " fails its checksum";
+    if (rec.FilePos + kTarRecordSize + Records(rec.Size) * kTarRecordSize > fileSize)
+        return "Damaged data in backup: it ends inside its member " + rec.Name;
+    return "";
+}
+
 }  // namespace
 
 TBackupSet::~TBackupSet()
@@ -147,8 +157,11 @@ bool TBackupSet::Open(const std::string& fileName, const std::string& candidateP
     keyLenCode_ = 0;
     password_.clear();
 
+    headerFault_.clear();
+    const int64_t fileSize = get_file_size(fileName);
     TTarDirRec rec;
     while (reader_->FindNext(rec)) {
+        if (headerFault_.empty()) headerFault_ = header_fault(rec, fileSize);
         if (is_conf(rec.Name)) {
             TConfigStream conf;
             reader_->ReadFile(conf);
@@ -192,7 +205,8 @@ bool TBackupSet::BeginRead()
     reader_->Reset();
     TTarDirRec rec;
     bool found = false;
-    while (reader_->FindNext(rec)) {
+    // Past a damaged header nothing is where it says: random bytes hold no dump.
+    while (reader_->FindNext(rec) && rec.ChecksumOK) {
         if (!is_conf(rec.Name)) {
             found = true;
             break;
@@ -223,7 +237,8 @@ bool TBackupSet::BeginRead()
 int TBackupSet::ReadEntry(void* buffer, int length)
 {
     if (!cipher_ || length <= 0) return 0;
-    if (compress_) return gz_stream_read(gz_, buffer, static_cast<unsigned>(length));
+    // The gzip layer hands data that is not gzip through as it stands.
+    if (compress_) return gz_stream_is_gzip(gz_) ? gz_stream_read(gz_, buffer, static_cast<unsigned>(length)) : -1;
     if (encryptMode_ == TEncryptStream::emAes || encryptMode_ == TEncryptStream::emTea)
         return read_unpadded(buffer, length);
     return static_cast<int>(cipher_->Read(buffer, length));

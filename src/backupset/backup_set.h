@@ -37,10 +37,17 @@ public:
     // Ends an open member, writes the end record and closes the file.
     void Close();
 
-    // Reading. candidatePasswords holds one password a line.
+    // Reading. candidatePasswords holds one password a line. A member whose header
+    // fails its checksum is left out of Members(); HeaderFault() tells of it.
     bool Open(const std::string& fileName, const std::string& candidatePasswords, std::string& errorText);
+    // After Open: "" when every header passed its checksum and every member's data
+    // lies within the file, else what is wrong. Such a set is not whole.
+    const std::string& HeaderFault() const { return headerFault_; }
+    // Begins the first member other than "backup.conf" whose header is sound; false
+    // when there is none before the end or a damaged header.
     bool BeginRead();
-    // Bytes read, 0 at the end, -1 for damaged gzip data.
+    // Bytes read, 0 at the end, -1 for damaged gzip data (also a compressed member
+    // that is not gzip data at all).
     int ReadEntry(void* buffer, int length);
     void EndRead();
 
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<TEncryptStream> cipher_;
     GZ_STREAM* gz_ = nullptr;
     std::string entryName_;
+    std::string headerFault_;
 
     // Reading an enciphered, uncompressed member: the last block's zero padding is held
     // back here and dropped at the end.

@@ -37,6 +37,7 @@ struct GZ_STREAM {
     int64_t out = 0;
     int back = -1;
     bool last = false;
+    bool gzip = false;   // the input began with a gzip member
     int savedErrno = 0;  // the system's error number when the stream failed
     bool zinit = false;
     // Writing: the data is gathered a block at a time. A stream that stays within one
@@ -137,6 +138,7 @@ void check_header(GZ_STREAM* s)
     }
     s->z.avail_in -= 2;
     s->z.next_in += 2;
+    s->gzip = true;
     const int method = get_byte(s);
     const int flags = get_byte(s);
     if (method != Z_DEFLATED || flags == EOF || (flags & kReserved) != 0) {
@@ -344,8 +346,8 @@ GZ_STREAM* gz_stream_open(TStream* stream, const char* name, const char* mode)
     if (inflateInit2(&s->z, -MAX_WBITS) != Z_OK) return nullptr;
     s->zinit = true;
     check_header(s.get());
-    // Empty input is empty data, not a member cut short.
-    if (s->z.avail_in == 0 && s->transparent == 0 && s->err == Z_OK) s->err = Z_STREAM_END;
+    // Empty input is empty data; a header with nothing after it is a member cut short.
+    if (!s->gzip && s->transparent == 0 && s->err == Z_OK) s->err = Z_STREAM_END;
     s->start = s->stream->Position() - s->z.avail_in;
     return s.release();
 }
@@ -473,6 +475,8 @@ int gz_stream_close(GZ_STREAM* s)
     if (saved != 0) errno = saved;
     return rc;
 }
+
+bool gz_stream_is_gzip(GZ_STREAM* s) { return s && s->mode == 'r' && s->gzip; }
 
 const char* gz_stream_error(GZ_STREAM* s, int* code)
 {

@@ -23,6 +23,10 @@ int gz_stream_write(GZ_STREAM* gz, const void* data, unsigned length);
 // 0, or the error code (Z_ERRNO when the stream did not take everything; errno
 // then holds the system's error).
 int gz_stream_close(GZ_STREAM* gz);
+// Whether the input opened for reading begins with a gzip member. Empty input and
+// input that is not gzip data are read "transparently", as they stand, so a reader
+// that must have gzip data asks here.
+bool gz_stream_is_gzip(GZ_STREAM* gz);
 // "<name>: <message>" for the last error, "" when there is none; code gets the last error.
 const char* gz_stream_error(GZ_STREAM* gz, int* code);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Writing stream items into a 7z or zip archive file and extracting an archive's first
 // item into a stream, through the archive library.
+#include "backupset/sevenzip_library.h"
 #include "backupset/stream.h"
 #include "platform/datetime.h"
 
@@ -43,7 +44,8 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 // Extracts item 0 of the archive into target, with the password for 7z and zip alike.
 // With a non-empty password, a failure to set it or to open the archive returns false
 // with openFailed set; every other failure (opening without a password, extracting,
-// a wrong password where the headers are not encrypted) is raised. `stop`, asked from
+// a wrong password where the headers are not encrypted) is raised; an encrypted
+// archive without a password raises ESevenZipPasswordNeeded. `stop`, asked from
 // the library's threads while it decodes, abandons the extraction (raised) once true.
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string& unused,
                              TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop = {});

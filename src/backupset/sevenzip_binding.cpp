@@ -72,6 +72,8 @@ void TSevenZipInArchive::OpenFile(const std::string& fileName)
     }
     archive_->Close(archive_.get());
     failure->Raise();
+    if (callback->PasswordMissing())
+        throw ESevenZipPasswordNeeded("Cannot open \"" + fileName + "\": the archive is encrypted");
     // S_FALSE too: the library found no archive of this format there.
     throw ESevenZipError("Cannot open \"" + fileName + "\" as archive: " + hresult_text(rc));
 }
@@ -97,6 +99,7 @@ void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target, const std:
     const HRESULT rc = caller->Serve([&] { return archive_->Extract(archive_.get(), &index, 1, 0, callback->Port()); });
     failure->Raise();
     const std::string prefix = "Cannot extract \"" + fileName_ + "\": ";
+    if (callback->PasswordMissing()) throw ESevenZipPasswordNeeded(prefix + "the archive is encrypted");
     if (rc != S_OK) throw ESevenZipError(prefix + hresult_text(rc));
     // A wrong 7z password still returns S_OK: only the item's own result tells.
     if (!callback->ResultSeen()) throw ESevenZipError(prefix + "the item was not extracted");

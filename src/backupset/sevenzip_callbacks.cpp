@@ -13,6 +13,15 @@ HRESULT give_password(const Library& lib, const std::wstring& text, BSTR* out)
     return S_OK;
 }
 
+// A reader asked for a password it was not given: the reading cannot go on.
+HRESULT give_read_password(const Library& lib, const std::wstring& text, BSTR* out, std::atomic<bool>& missing)
+{
+    if (!text.empty()) return give_password(lib, text, out);
+    if (out) *out = nullptr;
+    missing = true;
+    return E_ABORT;
+}
+
 }  // namespace
 
 // --- OpenCallbackObject ---------------------------------------------------------
@@ -33,7 +42,7 @@ OpenCallbackObject::OpenCallbackObject(const Library& lib, std::wstring password
 ComPort* OpenCallbackObject::Find(const GUID& iid)
 {
     if (iid == IID_IUnknown || iid == IID_IArchiveOpenCallback) return &callback_;
-    if (iid == IID_ICryptoGetTextPassword && !password_.empty()) return &password_port_;
+    if (iid == IID_ICryptoGetTextPassword) return &password_port_;
     return nullptr;
 }
 
@@ -43,7 +52,8 @@ HRESULT OpenCallbackObject::SetCompleted(void*, const uint64_t*, const uint64_t*
 HRESULT OpenCallbackObject::GetPassword(void* self, BSTR* password)
 {
     auto* me = port_owner<OpenCallbackObject>(self);
-    return guarded(*me->failure_, [&] { return give_password(me->lib_, me->password_, password); });
+    return guarded(*me->failure_,
+                   [&] { return give_read_password(me->lib_, me->password_, password, me->password_missing_); });
 }
 
 // --- ExtractCallbackObject ------------------------------------------------------
@@ -73,7 +83,7 @@ ExtractCallbackObject::ExtractCallbackObject(const Library& lib, std::wstring pa
 ComPort* ExtractCallbackObject::Find(const GUID& iid)
 {
     if (iid == IID_IUnknown || iid == IID_IProgress || iid == IID_IArchiveExtractCallback) return &callback_;
-    if (iid == IID_ICryptoGetTextPassword && !password_.empty()) return &password_port_;
+    if (iid == IID_ICryptoGetTextPassword) return &password_port_;
     return nullptr;
 }
 
@@ -113,7 +123,8 @@ HRESULT ExtractCallbackObject::SetOperationResult(void* self, int32_t result)
 HRESULT ExtractCallbackObject::GetPassword(void* self, BSTR* password)
 {
     auto* me = port_owner<ExtractCallbackObject>(self);
-    return guarded(*me->failure_, [&] { return give_password(me->lib_, me->password_, password); });
+    return guarded(*me->failure_,
+                   [&] { return give_read_password(me->lib_, me->password_, password, me->password_missing_); });
 }
 
 // --- UpdateCallbackObject -------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // The callback objects the library calls while it opens, extracts and writes archives.
-// A password is offered only when there is one: an object that does not know the
-// interface answers E_NOINTERFACE and the library then treats the item as locked.
+// Opening and extracting always answer the library's request for a password: without
+// one they refuse it (E_ABORT) and remember that it was asked for, so that an
+// encrypted archive reads as one that needs its password, not as an unknown method.
 #include "backupset/sevenzip_com.h"
 
 namespace sevenzip {
@@ -11,6 +12,8 @@ class OpenCallbackObject : public ComObject {
 public:
     OpenCallbackObject(const Library& lib, std::wstring password, std::shared_ptr<CallFailure> failure);
     void* Port() { return &callback_; }
+    // The library asked for a password that was not given.
+    bool PasswordMissing() const { return password_missing_; }
 
 protected:
     ComPort* Find(const GUID& iid) override;
@@ -27,6 +30,7 @@ private:
     const Library& lib_;
     std::wstring password_;
     std::shared_ptr<CallFailure> failure_;
+    std::atomic<bool> password_missing_{false};
 };
 
 // Hands the chosen item's data to a target stream and keeps its operation result.
@@ -40,6 +44,8 @@ public:
 
     bool ResultSeen() const { return result_seen_; }
     int32_t Result() const { return result_; }
+    // The library asked for a password that was not given.
+    bool PasswordMissing() const { return password_missing_; }
 
 protected:
     ComPort* Find(const GUID& iid) override;
@@ -64,6 +70,7 @@ private:
     std::function<bool()> stop_;
     bool result_seen_ = false;
     int32_t result_ = kOpResultOK;
+    std::atomic<bool> password_missing_{false};
 };
 
 struct UpdateItem {

@@ -12,6 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The archive is encrypted and no password was given.
+class ESevenZipPasswordNeeded : public ESevenZipError {
+public:
+    using ESevenZipError::ESevenZipError;
+};
+
 // The library file; "/usr/lib/p7zip/7z.so" unless set otherwise.
 std::string sevenzip_library_path();
 void set_sevenzip_library_path(const std::string& path);

@@ -5,8 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "backupset/backup_set.h"
-#include "backupset/gz_stream.h"
+#include "backupset/dump_reader.h"
 #include "backupset/my7zip.h"
 #include "backupset/sevenzip_io_stream.h"
 #include "backupset/stream.h"
@@ -186,34 +185,45 @@ bool THalvoraRecastThread::finish_target(TConvertTarget& target)
     }
 }
 
-bool THalvoraRecastThread::convert_backup_set_file(const std::string& source)
+bool THalvoraRecastThread::dump_opened(const std::string& source, const TDumpReader& reader)
 {
-    TBackupSet set;
-    std::string error;
-    bool opened = false;
-    try {
-        opened = set.Open(source, passwords_, error) && set.BeginRead();
-        if (!opened && error.empty()) error = "the backup holds no dump";
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!opened) {
-        post_convert_error("Failed to open backup : %s , error=%s", file_part(source).c_str(), error.c_str());
+    const std::string name = file_part(source);
+    switch (reader.Fault()) {
+    case TDumpFault::kNone: return true;
+    case TDumpFault::kNotOpened:
+        post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), reader.FaultText().c_str());
+        return false;
+    case TDumpFault::kNoDump:
+        post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), "the backup holds no dump");
+        return false;
+    case TDumpFault::kDamaged:
+        post_convert_error("Failed to convert backup , error=%s", reader.FaultText().c_str());
         return false;
     }
-    const std::string targetPath = target_for(source, TBackupFormat::Set);
-    if (targetPath.empty()) return false;
+    return false;
+}
+
+bool THalvoraRecastThread::convert_dump(const std::string& source, const std::string& targetPath, TDumpReader& reader)
+{
     std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
     if (!target) return false;
     const bool ok = convert_blocks(
-        [&set](void* buffer, int64_t count) -> int64_t {
-            const int n = set.ReadEntry(buffer, static_cast<int>(count));
-            if (n < 0) throw std::runtime_error("Damaged data in backup");
+        [&reader](void* buffer, int64_t count) -> int64_t {
+            const int64_t n = reader.Read(buffer, count);
+            if (n < 0) throw std::runtime_error(reader.FaultText());
             return n;
         },
         *target);
-    set.EndRead();
     return ok && finish_target(*target);
+}
+
+bool THalvoraRecastThread::convert_backup_set_file(const std::string& source)
+{
+    TDumpReader reader(source, TBackupFormat::Set, passwords_);
+    if (!dump_opened(source, reader)) return false;
+    const std::string targetPath = target_for(source, TBackupFormat::Set);
+    if (targetPath.empty()) return false;
+    return convert_dump(source, targetPath, reader);
 }
 
 bool THalvoraRecastThread::copy_file(const std::string& source, TBackupFormat format, const char* note)
@@ -221,6 +231,13 @@ bool THalvoraRecastThread::copy_file(const std::string& source, TBackupFormat fo
     const std::string target = target_for(source, format);
     if (target.empty()) return false;
     post_convert_info("%s", note);
+    // The copy keeps the file as it is, so the file must be whole first. One that
+    // does not open is the copy's to report.
+    TDumpReader reader(source, format, "");
+    if (reader.Fault() != TDumpFault::kNotOpened && !prove_dump_whole(reader, terminated_)) {
+        if (!terminated()) dump_opened(source, reader);
+        return false;
+    }
     const int error = convert_copy_file(source, target, terminated_);
     if (error == 0) return true;
     if (error == ECANCELED) return false;
@@ -228,55 +245,27 @@ bool THalvoraRecastThread::copy_file(const std::string& source, TBackupFormat fo
     return false;
 }
 
-std::unique_ptr<TFileStream> THalvoraRecastThread::open_source(const std::string& source)
+bool THalvoraRecastThread::convert_read_file(const std::string& source, TBackupFormat format)
 {
-    try {
-        return std::make_unique<TFileStream>(source, fmOpenRead);
-    } catch (const std::exception& e) {
-        post_convert_error("Failed to open backup : %s , error=%s", file_part(source).c_str(), e.what());
-        return nullptr;
-    }
+    const std::string targetPath = target_for(source, format);
+    if (targetPath.empty()) return false;
+    TDumpReader reader(source, format, "");
+    if (!dump_opened(source, reader)) return false;
+    return convert_dump(source, targetPath, reader);
 }
 
 bool THalvoraRecastThread::convert_plain_file(const std::string& source)
 {
     if (targetKind_ == kConvertToPlain)
         return copy_file(source, TBackupFormat::Plain, "Raw data => Raw  data , just copy it.");
-    const std::string targetPath = target_for(source, TBackupFormat::Plain);
-    if (targetPath.empty()) return false;
-    std::unique_ptr<TFileStream> file = open_source(source);
-    if (!file) return false;
-    std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
-    if (!target) return false;
-    const bool ok = convert_blocks([&file](void* buffer, int64_t count) { return file->Read(buffer, count); }, *target);
-    return ok && finish_target(*target);
+    return convert_read_file(source, TBackupFormat::Plain);
 }
 
 bool THalvoraRecastThread::convert_gzip_file(const std::string& source)
 {
     if (targetKind_ == kConvertToGzip)
         return copy_file(source, TBackupFormat::Gzip, "GZ data => GZ data , just copy it.");
-    const std::string targetPath = target_for(source, TBackupFormat::Gzip);
-    if (targetPath.empty()) return false;
-    std::unique_ptr<TFileStream> file = open_source(source);
-    if (!file) return false;
-    const std::string name = file_part(source);
-    std::unique_ptr<GZ_STREAM, int (*)(GZ_STREAM*)> gz(gz_stream_open(file.get(), name.c_str(), "rb"), gz_stream_close);
-    if (!gz) {
-        post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), "insufficient memory");
-        return false;
-    }
-    std::unique_ptr<TConvertTarget> target = create_target(source, targetPath);
-    if (!target) return false;
-    const bool ok = convert_blocks(
-        [&gz](void* buffer, int64_t count) -> int64_t {
-            const int n = gz_stream_read(gz.get(), buffer, static_cast<unsigned>(count));
-            int code = 0;
-            if (n < 0) throw std::runtime_error(gz_stream_error(gz.get(), &code));
-            return n;
-        },
-        *target);
-    return ok && finish_target(*target);
+    return convert_read_file(source, TBackupFormat::Gzip);
 }
 
 int32_t THalvoraRecastThread::convert_write_callback(const void* data, int32_t length, void* user)
@@ -327,6 +316,8 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
         try {
             extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed, terminated_);
             failure.clear();
+        } catch (const ESevenZipPasswordNeeded&) {
+            failure.clear();  // as a wrong password is
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -336,9 +327,12 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
     if (!state.succeeded) return false;
     if (!extracted && !terminated()) {
         const std::string name = file_part(source);
-        if (failure.empty())
+        if (failure.empty()) {
             post_convert_error("Failed to open backup : %s", name.c_str());
-        else if (state.written == 0)
+            // Without a password to try, the user is asked for one in the words of the
+            // password box.
+            if (passwords_.empty()) post_convert_info("%s", convtext::kEnterPasswords);
+        } else if (state.written == 0)
             post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), failure.c_str());
         else
             post_convert_error("Failed to convert backup , error=%s", failure.c_str());

@@ -14,7 +14,7 @@
 #include "backupset/backup_format.h"
 
 class TConvertTarget;
-class TFileStream;
+class TDumpReader;
 
 enum TConvertTargetKind : int32_t { kConvertToPlain = 0, kConvertToGzip = 1 };
 
@@ -87,9 +87,14 @@ private:
     std::string target_for(const std::string& source, TBackupFormat format);
     // Null after the failure line.
     std::unique_ptr<TConvertTarget> create_target(const std::string& source, const std::string& target);
-    // Null after the failure line: the plain and gzip sources are opened before any target.
-    std::unique_ptr<TFileStream> open_source(const std::string& source);
-    // Same-form conversions copy the file as it is.
+    // False after the line of a backup that did not open or showed damage at once.
+    bool dump_opened(const std::string& source, const TDumpReader& reader);
+    // The dump of a set, plain or gzip backup into a new target, which takes its name
+    // only when the backup read back whole.
+    bool convert_dump(const std::string& source, const std::string& targetPath, TDumpReader& reader);
+    // A plain or gzip source into the other form.
+    bool convert_read_file(const std::string& source, TBackupFormat format);
+    // Same-form conversions copy the file as it is, once it is proven whole.
     bool copy_file(const std::string& source, TBackupFormat format, const char* note);
     // Moves blocks from `read` (bytes, 0 at the end; raises on damage) into the target.
     bool convert_blocks(const std::function<int64_t(void*, int64_t)>& read, TConvertTarget& target);

@@ -1,6 +1,7 @@
 #pragma once
 // Every text the converter shows that is the system's own, word for word (typos
 // included). The conversion's log lines are the engine's.
+#include "conversion/conversion_texts.h"
 
 namespace ctext {
 
@@ -13,8 +14,8 @@ inline constexpr const char* kCopyHeader = "Copy Header (64K)";
 inline constexpr const char* kCancel = "Cancel";
 inline constexpr const char* kConvertToRaw = "Convert to Raw";
 inline constexpr const char* kConvertToGz = "Convert to GZ file";
-inline constexpr const char* kPasswordsLabel =
-    "Please enter passwords if backup  is  encrypted , one password per line .";
+// The engine asks for passwords in the same words.
+inline constexpr const char* kPasswordsLabel = convtext::kEnterPasswords;
 
 // What assistive tools call the controls that have no caption of their own.
 inline constexpr const char* kBackupListName = "Backups";

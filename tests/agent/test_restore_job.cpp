@@ -47,6 +47,28 @@ struct DroppedAtEnd {
     }
 };
 
+struct BackupForm {
+    std::string name;
+    TBackupFormat format;
+    std::function<void(const std::string&)> write;
+};
+
+// The dump in every form the library writes, the sets and the 7z archive enciphered
+// with "key" where the name says so.
+std::vector<BackupForm> backup_forms(const std::string& dump)
+{
+    return {
+        {"set.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, ""); }},
+        {"setgz.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, ""); }},
+        {"setaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, "key"); }},
+        {"setgzaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, "key"); }},
+        {"plain.sql", TBackupFormat::Plain, [=](const std::string& p) { writeFile(p, dump); }},
+        {"gzip.sql.gz", TBackupFormat::Gzip, [=](const std::string& p) { write_gzip(p, dump); }},
+        {"key.sql.7z", TBackupFormat::SevenZip, [=](const std::string& p) { write_archive(p, dump, false, "key"); }},
+        {"plain.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { write_archive(p, dump, true, ""); }},
+    };
+}
+
 enum TSetForm { kSetPlain, kSetGzip, kSetAes, kSetGzipAes };
 
 class RestoreJob : public ::testing::Test {
@@ -169,26 +191,13 @@ TEST_F(RestoreJob, EveryOutputFormRestoresTheSameTables)
 {
     const std::string dump = dump_of("shop");
     const std::string source = checksums("shop");
-    struct Case {
-        const char* name;
-        TBackupFormat format;
-        std::function<void(const std::string&)> write;
-    };
-    const std::vector<Case> cases = {
-        {"set.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, ""); }},
-        {"setgz.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, ""); }},
-        {"setaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, false, "key"); }},
-        {"setgzaes.bak", TBackupFormat::Set, [&](const std::string& p) { write_set(p, dump, true, "key"); }},
-        {"plain.sql", TBackupFormat::Plain, [&](const std::string& p) { writeFile(p, dump); }},
-        {"gzip.sql.gz", TBackupFormat::Gzip, [&](const std::string& p) { write_gzip(p, dump); }},
-        {"key.sql.7z", TBackupFormat::SevenZip, [&](const std::string& p) { write_archive(p, dump, false, "key"); }},
-        {"plain.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { write_archive(p, dump, true, ""); }},
-        // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
-        {"crypto.sql.zip", TBackupFormat::Zip,
-         [&](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }},
-        {"aes.sql.zip", TBackupFormat::Zip, [&](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }},
-    };
-    for (const Case& c : cases) {
+    std::vector<BackupForm> cases = backup_forms(dump);
+    // Zip archives encrypted elsewhere: the candidates are tried as for 7z.
+    cases.push_back({"crypto.sql.zip", TBackupFormat::Zip,
+                     [=](const std::string& p) { writeToolZip(p, dump, "key", "ZipCrypto"); }});
+    cases.push_back(
+        {"aes.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { writeToolZip(p, dump, "key", "AES256"); }});
+    for (const BackupForm& c : cases) {
         const std::string path = dir_.file(c.name);
         c.write(path);
         const int id = add_backup("shop", path, c.format, "2024-01-01 00:00:00");
@@ -412,6 +421,84 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
         EXPECT_EQ(checksums(target, "precious"), before);
         EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "precious\n");
         EXPECT_FALSE(logged(0, "Restore ends.")) << "no byte reached the target";
+    }
+}
+
+// A backup damaged the way disks, copies and people damage files (cut short, random
+// bytes of the same size, emptied) fails its item with a line that says so, with
+// and without overwrite: the target keeps its own row, and nothing says "OK". The
+// same backups whole restore, so the checks refuse only what is damaged.
+TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
+{
+    // With the three blanks the agent's writers put in front of a dump.
+    const std::string dump = "   " + dump_of("shop");
+    const std::string source = checksums("shop");
+    // The line that tells of the damage, by form and damage; an archive fails to open
+    // or fails its read.
+    auto expected_lines = [](const BackupForm& form, const std::string& damage, const std::string& name) {
+        const std::vector<std::string> archive = {"Failed to open backup : " + name,
+                                                  "resotre_with_7z_or_zip_backup:Failed to read backup , error="};
+        switch (form.format) {
+        case TBackupFormat::Set:
+            if (damage == "cut")
+                return std::vector<std::string>{
+                    "restore_with_velmar_backup:Failed to read backup , error=Damaged data in backup: it ends inside"};
+            return std::vector<std::string>{"restore_with_velmar_backup:No dump found in backup : " + name};
+        case TBackupFormat::Plain: {
+            const std::string prefix = "restore_with_raw_backup:Failed to read raw backup , error=" + name + ": ";
+            if (damage == "cut")
+                return std::vector<std::string>{prefix + "the dump ends without its \"-- Dump completed\" line"};
+            if (damage == "random") return std::vector<std::string>{prefix + "a zero byte at offset "};
+            return std::vector<std::string>{prefix + "the backup is empty"};
+        }
+        case TBackupFormat::Gzip: {
+            const std::string prefix = "restore_with_raw_gz_backup:Failed to read gz backup , error=" + name + ": ";
+            if (damage == "random") return std::vector<std::string>{prefix + "not in gzip format"};
+            if (damage == "empty") return std::vector<std::string>{prefix + "the backup is empty"};
+            return std::vector<std::string>{prefix};
+        }
+        case TBackupFormat::SevenZip:
+        case TBackupFormat::Zip: return archive;
+        }
+        return archive;
+    };
+    auto new_target = [&] {
+        const std::string target = targets_.add("keepme");
+        EXPECT_EQ(mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) +
+                            ".precious (id INT); INSERT INTO " + quoted(target) + ".precious VALUES (1);")
+                      .exitCode,
+                  0);
+        return target;
+    };
+    for (const BackupForm& form : backup_forms(dump)) {
+        const std::string whole = dir_.file(form.name);
+        form.write(whole);
+        const std::string target = new_target();
+        const int id = add_backup("shop", whole, form.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("shop", target, id)}, "key"), JOB_STATE_SUCCEEDED) << form.name << "\n"
+                                                                                       << all_lines();
+        EXPECT_EQ(checksums(target), source) << form.name;
+
+        for (const BackupDamage& d : backup_damages()) {
+            const std::string name = std::string(d.name) + "-" + form.name;
+            const std::string path = dir_.file(name);
+            writeFile(path, d.damage(readFile(whole)));
+            const int damaged = add_backup("shop", path, form.format, "2024-01-01 00:00:00");
+            for (int overwrite : {1, 0}) {
+                SCOPED_TRACE(name + (overwrite ? " with overwrite" : " without overwrite"));
+                const std::string kept = new_target();
+                EXPECT_EQ(run_job({item_for("shop", kept, damaged, overwrite)}, "key"), JOB_STATE_FAILED)
+                    << all_lines();
+                EXPECT_EQ(mysqlExec("SELECT id FROM precious", kept).out, "1\n");
+                bool told = false;
+                for (const std::string& line : log_->lines)
+                    for (const std::string& expected : expected_lines(form, d.name, name))
+                        told |= line.rfind("2 ", 0) == 0 && line.find(expected) != std::string::npos;
+                EXPECT_TRUE(told) << all_lines();
+                for (const std::string& line : log_->lines)
+                    EXPECT_EQ(line.find("OK, bytes written"), std::string::npos) << all_lines();
+            }
+        }
     }
 }
 

@@ -240,6 +240,27 @@ TEST(Archive, ToolMadeEncryptedZipReadsWithItsPasswordOnly)
     }
 }
 
+// Without a password an encrypted archive says that it needs one, never that its
+// method is unknown: ours, a zip encrypted elsewhere, and a 7z whose headers are
+// encrypted too (which the library asks for the password while opening it).
+TEST(Archive, AnEncryptedArchiveWithoutAPasswordNeedsOne)
+{
+    TempDir dir;
+    const std::string data = sample_data(300000);
+    write_archive(dir.file("ours.7z"), "key", data, false);
+    writeToolZip(dir.file("aes.zip"), data, "key", "AES256");
+    writeFile(dir.file("dump.sql"), data);
+    const auto made = run({"7z", "a", "-mhe=on", "-pkey", dir.file("headers.7z"), dir.file("dump.sql")});
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    for (const auto& [file, zip] :
+         {std::pair{"ours.7z", false}, std::pair{"aes.zip", true}, std::pair{"headers.7z", false}}) {
+        SCOPED_TRACE(file);
+        bool openFailed = true;
+        EXPECT_THROW(extract(dir.file(file), "", zip, openFailed), ESevenZipPasswordNeeded);
+        EXPECT_EQ(extract(dir.file(file), "key", zip, openFailed), data);
+    }
+}
+
 TEST(Archive, EmptySourceMakesAnEmptyItem)
 {
     TempDir dir;

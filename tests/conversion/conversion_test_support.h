@@ -3,7 +3,9 @@
 // the lines without their time stamps, and the checks of what it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +92,15 @@ inline std::string sample_dump(size_t size)
                 std::to_string(x % 977) + "');\n";
     }
     return text;
+}
+
+// The names in a folder, sorted: what a conversion left there, temporary files too.
+inline std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // What `gzip -dc` makes of a file: the independent check of every gzip target.

@@ -54,15 +54,6 @@ TEST(ConversionTargetName, ExtensionByKindAndTarget)
     }
 }
 
-// The names in a folder, sorted: what a conversion left there, temporary files too.
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Conversion : public ::testing::Test {
 protected:
     TempDir in, out;
@@ -158,6 +149,27 @@ TEST_F(Conversion, CandidatePasswordsAreTriedInOrder)
                 EXPECT_FALSE(fs::exists(result)) << "an empty file would pass for an empty dump";
             }
         }
+    }
+}
+
+// An encrypted archive converted without a password: the archive did not open, and
+// the user is asked for the password in the words of the password box, never told
+// of an unknown compression method.
+TEST_F(Conversion, AnEncryptedArchiveWithoutPasswordsAsksForThem)
+{
+    write_archive(in.file("s.sql.7z"), dump, false, "right");
+    writeToolZip(in.file("c.sql.zip"), dump, "right", "ZipCrypto");
+    writeToolZip(in.file("a.sql.zip"), dump, "right", "AES256");
+    for (const auto& [file, kind] :
+         {std::pair{"s.sql.7z", TBackupFormat::SevenZip}, std::pair{"c.sql.zip", TBackupFormat::Zip},
+          std::pair{"a.sql.zip", TBackupFormat::Zip}}) {
+        SCOPED_TRACE(file);
+        ConversionRun run = convert(out.path(), kConvertToPlain, {{in.file(file), kind}});
+        const std::vector<std::string> lines = run.lines();
+        ASSERT_EQ(lines.size(), 5u) << run.all();
+        EXPECT_EQ(lines[2], std::string("2 Failed to open backup : ") + file);
+        EXPECT_EQ(lines[3], "0 Please enter passwords if backup  is  encrypted , one password per line .");
+        EXPECT_TRUE(names_in(out.path()).empty());
     }
 }
 

@@ -1,11 +1,13 @@
 // Every form the agent's backup job writes, made by the real job from the fixture
 // server, converts to SQL equal to the dump inside it and to gzip that `gzip -dc`
-// inflates to that dump. The dump is read with independent tools.
+// inflates to that dump; damaged, it never converts. The dump is read with
+// independent tools.
 #include <gtest/gtest.h>
 
 #include "agent/backup_job.h"
 #include "agent/backup_job_fixture.h"
 #include "conversion_test_support.h"
+#include "platform/data_folder.h"
 
 using namespace halvora::test;
 
@@ -53,6 +55,125 @@ TEST_F(BackupJob, EveryFormTheAgentWritesConvertsToItsDump)
             const std::string line = run.lines()[1];
             const std::string result = line.substr(11, line.size() - 12);
             EXPECT_TRUE((target == kConvertToPlain ? readFile(result) : gunzip(result)) == dump);
+        }
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
+// A database of a few blocks of dump with a blob that holds zero bytes; its name.
+std::string damage_database(const std::string& prefix)
+{
+    const std::string database = uniqueName(prefix);
+    RunResult made = mysqlExec("SET max_recursive_iterations = 100000; CREATE DATABASE `" + database + "`; USE `" +
+                               database + "`; " + digestRows("d", 3000) +
+                               " CREATE TABLE b (v BLOB); INSERT INTO b VALUES (0x00FF00), ('x\\0y');");
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return database;
+}
+
+// The target a run named in its "Target" line.
+std::string target_of(const ConversionRun& run)
+{
+    for (const std::string& line : run.lines())
+        if (line.rfind("0 Target : ", 0) == 0) return line.substr(11, line.size() - 12);
+    return "";
+}
+
+// The backups the agent writes with the options that change a dump's ends: an XML
+// dump, whose blobs stand in it as raw zero bytes, and dumps without comments,
+// which have no header comment and no "-- Dump completed" line. Whole, each
+// converts to itself; cut short, one whose end tells is refused.
+TEST_F(BackupJob, DumpsWithOtherEndsConvertWholeAndAreRefusedCut)
+{
+    const std::string database = damage_database("ends");
+    const struct {
+        const char* what;
+        int32_t output;
+        int32_t bits;
+        const char* extra;
+        bool cut_shows;
+    } cases[] = {
+        {"sql", OUTPUT_FILE_SQL, 0, "", true},
+        {"xml", OUTPUT_FILE_XML, 0, "", true},
+        {"compact", OUTPUT_FILE_SQL, 0x10000, "", false},
+        {"no comments", OUTPUT_FILE_SQL, 0, " --skip-comments", false},
+    };
+    int id = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TtblJob job;
+        setUpJob(job, database + "\r\n", 1);
+        job.id = ++id;
+        job.outputfiletype = c.output;
+        job.option_bits |= c.bits;
+        job.extra_options = c.extra;
+        ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+        const std::string file = rows(job.id).at(0).backupname;
+        const std::string bytes = readFile(file);
+        if (c.output == OUTPUT_FILE_XML) {
+            ASSERT_NE(bytes.find('\0'), std::string::npos) << "a blob's zero bytes";
+        }
+        TempDir cut;
+        writeFile(cut.file(file_part(file)), bytes.substr(0, bytes.size() / 2));
+        for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
+            TempDir out;
+            ConversionRun run = convert(out.path(), target, {{file, TBackupFormat::Plain}});
+            EXPECT_EQ(run.count("2 "), 0) << run.all();
+            EXPECT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
+            EXPECT_TRUE((target == kConvertToPlain ? readFile(target_of(run)) : gunzip(target_of(run))) == bytes);
+            if (!c.cut_shows) continue;
+            TempDir cutOut;
+            run = convert(cutOut.path(), target, {{cut.file(file_part(file)), TBackupFormat::Plain}});
+            EXPECT_EQ(run.count("2 Failed to convert backup , error="), 1) << run.all();
+            EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+            EXPECT_TRUE(names_in(cutOut.path()).empty());
+        }
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
+// Every form the agent writes, damaged the way disks, copies and people damage files
+// (cut short, random bytes of the same size, emptied): each conversion of it ends
+// with one error line, no "OK", and nothing in the output folder.
+TEST_F(BackupJob, ADamagedBackupOfAnyFormNeverConverts)
+{
+    const std::string database = damage_database("damaged");
+    struct Case {
+        int format;
+        bool compress;
+        bool encrypt;
+        int32_t output;
+    } cases[] = {
+        {0, false, false, OUTPUT_FILE_SQL}, {0, true, false, OUTPUT_FILE_SQL},  {0, false, true, OUTPUT_FILE_SQL},
+        {0, true, true, OUTPUT_FILE_SQL},   {1, false, false, OUTPUT_FILE_SQL}, {1, false, false, OUTPUT_FILE_XML},
+        {2, false, false, OUTPUT_FILE_SQL}, {3, false, true, OUTPUT_FILE_SQL},  {4, false, false, OUTPUT_FILE_SQL},
+    };
+    const std::string key = "d4mage-key-16byt";
+    int id = 400;
+    for (const Case& c : cases) {
+        TtblJob job;
+        setUpJob(job, database + "\r\n", c.format);
+        job.id = ++id;
+        job.iscompress = c.compress;
+        job.encryptbackup = c.encrypt;
+        job.encrytionkey = c.encrypt ? key : "";
+        job.outputfiletype = c.output;
+        ASSERT_EQ(run_backup_job(job, &context), 0) << log();
+        const std::string file = rows(job.id).at(0).backupname;
+        const std::string bytes = readFile(file);
+        for (const BackupDamage& d : backup_damages()) {
+            SCOPED_TRACE(std::string(d.name) + " " + file_part(file));
+            TempDir in;
+            const std::string damaged = in.file(file_part(file));
+            writeFile(damaged, d.damage(bytes));
+            for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
+                TempDir out;
+                ConversionRun run = convert(out.path(), target, {{damaged, backup_format_from_code(c.format)}}, {key});
+                EXPECT_EQ(run.count("2 "), 1) << run.all();
+                EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+                EXPECT_EQ(run.messages.back(), "DONE");
+                EXPECT_TRUE(names_in(out.path()).empty()) << ::testing::PrintToString(names_in(out.path()));
+            }
         }
     }
     mysqlExec("DROP DATABASE `" + database + "`");

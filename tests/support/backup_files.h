@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "backupset/backup_set.h"
 #include "backupset/gz_stream.h"
@@ -51,6 +53,28 @@ inline void write_archive(const std::string& file, const std::string& data, bool
     item.Stream = &source;
     item.FileName = archive_wide_text("dump.sql");
     zip_resources(file, password, {item}, zip);
+}
+
+// The ways disks, copies and people damage a backup file: cut short, random bytes of
+// the same size (the same bytes on every run), emptied.
+struct BackupDamage {
+    const char* name;
+    std::string (*damage)(const std::string& bytes);
+};
+inline const std::vector<BackupDamage>& backup_damages()
+{
+    static const std::vector<BackupDamage> damages = {
+        {"cut", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+        {"random",
+         [](const std::string& b) {
+             std::mt19937 rng(45);
+             std::string r(b.size(), '\0');
+             for (char& c : r) c = static_cast<char>(rng());
+             return r;
+         }},
+        {"empty", [](const std::string&) { return std::string(); }},
+    };
+    return damages;
 }
 
 }  // namespace halvora::test
