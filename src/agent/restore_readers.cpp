@@ -96,13 +96,6 @@ std::function<bool()> stop_of(TJobContext* context)
     return [context] { return context->stop_requested(); };
 }
 
-// Collects the first bytes of an archive's item and then stops the extraction.
-int32_t probe_archive_write(const void*, int32_t length, void* param)
-{
-    *static_cast<bool*>(param) = length > 0;
-    return 0;
-}
-
 // One extraction with one password; false when the archive did not open or gave
 // nothing. An error after data came out is not a wrong password and is raised on.
 bool try_archive_password(const std::string& file, const std::string& password, T7ZipIOStream& stream, bool zip,
@@ -347,37 +340,7 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     return result;
 }
 
-namespace {
-
-// The cheap part of an archive's test: it opens with a candidate and gives its first
-// bytes.
-bool archive_opens(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
-{
-    const bool zip = item.backup_format == TBackupFormat::Zip;
-    std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
-    if (passwords.empty()) passwords.push_back("");
-    for (const std::string& password : passwords) {
-        bool got_data = false;
-        T7ZipIOStream probe;
-        probe.OnWrite = probe_archive_write;
-        probe.user = &got_data;
-        try {
-            bool open_failed = false;
-            // Opens and extracts up to the first block, which the probe refuses.
-            if (unzip_file_to_stream_ex(item.backup_file, password, "", probe, zip, open_failed, stop_of(context)))
-                return true;
-        } catch (const std::exception&) {
-            if (got_data) return true;
-        }
-        if (context->stop_requested()) return false;
-    }
-    write_error_line(context, "Failed to open backup : %s", file_part(item.backup_file).c_str());
-    return false;
-}
-
-}  // namespace
-
-bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
+bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
     switch (item.backup_format) {
     case TBackupFormat::Set:
@@ -398,22 +361,3 @@ bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobCon
     unknown_backup_format(item.backup_format);
 }
 
-bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
-{
-    // A target that is dropped first is lost for a backup that breaks half way.
-    if (item.overwrite == 1 && item.backuplevel != LEVEL_TABLE) return backup_reads_whole(item, job, context);
-    switch (item.backup_format) {
-    case TBackupFormat::Set:
-    case TBackupFormat::Plain:
-    case TBackupFormat::Gzip: {
-        // A dump's own statements replace the tables they name: what shows without a
-        // read through the backup (a cut plain dump among it) is refused before any.
-        TDumpReader reader(item.backup_file, item.backup_format, job.descryptpwdlist);
-        log_dump_fault(item, item.backup_format, reader, context);
-        return reader.Fault() == TDumpFault::kNone;
-    }
-    case TBackupFormat::SevenZip:
-    case TBackupFormat::Zip: return archive_opens(item, job, context);
-    }
-    unknown_backup_format(item.backup_format);
-}

@@ -50,14 +50,10 @@ std::string peek_tool_errors(TJobContext* context, int error_fd);
 void log_tool_messages(TJobContext* context, const std::string& text);
 void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context);
 
-// Whether the item's backup can be read before anything is done for it: for an item
-// whose target is dropped first the whole backup is proven (backup_reads_whole);
-// otherwise what shows without reading it through: the file is there, a set's
-// headers, its dump member and the password, a gzip file's header, a plain dump's
-// ends, an archive that opens with the job's password list. Writes the reader's
-// failure line.
+// Reads the item's whole backup once and passes nothing on, before anything is done
+// for it: a target dropped first is lost for a backup that breaks half way, and
+// without the drop the dump's own statements still replace every table they name.
+// Every check its form carries runs (dump_reader.h; an archive's own checksum with
+// the job's password list). False after the reader's failure line, or quietly after
+// a stop.
 bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);
-// Reads the whole backup once and passes nothing on, so that every check its form
-// carries runs (dump_reader.h; an archive's own checksum). False after the reader's
-// failure line, or quietly after a stop.
-bool backup_reads_whole(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);

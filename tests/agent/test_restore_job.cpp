@@ -337,8 +337,16 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
         EXPECT_TRUE(logged(2, "Failed to create restore process.")) << all_lines();
     }
 
-    // Without overwrite nothing is dropped, so the backup is not read ahead: a gzip
-    // file or a set cut short fails after the bytes it still gave.
+    // Without overwrite nothing is dropped, but the dump's own statements replace the
+    // tables it names: a backup cut short must fail before its first table is replaced.
+    const std::string first_table = [&] {
+        const size_t at = dump.find("CREATE TABLE `") + 14;
+        return dump.substr(at, dump.find('`', at) - at);
+    }();
+    const std::string cut_7z = dir_.file("cut.sql.7z");
+    write_archive(cut_7z, dump, false, "");
+    const std::string archive_bytes = readFile(cut_7z);
+    writeFile(cut_7z, archive_bytes.substr(0, archive_bytes.size() / 2));
     const struct {
         std::string file;
         TBackupFormat format;
@@ -346,14 +354,23 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
     } cut_cases[] = {
         {cut, TBackupFormat::Gzip, "restore_with_raw_gz_backup:Failed to read gz backup , error="},
         {cut_set, TBackupFormat::Set, "restore_with_velmar_backup:Failed to read backup , error="},
+        {cut_7z, TBackupFormat::SevenZip, "backup"},
     };
     for (const auto& c : cut_cases) {
+        SCOPED_TRACE(c.file);
         const std::string target = targets_.add("cut");
+        ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) + "." +
+                            quoted(first_table) + " (own INT); INSERT INTO " + quoted(target) + "." +
+                            quoted(first_table) + " VALUES (7)")
+                      .exitCode,
+                  0);
         const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
         EXPECT_EQ(run_job({item_for("shop", target, id, 0)}), JOB_STATE_FAILED);
         bool read_line = false;
         for (const auto& line : log_->lines) read_line |= line.find(c.line) != std::string::npos;
         EXPECT_TRUE(read_line) << all_lines();
+        EXPECT_EQ(mysqlExec("SELECT own FROM " + quoted(first_table), target).out, "7\n") << all_lines();
+        EXPECT_FALSE(logged(0, "Restore ends.")) << "no byte reached the target";
     }
 }
 
