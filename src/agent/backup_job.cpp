@@ -40,6 +40,13 @@ bool create_folder_logged(const std::string& folder, TJobContext* context)
 
 }  // namespace
 
+bool check_full_backup_path(const std::string& folder, TJobContext* context)
+{
+    if (!folder.empty() && folder.front() == '/') return true;
+    write_error_line(context, "Backup path is not a full path : %s , it must start with \"/\".", folder.c_str());
+    return false;
+}
+
 bool create_backup_path(const std::string& folder, TJobContext* context)
 {
     write_info_line(context, "Creating backup path : %s", folder.c_str());
@@ -189,6 +196,7 @@ bool prepare_backup_job(TBackupRun& run)
         write_error_line(context, "Backup path is empty.");
         return false;
     }
+    if (!check_full_backup_path(job.backuppath, context)) return false;
     add_trailing_backslash(job.backuppath);
     if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, context)) return false;
     if (!test_backup_path(job.backuppath, context)) return false;

@@ -15,6 +15,9 @@ int run_backup_job(TtblJob& job, TJobContext* context);
 // The job's backup folder with every missing level, and the test that a file can be
 // written into it and deleted; both write their own lines. The synchronisation
 // engine prepares its kept copies' folder with them too.
+// False with an error line for a folder that is not a full path: under the service
+// the agent's working folder is "/", and a relative one would land anywhere.
+bool check_full_backup_path(const std::string& folder, TJobContext* context);
 bool create_backup_path(const std::string& folder, TJobContext* context);
 bool test_backup_path(const std::string& folder, TJobContext* context);
 

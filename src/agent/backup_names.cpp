@@ -61,11 +61,9 @@ std::string apply_name_rule(bool bracketed, const std::string& pattern, const st
 
 std::string path_safe_name(const std::string& name)
 {
-    std::string safe = name;
-    for (auto& c : safe) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) c = '_';
-    }
+    std::string safe = control_characters_cleaned(name);
+    for (auto& c : safe)
+        if (c == '/' || c == '\\') c = '_';
     return safe;
 }
 
@@ -96,10 +94,11 @@ std::string backup_file_name(const std::string& rule, const std::string& server,
         if (c == '\\') c = '/';
     std::string folder = folder_part(full);
     std::string file = file_part(full);
+    std::string srv = path_safe_name(server);
     std::string db = path_safe_name(database);
     std::string tbl = path_safe_name(table);
-    std::string name = fill_rule(false, true, folder, server, db, tbl, start_time) +
-                       fill_rule(true, true, file, server, db, tbl, start_time);
+    std::string name = fill_rule(false, true, folder, srv, db, tbl, start_time) +
+                       fill_rule(true, true, file, srv, db, tbl, start_time);
     name = confine_relative_path(name);
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) name.resize(name.size() - 4);
     return name + placeholder_extension(outputfiletype);
@@ -108,7 +107,7 @@ std::string backup_file_name(const std::string& rule, const std::string& server,
 std::string sync_copy_file_name(const std::string& rule, const std::string& server, const std::string& database,
                                 const std::string& table, TDateTime start_time, int32_t outputfiletype)
 {
-    std::string name = fill_rule(true, false, rule, server, path_safe_name(database), path_safe_name(table),
-                                 start_time);
+    std::string name = fill_rule(true, false, rule, path_safe_name(server), path_safe_name(database),
+                                 path_safe_name(table), start_time);
     return confine_relative_path(name) + placeholder_extension(outputfiletype);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Names of backup files from a job's name rule. Names that come from the server
-// (databases, tables) never steer a path: separators and control characters become
+// (databases, tables) and the server's own name never steer a path: separators and control characters become
 // "_", and no folder level can climb out of the job's backup path.
 #include <cstdint>
 #include <string>

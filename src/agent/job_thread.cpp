@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "agent/job_engines.h"
 #include "agent/job_log.h"
@@ -25,6 +26,8 @@ namespace {
 class CatalogUnit {
 public:
     CatalogUnit() : open_(lock_and_open_catalog()) {}
+    // Waits out another program's lock on the catalogue, until `stop` is set.
+    explicit CatalogUnit(const TStopEvent* stop) : open_(lock_and_open_catalog_waiting(stop)) {}
     ~CatalogUnit()
     {
         if (open_) close_and_unlock_catalog();
@@ -41,9 +44,9 @@ private:
 // report file out of the Reports folder.
 std::string file_name_part(const std::string& name)
 {
-    std::string safe = name;
+    std::string safe = control_characters_cleaned(name);
     for (char& c : safe)
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        if (c == '/') c = '_';
     return safe;
 }
 
@@ -105,13 +108,44 @@ void TJobThread::run()
 
 void TJobThread::Execute()
 {
-    TtblJob job;
-    std::string error;
+    const TDateTime run_start = Now();
+    auto job = std::make_unique<TtblJob>();
     lines.clear();
     mail_body.clear();
+    const bool identified = RunJob(*job);
+    try {
+        WriteJobStatus(*job);
+        write_info_line(this, "End Time : %s", DateTimeText(Now()).c_str());
+        write_info_line(this, "============================= Job End =============================");
+        if (!identified) job = IdentifyUnloadedJob(std::move(job), run_start);
+        std::string report_path = report_file_path(*job);
+        try {
+            SendJobMail(this, *job, report_path);
+        } catch (...) {
+            // A mail that could not be sent never costs the run its result.
+            TRACE_LOG("Failed to send the job mail : %s", current_exception_text().c_str());
+        }
+        std::string why;
+        if (!WriteRunResult(*job, report_path, why)) record_failure(why);
+    } catch (const std::exception& e) {
+        record_failure(e.what());
+    } catch (...) {
+        // The window must still hear that the job ended; the trace tells why the
+        // report file or the run's rows may be missing.
+        TRACE_LOG("Failed to close the job run : %s", current_exception_text().c_str());
+        record_failure("unknown exception");
+    }
+    emit jobFinished();
+}
+
+bool TJobThread::RunJob(TtblJob& job)
+{
+    bool loaded = false;
+    std::string error;
     try {
         write_info_line(this, "============================= Job Begin ===========================");
-        if (LoadJob(job, error)) {
+        loaded = LoadJob(job, error);
+        if (loaded) {
             WriteJobSummary(job);
             run_job_engine(job, this);
         } else {
@@ -127,28 +161,7 @@ void TJobThread::Execute()
         write_info_line(this, "Error occurs during job : %s", "unknown exception");
         job.status = stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
     }
-    try {
-        WriteJobStatus(job);
-        write_info_line(this, "End Time : %s", DateTimeText(Now()).c_str());
-        write_info_line(this, "============================= Job End =============================");
-        std::string report_path = report_file_path(job);
-        try {
-            SendJobMail(this, job, report_path);
-        } catch (...) {
-            // A mail that could not be sent never costs the run its result.
-            TRACE_LOG("Failed to send the job mail : %s", current_exception_text().c_str());
-        }
-        std::string why;
-        if (!WriteRunResult(job, report_path, why)) record_failure(why);
-    } catch (const std::exception& e) {
-        record_failure(e.what());
-    } catch (...) {
-        // The window must still hear that the job ended; the trace tells why the
-        // report file or the run's rows may be missing.
-        TRACE_LOG("Failed to close the job run : %s", current_exception_text().c_str());
-        record_failure("unknown exception");
-    }
-    emit jobFinished();
+    return loaded;
 }
 
 bool TJobThread::LoadJob(TtblJob& job, std::string& error)
@@ -156,17 +169,42 @@ bool TJobThread::LoadJob(TtblJob& job, std::string& error)
     bool loaded = false;
     {
         CatalogUnit unit;
-        if (!unit.open()) return false;
-        if (job_.id())
-            loaded = LoadFromJobId(job, *job_.id(), error);
-        else
-            loaded = LoadFromJobName(job, job_.text(), error);
+        if (!unit.open()) {
+            error = last_catalog_error();
+            return false;
+        }
+        loaded = load_selected_job(job, error);
     }
     if (!loaded) return false;
     emit jobIdentified(job.id, QByteArray::fromStdString(job.jobname));
     job.start_time = Now();
     write_info_line(this, "Start Time : %s", DateTimeText(job.start_time).c_str());
     return true;
+}
+
+bool TJobThread::load_selected_job(TtblJob& job, std::string& error) const
+{
+    return job_.id() ? LoadFromJobId(job, *job_.id(), error) : LoadFromJobName(job, job_.text(), error);
+}
+
+std::unique_ptr<TtblJob> TJobThread::IdentifyUnloadedJob(std::unique_ptr<TtblJob> unloaded, TDateTime run_start)
+{
+    auto found = std::make_unique<TtblJob>();
+    bool loaded = false;
+    {
+        CatalogUnit unit(stop_event());
+        std::string ignored;
+        loaded = unit.open() && load_selected_job(*found, ignored);
+    }
+    std::unique_ptr<TtblJob> job = loaded ? std::move(found) : std::make_unique<TtblJob>();
+    if (!loaded) {
+        job->id = job_.id().value_or(0);
+        job->jobname = job_.id() ? agent_job_argument(*job_.id()) : job_.text();
+    }
+    job->status = unloaded->status;
+    job->start_time = run_start;
+    job->end_time = unloaded->end_time;
+    return job;
 }
 
 void TJobThread::WriteJobSummary(const TtblJob& job)
@@ -201,7 +239,7 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     SqlValues update_values = update.Values();
     update_values.push_back(job.id);
 
-    CatalogUnit unit;
+    CatalogUnit unit(stop_event());
     // The report file was made empty to hold its name; a run that is not recorded
     // has no report.
     if (!unit.open()) {

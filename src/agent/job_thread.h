@@ -4,10 +4,12 @@
 // the window only by queued signals carrying values, and neither waits for the other.
 #include <QByteArray>
 #include <QThread>
+#include <memory>
 #include <string>
 
 #include "agent/job_context.h"
 #include "platform/agent_command.h"
+#include "platform/datetime.h"
 #include "platform/signal_pipe.h"
 
 class TtblJob;
@@ -42,6 +44,16 @@ protected:
 
 private:
     void Execute();
+    // Loads the job and runs its engine; false when the job could not be loaded.
+    bool RunJob(TtblJob& job);
+    // By id or by name, as the agent was started.
+    bool load_selected_job(TtblJob& job, std::string& error) const;
+    // A run whose job could not be loaded (another program held the catalogue past
+    // the busy wait, say) is still filed under its job: its name, type and mail
+    // settings are read once the catalogue is free again, or it is named by its
+    // selector ("jobid=<id>" or the name). It is dated by its own start, so that no
+    // purge takes its report for old.
+    std::unique_ptr<TtblJob> IdentifyUnloadedJob(std::unique_ptr<TtblJob> unloaded, TDateTime run_start);
     void record_failure(const std::string& why);
 
     TJobSelector job_;

@@ -22,6 +22,7 @@
 #include "platform/qt/display_loss.h"
 #include "platform/qt/held_keys.h"
 #include "platform/signal_pipe.h"
+#include "platform/single_instance.h"
 
 namespace {
 
@@ -40,10 +41,22 @@ void choose_window_platform(bool show_requested)
         setenv("QT_QPA_PLATFORM", "xcb;offscreen", 0);
 }
 
+// Qt asks for the user's runtime folder as it starts. An agent the service starts has
+// none, and Qt would say so in the journal on every run: the private folder the
+// programs' locks fall back to stands in.
+void provide_runtime_folder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime != '\0') return;
+    const std::string folder = user_runtime_folder();
+    if (!folder.empty()) setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 // `end_process` ends the agent when its display is lost, once the run is closed.
 void run_application(int argc, char** argv, const TAgentArguments& arguments, const std::function<void()>& end_process)
 {
     choose_window_platform(arguments.show);
+    provide_runtime_folder();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     install_key_filters(app);

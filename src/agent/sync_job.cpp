@@ -190,11 +190,12 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
     if (job.syncmode != 0) {
         write_info_line(context, "Sync on the fly.");
     } else {
-        add_trailing_backslash(job.backuppath);
         if (job.backuppath.empty()) {
             write_error_line(context, "Failed to create backup path : %s", job.backuppath.c_str());
             return false;
         }
+        if (!check_full_backup_path(job.backuppath, context)) return false;
+        add_trailing_backslash(job.backuppath);
         if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, context)) return false;
         if (!test_backup_path(job.backuppath, context)) return false;
     }

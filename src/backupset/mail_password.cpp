@@ -64,6 +64,63 @@ void create_key(const std::string& path)
     if (error) throw EMailKeyError("Cannot create the mail key \"" + path + "\". " + system_error_text(error));
 }
 
+// A stored password needs the key it was made with: a new key in its place would
+// decode it to bytes that no mail server takes, with nothing to say why.
+std::array<uint8_t, 32> existing_mail_key(const std::string& dataFolder)
+{
+    const std::string path = key_path(dataFolder);
+    std::array<uint8_t, 32> key;
+    if (!read_key(path, key))
+        throw EMailKeyError("The mail key \"" + path +
+                            "\" is missing, so the stored mail password cannot be read: enter the mail password "
+                            "again.");
+    return key;
+}
+
+// Well-formed UTF-8 without control characters, as the editors store every password.
+bool is_typed_text(const uint8_t* text, size_t size)
+{
+    for (size_t i = 0; i < size;) {
+        const uint8_t lead = text[i];
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7f) return false;
+            ++i;
+            continue;
+        }
+        size_t tail = 0;
+        uint32_t value = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            tail = 1;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            tail = 2;
+            value = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            tail = 3;
+            value = lead & 0x07;
+        }
+        if (tail == 0 || i + tail >= size) return false;
+        for (size_t k = 1; k <= tail; ++k) {
+            if ((text[i + k] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (text[i + k] & 0x3F);
+        }
+        static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (value < kLeast[tail] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += tail + 1;
+    }
+    return true;
+}
+
+// The block holds the typed password and zero bytes after it. Under another key it
+// decodes to noise, which next to never has that form: a zero byte and a non-zero one
+// after it, or bytes that are no text, give it away.
+bool is_password_block(const uint8_t (&block)[32])
+{
+    const size_t length = strnlen(reinterpret_cast<const char*>(block), sizeof block);
+    return std::all_of(block + length, block + sizeof block, [](uint8_t b) { return b == 0; }) &&
+           is_typed_text(block, length);
+}
+
 // Strict: digits only, no sign, no overflow, nothing after the eighth number.
 bool parse_numbers(const std::string& text, uint32_t (&numbers)[8])
 {
@@ -123,11 +180,16 @@ std::string decode_password(const std::string& text, const std::string& dataFold
     if (text.empty() || !parse_numbers(text, numbers)) return "";
     uint8_t block[32];
     for (int i = 0; i < 8; ++i) store_le32(block + 4 * kWordOfNumber[i], numbers[i]);
-    std::array<uint8_t, 32> key = load_mail_key(dataFolder);
+    std::array<uint8_t, 32> key = existing_mail_key(dataFolder);
     KeyGuard guard{key};
     aes_context ctx;
     aes_set_key(ctx, key.data(), 256);
     aes_decrypt_buffer(ctx, block, sizeof block, block);
+    if (!is_password_block(block)) {
+        OPENSSL_cleanse(block, sizeof block);
+        throw EMailKeyError("The stored mail password was made with another mail key than \"" + key_path(dataFolder) +
+                            "\": enter the mail password again.");
+    }
     const size_t length = strnlen(reinterpret_cast<const char*>(block), sizeof block);
     std::string password(reinterpret_cast<const char*>(block), length);
     OPENSSL_cleanse(block, sizeof block);

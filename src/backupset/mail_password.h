@@ -2,8 +2,8 @@
 // The stored form of mail-account passwords: eight unsigned numbers, the
 // little-endian words w1..w8 of the AES-256 (ECB) encryption of the zero-filled
 // 32-byte password block, written in the order w1 w2 w3 w4 w5 w7 w6 w8.
-// The key is a random 32-byte file in the data folder, made on first use and
-// shared by every program on the machine.
+// The key is a random 32-byte file in the data folder, made by the first encoding
+// and shared by every program on the machine; it travels with the catalogue.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,5 +31,8 @@ inline constexpr size_t kMaxMailPasswordBytes = 32;
 // "" for "". A password of more than 32 bytes throws std::length_error: cut
 // short, it would no longer log in and nobody would know why.
 std::string encode_password(const std::string& password, const std::string& dataFolder);
-// "" for anything but exactly eight unsigned 32-bit decimal numbers.
+// "" for anything but exactly eight unsigned 32-bit decimal numbers. Never makes a
+// key: EMailKeyError, whose text asks for the password again, when the key file is
+// missing or the text was made under another key, which shows as a block that is
+// not UTF-8 text padded with zero bytes (the editors store nothing else).
 std::string decode_password(const std::string& text, const std::string& dataFolder);

@@ -136,9 +136,13 @@ const DB_VER_ITEM* catalog_upgrade_steps(int& count)
 
 int catalog_version(TSqliteConnection& conn) { return read_version(conn); }
 
-bool UpgradeCatalog(TSqliteConnection& conn, std::string& error)
+namespace {
+
+// UpgradeCatalog, telling besides whether another program's lock stopped it.
+bool upgrade_catalog(TSqliteConnection& conn, std::string& error, bool& busy)
 {
     error.clear();
+    busy = false;
     try {
         TSqliteTransaction transaction(conn);
         const int version = read_version(conn);
@@ -161,8 +165,17 @@ bool UpgradeCatalog(TSqliteConnection& conn, std::string& error)
         return true;
     } catch (const TSqliteError& e) {
         error = e.what();
+        busy = e.busy();
         return false;
     }
+}
+
+}  // namespace
+
+bool UpgradeCatalog(TSqliteConnection& conn, std::string& error)
+{
+    bool busy = false;
+    return upgrade_catalog(conn, error, busy);
 }
 
 std::string CatalogOpenError::text() const
@@ -185,10 +198,11 @@ bool open_catalog_file(TSqliteConnection& conn, const std::string& path, Catalog
     } catch (const TSqliteError& e) {
         error.stage = missing ? CatalogOpenStage::Create : CatalogOpenStage::Connect;
         error.message = e.what();
+        error.busy = e.busy();
         return false;
     }
     std::string message;
-    if (!UpgradeCatalog(conn, message)) {
+    if (!upgrade_catalog(conn, message, error.busy)) {
         conn.Close();
         error.stage = CatalogOpenStage::Upgrade;
         error.message = message;

@@ -33,6 +33,8 @@ enum class CatalogOpenStage { None, Create, Connect, Upgrade };
 struct CatalogOpenError {
     CatalogOpenStage stage = CatalogOpenStage::None;
     std::string message;  // SQLite's own text (or the ladder's)
+    // Another program held the catalogue's write lock past the busy wait.
+    bool busy = false;
     // What the programs show: "Failed to create database, error=...",
     // "Failed to connect to catalog , error=..." or the ladder's text.
     std::string text() const;

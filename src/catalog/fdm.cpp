@@ -7,7 +7,10 @@
 #include "catalog/catalog_schema.h"
 #include "catalog/catalog_statement.h"
 
+#include <atomic>
 #include <mutex>
+
+#include "platform/stop_event.h"
 
 Tfdm* fdm = nullptr;
 COptex* g_catalog_lock = nullptr;
@@ -16,6 +19,7 @@ namespace {
 
 std::mutex g_error_mutex;
 std::string g_last_error;
+std::atomic<bool> g_open_busy{false};
 
 void set_last_error(const std::string& text)
 {
@@ -36,6 +40,8 @@ std::string last_catalog_error()
     std::lock_guard<std::mutex> lock(g_error_mutex);
     return g_last_error;
 }
+
+bool last_open_busy() { return g_open_busy; }
 
 Tfdm::Tfdm()
 {
@@ -58,7 +64,9 @@ bool Tfdm::OpenCatalog()
     }
     const std::string path = catalog_path();
     CatalogOpenError error;
-    if (!open_catalog_file(conn, path, error)) {
+    const bool opened = open_catalog_file(conn, path, error);
+    g_open_busy = !opened && error.busy;
+    if (!opened) {
         if (error.stage == CatalogOpenStage::Create) {
             TRACE_LOG("Failed to create database, error = %s", error.message.c_str());
             TRACE_LOG("Database name = %s", path.c_str());
@@ -94,6 +102,7 @@ bool Tfdm::exec_sql(const std::string& sql, const SqlValues& values)
 
 bool lock_and_open_catalog()
 {
+    g_open_busy = false;
     if (!fdm || !g_catalog_lock) return false;
     if (!g_catalog_lock->IsValid()) {
         fail("Failed to open the catalog lock halvora_agent");
@@ -103,6 +112,20 @@ bool lock_and_open_catalog()
     if (!fdm->OpenCatalog()) {
         g_catalog_lock->Leave();
         return false;
+    }
+    return true;
+}
+
+bool lock_and_open_catalog_waiting(const TStopEvent* stop)
+{
+    bool traced = false;
+    while (!lock_and_open_catalog()) {
+        if (!last_open_busy() || (stop && stop->is_set())) return false;
+        if (!traced) TRACE_LOG("The catalog is locked by another program; waiting for it.");
+        traced = true;
+        // SQLite has waited already; this only keeps a lock that fails at once
+        // from being asked in a tight loop.
+        wait_fd(-1, kFdReadable, 1000, stop);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class COptex;
+class TStopEvent;
 
 class Tfdm {
 public:
@@ -43,8 +44,15 @@ extern COptex* g_catalog_lock;
 // is missing or unusable (never runs unlocked) or the open failed; the lock is
 // then not held.
 bool lock_and_open_catalog();
+// As lock_and_open_catalog, but an open that met another program's write lock past
+// the busy wait is tried again, without the lock held in between, until it opens,
+// fails otherwise or `stop` is set. For what must not be lost to a long lock, such
+// as the record of a run.
+bool lock_and_open_catalog_waiting(const TStopEvent* stop);
 void close_and_unlock_catalog();
 // Through the global module; null / false when there is none.
 std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues& values = {});
 bool exec_sql(const std::string& sql, const SqlValues& values = {});
 std::string last_catalog_error();
+// True when the last open failed on another program's write lock.
+bool last_open_busy();

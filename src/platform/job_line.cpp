@@ -1,8 +1,17 @@
 #include "platform/job_line.h"
 
+#include <string_view>
+
+#include "platform/text_utils.h"
+
 std::string job_line_text(int level, TDateTime when, const std::string& text)
 {
-    return std::to_string(level) + " [" + DateTimeText(when) + "] : " + text;
+    // The report file and every viewer read one line per event. A line break that
+    // ends a system's message goes; any other control character (a name from a
+    // server may hold one) becomes "_".
+    std::string_view shown = text;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.remove_suffix(1);
+    return std::to_string(level) + " [" + DateTimeText(when) + "] : " + control_characters_cleaned(std::string(shown));
 }
 
 int job_line_level(const std::string& line)

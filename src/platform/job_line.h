@@ -8,7 +8,8 @@
 
 enum TJobLineLevel { kInfoLine = 0, kNoticeLine = 1, kErrorLine = 2 };
 
-// "<level> [time] : text" for a level 0, 1 or 2.
+// "<level> [time] : text" for a level 0, 1 or 2, always one line: line breaks at
+// the text's end dropped, any other control character as "_".
 std::string job_line_text(int level, TDateTime when, const std::string& text);
 // The level a viewer reads from a line's first character; -1 for anything else.
 int job_line_level(const std::string& line);

@@ -17,7 +17,9 @@ bool private_folder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
-std::string lock_folder()
+}  // namespace
+
+std::string user_runtime_folder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
@@ -26,11 +28,9 @@ std::string lock_folder()
     return private_folder(fallback) ? fallback : std::string();
 }
 
-}  // namespace
-
 std::string TSingleInstance::LockPath(const std::string& name)
 {
-    const std::string folder = lock_folder();
+    const std::string folder = user_runtime_folder();
     if (folder.empty()) return {};
     return folder + (folder.back() == '/' ? "" : "/") + name + ".lock";
 }

@@ -6,6 +6,11 @@
 // holder dies, however it dies.
 #include <string>
 
+// $XDG_RUNTIME_DIR when it names a folder, else a private /tmp/halvora-<uid> (made
+// 0700 when missing, refused unless it is the user's alone); empty when neither is
+// usable.
+std::string user_runtime_folder();
+
 class TSingleInstance {
 public:
     enum class State {

@@ -5,6 +5,14 @@
 
 #include <cctype>
 
+#include "platform/fd_io.h"
+
+bool TSqliteError::busy() const
+{
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 SqlValue SqlValue::DateTime(TDateTime value) { return SqlValue(DateTimeText(value)); }
 
 int64_t TSqlField::AsInt64() const
@@ -61,6 +69,11 @@ namespace {
 
 std::string error_of(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
+TSqliteError failure_of(sqlite3* db)
+{
+    return TSqliteError(error_of(db), db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+}
+
 // Owns one prepared statement with its values bound.
 class Statement {
 public:
@@ -69,7 +82,7 @@ public:
         if (!db_) throw TSqliteError("Not connected");
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK)
-            throw TSqliteError(error_of(db_));
+            throw failure_of(db_);
         if (!stmt_) throw TSqliteError("Empty statement");
         // Only one statement per call: the rest would be ignored without a word.
         for (; tail && *tail; ++tail)
@@ -95,7 +108,7 @@ public:
             }
             if (rc != SQLITE_OK) {
                 sqlite3_finalize(stmt_);
-                throw TSqliteError(error_of(db_));
+                throw failure_of(db_);
             }
         }
     }
@@ -109,7 +122,7 @@ public:
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw TSqliteError(error_of(db_));
+        throw failure_of(db_);
     }
     sqlite3_stmt* get() const { return stmt_; }
 
@@ -126,13 +139,22 @@ void TSqliteConnection::Open(const std::string& path, bool create)
 {
     Close();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (create) flags |= SQLITE_OPEN_CREATE;
+    if (create) {
+        flags |= SQLITE_OPEN_CREATE;
+        // SQLite would make the file 0644 less the umask, which keeps the group from
+        // writing a file all programs share. Made here, it gets the mode of every
+        // other file of theirs, and SQLite gives its WAL files the database's mode.
+        // An empty file is an empty database; one already there is left alone.
+        const int fd = open_file(path, TFileOpen::kCreateExclusive, 0666);
+        if (fd >= 0) close_fd(fd);
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw TSqliteError(message);
+        throw TSqliteError(message, code);
     }
     db_ = db;
     try {

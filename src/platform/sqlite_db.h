@@ -15,7 +15,15 @@ struct sqlite3;
 // A failed statement or connection; what() carries SQLite's own message.
 class TSqliteError : public std::runtime_error {
 public:
-    explicit TSqliteError(const std::string& message) : std::runtime_error(message) {}
+    explicit TSqliteError(const std::string& message, int code = 0) : std::runtime_error(message), code_(code) {}
+    // SQLite's (extended) result code; 0 for a failure of this layer's own.
+    int code() const { return code_; }
+    // Another connection held the lock past the busy wait: the same step may
+    // succeed later.
+    bool busy() const;
+
+private:
+    int code_;
 };
 
 // One bound value. A date-time is made with SqlValue::DateTime so that a plain

@@ -83,6 +83,13 @@ std::string trim_text(const std::string& text)
     return text.substr(first, last - first);
 }
 
+std::string control_characters_cleaned(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+    return text;
+}
+
 bool text_to_int(const std::string& text, int32_t& value)
 {
     size_t i = 0;

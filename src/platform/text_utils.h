@@ -47,6 +47,9 @@ std::string new_guid_text();
 std::vector<std::string> split_lines(const std::string& text);
 // Without leading and trailing blanks and control characters.
 std::string trim_text(const std::string& text);
+// Every control character (below 0x20, and DEL) as "_": a name from outside that
+// can neither break a line nor hide in one.
+std::string control_characters_cleaned(std::string text);
 // Items joined by "," with no blanks.
 std::string join_string_list(const std::vector<std::string>& list);
 // A 32-bit decimal as the platform's StrToInt read it: leading blanks, an optional

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -91,6 +92,15 @@ bool install_service(const std::string& unit_folder, const std::string& program_
             std::remove(temp.c_str());
             return false;
         }
+    }
+    // systemd warns on every load about a unit that others may not read, and the
+    // programs' umask keeps them out.
+    std::error_code mode_error;
+    std::filesystem::permissions(temp, std::filesystem::perms(0644), mode_error);
+    if (mode_error) {
+        message = "Failed to write " + path + ": " + mode_error.message();
+        std::remove(temp.c_str());
+        return false;
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
         message = "Failed to write " + path + ": " + std::strerror(errno);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@
 #include "support/test_support.h"
 
 namespace halvora::test {
+
+// A temporary working folder for the object's life, so that whatever a run writes
+// relative to it shows there.
+class ScopedWorkingFolder {
+public:
+    ScopedWorkingFolder() : saved_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+    ~ScopedWorkingFolder() { std::filesystem::current_path(saved_); }
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+    const std::string& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::filesystem::path saved_;
+};
 
 inline const char* const kShopTables = "customers, orders, blobs, Sales, sales, audit";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sqlite3.h>
 
 #include "agent_test_support.h"
@@ -91,6 +92,41 @@ TEST_F(AgentRows, NamesOfEveryKindReachTheReportAndBackupRowsAsTheyStand)
     EXPECT_EQ(backup[7] + " " + backup[8], "0 integer");
     EXPECT_EQ(backup[9] + " " + backup[10], "0 integer");
     EXPECT_EQ(backup[11], "1");
+}
+
+// One event, one line: names that hold line breaks and other control characters
+// reach the report cleaned as the backup file's name is.
+TEST_F(AgentRows, ANameWithALineBreakKeepsTheReportOneLineAnEvent)
+{
+    // A line break in a database's name would split the job's list of databases.
+    const std::string database = dropAtEnd(uniqueName("lines") + "\x02next");
+    const std::string table = "t\nu\x01v";
+    RunResult made = mysqlExec("CREATE DATABASE " + halvora::test::quoted(database) + "; CREATE TABLE " +
+                               halvora::test::quoted(database) + "." + halvora::test::quoted(table) +
+                               " (n int); INSERT INTO " + halvora::test::quoted(database) + "." +
+                               halvora::test::quoted(table) + " VALUES (1);");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const int id = addBackupJob({.name = uniqueName("lines"), .format = 1, .databases = database, .tableLevel = true});
+    EXPECT_EQ(run({runner(), "jobid=" + std::to_string(id)}).exitCode, 0);
+    EXPECT_EQ(lastRunState(id), "0");
+
+    const std::vector<std::string> row = onlyRow(data.dataFolder() + "catalog.dat",
+                                                 "select filename from tbljobreport where jobid=?", id);
+    ASSERT_EQ(row.size(), 1u);
+    const std::string report = readFile(data.dataFolder() + "Reports/" + row[0]);
+    const std::regex line(R"([012] \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] : [^\x00-\x1f\x7f]*)");
+    size_t lines = 0;
+    for (size_t at = 0; at < report.size(); ++lines) {
+        const size_t end = report.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        const std::string text = report.substr(at, end - at);
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+        at = end + 2;
+    }
+    EXPECT_GT(lines, 10u);
+    const std::string cleaned_database = database.substr(0, database.size() - 5) + "_next";
+    EXPECT_NE(report.find(cleaned_database), std::string::npos) << report;
+    EXPECT_NE(report.find("t_u_v"), std::string::npos) << report;
 }
 
 }  // namespace

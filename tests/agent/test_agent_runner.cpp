@@ -8,6 +8,7 @@
 #include <regex>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,11 +71,16 @@ pid_t spawn(const std::vector<std::string>& args)
 
 TEST_F(AgentRunner, UnknownJobIdIsReportedAndRecorded)
 {
+    const std::string before = DateTimeText(Now());
     RunResult r = run({runner(), "jobid=4242"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string after = DateTimeText(Now());
 
-    const std::string report = data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log";
-    ASSERT_TRUE(fileExists(report));
+    // Named by the argument and dated by the run's start, so that no purge takes
+    // it for old.
+    const auto reports = filesStartingWith(data.dataFolder() + "Reports", "");
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = data.dataFolder() + "Reports/" + reports[0];
     std::string text = readFile(report);
     const std::string t = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] : )";
     std::regex expected("^0 " + t +
@@ -99,11 +105,16 @@ TEST_F(AgentRunner, UnknownJobIdIsReportedAndRecorded)
 
     auto rows = report_rows(data.dataFolder() + "catalog.dat");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].jobid, 0);
+    EXPECT_EQ(rows[0].jobid, 4242);
     EXPECT_EQ(rows[0].jobtype, 0);
     EXPECT_EQ(rows[0].jobstate, 2);
-    EXPECT_EQ(rows[0].jobname, "");
-    EXPECT_EQ(rows[0].filename, "_[1899_12_30_00_00_00].log");
+    EXPECT_EQ(rows[0].jobname, "jobid=4242");
+    EXPECT_GE(rows[0].creation_time, before);
+    EXPECT_LE(rows[0].creation_time, after);
+    TDateTime start = 0;
+    ASSERT_TRUE(ParseDateTimeText(rows[0].creation_time, start));
+    EXPECT_EQ(rows[0].filename, "jobid=4242_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", start) + "].log");
+    EXPECT_EQ(reports[0], rows[0].filename);
 
     std::string log = trace();
     EXPECT_NE(log.find("CMD: " + runner() + " jobid=4242"), std::string::npos);
@@ -111,6 +122,26 @@ TEST_F(AgentRunner, UnknownJobIdIsReportedAndRecorded)
     EXPECT_NE(log.find("Job Status : [Failed]"), std::string::npos);
     EXPECT_NE(log.find("Backup agent will exit in 30 seconds."), std::string::npos);
     EXPECT_NE(log.find("----------------------------End("), std::string::npos);
+}
+
+// As the service starts it: no runtime folder in the environment. Whatever the agent
+// prints lands in the journal.
+TEST_F(AgentRunner, AServiceStartedRunPrintsNothingAndSharesTheCatalogueWithTheGroup)
+{
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime = saved ? saved : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    RunResult r = run({runner(), "jobid=4242"});
+    if (saved) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+
+    // Made by this run, the catalogue is the group's to write like every other file
+    // of the data folder.
+    struct stat st {};
+    ASSERT_EQ(stat((data.dataFolder() + "catalog.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 TEST_F(AgentRunner, NoArgumentOnlyTraces)
@@ -142,7 +173,7 @@ TEST_F(AgentRunner, HundredAgentsRefuseTheNext)
     running.pop_back();
     r = run({runner(), "jobid=5"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(fileExists(data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log"));
+    EXPECT_EQ(filesStartingWith(data.dataFolder() + "Reports", "jobid=5_[").size(), 1u);
 }
 
 TEST_F(AgentRunner, PidFileEndsOnlyAStuckAgentOfTheSameJob)

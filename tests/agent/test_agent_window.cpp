@@ -139,7 +139,7 @@ TEST_F(AgentWindow, ClosingWhileTheJobRunsStillClosesTheRun)
     EXPECT_EQ(window.job_thread(), nullptr);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(child<QTextEdit>(&window, "mmlog")->toPlainText().contains("Job Status : [Failed]"));
-    EXPECT_TRUE(fileExists(data.dataFolder() + "Reports/_[1899_12_30_00_00_00].log"));
+    EXPECT_EQ(filesStartingWith(data.dataFolder() + "Reports", "jobid=3_[").size(), 1u);
 }
 
 // A 7z backup of some 4 MB: the archive library has taken in the whole dump and is

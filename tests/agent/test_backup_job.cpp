@@ -283,6 +283,23 @@ TEST_F(BackupJob, FailuresGiveTheirLinesAndStatus)
         EXPECT_TRUE(logHas("1 [") && logHas("MySQL Server : gone has been renamed or deleted."));
         EXPECT_FALSE(fileExists(backups.file("never")));
     }
+    {  // A relative backup path: under the service it would land below "/".
+        context.lines.clear();
+        ScopedWorkingFolder cwd;
+        for (const char* relative : {"rel/dir", "rel", "./rel"}) {
+            TtblJob job;
+            setUpJob(job, "shop\r\n", 1);
+            job.id = 80;
+            job.backuppath = relative;
+            EXPECT_EQ(run_backup_job(job, &context), 2) << relative;
+            EXPECT_TRUE(logHas("2 [") && logHas(std::string("Backup path is not a full path : ") + relative +
+                                                " , it must start with \"/\"."))
+                << log();
+            EXPECT_FALSE(logHas("Backup cmd : "));
+        }
+        EXPECT_TRUE(fs::is_empty(cwd.path())) << "nothing written relative to the working folder";
+        EXPECT_TRUE(rows(80).empty());
+    }
     {  // A file where the backup folder should be.
         context.lines.clear();
         writeFile(backups.file("blocked"), "x");

@@ -100,7 +100,10 @@ TEST(BackupNames, RuleAndFileNames)
         {"Backup_[SERVER]", "db01", "shop", "", 0, "backup_[db01].dat"},
         {"[database][table]", "db01", "shop", "", 0, "[shop][table].dat"},
         {"my.rule.[database]", "s", "shop", "", 0, "my.rule.[shop].dat"},
-        {"[server]_[database]", "a\\b", "shop", "", 0, "[a/b]_[shop].dat"},
+        // A server's name is a name like the others: no folder level of its own.
+        {"[server]_[database]", "a\\b", "shop", "", 0, "[a_b]_[shop].dat"},
+        {"[server]\\[database]", "a/b", "shop", "", 0, "a_b/[shop].dat"},
+        {"[server]_[database]", "../up", "shop", "", 0, "[.._up]_[shop].dat"},
         {"[database]_[datetime]", "s", "[date]", "", 0, "[[2020-04-04]]_[2020-04-04-10-20-30].dat"},
         // Names from the server never leave the backup path.
         {"[server]_[database]_[table]", "s", "../../tmp/evil", "", 0, "[s]_[.._.._tmp_evil].dat"},
@@ -118,6 +121,7 @@ TEST(BackupNames, RuleAndFileNames)
     EXPECT_EQ(sync_copy_file_name("[server]\\[date]_[database]_[table]_[datetime]", "db01", "shop", "", t, 0),
               "[db01]/[date]_[shop]_[2020-04-04-10-20-30].dat");
     EXPECT_EQ(sync_copy_file_name("[database]_[table]", "db01", "../x", "t/1", t, 1), "[.._x]_[t_1].xml");
+    EXPECT_EQ(sync_copy_file_name("[server]_[database]", "a/b", "shop", "", t, 0), "[a_b]_[shop].dat");
 }
 
 TEST(BackupParts, ReservePublishAndLeftovers)

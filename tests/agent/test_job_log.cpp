@@ -49,3 +49,27 @@ TEST(JobLog, LineAtAGivenTimeAndOverlongText)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].size(), std::string("0 [2020-04-04 10:00:00] : ").size() + kJobLineTextMax);
 }
+
+// A name from a server may hold any byte; a line of the log stays one line.
+TEST(JobLog, ControlCharactersNeverBreakALine)
+{
+    TDateTime when = EncodeDateTime({2020, 4, 4, 10, 0, 0, 0});
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Backing up [shop].t\nu  ....", "Backing up [shop].t_u  ...."},
+        {"Backing up [a\r\nb].c\x01"
+         "d\x7f  ....",
+         "Backing up [a__b].c_d_  ...."},
+        {"tab\there, \xC3\xBC and \xE2\x82\xAC stay", "tab_here, \xC3\xBC and \xE2\x82\xAC stay"},
+        {"a system's message ends in a line break\r\n", "a system's message ends in a line break"},
+        {"\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(job_line_text(kInfoLine, when, c.text), "0 [2020-04-04 10:00:00] : " + c.shown) << c.text;
+
+    TJobContext log;
+    write_error_line(&log, "No backup found , table : %s->%s->%s", "db01", "shop", "t\r\nDROP");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(job_line_shown_text(log.lines[0]).find_first_of("\r\n"), std::string::npos) << log.lines[0];
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sqlite3.h>
 
@@ -215,6 +216,51 @@ TEST_F(JobMailAgent, StoredPasswordLogsIn)
         }
         EXPECT_TRUE(mail_folders(tmp.path()).empty());
     }
+}
+
+// The stored password needs the key file it was made with; without it the run says
+// so instead of sending other bytes as the password.
+TEST_F(JobMailAgent, ALostMailKeyAsksForThePasswordAndTriesNoLogin)
+{
+    const std::string key_file = data.dataFolder() + kMailKeyFileName;
+    addMailServer(21, services().smtpAuthPort, true, services().smtpPassword);
+    std::string own_key = readFile(key_file);
+    ASSERT_EQ(own_key.size(), 32u);
+    struct Case {
+        const char* what;
+        std::function<void()> lose;
+    } cases[] = {
+        {"missing", [&] { std::filesystem::remove(key_file); }},
+        {"another machine's", [&] { writeFile(key_file, std::string(32, '\x5a')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.lose();
+        const std::string name = uniqueName("lostkey");
+        addJob(name, 1, 21, name + "@example.test", "", "fixed subject", false);
+        runJob(name);
+        auto lines = shown(reports.back());
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 3], "0 Sending email ... ...");
+        const std::string failure = lines[lines.size() - 2];
+        EXPECT_EQ(failure.rfind("2 Failed to read the mail password , error=", 0), 0u) << failure;
+        EXPECT_NE(failure.find("enter the mail password again."), std::string::npos) << failure;
+        EXPECT_TRUE(mailsTo(name + "@example.test").empty());
+        if (std::string(c.what) == "missing") {
+            EXPECT_FALSE(fileExists(key_file)) << "the run makes no key";
+        }
+    }
+    EXPECT_EQ(readFile(key_file), std::string(32, '\x5a')) << "the run replaces no key";
+
+    // The key back in place, the same stored password logs in again.
+    writeFile(key_file, own_key);
+    const std::string name = uniqueName("foundkey");
+    addJob(name, 1, 21, name + "@example.test", "", "fixed subject", false);
+    runJob(name);
+    auto lines = shown(reports.back());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "0 OK");
+    EXPECT_EQ(mailsTo(name + "@example.test").size(), 1u);
 }
 
 // The send step on its own: when it runs at all, and its failure lines.

@@ -280,6 +280,21 @@ TEST_F(SyncJob, ATargetThatRefusesTheStatementsFailsTheItem)
     EXPECT_FALSE(logHas("OK , bytes transfered")) << log();
 }
 
+TEST_F(SyncJob, ARelativeCopyFolderFailsTheJobBeforeAnyItem)
+{
+    ScopedWorkingFolder cwd;
+    const std::string tdb = target("sync_rel");
+    TtblJob job;
+    setUpJob(job, syncSettingsText({{0, "shop", "", tdb, "", ""}}, false), 0);
+    job.backuppath = "rel/dir";
+    EXPECT_EQ(run_sync_job(job, &context), JOB_STATE_FAILED) << log();
+    EXPECT_TRUE(logHas("Backup path is not a full path : rel/dir , it must start with \"/\".")) << log();
+    EXPECT_EQ(levelOf("Backup path is not a full path"), 2);
+    EXPECT_FALSE(logHas("Synchronizing [shop]")) << log();
+    EXPECT_TRUE(fs::is_empty(cwd.path())) << "nothing written relative to the working folder";
+    EXPECT_EQ(backupRows(), 0);
+}
+
 TEST_F(SyncJob, KeptCopiesHoldWhatTheTargetReceivedInEveryForm)
 {
     struct Case {

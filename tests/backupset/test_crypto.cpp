@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using halvora::test::TempDir;
@@ -173,10 +174,49 @@ TEST(MailPassword, RoundTripsAndKeyFile)
     EXPECT_EQ(st.st_mode & 07777, 0660u);
     EXPECT_EQ(st.st_size, 32);
 
-    // Another folder has another key: a stored text does not decode there.
+    // Another folder has no key: a stored text does not decode there, and reading
+    // it makes none.
     TempDir other;
     const std::string stored = encode_password("secret", dir.path());
-    EXPECT_NE(decode_password(stored, other.path()), "secret");
+    EXPECT_THROW(decode_password(stored, other.path()), EMailKeyError);
+    EXPECT_FALSE(halvora::test::fileExists(other.file(kMailKeyFileName)));
+}
+
+// A stored password is read with the key it was made with, or not at all: never
+// as other bytes that a mail server would be sent.
+TEST(MailPassword, AMissingOrForeignKeyAsksForThePasswordAgain)
+{
+    TempDir dir;
+    const std::string key_file = dir.file(kMailKeyFileName);
+    const auto expect_asked_again = [&](const std::string& stored, const std::string& what) {
+        try {
+            const std::string decoded = decode_password(stored, dir.path());
+            ADD_FAILURE() << what << ": decoded to " << decoded.size() << " bytes";
+        } catch (const EMailKeyError& e) {
+            EXPECT_NE(std::string(e.what()).find("enter the mail password again"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(key_file), std::string::npos) << e.what();
+        }
+    };
+    const std::vector<std::string> passwords = {"p", "fifteen bytes!!", "sixteen bytes!!!", "mail-pass-of-twenty-four",
+                                                std::string(31, 'x')};
+    halvora::test::writeFile(key_file, std::string(32, '\x11'));
+    std::vector<std::string> stored;
+    for (const auto& password : passwords) stored.push_back(encode_password(password, dir.path()));
+
+    ASSERT_EQ(::unlink(key_file.c_str()), 0);
+    for (const auto& text : stored) expect_asked_again(text, "missing key");
+    EXPECT_FALSE(halvora::test::fileExists(key_file)) << "no new key in place of the lost one";
+    EXPECT_EQ(decode_password("", dir.path()), "");
+    EXPECT_EQ(decode_password("not numbers", dir.path()), "");
+    EXPECT_FALSE(halvora::test::fileExists(key_file));
+
+    // Another machine's key, as when the catalogue moved without its key file.
+    halvora::test::writeFile(key_file, std::string(32, '\x22'));
+    for (size_t i = 0; i < stored.size(); ++i) expect_asked_again(stored[i], passwords[i]);
+
+    // With its own key back, every one reads as it was typed.
+    halvora::test::writeFile(key_file, std::string(32, '\x11'));
+    for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(decode_password(stored[i], dir.path()), passwords[i]);
 }
 
 TEST(MailPassword, KeyLivesInTheDataFolder)
@@ -228,11 +268,19 @@ TEST(MailPassword, OnlyEightUnsignedNumbersDecode)
         "1,2,3,4,5,6,7,8",
     };
     for (const auto& text : rejected) EXPECT_EQ(decode_password(text, dir.path()), "") << text;
-    EXPECT_NE(decode_password(with(3, "4294967295"), dir.path()), password);
+    // Eight numbers that were not made from the password: refused, or other bytes.
+    const auto never_the_password = [&](const std::string& text) {
+        try {
+            return decode_password(text, dir.path()) != password;
+        } catch (const EMailKeyError&) {
+            return true;
+        }
+    };
+    EXPECT_TRUE(never_the_password(with(3, "4294967295")));
 
     auto swapped = numbers;
     std::swap(swapped[5], swapped[6]);
-    EXPECT_NE(decode_password(join(swapped), dir.path()), password);
+    EXPECT_TRUE(never_the_password(join(swapped)));
 }
 
 TEST(MailPassword, KeyIsMadeOnceUnderConcurrentFirstUse)

@@ -196,6 +196,8 @@ TEST(ClockProgram, InstallWritesTheUnitAndUninstallRemovesIt)
     EXPECT_NE(text.find("\nKillMode=process\n"), std::string::npos);
     // A reload signals the service alone, never the agents it started.
     EXPECT_NE(text.find("\nExecReload=/bin/kill -HUP $MAINPID\n"), std::string::npos) << text;
+    // Readable by everyone, as systemd wants a unit, whatever the program's umask.
+    EXPECT_EQ(fs::status(unit).permissions(), fs::perms(0644));
 
     const RunResult loud = run({program, "/uninstall"});
     EXPECT_EQ(loud.exitCode, 0);

@@ -89,6 +89,9 @@ std::string quoted(const std::string& name);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
+// The names of the files in `folder` that start with `prefix`, sorted; none when the
+// folder is missing.
+std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix);
 
 // A zip archive of `data` as the 7z tool encrypts it ("ZipCrypto" or "AES256"), its
 // one member named `member`: archives made elsewhere, not by our own writer.

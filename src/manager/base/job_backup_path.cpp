@@ -18,5 +18,6 @@ void load_job_backup_path(const TSqliteQuery& row, TJobBackupPath& path)
 std::optional<std::string> check_job_backup_path(const TJobBackupPath& path)
 {
     if (trim_text(path.backuppath).empty()) return mtext::kSpecifyBackupPath;
+    if (path.backuppath.front() != '/') return mtext::kFullBackupPath;
     return std::nullopt;
 }

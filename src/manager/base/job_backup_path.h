@@ -22,5 +22,6 @@ TBackupFormat offered_backup_format(TBackupFormat stored);
 
 // A code of no form reads as 7-Zip too (offered_backup_format).
 void load_job_backup_path(const TSqliteQuery& row, TJobBackupPath& path);
-// "Please specify backup path." for a folder of blanks only.
+// "Please specify backup path." for a folder of blanks only; a folder as typed
+// that does not start with "/" is refused too.
 std::optional<std::string> check_job_backup_path(const TJobBackupPath& path);

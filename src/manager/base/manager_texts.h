@@ -258,6 +258,8 @@ inline constexpr const char* kJobNameRequired = "Job Name is required.";
 inline constexpr const char* kSelectServer = "Please select a server";
 inline constexpr const char* kSpecifyFilter = "Please specify a filter to select database.";
 inline constexpr const char* kSpecifyBackupPath = "Please specify backup path.";
+// The agent runs from "/" under the service: a relative folder would land there.
+inline constexpr const char* kFullBackupPath = "Please specify the backup path as a full path, starting with \"/\".";
 inline constexpr const char* kSelectCharset = "Please select a charset";
 inline constexpr const char* kEnterPassword = "Plese enter a valid password.";
 inline constexpr const char* kPasswordsNotIdentical = "Passwords are not identical.";

@@ -109,6 +109,19 @@ TEST_F(SyncJobFormTest, ChecksRunInOrder)
              f.charset_text = " ";
          },
          mtext::kSpecifyBackupPath},
+        {"kept copy: a relative path before charset",
+         [](TSyncJobForm& f) {
+             f.on_the_fly = false;
+             f.backuppath = "rel/dir";
+             f.charset_text = " ";
+         },
+         mtext::kFullBackupPath},
+        {"kept copy: a path typed after a blank is relative too",
+         [](TSyncJobForm& f) {
+             f.on_the_fly = false;
+             f.backuppath = " /srv/b";
+         },
+         mtext::kFullBackupPath},
         {"kept copy: charset before password",
          [](TSyncJobForm& f) {
              f.on_the_fly = false;

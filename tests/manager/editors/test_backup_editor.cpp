@@ -282,6 +282,7 @@ TEST_F(BackupEditorTest, TheFirstFailingCheckSpeaksAloneAndNothingIsWritten)
              child<QPlainTextEdit>(&e, "mmfilter")->clear();
          }},
         {"path", [](auto&, auto& e) { set_combo_text(e, "edtbackuppath", "  "); }},
+        {"relative path", [](auto&, auto& e) { set_combo_text(e, "edtbackuppath", "rel/dir"); }},
         {"charset", [](auto&, auto& e) { set_combo_text(e, "cmbcharset", " "); }},
         {"password",
          [](auto& t, auto& e) {
@@ -320,6 +321,7 @@ TEST_F(BackupEditorTest, TheFirstFailingCheckSpeaksAloneAndNothingIsWritten)
         {{"selection", "path"}, "No database is selected!"},
         {{"filter", "charset"}, "Please specify a filter to select database."},
         {{"path", "password"}, "Please specify backup path."},
+        {{"relative path", "charset"}, "Please specify the backup path as a full path, starting with \"/\"."},
         {{"charset", "schedule"}, "Please select a charset"},
         {{"password", "mailserver"}, "Plese enter a valid password."},
         {{"confirm", "taken"}, "Passwords are not identical."},

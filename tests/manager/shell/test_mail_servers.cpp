@@ -219,6 +219,28 @@ TEST_F(MailServerTest, ListAddsEditsAndDeletesRowsWithQuotesInEveryField)
     EXPECT_TRUE(rows().empty());
 }
 
+// Without the key it was stored under, the editor asks for the password again and
+// shows none, rather than other bytes that would be sent and saved as the password.
+TEST_F(MailServerTest, TheEditorAsksForThePasswordAgainWhenItsKeyIsLost)
+{
+    Tfmailman list;
+    list.edit_server = scriptedEditor({Typed(kFilled)});
+    list.NewServer();
+    ASSERT_EQ(list.Servers().size(), 1u);
+    const std::string key_file = data.dataFolder() + kMailKeyFileName;
+    ASSERT_TRUE(fs::remove(key_file));
+
+    dialogs.clear();
+    Tfmailsetting editor;
+    editor.LoadRecord(list.Servers()[0]);
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_NE(dialogs.last_text().find("enter the mail password again."), std::string::npos) << dialogs.last_text();
+    EXPECT_EQ(text(&editor, "edtpassword"), "");
+    EXPECT_EQ(text(&editor, "edtconfirm"), "");
+    EXPECT_EQ(text(&editor, "edtuser"), "me") << "the rest of the record is shown";
+    EXPECT_FALSE(fs::exists(key_file)) << "opening the editor makes no key";
+}
+
 TEST_F(MailServerTest, AliasesAreUniqueWithoutCaseAndIdsAreNeverShared)
 {
     Tfmailman list;
