@@ -72,7 +72,7 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
     ResizeWithinScreen(QSize(820, 560));
     // The job is read before the dialog shows: nothing typed can be lost to it.
     ReadJob();
-    FocusName(edtjobname_);
+    focus_on_show(edtjobname_);
 }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()
