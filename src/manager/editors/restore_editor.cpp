@@ -112,6 +112,7 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
+    pwdlist_->setAccessibleName(mtext::kPasswordListLabel);
     set_item_view_keys(pwdlist_);
     auto* bar = new QHBoxLayout;
     auto* label = named(new QLabel(mtext::kPasswordListLabel), "Label3");

@@ -69,6 +69,7 @@ Tfconvet_msgwidnow::Tfconvet_msgwidnow(QWidget* parent) : QWidget(parent, Qt::Wi
     mmmsg->setLineWrapMode(QTextEdit::NoWrap);
     mmmsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmmsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Panel5->setBuddy(mmmsg);
     client->addWidget(Panel5);
     client->addWidget(mmmsg, 1);
 
