@@ -135,6 +135,24 @@ TEST(DialogSeam, RealBoxesWrapLongValuesInsteadOfCuttingThemOff)
     }
 }
 
+// A keyboard user copies a box's text with Ctrl+C, the focus on its button as the
+// box opens: the text as given, from a plain box, a question and a box whose
+// long value wraps.
+TEST(DialogSeam, CtrlCCopiesTheTextOfABox)
+{
+    window_app();
+    const QString plain = "Failed to connect to mysql server , error=Access denied for user 'root'";
+    const QString wrapping = "Failed to open backup : /b/" + QString(80, 'd') + ".sql";
+    RealMessageBoxes boxes;
+    boxes.answer(QMessageBox::Ok).answer(QMessageBox::No).answer(QMessageBox::Ok);
+    show_message(plain);
+    ask_question(nullptr, "Do you really want to delete this server : office?");
+    show_error(nullptr, wrapping);
+    ASSERT_EQ(boxes.shown().size(), 3u);
+    const QString expected[] = {plain, "Do you really want to delete this server : office?", wrapping};
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(boxes.shown()[i].copied_by_keys, expected[i]);
+}
+
 TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
 {
     window_app();  // installs the describer, as every program does

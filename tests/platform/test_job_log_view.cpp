@@ -1,6 +1,8 @@
 // Coloured job log lines in a rich edit, as the agent window and the report viewers show them.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -85,4 +87,43 @@ TEST(JobLogView, LinesOfOneOrTwoCharactersAddEmptyLinesAlsoAtTheTop)
     show_job_line(&untouched, "1 [t] : only", kManagerLineColors, false);
     EXPECT_EQ(untouched.document()->blockCount(), 1);
     EXPECT_EQ(line_color(&untouched, 0), QColor("#0000ff"));
+}
+
+// A log filled before its window shows, as the agent's log and the main window's
+// message pane are, opens at the left with every time stamp in view, also when
+// its last line is a long command, and with its last line in view. Lines added
+// while it shows scroll nothing.
+TEST(JobLogView, ALogOpensAtTheLeftWhateverItsLastLine)
+{
+    window_app();
+    const std::string command = "0 [2024-05-01 10:00:01] : Backup cmd : " + std::string(400, 'x');
+    const std::string stamp = "0 [2024-05-01 10:00:02] : Backing up [shop] ....";
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the command last", {stamp, stamp, command}},
+        {"the command first", {command, stamp}},
+        {"many lines, the command last", std::vector<std::string>(40, stamp)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextEdit memo;
+        memo.setReadOnly(true);
+        memo.setLineWrapMode(QTextEdit::NoWrap);
+        memo.resize(400, 200);
+        std::vector<std::string> lines = c.lines;
+        if (lines.size() > 3) lines.push_back(command);
+        for (const std::string& line : lines) show_job_line(&memo, line, kAgentLineColors, false);
+        memo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+        ASSERT_GT(memo.horizontalScrollBar()->maximum(), 0) << "a line longer than the view";
+        EXPECT_EQ(memo.horizontalScrollBar()->value(), 0);
+        EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect())) << "the last line in view";
+
+        memo.verticalScrollBar()->setValue(0);
+        show_job_line(&memo, command, kAgentLineColors, false);
+        EXPECT_EQ(memo.horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(memo.verticalScrollBar()->value(), 0) << "a line added scrolls nothing";
+    }
 }

@@ -70,6 +70,36 @@ std::vector<QAbstractItemView*> item_views(QWidget* window)
     return views;
 }
 
+void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops)
+{
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+        ADD_FAILURE() << where.toStdString() << ": the window did not become active";
+        return;
+    }
+    std::vector<std::pair<QTabWidget*, int>> pages = {{nullptr, 0}};
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i) pages.push_back({tabs, i});
+    for (const auto& [tabs, index] : pages) {
+        if (tabs) tabs->setCurrentIndex(index);
+        QWidget* start = tabs ? static_cast<QWidget*>(tabs->tabBar()) : window->focusWidget();
+        for (QWidget* w = window->nextInFocusChain(); !start && w != window; w = w->nextInFocusChain())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) start = w;
+        if (!start) continue;
+        start->setFocus(Qt::TabFocusReason);
+        for (QWidget* stop : tab_round(tab_keys()[0])) {
+            if (!stop) {
+                stops.unnamed.append(where + ": (Tab never comes back)");
+                break;
+            }
+            ++stops.count;
+            const QString id = where + ": " + stop->objectName() + " (" + stop->metaObject()->className() + ")";
+            if (accessible_name(stop).isEmpty() && !stops.unnamed.contains(id)) stops.unnamed.append(id);
+        }
+    }
+}
+
 bool tab_into(QWidget* control)
 {
     QWidget* window = control->window();

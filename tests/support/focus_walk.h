@@ -4,6 +4,7 @@
 // each stop, and every list and tree of a window with the keys that must leave
 // it.
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <vector>
 
@@ -25,6 +26,17 @@ const std::vector<KeyStroke>& tab_keys();
 // the focused widget, until the focus is back there; a null entry at the end
 // when it never comes back within `limit` presses.
 std::vector<QWidget*> tab_round(const KeyStroke& key, int limit = 200);
+
+// Every Tab stop of a window as Tab goes round it, from the window's focus and
+// from every page of every page control.
+struct TabStops {
+    int count = 0;  // stops visited, pages counted apart
+    // "where: object name (class)" of each stop without an accessible name, and
+    // "where: (Tab never comes back)" when a round does not end.
+    QStringList unnamed;
+};
+// Shows and activates `window` and walks its Tab stops into `stops`.
+void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops);
 
 // What an assistive tool calls the widget (its caption or label), and what it
 // says of it besides; each empty when there is none.

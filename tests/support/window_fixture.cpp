@@ -199,12 +199,19 @@ void RealMessageBoxes::poll()
                        box->rect().contains(QRect(shows->mapTo(box, QPoint(0, 0)), shows->size())) &&
                        shows->minimumSizeHint().width() <= shows->width() &&
                        (!shows->hasHeightForWidth() || shows->heightForWidth(shows->width()) <= shows->height());
+    // What a user gets who presses Ctrl+C as the box opens, the focus where the box
+    // put it; keys reach the box once it is the active window.
+    QTest::qWaitForWindowActive(box);
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(box->focusWidget() ? box->focusWidget() : box, QKeySequence::Copy);
+    const QString copied_by_keys = QGuiApplication::clipboard()->text();
     // What a user gets who selects the whole text with the mouse and presses Ctrl+C.
     if (auto* label = qobject_cast<QLabel*>(shows)) label->setSelection(0, int(label->text().size()));
     if (auto* edit = qobject_cast<QTextEdit*>(shows)) edit->selectAll();
     QGuiApplication::clipboard()->clear();
     if (shows) QTest::keySequence(shows, QKeySequence::Copy);
-    shown_.push_back({text, format, box->standardButtons(), whole, QGuiApplication::clipboard()->text()});
+    shown_.push_back(
+        {text, format, box->standardButtons(), whole, QGuiApplication::clipboard()->text(), copied_by_keys});
     QAbstractButton* button = nullptr;
     if (answers_.empty()) {
         ADD_FAILURE() << "unanswered message box: " << box->text().toStdString();

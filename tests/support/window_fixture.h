@@ -120,8 +120,9 @@ public:
         QString text;           // as the box shows it
         Qt::TextFormat format;  // the format of the label that shows it
         QMessageBox::StandardButtons buttons;
-        bool whole;      // the box on the screen, its text not cut off at its edge
-        QString copied;  // what Ctrl+C copies of the whole text selected
+        bool whole;              // the box on the screen, its text not cut off at its edge
+        QString copied;          // what Ctrl+C copies of the whole text selected
+        QString copied_by_keys;  // what Ctrl+C copies as the box opens, nothing selected
     };
 
     RealMessageBoxes();

@@ -68,10 +68,10 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
     cmbserver_->setMinimumContentsLength(24);
     auto* button1 = named(new QPushButton(mtext::kAddEditServer), "Button1");
     cmbselection_ = make_list_combo("cmbselection", {mtext::kDbSelectionItems[0], mtext::kDbSelectionItems[1]}, 0);
-    top->addWidget(new QLabel(mtext::kMySqlServerLabel), 0, 0);
+    top->addWidget(make_caption(nullptr, mtext::kMySqlServerLabel, cmbserver_), 0, 0);
     top->addWidget(cmbserver_, 0, 1);
     top->addWidget(button1, 0, 2);
-    top->addWidget(new QLabel(mtext::kDbSelectionLabel), 1, 0);
+    top->addWidget(make_caption(nullptr, mtext::kDbSelectionLabel, cmbselection_), 1, 0);
     top->addWidget(cmbselection_, 1, 1, 1, 2);
     top->setColumnStretch(1, 1);
 
@@ -95,7 +95,7 @@ QWidget* Tfbackupedit::BuildDatabasesTab()
 QWidget* Tfbackupedit::BuildBackupSettingsTab()
 {
     auto* tab = named(new QWidget, "TabSheet3");
-    path_ = new TBackupPathEdit;
+    path_ = new TBackupPathEdit(mtext::kSaveBackupTo);
     cmbbackuptype_ = make_list_combo("cmbbackuptype",
                                      {mtext::kBackupTypes[0], mtext::kBackupTypes[1], mtext::kBackupTypes[2]}, 2);
     cmbcharset_ = make_typing_combo("cmbcharset");

@@ -16,9 +16,10 @@ constexpr const char* kPathHistory = "dirs.txt";
 
 }  // namespace
 
-TBackupPathEdit::TBackupPathEdit(QWidget* parent) : QWidget(parent)
+TBackupPathEdit::TBackupPathEdit(const QString& caption, QWidget* parent) : QWidget(parent)
 {
     edtbackuppath_ = make_typing_combo("edtbackuppath");
+    edtbackuppath_->setAccessibleName(caption);
     // A long folder in the history does not widen the dialog.
     edtbackuppath_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     edtbackuppath_->setMinimumContentsLength(30);

@@ -12,8 +12,10 @@ class TBackupPathEdit : public QWidget {
     Q_OBJECT
 
 public:
-    // Starts empty, with the folders of the history in its list.
-    explicit TBackupPathEdit(QWidget* parent = nullptr);
+    // Starts empty, with the folders of the history in its list. `caption` is
+    // the text of its label, which assistive tools say for the list: the label
+    // names this widget, not the list inside it.
+    explicit TBackupPathEdit(const QString& caption, QWidget* parent = nullptr);
     ~TBackupPathEdit() override;
 
     std::string Path() const;  // as typed

@@ -63,6 +63,13 @@ void set_memo_text(QPlainTextEdit* memo, const std::string& text)
     memo->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
+void focus_on_show(QLineEdit* edit)
+{
+    // A dialog that shows gives its focus widget the focus as Tab does, and a
+    // line edit that takes it so chooses its text.
+    edit->setFocus();
+}
+
 QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy)
 {
     auto* caption = new QLabel(text, parent);

@@ -34,6 +34,9 @@ QComboBox* make_typing_combo(const char* name);
 QComboBox* make_list_combo(const char* name, const QStringList& items, int selected);
 // A text that wraps rather than widen the page.
 QLabel* make_note(const QString& text, const char* name);
+// The dialog opens with the focus in the edit, its text chosen as the dialog
+// shows, so that a name typed at once replaces the one shown.
+void focus_on_show(QLineEdit* edit);
 // A caption whose mnemonic moves to the edit.
 QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy);
 // A memo from which Tab moves on, as from every other field: a TAB character

@@ -96,7 +96,7 @@ void TJobEditor::ReadJobLater(QLineEdit* name, int delay_ms)
         load_->Begin(name);
         loadtimer_->start();
     } else {
-        FocusName(name);
+        focus_on_show(name);
     }
     load_->UpdateOk();
 }
@@ -112,12 +112,6 @@ void TJobEditor::ReadJob()
         }
     }
     load_->Finish(read);
-}
-
-void TJobEditor::FocusName(QLineEdit* name)
-{
-    // Shown, the dialog chooses the name's text, so a name typed at once replaces it.
-    name->setFocus();
 }
 
 bool TJobEditor::RowFound(TJobLoad load)

@@ -61,8 +61,6 @@ protected:
     void ReadJobLater(QLineEdit* name, int delay_ms);
     // The job of an id is read now, before the dialog shows.
     void ReadJob();
-    // The dialog opens with the focus in the name.
-    void FocusName(QLineEdit* name);
     // Whether the job's row was there; one that is gone is said so.
     bool RowFound(TJobLoad load);
 

@@ -55,6 +55,8 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A list finds no name in a label; it takes the page's title, as the ribbon shows it.
+    lv_->setAccessibleName(PageTitle());
     set_item_view_keys(lv_);
     lv_->verticalHeader()->hide();
     lv_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -90,6 +92,7 @@ TJobListPage::TJobListPage(TJobListSetup setup, QWidget* parent)
     panel_layout->setSpacing(0);
     panel_layout->addWidget(header);
     panel_layout->addWidget(mmmsg_);
+    header->setBuddy(mmmsg_);
 
     for (QWidget* w : {static_cast<QWidget*>(lv_), static_cast<QWidget*>(mmmsg_)}) {
         QPalette palette = w->palette();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QUrl>
@@ -26,6 +27,8 @@ TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent)
     udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
     udexpiredperiod_->setRange(1, 1000);
     udexpiredperiod_->setValue(60);
+    // The number completes the box's caption.
+    udexpiredperiod_->setAccessibleName(mtext::kDeleteOldBackups);
     cmbexpireunit_ = make_list_combo("cmbexpireunit",
                                      {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
                                       mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
@@ -37,7 +40,9 @@ TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent)
     period->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(make_note(mtext::kExtraOptionsLabel, "lblextra"));
+    QLabel* extra = make_note(mtext::kExtraOptionsLabel, "lblextra");
+    extra->setBuddy(mmextra_);
+    layout->addWidget(extra);
     layout->addWidget(mmextra_, 1);
     layout->addWidget(documentation);
     if (!expiry_group) {

@@ -72,7 +72,7 @@ Tfrestoreedit::Tfrestoreedit(int32_t jobid, bool copy, QWidget* parent)
     ResizeWithinScreen(QSize(820, 560));
     // The job is read before the dialog shows: nothing typed can be lost to it.
     ReadJob();
-    FocusName(edtjobname_);
+    focus_on_show(edtjobname_);
 }
 
 QWidget* Tfrestoreedit::BuildGeneralTab()
@@ -112,6 +112,7 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
+    pwdlist_->setAccessibleName(mtext::kPasswordListLabel);
     set_item_view_keys(pwdlist_);
     auto* bar = new QHBoxLayout;
     auto* label = named(new QLabel(mtext::kPasswordListLabel), "Label3");

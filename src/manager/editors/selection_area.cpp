@@ -1,5 +1,6 @@
 #include "manager/editors/selection_area.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,6 +24,10 @@ TSelectionArea::TSelectionArea(QWidget* tree, QLabel* header, const char* filter
     area_->addWidget(tree_);
     area_->addWidget(plfilter_);
     rbtree_ = named(new QRadioButton(by_tree), "rbtree");
+    // The tree finds no name in a label; its button's caption says what it is for.
+    auto* view = qobject_cast<QAbstractItemView*>(tree);
+    if (!view) view = tree->findChild<QAbstractItemView*>();
+    if (view) view->setAccessibleName(by_tree);
     rbfilter_ = named(new QRadioButton(by_filter), "rbfilter");
     rbtree_->setChecked(true);
     connect(rbtree_, &QRadioButton::toggled, this, &TSelectionArea::ShowMode);

@@ -1,6 +1,7 @@
 #include "manager/editors/server_editor.h"
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/busy_button_focus.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/editor_load_gate.h"
 #include "platform/qt/background_call.h"
@@ -52,6 +53,7 @@ Tfserveredit::Tfserveredit(int32_t server_id, QWidget* parent) : QDialog(parent)
     btnok_ = make_dialog_button(this, "btnok", mtext::kServerOk);
     btncancel_ = make_dialog_button(this, "btncancel", mtext::kServerCancel);
     btnok_->setDefault(true);
+    test_focus_ = std::make_unique<TBusyButtonFocus>(btntest_);
 
     auto* server = new QGridLayout;
     add_row(server, 0, mtext::kServerNameLabel, edtname_, true);
@@ -89,6 +91,7 @@ Tfserveredit::Tfserveredit(int32_t server_id, QWidget* parent) : QDialog(parent)
     // The row is read before the dialog shows: nothing typed can be lost to it.
     load_ = std::make_unique<TEditorLoadGate>(btnok_, nullptr, [this] { return test_running_; });
     load_->Finish(LoadServer());
+    focus_on_show(edtname_);
 }
 
 Tfserveredit::~Tfserveredit() = default;
@@ -176,17 +179,9 @@ void Tfserveredit::btntestClick()
 void Tfserveredit::SetTestRunning(bool running)
 {
     test_running_ = running;
-    const bool test_focused = btntest_->hasFocus();
     // Cancel stays: closing the dialog drops the late result.
-    btntest_->setEnabled(!running);
     load_->UpdateOk();
-    // Disabled, Test hands the focus on (to Cancel, as OK is disabled too). It
-    // comes back after the test, so that Return tests again instead of closing
-    // the editor; unless the user has moved it meanwhile.
-    if (running)
-        focus_during_test_ = test_focused ? focusWidget() : nullptr;
-    else if (focus_during_test_ && focusWidget() == focus_during_test_)
-        btntest_->setFocus(Qt::OtherFocusReason);
+    test_focus_->SetBusy(running);
 }
 
 bool show_server_editor(int32_t server_id, QWidget* parent)

@@ -3,13 +3,13 @@
 // and tests the connection. The checks and statements are server_form's; this
 // window reads its controls into the form and shows what comes back.
 #include <QDialog>
-#include <QPointer>
 #include <memory>
 
 #include "manager/base/server_form.h"
 
 class QLineEdit;
 class QPushButton;
+class TBusyButtonFocus;
 class TEditorLoadGate;
 
 class Tfserveredit : public QDialog {
@@ -51,7 +51,7 @@ private:
     TServerIdentity identity_;
     std::unique_ptr<TEditorLoadGate> load_;
     bool test_running_ = false;
-    QPointer<QWidget> focus_during_test_;  // where the focus went when Test was disabled
+    std::unique_ptr<TBusyButtonFocus> test_focus_;
 };
 
 // Shows the editor modally; true when it was closed with OK (the row is saved).

@@ -27,6 +27,7 @@ Tfserverman::Tfserverman(QWidget* parent) : TManagerPage(parent), edit_server(sh
     setObjectName("fserverman");
     lv_ = new QTableWidget(0, 4, this);
     lv_->setObjectName("lv");
+    lv_->setAccessibleName(PageTitle());
     const int widths[4] = {150, 150, 100, 150};
     for (int column = 0; column < 4; ++column) {
         lv_->setHorizontalHeaderItem(column, new QTableWidgetItem(mtext::kServerColumns[column]));

@@ -76,11 +76,11 @@ QWidget* Tfsyncedit::BuildSourceTab()
     target_db->setColumnStretch(1, 1);
 
     auto* source_row = new QHBoxLayout;
-    source_row->addWidget(new QLabel(mtext::kSyncSourceLabel));
+    source_row->addWidget(make_caption(nullptr, mtext::kSyncSourceLabel, cmbsource_));
     source_row->addWidget(cmbsource_, 1);
     source_row->addWidget(cmbselection_, 1);
     auto* target_row = new QHBoxLayout;
-    target_row->addWidget(new QLabel(mtext::kSyncTargetLabel));
+    target_row->addWidget(make_caption(nullptr, mtext::kSyncTargetLabel, cmbtarget_));
     target_row->addWidget(cmbtarget_, 1);
     target_row->addWidget(ckboverwrite_);
     auto* layout = new QVBoxLayout;
@@ -121,9 +121,9 @@ QWidget* Tfsyncedit::BuildSyncSettingsTab()
 
 QWidget* Tfsyncedit::BuildBackupTab()
 {
-    path_ = new TBackupPathEdit;
+    path_ = new TBackupPathEdit(mtext::kSyncBackupPathLabel);
     auto* path_row = new QHBoxLayout;
-    path_row->addWidget(new QLabel(mtext::kSyncBackupPathLabel));
+    path_row->addWidget(make_caption(nullptr, mtext::kSyncBackupPathLabel, path_));
     path_row->addWidget(path_, 1);
     formats_ = new TBackupFormatGroup(TBackupFormatGroup::kByCode);
     namerule_ = new TWidgetNameRule(this);

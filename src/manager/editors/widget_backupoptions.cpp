@@ -46,6 +46,7 @@ TWdigetBackupOptions::TWdigetBackupOptions(QWidget* owner) : QWidget(owner)
         if (row == kDumpBufferRow) {
             // The buffer size follows its caption on the same line.
             buffer_ = number_edit("edtbuffer", boxes[g]);
+            buffer_->setAccessibleName(mtext::kDumpOptionCaptions[row]);
             auto* unit = new QLabel(mtext::kDumpBufferUnit, boxes[g]);
             unit->setObjectName("lblbuffer");
             auto* line = new QHBoxLayout;
@@ -60,6 +61,7 @@ TWdigetBackupOptions::TWdigetBackupOptions(QWidget* owner) : QWidget(owner)
     }
     // The rows edit completes the caption of row 20, on the line below it.
     rows_ = number_edit("edtrows", boxes[kDumpOptionRows[kDumpRowsRow].group]);
+    rows_->setAccessibleName(mtext::kDumpOptionCaptions[kDumpRowsRow]);
     auto* line = new QHBoxLayout;
     line->addSpacing(20);
     line->addWidget(rows_);

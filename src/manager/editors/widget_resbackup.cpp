@@ -54,6 +54,8 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     header->setFrameShape(QFrame::StyledPanel);
     header->setMinimumHeight(30);
     tree_ = named(new TCheckTreeView, "tvbackups");
+    // Lists and trees find no name in a label: each takes the text above it.
+    tree_->setAccessibleName(mtext::kRestorePleaseSelect);
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->SetStateImages(true);
@@ -78,6 +80,7 @@ TWidgetResBackup::TWidgetResBackup(QWidget* owner, const QList<QIcon>& icons) : 
     for (QRadioButton* button : {latest_, chosen_})
         connect(button, &QRadioButton::toggled, this, [this] { BackupChoiceClick(); });
     backups_ = named(new TCheckListView, "lvbackups");
+    backups_->setAccessibleName(mtext::kRestoreChosenBackup);
     backups_->setColumnCount(3);
     backups_->setHeaderLabels(
         {mtext::kRestoreBackupColumns[0], mtext::kRestoreBackupColumns[1], mtext::kRestoreBackupColumns[2]});

@@ -23,7 +23,13 @@ namespace {
 constexpr const char* kWeekdayNames[7] = {"ckbmonday", "ckbtuesday",  "ckbwednesday", "ckbthursday",
                                           "ckbfriday", "ckbsaturday", "ckbsunday"};
 
-QLabel* label(const char* text, QWidget* parent) { return new QLabel(text, parent); }
+// A caption, and the control that it names for assistive tools, when it has one.
+QLabel* label(const char* text, QWidget* parent, QWidget* buddy = nullptr)
+{
+    auto* caption = new QLabel(text, parent);
+    caption->setBuddy(buddy);
+    return caption;
+}
 
 QFrame* area(const char* name, QWidget* parent)
 {
@@ -68,11 +74,11 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     time_->setObjectName("dtptime");
     time_->setDisplayFormat("HH:mm:ss");
     auto* fields = new QGridLayout;
-    fields->addWidget(label(mtext::kScheduleType, left), 0, 0);
+    fields->addWidget(label(mtext::kScheduleType, left, type_), 0, 0);
     fields->addWidget(type_, 0, 1);
-    fields->addWidget(label(mtext::kScheduleStartDate, left), 1, 0);
+    fields->addWidget(label(mtext::kScheduleStartDate, left, date_), 1, 0);
     fields->addWidget(date_, 1, 1);
-    fields->addWidget(label(mtext::kScheduleStartTime, left), 2, 0);
+    fields->addWidget(label(mtext::kScheduleStartTime, left, time_), 2, 0);
     fields->addWidget(time_, 2, 1);
     fields->setColumnStretch(1, 1);
 
@@ -93,7 +99,7 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     delay_area_ = area("pldelay", left);
     delay_ = minutes_edit("edtdelay", delay_area_);
     auto* delay_line = new QHBoxLayout(delay_area_);
-    delay_line->addWidget(label(mtext::kScheduleDelayBefore, delay_area_));
+    delay_line->addWidget(label(mtext::kScheduleDelayBefore, delay_area_, delay_));
     delay_line->addWidget(delay_);
     delay_line->addWidget(label(mtext::kScheduleMinutes, delay_area_));
     delay_line->addStretch();
@@ -114,10 +120,10 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     until_->setObjectName("dtpuntil");
     until_->setDisplayFormat("HH:mm:ss");
     auto* repeat_grid = new QGridLayout(repeat_group_);
-    repeat_grid->addWidget(label(mtext::kScheduleEvery, repeat_group_), 0, 0);
+    repeat_grid->addWidget(label(mtext::kScheduleEvery, repeat_group_, every_), 0, 0);
     repeat_grid->addWidget(every_, 0, 1);
     repeat_grid->addWidget(label(mtext::kScheduleMinutes, repeat_group_), 0, 2);
-    repeat_grid->addWidget(label(mtext::kScheduleUntil, repeat_group_), 1, 0);
+    repeat_grid->addWidget(label(mtext::kScheduleUntil, repeat_group_, until_), 1, 0);
     repeat_grid->addWidget(until_, 1, 1, 1, 2);
     repeat_grid->setColumnStretch(3, 1);
 

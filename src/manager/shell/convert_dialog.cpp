@@ -57,8 +57,9 @@ Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* paren
     buttons->addWidget(OK);
     buttons->addWidget(Cancel);
     layout->addLayout(buttons);
-    // Assistive tools name each control by the caption above it.
-    lb->setBuddy(lstbackups);
+    // Assistive tools name each control by the caption above it; a list finds no
+    // name in its label and takes the label's text.
+    lstbackups->setAccessibleName(lb->text());
     label2->setBuddy(mmpwd->LineEdits().front());
     mmpwd->SetLineName(mtext::kConvertPasswordsLabel);
     label1->setBuddy(edtoutput);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "conversion/qt/convert_bars.h"
 #include "conversion/qt/convert_thread.h"
 #include "manager/base/manager_texts.h"
+#include "platform/qt/button_return_keys.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/job_log_view.h"
 #include "platform/qt/progress_bar.h"
@@ -67,6 +69,7 @@ Tfconvet_msgwidnow::Tfconvet_msgwidnow(QWidget* parent) : QWidget(parent, Qt::Wi
     mmmsg->setLineWrapMode(QTextEdit::NoWrap);
     mmmsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmmsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Panel5->setBuddy(mmmsg);
     client->addWidget(Panel5);
     client->addWidget(mmmsg, 1);
 
@@ -137,6 +140,17 @@ void Tfconvet_msgwidnow::btncancelClick()
     // While it runs, the close below asks its own question as well.
     if (tag_ == 0 && ask_question(this, mtext::kConvertCancelQuestion) != QMessageBox::Yes) return;
     close();
+}
+
+void Tfconvet_msgwidnow::keyPressEvent(QKeyEvent* event)
+{
+    // Done, the window reads as a message: Return or Enter closes it wherever the
+    // focus is (in the log, where it starts), as a dialog's default button does.
+    if (tag_ == 1 && press_key(event) == TPressKey::Press) {
+        btncancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Tfconvet_msgwidnow::closeEvent(QCloseEvent* event)

@@ -111,6 +111,8 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     connect(links[3], &THotlinkLabel::clicked, this, &Tfimportbackup::CorrectSelected);
 
     lvbackup_->setObjectName("lvbackup");
+    // A list finds no name in a label: it takes the text of the step above it.
+    lvbackup_->setAccessibleName(mtext::kImportStep1);
     lvbackup_->setRootIsDecorated(false);
     lvbackup_->setUniformRowHeights(true);
     lvbackup_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -73,6 +73,9 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     setObjectName("fjobreport");
 
     tvlog_->setObjectName("tvlog");
+    // Lists and trees find no name in a label: the tree is called by its top
+    // node, the list of reports by the page's title.
+    tvlog_->setAccessibleName(mtext::kReportAllJobs);
     tvlog_->setHeaderHidden(true);
     tvlog_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     set_item_view_keys(tvlog_);
@@ -90,6 +93,7 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     connect(tvlog_, &QTreeWidget::itemSelectionChanged, this, &Tfjobreport::TreeClick);
 
     lvdata_->setObjectName("lvdata");
+    lvdata_->setAccessibleName(PageTitle());
     lvdata_->setRootIsDecorated(false);
     lvdata_->setUniformRowHeights(true);
     lvdata_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -106,6 +110,7 @@ Tfjobreport::Tfjobreport(QWidget* parent)
     auto* caption = new QLabel(mtext::kReportMessage, this);
     caption->setObjectName("lbmessage");
     caption->setFrameShape(QFrame::StyledPanel);
+    caption->setBuddy(mmlog_);
     mmlog_->setObjectName("mmlog");
     mmlog_->setReadOnly(true);
     mmlog_->setAcceptRichText(false);

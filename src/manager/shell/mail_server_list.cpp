@@ -53,6 +53,7 @@ Tfmailman::Tfmailman(QWidget* parent) : QDialog(parent), edit_server(edit_mail_s
 
     lvdata_ = new QTableWidget(0, 6, this);
     lvdata_->setObjectName("lvdata");
+    lvdata_->setAccessibleName(mtext::kMailListCaption);
     const int widths[6] = {150, 120, 80, 120, 110, 150};
     // The captions stay plain when a row is chosen, and every caption fits its column.
     lvdata_->horizontalHeader()->setHighlightSections(false);

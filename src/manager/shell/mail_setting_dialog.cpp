@@ -3,6 +3,7 @@
 #include "backupset/mail_password.h"
 #include "mail/postrider_loader.h"
 #include "manager/base/manager_texts.h"
+#include "manager/editors/busy_button_focus.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/shell/mail_recipient_dialog.h"
 #include "manager/shell/mail_test.h"
@@ -71,6 +72,7 @@ Tfmailsetting::Tfmailsetting(QWidget* parent)
     btnok_ = make_dialog_button(this, "btnok", mtext::kMailOk);
     btnok_->setDefault(true);
     btncancel_ = make_dialog_button(this, "btncancel", mtext::kMailCancel);
+    test_focus_ = std::make_unique<TBusyButtonFocus>(btntest_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btntest_);
     buttons->addStretch(1);
@@ -91,6 +93,8 @@ Tfmailsetting::Tfmailsetting(QWidget* parent)
     tab_to_ticked(authtype);
     LoadRecord(mailsever_setting{});
 }
+
+Tfmailsetting::~Tfmailsetting() = default;
 
 void Tfmailsetting::LoadRecord(const mailsever_setting& record)
 {
@@ -198,7 +202,7 @@ void Tfmailsetting::SetTestRunning(bool running)
 {
     test_running_ = running;
     btnok_->setEnabled(!running);
-    btntest_->setEnabled(!running);
+    test_focus_->SetBusy(running);
 }
 
 bool edit_mail_server(mailsever_setting& record, QWidget* parent)

@@ -3,6 +3,7 @@
 // test mail with the settings as typed.
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "manager/base/mail_settings.h"
@@ -11,12 +12,14 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TBusyButtonFocus;
 
 class Tfmailsetting : public QDialog {
     Q_OBJECT
 
 public:
     explicit Tfmailsetting(QWidget* parent = nullptr);
+    ~Tfmailsetting() override;
 
     // Fills the controls; the stored port stands even though the SSL box is set first.
     void LoadRecord(const mailsever_setting& record);
@@ -56,6 +59,7 @@ private:
     QPushButton* btncancel_;
     QPushButton* btntest_;
     bool test_running_ = false;
+    std::unique_ptr<TBusyButtonFocus> test_focus_;
 };
 
 // Shows the editor for the record; true when closed with OK, the record then

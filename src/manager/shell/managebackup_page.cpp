@@ -73,6 +73,9 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     setObjectName("fmanagebackup");
 
     tv_->setObjectName("tv");
+    // Lists and trees find no name in a label: the tree is called by its top node,
+    // the list by the page's title.
+    tv_->setAccessibleName(mtext::kAllBackups);
     tv_->setHeaderHidden(true);
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tv_->setIndentation(19);
@@ -88,6 +91,7 @@ Tfmanagebackup::Tfmanagebackup(QWidget* parent)
     tv_->OnNodeCollapsed = tv_->OnNodeExpanded;
 
     lv_->setObjectName("lv");
+    lv_->setAccessibleName(PageTitle());
     lv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv_->SetStateImages(true);

@@ -2,6 +2,7 @@
 
 #include "manager/base/backup_tree.h"
 #include "manager/base/manager_texts.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/shell/dialog_buttons.h"
 #include "platform/qt/dialog_seam.h"
 
@@ -24,9 +25,9 @@ Tfrename_backup::Tfrename_backup(const QString& old_name, QWidget* parent)
     connect(browse, &QPushButton::clicked, this, &Tfrename_backup::Browse);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(mtext::kOldName, this), 0, 0);
+    grid->addWidget(make_caption(this, mtext::kOldName, edtold_), 0, 0);
     grid->addWidget(edtold_, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(mtext::kNewName, this), 1, 0);
+    grid->addWidget(make_caption(this, mtext::kNewName, edtnew_), 1, 0);
     grid->addWidget(edtnew_, 1, 1);
     grid->addWidget(browse, 1, 2);
     grid->setColumnStretch(1, 1);

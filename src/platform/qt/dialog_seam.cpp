@@ -67,6 +67,7 @@ DialogAnswer run_real(const DialogRequest& request)
         // Texts carry server replies, error messages and file names: never markup.
         box.setTextFormat(Qt::PlainText);
         if (has_unbroken_run(request.text)) show_text_wrapping_anywhere(box);
+        copy_text_by_keys(box);
         if (request.default_button != QMessageBox::NoButton) box.setDefaultButton(request.default_button);
         box.setObjectName("messagebox");
         box.exec();

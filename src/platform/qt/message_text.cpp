@@ -1,10 +1,13 @@
 #include "platform/qt/message_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBoundaryFinder>
 #include <QtMath>
 
@@ -64,6 +67,15 @@ bool has_unbroken_run(const QString& text)
         if (run > kLongestRun) return true;
     }
     return false;
+}
+
+void copy_text_by_keys(QMessageBox& box)
+{
+    // QMessageBox copies its text by the keys only on Windows. A selectable text
+    // with the focus takes the keys first, for its selection.
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    copy->setObjectName("copytext");
+    QObject::connect(copy, &QShortcut::activated, &box, [&box] { QGuiApplication::clipboard()->setText(box.text()); });
 }
 
 void show_text_wrapping_anywhere(QMessageBox& box)

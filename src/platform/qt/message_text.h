@@ -23,3 +23,7 @@ bool has_unbroken_run(const QString& text);
 // Shows the box's text in a TMessageText in place of the box's own label,
 // which keeps the text but is hidden.
 void show_text_wrapping_anywhere(QMessageBox& box);
+
+// Ctrl+C (the platform's Copy keys) copies the box's text as given, wherever the
+// focus is in the box; a part of the text selected with the mouse copies itself.
+void copy_text_by_keys(QMessageBox& box);

@@ -302,6 +302,24 @@ TEST_F(ServerEditorTest, AfterATestTheFocusIsBackOnTest)
     EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
+// The editor opens with the focus in the name, its text chosen, so that a name
+// typed at once replaces the default or the stored one.
+TEST_F(ServerEditorTest, ANameTypedAtOnceReplacesTheOneShown)
+{
+    const int stored = addRow("stored");
+    for (int id : {0, stored}) {
+        SCOPED_TRACE(id);
+        Tfserveredit editor(id);
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        auto* name = child<QLineEdit>(&editor, "edtname");
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        QTest::keyClicks(name, "Prod");
+        EXPECT_EQ(name->text(), "Prod");
+    }
+}
+
 TEST_F(ServerEditorTest, AClosedEditorNeverHearsOfItsTest)
 {
     auto editor = std::make_unique<Tfserveredit>(0);

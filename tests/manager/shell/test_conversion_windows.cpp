@@ -22,6 +22,7 @@
 #include "manager/shell/convert_progress_window.h"
 #include "platform/ini_file.h"
 #include "platform/qt/password_lines.h"
+#include "support/button_keys.h"
 #include "support/window_fixture.h"
 
 using namespace halvora::test;
@@ -166,6 +167,33 @@ TEST_F(ConversionProgress, ARealConversionFillsTheWindowAndCancelBecomesClose)
     EXPECT_EQ(dialogs.count(), 0u);
     QTest::qWait(10);
     EXPECT_EQ(closed, 1);
+}
+
+// The window opens with the focus in its log. While the conversion runs Return
+// there does nothing; once it is done Return or Enter closes the window, as Close
+// does, without a question.
+TEST_F(ConversionProgress, ReturnInTheLogClosesTheWindowOnceItIsDone)
+{
+    for (const KeyStroke& key : return_keys()) {
+        SCOPED_TRACE(key.name);
+        Tfconvet_msgwidnow progress;
+        int told = 0;
+        QObject::connect(&progress, &Tfconvet_msgwidnow::convertClosed, [&told] { ++told; });
+        progress.show();
+        progress.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+        auto* memo = child<QTextEdit>(&progress, "mmmsg");
+        ASSERT_EQ(QApplication::focusWidget(), memo);
+        QTest::keyClick(memo, key.key, key.modifiers);
+        EXPECT_TRUE(progress.isVisible()) << "a running conversion goes on";
+        EXPECT_EQ(dialogs.count(), 0u);
+        progress.OnConvertDone(1);
+        QTest::keyClick(memo, key.key, key.modifiers);
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_EQ(dialogs.count(), 0u);
+        QTest::qWait(10);
+        EXPECT_EQ(told, 1);
+    }
 }
 
 TEST_F(ConversionProgress, ClosingWhileItRunsAsksAndNoKeepsItRunning)

@@ -31,6 +31,7 @@
 #include "manager/editors/widget_sync.h"
 #include "manager/shell/change_backup_info.h"
 #include "manager/shell/convert_dialog.h"
+#include "manager/shell/convert_progress_window.h"
 #include "manager/shell/delete_backup.h"
 #include "manager/shell/fmain.h"
 #include "manager/shell/import_page.h"
@@ -362,48 +363,16 @@ TEST_F(KeyboardOnlyTest, RenameBackupOpensWithTheFocusOnTheNewName)
 }
 
 // Every stop of Tab in every window and on every page tells an assistive tool
-// what it is, by a name (its caption or label) or a description (its component
-// name); in the conversion dialog and on the dump options pages, which showed
-// stops without a name, by a name.
-TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleNameOrDescription)
+// what it is by a name: its caption, or the text of the label beside it.
+TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleName)
 {
-    QStringList unnamed;
-    int stops = 0;
-    const auto walk = [&](QWidget* window, const QString& where, bool names_only = false) {
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window)) return ADD_FAILURE() << where.toStdString();
-        // From every page of every page control, so that each page is walked.
-        std::vector<std::pair<QTabWidget*, int>> pages = {{nullptr, 0}};
-        for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count(); ++i) pages.push_back({tabs, i});
-        for (const auto& [tabs, index] : pages) {
-            if (tabs) tabs->setCurrentIndex(index);
-            QWidget* start = tabs ? static_cast<QWidget*>(tabs->tabBar()) : window->focusWidget();
-            for (QWidget* w = window->nextInFocusChain(); !start && w != window; w = w->nextInFocusChain())
-                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) start = w;
-            if (!start) continue;
-            start->setFocus(Qt::TabFocusReason);
-            for (QWidget* stop : tab_round(tab_keys()[0])) {
-                if (!stop) {
-                    unnamed.append(where + ": (Tab never comes back)");
-                    break;
-                }
-                ++stops;
-                const bool options_page = tabs && QStringList{"tsbackupoptionsscroll", "tsoptionsscroll"}.contains(
-                                                      tabs->widget(index)->objectName());
-                const bool named = !accessible_name(stop).isEmpty();
-                if (!named && (names_only || options_page || accessible_description(stop).isEmpty()))
-                    unnamed.append(where + ": " + name_of(stop) + " (" + stop->metaObject()->className() + ")");
-            }
-        }
-    };
+    TabStops stops;
     {
         Tfmain window;
         window.resize(1100, 750);
         for (int page = 0; page < kPageCount; ++page) {
             window.ShowPage(page);
-            walk(&window, "main window " + window.Page(page)->PageTitle());
+            walk_tab_stops(&window, "main window " + window.Page(page)->PageTitle(), stops);
         }
     }
     const std::string ini = dir.file("Halvora.ini");
@@ -419,13 +388,21 @@ TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleNameOrDescription)
         {"delete", [] { return std::make_unique<Tfdelete_backup>(std::vector<std::string>{"/b/old.sql"}); }},
         {"backup info", [] { return std::make_unique<Tfchangebackupinfo>(TBackupInfo{}); }},
         {"report settings", [ini] { return std::make_unique<Tfjobreportsettings>(ini); }},
+        {"conversion progress", [] { return std::make_unique<Tfconvet_msgwidnow>(); }},
     };
     for (const auto& [where, open] : windows) {
         auto window = open();
-        walk(window.get(), where, where == "convert");
+        walk_tab_stops(window.get(), where, stops);
     }
-    EXPECT_GT(stops, 150);
-    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();
+    EXPECT_GT(stops.count, 150);
+    EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join("\n").toStdString();
+
+    // The two numbers of the dump options, in one group, each by its own caption.
+    Tfbackupedit editor(0, false);
+    const QString buffer = accessible_name(child<QWidget>(&editor, "edtbuffer"));
+    const QString rows = accessible_name(child<QWidget>(&editor, "edtrows"));
+    EXPECT_TRUE(buffer.startsWith("Change maximum size of the buffer")) << buffer.toStdString();
+    EXPECT_TRUE(rows.startsWith("When creating multiple-row-insert statements")) << rows.toStdString();
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "manager/shell/mail_recipient_dialog.h"
 #include "manager/shell/mail_server_list.h"
 #include "manager/shell/mail_setting_dialog.h"
+#include "page_test_support.h"
+#include "support/focus_walk.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -385,6 +387,51 @@ TEST_F(MailServerTest, TestMailArrivesAtTheListener)
     click(&editor, "btntest");
     ASSERT_TRUE(wait_until([&] { return dialogs.count() > 0; }, 10000));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Failed to load libpostrider.so"});
+}
+
+// By the keys alone: Return on Test Settings, an address and Return in the
+// recipient dialog, Return on the box that says the mail went out. The focus is
+// then back on Test Settings, so the next Return tests again (here the user
+// cancels the recipient) instead of closing the editor and dropping the edit.
+TEST_F(MailServerTest, AfterATestMailTheFocusIsBackOnTestSettings)
+{
+    const Services& s = services();
+    const std::string to = uniqueName("keys") + "@x.test";
+    Tfmailsetting editor;
+    editor.library_path = binDir() + "/" + TPostriderLibrary::FileName;
+    const Typed typed = {{"edtname", "Office"},
+                         {"edtmailserver", s.smtpHost},
+                         {"edtport", std::to_string(s.smtpPort)},
+                         {"edtaddress", "sender@x.test"}};
+    for (const auto& [name, value] : typed) type(&editor, name, value);
+    child<QRadioButton>(&editor, "authtype0")->setChecked(true);  // the open listener
+    auto* test = child<QPushButton>(&editor, "btntest");
+    RealMessageBoxes boxes;
+    boxes.answer(QMessageBox::Ok);
+    ASSERT_TRUE(tab_into(test));
+    on_next_modal([&](QDialog* recipient) {
+        QComboBox* combo = child<QComboBox>(recipient, "edtmailto");
+        combo->setEditText("");
+        QTest::keyClicks(combo, QString::fromStdString(to));
+        QTest::keyClick(combo, Qt::Key_Return);
+    });
+    QTest::keyClick(test, Qt::Key_Return);
+    ASSERT_TRUE(editor.TestRunning());
+    ASSERT_TRUE(wait_until([&] { return !editor.TestRunning() && !boxes.shown().empty(); }, 30000));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The test mail has been sent to " + to});
+    // The box gone, the editor is the active window again (as a window manager
+    // makes it), and its focus where the editor kept it.
+    EXPECT_EQ(editor.focusWidget(), test) << editor.focusWidget()->objectName().toStdString();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_EQ(QApplication::focusWidget(), test);
+
+    bool asked_again = false;
+    on_next_modal([&](QDialog* recipient) { asked_again = recipient->objectName() == "fget_email_address"; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(asked_again);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.result(), 0) << "the editor was closed";
 }
 
 }  // namespace
