@@ -13,14 +13,12 @@ namespace {
 
 using namespace halvora::test;
 
-class HeldKeysOnADesktop : public ::testing::Test {
+class HeldKeysOnADesktop : public DesktopTest {
 protected:
     void SetUp() override
     {
-        bool missing_tool = false;
-        const std::string down = desktop.start(&missing_tool);
-        if (missing_tool) GTEST_SKIP() << down;
-        ASSERT_EQ(down, "");
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(desktop.listen("focus:")) << "the registry took no listener";
     }
 
@@ -33,8 +31,6 @@ protected:
             {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "ASAN_OPTIONS=detect_leaks=0"}, 280);
         EXPECT_EQ(run.code, 0) << run.output;
     }
-
-    DesktopSession desktop;
 };
 
 TEST_F(HeldKeysOnADesktop, TheManagersCommandsActOnceAndNothingOfTheHoldActsInTheirWindows)

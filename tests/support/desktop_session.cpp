@@ -147,6 +147,14 @@ pid_t DesktopSession::spawn(const std::vector<std::string>& args, const std::vec
     return start_program(args, all, output);
 }
 
+void DesktopTest::SetUp()
+{
+    bool missing_tool = false;
+    const std::string down = desktop.start(&missing_tool);
+    if (missing_tool) GTEST_SKIP() << down;
+    ASSERT_EQ(down, "");
+}
+
 SessionRun run_on_desktop(const DesktopSession& desktop, const std::vector<std::string>& args,
                           const std::vector<std::string>& env, int limit_s)
 {

@@ -2,6 +2,8 @@
 // A desktop of the test's own for windows of another process: an X server
 // (Xvfb), a session bus and the accessibility bus of the desktop's assistive
 // tools, all ended with the session. Programs started through it run there.
+#include <gtest/gtest.h>
+
 #include <QDBusConnection>
 #include <functional>
 #include <memory>
@@ -47,6 +49,14 @@ private:
     SessionProcess bus_daemon_, xvfb_, launcher_;
     std::string session_address_, display_, name_;
     std::unique_ptr<QDBusConnection> session_, a11y_;
+};
+
+// The base of a test on a desktop of its own: the desktop is up after SetUp,
+// or the test is skipped when a program it needs is not installed.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    DesktopSession desktop;
 };
 
 // Waits for the condition, processing events; false after the limit.

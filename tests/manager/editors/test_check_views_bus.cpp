@@ -90,14 +90,12 @@ int show_check_views(int argc, char** argv)
     return app.exec();
 }
 
-class CheckViewsOnTheBus : public ::testing::Test {
+class CheckViewsOnTheBus : public DesktopTest {
 protected:
     void SetUp() override
     {
-        bool missing_tool = false;
-        const std::string down = desktop.start(&missing_tool);
-        if (missing_tool) GTEST_SKIP() << down;
-        ASSERT_EQ(down, "");
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         qDBusRegisterMetaType<AtspiRef>();
         qDBusRegisterMetaType<QList<AtspiRef>>();
         a11y = &desktop.a11y();
@@ -155,7 +153,6 @@ protected:
         return out;
     }
 
-    DesktopSession desktop;
     SessionProcess window;  // ended before the desktop
     QDBusConnection* a11y = nullptr;
 };
