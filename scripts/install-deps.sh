@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libqt6gui6 qt6-qpa-plugins fonts-dejavu-core
   libsqlite3-dev libmariadb-dev mariadb-client mariadb-server
   zlib1g-dev libssl-dev openssl libpugixml-dev p7zip-full libcurl4-openssl-dev
-  python3-aiosmtpd xvfb xauth dbus-daemon at-spi2-core libgtest-dev libgmock-dev
+  python3-aiosmtpd xvfb xauth dbus-daemon at-spi2-core libxcb1-dev libgtest-dev libgmock-dev
   gzip tar unzip procps clang-format
 )
 missing=()

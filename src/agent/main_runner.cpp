@@ -1,6 +1,5 @@
 // HalvoraRunner: runs exactly one job and ends. Exit code 0, unless the run could not
 // be recorded at all (a full data folder), which standard error then tells.
-#include <QApplication>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,7 @@
 #include "platform/agent_slots.h"
 #include "platform/data_folder.h"
 #include "platform/qt/display_loss.h"
-#include "platform/qt/held_keys.h"
+#include "platform/qt/key_application.h"
 #include "platform/signal_pipe.h"
 #include "platform/single_instance.h"
 
@@ -57,9 +56,8 @@ void run_application(int argc, char** argv, const TAgentArguments& arguments, co
 {
     choose_window_platform(arguments.show);
     provide_runtime_folder();
-    QApplication app(argc, argv);
+    TKeyApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    install_key_filters(app);
     Tfdm module;
     fdm = &module;
     Tfmain window(arguments.job, arguments.show);

@@ -6,7 +6,6 @@
 #include "converter/converter_window.h"
 #include "platform/data_folder.h"
 #include "platform/qt/guarded_application.h"
-#include "platform/qt/held_keys.h"
 #include "platform/qt/object_name_describer.h"
 
 int main(int argc, char** argv)
@@ -15,7 +14,6 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(ctext::kAppTitle);
     install_object_name_describer(app);
-    install_key_filters(app);
     try {
         Tfmain window;
         window.show();

@@ -1,5 +1,6 @@
 # The widget-level platform pieces every window program shares: skins, the dialog
-# seam, the object-name describer, the application with its last-resort handler,
+# seam, the object-name describer, the application that hears each key first and
+# its last-resort handler,
 # the coloured job log view, and the keys of buttons, lists and radio groups. A library of its own, so the rest of the platform layer
 # stays free of Qt.
 file(GLOB halvora_platform_qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/qt/*.cpp)

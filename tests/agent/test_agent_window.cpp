@@ -110,8 +110,8 @@ TEST_F(AgentWindow, AHeldKeyOnCancelAsksOnceAndStopsNothing)
     Tfmain window("jobid=2", true);
     auto* cancel = child<QPushButton>(&window, "btncancel");
     for (const KeyStroke& key : pressing_keys())
-        for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
-            SCOPED_TRACE(std::string(key.name) + (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+        for (Repeats style : repeat_styles()) {
+            SCOPED_TRACE(std::string(key.name) + ", " + style_name(style));
             const HeldKey held = hold_key(cancel, key, style);
             EXPECT_EQ(held.shown, QStringList{"Do you really want to stop the job?"});
             EXPECT_EQ(held.open_after, held.shown);

@@ -156,8 +156,8 @@ TEST_F(ConverterWindow, AHeldKeyOpensTheFolderDialogOnceAndChoosesNothing)
     const QString written = QDir::current().filePath("a.gz");
     ASSERT_FALSE(QFileInfo::exists(written));
     for (const KeyStroke& key : pressing_keys())
-        for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
-            SCOPED_TRACE(std::string(key.name) + (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+        for (Repeats style : repeat_styles()) {
+            SCOPED_TRACE(std::string(key.name) + ", " + style_name(style));
             QString start;
             const HeldKey held = hold_key(button("sButton4"), key, style, [&] {
                 if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))

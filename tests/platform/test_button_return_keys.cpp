@@ -176,9 +176,8 @@ TEST(HeldKeys, APressOpensOneWindowAndNothingOfItsHoldActsThere)
     const QString folder = QDir(QString::fromStdString(dir.path())).canonicalPath();
     for (const OpenedWindow& opened : opened_windows())
         for (const KeyStroke& key : pressing_keys())
-            for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
-                SCOPED_TRACE(std::string(opened.name) + ", " + key.name +
-                             (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+            for (Repeats style : repeat_styles()) {
+                SCOPED_TRACE(std::string(opened.name) + ", " + key.name + ", " + style_name(style));
                 QWidget window;
                 auto* open = new QPushButton("Open", &window);
                 open->setObjectName("btnopen");
@@ -195,10 +194,44 @@ TEST(HeldKeys, APressOpensOneWindowAndNothingOfItsHoldActsThere)
                 outcomes.clear();
                 hold_key(open, key, style, [] {
                     if (QWidget* opened = QApplication::activeModalWidget())
-                        QTest::keyClick(opened->focusWidget(), Qt::Key_Return);
+                        tap_key(opened->focusWidget(), Qt::Key_Return);
                 });
                 EXPECT_EQ(outcomes, QStringList{opened.pressed});
             }
+}
+
+// A key that moves, held where its first press opened a window, moves nothing
+// in that window, as a desktop repeats it and through an accessibility bridge.
+TEST(HeldKeys, AMovingKeyMovesNothingInTheWindowItsPressOpened)
+{
+    window_app();
+    for (Repeats style : repeat_styles()) {
+        SCOPED_TRACE(style_name(style));
+        QWidget window;
+        auto* list = new QListWidget(&window);
+        list->addItems({"a", "b", "c"});
+        (new QHBoxLayout(&window))->addWidget(list);
+        list->setCurrentRow(0);
+        QObject::connect(list, &QListWidget::currentRowChanged, &window, [&window](int row) {
+            if (row != 1) return;
+            QDialog dialog(&window);
+            dialog.setObjectName("fpick");
+            auto* choices = new QListWidget(&dialog);
+            choices->addItems({"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+            (new QHBoxLayout(&dialog))->addWidget(choices);
+            choices->setCurrentRow(0);
+            choices->setFocus();
+            dialog.exec();
+        });
+        int chosen = -1;
+        const HeldKey held = hold_key(list, {Qt::Key_Down, Qt::NoModifier, "Down"}, style, [&chosen] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                chosen = dialog->findChild<QListWidget*>()->currentRow();
+        });
+        EXPECT_EQ(held.shown, QStringList{"fpick"});
+        EXPECT_EQ(chosen, 0);
+        EXPECT_EQ(list->currentRow(), 1);
+    }
 }
 
 // Where a repeat types or moves, a held key goes on doing so.
@@ -227,6 +260,18 @@ TEST(HeldKeys, RepeatsStillTypeAndMoveWhereTheyPressNothing)
     EXPECT_TRUE(window.isVisible());
     hold_key(field, pressing_keys()[0], Repeats::X11Pairs);
     EXPECT_EQ(pressed.take(), QStringList{"OK"}) << "a field's Return presses the default once";
+
+    // As every desktop repeats, also with an assistive tool attached.
+    for (Repeats style : repeat_styles()) {
+        SCOPED_TRACE(style_name(style));
+        field->clear();
+        hold_key(field, pressing_keys()[2], style, {}, 6);
+        EXPECT_EQ(field->text(), "       ");
+        list->setCurrentRow(0);
+        hold_key(list, {Qt::Key_Down, Qt::NoModifier, "Down"}, style, {}, 6);
+        EXPECT_EQ(list->currentRow(), 7);
+        EXPECT_EQ(pressed.take(), QStringList{});
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,12 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/qt/dialog_seam.h"
+#include "support/x_keys.h"
 
 namespace halvora::test {
 
@@ -35,11 +39,41 @@ const std::vector<KeyStroke>& pressing_keys()
     return keys;
 }
 
+const std::vector<Repeats>& repeat_styles()
+{
+    static const std::vector<Repeats> offscreen = {Repeats::Flagged, Repeats::X11Pairs, Repeats::X11PairsBridged};
+    static const std::vector<Repeats> x11 = {Repeats::X11Server};
+    return QGuiApplication::platformName() == "xcb" ? x11 : offscreen;
+}
+
+const char* style_name(Repeats style)
+{
+    switch (style) {
+    case Repeats::Flagged: return "marked repeats";
+    case Repeats::X11Pairs: return "X11 pairs";
+    case Repeats::X11PairsBridged: return "X11 pairs through the accessibility bridge";
+    case Repeats::X11Server: return "X11 pairs through the X server";
+    }
+    return "?";
+}
+
 bool press_key_on(QWidget* control, const KeyStroke& key)
 {
     if (!tab_into(control)) return false;
     QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
     return true;
+}
+
+void tap_key(QWidget* widget, Qt::Key key)
+{
+    if (QGuiApplication::platformName() != "xcb") {
+        QTest::keyClick(widget, key);
+        return;
+    }
+    XKeys server;
+    server.send(widget->window(), true, key, 1);
+    server.send(widget->window(), false, key, 2);
+    QTest::qWait(300);
 }
 
 void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -154,11 +188,70 @@ std::vector<QWidget*> open_modals()
     return windows;
 }
 
+// Stands in for the accessibility bridge of the desktop while it lives: as the
+// first of the application's filters, it takes every key event the platform
+// sends to a window and posts a copy of it there later, in order, with what the
+// bridge copies (no time stamp).
+class AccessibilityBridge : public QObject {
+public:
+    AccessibilityBridge() { QApplication::instance()->installEventFilter(this); }
+    ~AccessibilityBridge() override
+    {
+        QApplication::instance()->removeEventFilter(this);
+        if (held_ != 0) ADD_FAILURE() << held_ << " key event(s) still held by the bridge";
+    }
+    bool idle() const { return held_ == 0; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWindowType() || !event->spontaneous() ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* e = static_cast<QKeyEvent*>(event);
+        auto* copy = new QKeyEvent(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                                   e->nativeModifiers(), e->text(), e->isAutoRepeat(), e->count());
+        ++held_;
+        QTimer::singleShot(kLateMs, this, [this, target = QPointer<QObject>(watched), copy] {
+            --held_;
+            if (target)
+                QApplication::postEvent(target, copy);
+            else
+                delete copy;
+        });
+        return true;
+    }
+
+private:
+    // Later than the next two steps of a hold.
+    static constexpr int kLateMs = 25;
+    int held_ = 0;
+};
+
+// Counts the key events that reach a widget as an accessibility bridge delivers
+// them: copies, sent by no platform and without a time stamp.
+class BridgedKeys : public QObject {
+public:
+    BridgedKeys() { QApplication::instance()->installEventFilter(this); }
+    ~BridgedKeys() override { QApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->isWidgetType() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+            !event->spontaneous() && static_cast<QKeyEvent*>(event)->timestamp() == 0)
+            ++count;
+        return false;
+    }
+};
+
 struct Hold {
     KeyStroke key;
     bool x11 = false;
-    QPointer<QWidget> home;  // the control's window
-    quint64 time = 0;        // of the X11 events
+    std::unique_ptr<AccessibilityBridge> bridge;  // when the pairs go through it
+    std::unique_ptr<XKeys> server;                // when they go through the X server
+    std::unique_ptr<BridgedKeys> bridged;         // there, with the desktop's accessibility on
+    QPointer<QWidget> home;                       // the control's window
+    quint64 time = 0;                             // of the X11 events
     std::vector<std::function<void()>> steps;
     bool done = false;
     HeldKey result;
@@ -171,17 +264,30 @@ struct Hold {
         return home;
     }
 
-    void send(QEvent::Type type, bool repeat)
+    // `pair_press`: the press of a pair whose release went before.
+    void send(QEvent::Type type, bool repeat, bool flush = true, bool pair_press = false)
     {
         QWidget* window = keyboard();
         if (!window) return;
+        if (server) {
+            // Qt marks the repeats itself. The server makes both halves of a pair
+            // at once: the press goes where the keyboard was for the release.
+            server->send(window, type == QEvent::KeyPress, key.key, time, flush, !pair_press);
+            return;
+        }
         if (!x11) {
             qt_handleKeyEvent(window->windowHandle(), type, key.key, key.modifiers, key_text(key.key), repeat);
             return;
         }
-        QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
         QKeyEvent event(type, key.key, key.modifiers, key_text(key.key), repeat);
         event.setTimestamp(time);
+        if (bridge) {
+            // As the platform sends it: to the window, before any filter.
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QApplication::instance()->notify(window->windowHandle(), &event);
+            return;
+        }
+        QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
         QApplication::sendEvent(focus, &event);
     }
 };
@@ -198,12 +304,30 @@ void run_step(const std::shared_ptr<Hold>& hold, size_t index)
 
 HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const std::function<void()>& then, int repeats)
 {
+    auto hold = std::make_shared<Hold>();
+    if (style == Repeats::X11Server) {
+        hold->server = std::make_unique<XKeys>();
+        if (!hold->server->connected()) {
+            ADD_FAILURE() << "no X server";
+            return {};
+        }
+        if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == 1)
+            hold->bridged = std::make_unique<BridgedKeys>();
+        // Without a window manager, only the server's own time is sure to move
+        // the focus back to a window after a dialog.
+        QWidget* window = control->window();
+        window->show();
+        (void)QTest::qWaitFor([&] {
+            hold->server->focus(window);
+            return window->isActiveWindow();
+        });
+    }
     if (!tab_into(control)) return {};
     const DialogHandler scripted = set_dialog_handler({});
-    auto hold = std::make_shared<Hold>();
     ShownDialogs shown(hold->result.shown);
     hold->key = key;
-    hold->x11 = style == Repeats::X11Pairs;
+    hold->x11 = style != Repeats::Flagged;
+    if (style == Repeats::X11PairsBridged) hold->bridge = std::make_unique<AccessibilityBridge>();
     hold->home = control->window();
     // Far from the milliseconds since the start that the platform's events carry.
     static quint64 clock = 4'000'000'000;
@@ -218,17 +342,31 @@ HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const st
             continue;
         }
         const bool marked = i % 5 != 0;
+        if (h->server && marked) {
+            // Both halves in one write.
+            h->steps.push_back([h, i] {
+                h->time += i == 0 ? 500 : 40;
+                h->send(QEvent::KeyRelease, true, false);
+                h->send(QEvent::KeyPress, true, true, true);
+            });
+            continue;
+        }
         h->steps.push_back([h, i, marked] {
             h->time += i == 0 ? 500 : 40;
             h->send(QEvent::KeyRelease, marked);
         });
-        h->steps.push_back([h, marked] { h->send(QEvent::KeyPress, marked); });
+        h->steps.push_back([h, marked] { h->send(QEvent::KeyPress, marked, true, true); });
     }
     h->steps.push_back([h] {
         h->time += 40;
         h->send(QEvent::KeyRelease, false);
     });
     h->steps.push_back([h, then] {
+        if (h->bridge && !QTest::qWaitFor([h] { return h->bridge->idle(); }))
+            ADD_FAILURE() << "the bridge never delivered the hold";
+        // What the server sent, and a bridge held, has come in by then.
+        if (h->server) QTest::qWait(300);
+        if (h->bridged && h->bridged->count == 0) ADD_FAILURE() << "the accessibility bridge kept no key event";
         for (QWidget* w : open_modals()) h->result.open_after.append(dialog_id(w));
         // The window a release opened may not have the keyboard yet.
         if (QPointer<QWidget> modal = QApplication::activeModalWidget())
@@ -246,6 +384,7 @@ HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const st
     QTimer::singleShot(10, [hold] { run_step(hold, 0); });
     h->send(QEvent::KeyPress, false);
     if (!QTest::qWaitFor([h] { return h->done; }, 20000)) ADD_FAILURE() << "the held key never ended";
+    hold->bridge.reset();
     set_dialog_handler(scripted);
     return hold->result;
 }

@@ -29,6 +29,11 @@ const std::vector<KeyStroke>& pressing_keys();
 // False (with a failure) when the control could not take the focus.
 bool press_key_on(QWidget* control, const KeyStroke& key);
 
+// A quick press and release of the key on the focused widget of the widget's
+// window, as a user taps it: through the X server when the windows are on one
+// (then until it has come in, through an accessibility bridge too).
+void tap_key(QWidget* widget, Qt::Key key);
+
 // One more press of a held key, as the keyboard repeats it while the key is down.
 void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
@@ -41,7 +46,19 @@ enum class Repeats {
     // leaves the first pair and now and then another unmarked, so they look like
     // a new press. Sent to the focus widget, with their time stamps.
     X11Pairs,
+    // The X11 pairs as the platform sends them to the window, with an assistive
+    // tool attached: the accessibility bridge holds every key event for the tool
+    // and delivers a copy of it later, without its time stamp, as Qt's does.
+    X11PairsBridged,
+    // The X11 pairs through a real X server (on a display, QT_QPA_PLATFORM=xcb):
+    // Qt marks a pair itself when both halves come in one read, as they do here
+    // but for the first and every fifth pair, whose press comes in a later one.
+    X11Server,
 };
+
+// Every style but the X server's, and how a trace names it.
+const std::vector<Repeats>& repeat_styles();
+const char* style_name(Repeats style);
 
 // What a held key did.
 struct HeldKey {

@@ -14,7 +14,6 @@
 
 #include "catalog/catalog_error_sink.h"
 #include "platform/qt/guarded_application.h"
-#include "platform/qt/held_keys.h"
 #include "platform/qt/object_name_describer.h"
 
 namespace halvora::test {
@@ -29,7 +28,6 @@ QApplication& window_app()
         auto* created = new TGuardedApplication(argc, argv);
         QApplication::setApplicationName("Halvora");
         install_object_name_describer(*created);
-        install_key_filters(*created);
         return created;
     }();
     return *app;

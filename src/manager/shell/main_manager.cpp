@@ -10,7 +10,6 @@
 #include "platform/data_folder.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/guarded_application.h"
-#include "platform/qt/held_keys.h"
 #include "platform/qt/object_name_describer.h"
 #include "platform/signal_pipe.h"
 #include "platform/single_instance.h"
@@ -26,7 +25,6 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(mtext::kAppTitle);
     install_object_name_describer(app);
-    install_key_filters(app);
     set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
     register_manager_pages();
     try {

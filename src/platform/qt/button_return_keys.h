@@ -4,7 +4,7 @@
 // whatever the window does with Return, such as the dialog's OK. A user who
 // moved the focus to Cancel or Test means that button. This application-wide
 // filter makes Return and Enter press the focused push button, as Space does,
-// in every window of the program (install_key_filters of held_keys.h).
+// in every window of the program (installed by key_application.h).
 #include <QObject>
 
 class QKeyEvent;

@@ -4,12 +4,12 @@
 
 #include <exception>
 
-TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TGuardedApplication::TGuardedApplication(int& argc, char** argv) : TKeyApplication(argc, argv) {}
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return TKeyApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         ShowException(e.what());
     } catch (...) {

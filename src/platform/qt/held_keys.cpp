@@ -4,10 +4,16 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-
-#include "platform/qt/button_return_keys.h"
+#include <QWindow>
+#include <algorithm>
 
 namespace {
+
+// Sent events of one key that never came back (an assistive tool took them)
+// are forgotten beyond this many.
+constexpr size_t kMaxSent = 64;
+
+bool is_key(const QEvent* event) { return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease; }
 
 // The physical key where the platform names it, so that Shift pressed during
 // the hold does not make it another key; else Qt's key code.
@@ -33,10 +39,108 @@ bool types(const QWidget* widget, const QKeyEvent* event)
 
 }  // namespace
 
+bool THeldKeys::Hold::Continues(const QKeyEvent* event) const
+{
+    // Time stamp 0: a key sent by a program, not by a keyboard.
+    return event->isAutoRepeat() || (event->timestamp() != 0 && event->timestamp() == released_at);
+}
+
+void THeldKeys::Hold::Note(const QKeyEvent* event)
+{
+    if (!event->isAutoRepeat()) released_at = event->timestamp();
+}
+
+THeldKeys::THeldKeys(QObject* parent) : QObject(parent), arrivals_(new Arrivals(*this)) {}
+
+THeldKeys::Hearing::Hearing(THeldKeys& keys, QObject* receiver, QEvent* event)
+{
+    if (!receiver->isWindowType() || !is_key(event)) return;
+    auto* window = static_cast<QWindow*>(receiver);
+    // Past every application filter, whichever came last.
+    window->installEventFilter(keys.arrivals_);
+    keys_ = &keys;
+    event_ = event;
+    if (event->spontaneous()) keys.Hear(window, static_cast<const QKeyEvent*>(event));
+}
+
+THeldKeys::Hearing::~Hearing()
+{
+    if (keys_) keys_->Delivered(event_);
+}
+
+void THeldKeys::Hear(QWindow* window, const QKeyEvent* event)
+{
+    const qint64 key = key_id(event);
+    Hold& hold = holds_[key];
+    Sent sent{++sent_count_, window, event->type(), event->isAutoRepeat(), false};
+    if (event->type() == QEvent::KeyPress)
+        sent.repeat = hold.Continues(event);
+    else
+        hold.Note(event);
+    std::deque<Sent>& queue = sent_[key];
+    queue.push_back(sent);
+    if (queue.size() > kMaxSent) queue.pop_front();
+    hearing_.emplace_back(event, sent.number);
+}
+
+bool THeldKeys::Arrivals::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched->isWindowType() && is_key(event))
+        keys_.Arrive(static_cast<QWindow*>(watched), static_cast<const QKeyEvent*>(event));
+    return false;
+}
+
+void THeldKeys::Arrive(QWindow* window, const QKeyEvent* event)
+{
+    const qint64 key = key_id(event);
+    std::deque<Sent>& queue = sent_[key];
+    // The event as it was sent, when nothing held it; else the bridge's copy of
+    // the oldest one still out: the bridge delivers in order, and those before it
+    // that do not match were taken by the assistive tool or lost their window.
+    auto match = queue.end();
+    const auto heard = std::find_if(hearing_.rbegin(), hearing_.rend(),
+                                    [event](const auto& h) { return h.first == event; });
+    if (heard != hearing_.rend()) {
+        match = std::find_if(queue.begin(), queue.end(), [&](const Sent& s) { return s.number == heard->second; });
+    } else if (!event->spontaneous()) {
+        match = std::find_if(queue.begin(), queue.end(), [&](const Sent& s) {
+            return s.window == window && s.type == event->type() && s.marked == event->isAutoRepeat();
+        });
+    }
+    if (match == queue.end()) return;
+    deliveries_.push_back({event, match->repeat});
+    if (heard != hearing_.rend())
+        queue.erase(match);
+    else
+        queue.erase(queue.begin(), match + 1);
+}
+
+void THeldKeys::Delivered(const QEvent* event)
+{
+    hearing_.erase(
+        std::remove_if(hearing_.begin(), hearing_.end(), [event](const auto& h) { return h.first == event; }),
+        hearing_.end());
+    deliveries_.erase(
+        std::remove_if(deliveries_.begin(), deliveries_.end(), [event](const Delivery& d) { return d.event == event; }),
+        deliveries_.end());
+}
+
+const THeldKeys::Delivery* THeldKeys::Delivering(const QKeyEvent* event) const
+{
+    for (auto d = deliveries_.rbegin(); d != deliveries_.rend(); ++d)
+        if (d->event == event) return &*d;
+    // The shortcut check Qt sends ahead of a press that no platform sent (the
+    // bridge's copy), without the key's scan code.
+    if (event->type() == QEvent::ShortcutOverride && !event->spontaneous() && !deliveries_.empty() &&
+        deliveries_.back().event->key() == event->key())
+        return &deliveries_.back();
+    return nullptr;
+}
+
 bool THeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    if (!is_key(event) && type != QEvent::ShortcutOverride) return false;
     // A window only hands the key on to its focus widget, where it is judged.
     if (!watched->isWidgetType()) return false;
     if (!Swallow(static_cast<QWidget*>(watched), static_cast<const QKeyEvent*>(event))) return false;
@@ -49,16 +153,15 @@ bool THeldKeys::eventFilter(QObject* watched, QEvent* event)
 bool THeldKeys::Swallow(QWidget* widget, const QKeyEvent* event)
 {
     QWidget* window = widget->window();
-    Hold& hold = holds_[key_id(event)];
-    const quint64 time = event->timestamp();
+    const Delivery* heard = Delivering(event);
+    Hold& hold = holds_[key_id(heard ? heard->event : event)];
     if (event->type() == QEvent::KeyRelease) {
         const bool elsewhere = hold.began && hold.window != window;
-        if (!event->isAutoRepeat()) hold.released_at = time;
+        if (!heard) hold.Note(event);
         if (elsewhere) return true;
         return event->isAutoRepeat() && presses(event) && !types(widget, event);
     }
-    // Time stamp 0: a key sent by a program, not by a keyboard.
-    const bool repeat = event->isAutoRepeat() || (time != 0 && time == hold.released_at);
+    const bool repeat = heard ? heard->repeat : hold.Continues(event);
     if (!repeat) {
         hold.window = window;
         hold.began = true;
@@ -66,11 +169,4 @@ bool THeldKeys::Swallow(QWidget* widget, const QKeyEvent* event)
     }
     if (!hold.began || hold.window != window) return true;
     return presses(event) && !types(widget, event);
-}
-
-void install_key_filters(QApplication& app)
-{
-    // The filter installed last sees each event first.
-    app.installEventFilter(new TButtonReturnKeys(&app));
-    app.installEventFilter(new THeldKeys(&app));
 }

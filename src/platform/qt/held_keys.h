@@ -10,32 +10,95 @@
 // X11 sends each repeat as a release and a press with one time stamp, and Qt
 // marks such a pair as repeated only when the press is already queued: a press
 // with the time stamp of the key's last release continues that hold.
+//
+// With an assistive tool attached, the desktop's accessibility bridge takes
+// every key event before any filter and delivers a copy later, without its time
+// stamp. So the application (key_application.h) lets this filter hear each key
+// event as the platform sends it, with its time stamp and before the bridge:
+// whether a press begins a hold is judged there, and the judgement follows the
+// event, or its copy, to the widget.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <deque>
+#include <vector>
 
-class QApplication;
 class QKeyEvent;
 class QWidget;
+class QWindow;
 
 class THeldKeys : public QObject {
 public:
-    explicit THeldKeys(QObject* parent = nullptr) : QObject(parent) {}
+    explicit THeldKeys(QObject* parent = nullptr);
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The application's hand-over of every event, before any filter sees it.
+    // Hearing (while it lives) marks a key event the platform sends to a window
+    // or that comes back there from the bridge.
+    class Hearing {
+    public:
+        Hearing(THeldKeys& keys, QObject* receiver, QEvent* event);
+        ~Hearing();
+        Hearing(const Hearing&) = delete;
+        Hearing& operator=(const Hearing&) = delete;
+
+    private:
+        THeldKeys* keys_ = nullptr;
+        const QEvent* event_ = nullptr;
+    };
 
 private:
     struct Hold {
         QPointer<QWidget> window;  // where the press began; null once that window is gone
         bool began = false;        // a press of the key was seen
         quint64 released_at = 0;   // time stamp of its last release
+
+        // Whether a press continues the hold rather than beginning one; a release
+        // is noted for the X11 pair that may follow.
+        bool Continues(const QKeyEvent* event) const;
+        void Note(const QKeyEvent* event);
     };
+
+    // A key event the platform sent to a window, until it (or its copy) reaches
+    // the window past every filter.
+    struct Sent {
+        quint64 number = 0;
+        QPointer<QWindow> window;
+        int type = 0;
+        bool marked = false;  // marked as repeated
+        bool repeat = false;  // continues a hold
+    };
+
+    // A key event on its way from a window to its widgets.
+    struct Delivery {
+        const QKeyEvent* event = nullptr;
+        bool repeat = false;
+    };
+
+    // Sees the events that reach a window past every application filter.
+    class Arrivals : public QObject {
+    public:
+        explicit Arrivals(THeldKeys& keys) : QObject(&keys), keys_(keys) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        THeldKeys& keys_;
+    };
+
+    void Hear(QWindow* window, const QKeyEvent* event);
+    void Arrive(QWindow* window, const QKeyEvent* event);
+    void Delivered(const QEvent* event);
+    // The delivery the event belongs to when it came through a window: how the
+    // hold judged it there.
+    const Delivery* Delivering(const QKeyEvent* event) const;
 
     // True when the event must not reach `widget`.
     bool Swallow(QWidget* widget, const QKeyEvent* event);
 
     QHash<qint64, Hold> holds_;  // by physical key where the platform names it
+    QHash<qint64, std::deque<Sent>> sent_;
+    std::vector<std::pair<const QEvent*, quint64>> hearing_;  // sent events being handed over, innermost last
+    std::vector<Delivery> deliveries_;                        // innermost last
+    quint64 sent_count_ = 0;
+    Arrivals* arrivals_;
 };
-
-// Installs the key filters that every program's windows share, owned by the
-// application: this one first, then the Return filter of button_return_keys.h.
-void install_key_filters(QApplication& app);

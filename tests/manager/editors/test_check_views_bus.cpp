@@ -13,22 +13,13 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QVBoxLayout>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
 #include "platform/qt/object_name_describer.h"
-#include "support/test_support.h"
-
-extern char** environ;
+#include "support/desktop_session.h"
 
 namespace {
 
@@ -99,102 +90,19 @@ int show_check_views(int argc, char** argv)
     return app.exec();
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> all(env);
-    auto set_here = [&env](const std::string& entry) {
-        const std::string key = entry.substr(0, entry.find('=') + 1);
-        return std::any_of(env.begin(), env.end(), [&key](const std::string& e) { return e.rfind(key, 0) == 0; });
-    };
-    for (char** e = environ; *e; ++e)
-        if (!set_here(*e)) all.push_back(*e);
-    std::vector<char*> envp;
-    for (const std::string& e : all) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
-    return pid;
-}
-
-struct Process {
-    pid_t pid = 0;
-    ~Process()
-    {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-bool wait_for(const std::function<bool()>& condition, int limit_ms = 20000)
-{
-    for (int waited = 0; waited < limit_ms; waited += 50) {
-        if (condition()) return true;
-        QCoreApplication::processEvents();
-        usleep(50000);
-    }
-    return condition();
-}
-
-class CheckViewsOnTheBus : public ::testing::Test {
+class CheckViewsOnTheBus : public DesktopTest {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/dbus-daemon", kBusLauncher})
-            if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         qDBusRegisterMetaType<AtspiRef>();
         qDBusRegisterMetaType<QList<AtspiRef>>();
-
-        // The session bus, forked away; its address and process id come first.
-        const RunResult bus = run({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
-        ASSERT_EQ(bus.exitCode, 0) << bus.err;
-        const QStringList lines = QString::fromStdString(bus.out).split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 2) << bus.out;
-        session_address = lines[0].toStdString();
-        bus_daemon.pid = lines[1].toInt();
-
-        // A display number nobody uses.
-        for (int n = 200 + getpid() % 300;; ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-            display = ":" + std::to_string(n);
-            xvfb.pid = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
-            ASSERT_TRUE(wait_for([n] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); }));
-            break;
-        }
-        env = {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + session_address};
-        launcher.pid = spawn({kBusLauncher, "--launch-immediately"}, env);
-        ASSERT_GT(launcher.pid, 0);
-
-        session = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(session_address), "checkviews-session"));
-        ASSERT_TRUE(session->isConnected());
-        QString a11y_address;
-        ASSERT_TRUE(wait_for([&] {
-            QDBusInterface launcher_bus("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", *session);
-            const QDBusReply<QString> reply = launcher_bus.call("GetAddress");
-            if (reply.isValid()) a11y_address = reply.value();
-            return !a11y_address.isEmpty();
-        })) << "the accessibility bus did not come up";
-        a11y = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(a11y_address, "checkviews-a11y"));
-        ASSERT_TRUE(a11y->isConnected());
-
-        std::vector<std::string> window_env = env;
-        window_env.push_back("QT_QPA_PLATFORM=xcb");
-        window_env.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
-        window_env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        window.pid = spawn({"/proc/self/exe", "--show-check-views"}, window_env);
+        a11y = &desktop.a11y();
+        window.pid = desktop.spawn(
+            {"/proc/self/exe", "--show-check-views"},
+            {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "ASAN_OPTIONS=detect_leaks=0"});
         ASSERT_GT(window.pid, 0);
-    }
-
-    void TearDown() override
-    {
-        a11y.reset();
-        session.reset();
-        QDBusConnection::disconnectFromBus("checkviews-a11y");
-        QDBusConnection::disconnectFromBus("checkviews-session");
     }
 
     QVariant property(const AtspiRef& ref, const char* name)
@@ -245,11 +153,8 @@ protected:
         return out;
     }
 
-    static constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
-    Process bus_daemon, xvfb, launcher, window;
-    std::string session_address, display;
-    std::vector<std::string> env;
-    std::unique_ptr<QDBusConnection> session, a11y;
+    SessionProcess window;  // ended before the desktop
+    QDBusConnection* a11y = nullptr;
 };
 
 TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBox)

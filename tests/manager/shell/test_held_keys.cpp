@@ -73,9 +73,8 @@ TEST_F(HeldKeysInManager, ACommandOpensOneWindowAndNothingOfTheHoldActsThere)
     };
     for (const auto& c : commands)
         for (const KeyStroke& key : pressing_keys())
-            for (Repeats style : {Repeats::Flagged, Repeats::X11Pairs}) {
-                SCOPED_TRACE(std::string(c.command) + ", " + key.name +
-                             (style == Repeats::Flagged ? ", marked repeats" : ", X11 pairs"));
+            for (Repeats style : repeat_styles()) {
+                SCOPED_TRACE(std::string(c.command) + ", " + key.name + ", " + style_name(style));
                 window.ShowPage(c.page);
                 if (c.page == kServerPage) child<QTableWidget>(window.Page(kServerPage), "lv")->selectRow(0);
                 const HeldKey held = hold_key(child<QToolButton>(&window, c.button), key, style);

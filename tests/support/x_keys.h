@@ -1,0 +1,38 @@
+#pragma once
+// Key events through a real X server, as its auto-repeat delivers them to a
+// window of this process: for the window tests that run on an X display
+// (QT_QPA_PLATFORM=xcb). A connection of its own sends each event to the window
+// with the time stamp the test gives, and moves the keyboard focus there first,
+// as a window manager does for a dialog that opens.
+#include <Qt>
+#include <QtGlobal>
+#include <memory>
+
+class QWidget;
+
+namespace halvora::test {
+
+class XKeys {
+public:
+    XKeys();  // on $DISPLAY
+    ~XKeys();
+    XKeys(const XKeys&) = delete;
+    XKeys& operator=(const XKeys&) = delete;
+
+    bool connected() const;
+    // A press or release of the key on the window, at `time` (a test's own
+    // clock: events of one time get one time stamp of the server's, taken when
+    // the first of them is sent); out at once when `flush`. Without
+    // `focus`, to the window of the event before, wherever the focus is now.
+    void send(QWidget* window, bool press, Qt::Key key, quint64 time, bool flush = true, bool focus = true);
+
+    // Gives the window the keyboard, as a window manager does for a window that
+    // asks for it.
+    void focus(QWidget* window);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x_;
+};
+
+}  // namespace halvora::test
