@@ -58,7 +58,8 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 }
 
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string&,
-                             TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop)
+                             TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop,
+                             bool writeOnAnyThread)
 {
     openFailed = false;
     sevenzip::TSevenZipInArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
@@ -75,7 +76,7 @@ bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& 
     } else {
         archive.OpenFile(archiveFile);
     }
-    archive.ExtractItem(0, target, stop);
+    archive.ExtractItem(0, target, stop, writeOnAnyThread);
     archive.Close();
     return true;
 }

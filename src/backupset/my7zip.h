@@ -47,5 +47,8 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 // a wrong password where the headers are not encrypted) is raised; an encrypted
 // archive without a password raises ESevenZipPasswordNeeded. `stop`, asked from
 // the library's threads while it decodes, abandons the extraction (raised) once true.
+// target is written on the caller's thread unless `writeOnAnyThread` lets the library
+// write it on its own, which spares a hand-over for each of the zip decoder's 32 KiB.
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string& unused,
-                             TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop = {});
+                             TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop = {},
+                             bool writeOnAnyThread = false);

@@ -87,13 +87,13 @@ uint32_t TSevenZipInArchive::NumberOfItems()
     return count;
 }
 
-void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop)
+void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop, bool anyThread)
 {
     if (index >= NumberOfItems())
         throw ESevenZipError("The archive \"" + fileName_ + "\" has no item " + std::to_string(index));
     auto failure = std::make_shared<CallFailure>();
     auto caller = std::make_shared<CallerThread>();
-    auto* callback = new ExtractCallbackObject(lib_, password_, &target, caller, failure, stop);
+    auto* callback = new ExtractCallbackObject(lib_, password_, &target, anyThread ? nullptr : caller, failure, stop);
     ObjectRef<ExtractCallbackObject> callbackRef{callback};
 
     const HRESULT rc = caller->Serve([&] { return archive_->Extract(archive_.get(), &index, 1, 0, callback->Port()); });

@@ -21,7 +21,9 @@ public:
     uint32_t NumberOfItems();
     // Raises when the item's data is damaged, the password is wrong or the target
     // refuses a write, and once `stop`, asked from the library's threads, says true.
-    void ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop = {});
+    // The target is written on the caller's thread unless `anyThread` lets the
+    // library write it on its own.
+    void ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop = {}, bool anyThread = false);
     void Close();
 
 private:

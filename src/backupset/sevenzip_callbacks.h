@@ -37,6 +37,7 @@ private:
 class ExtractCallbackObject : public ComObject {
 public:
     // `stop`, when set, is asked at every progress report: true aborts the extraction.
+    // Without a caller the library writes the target on its own threads.
     ExtractCallbackObject(const Library& lib, std::wstring password, TStream* target,
                           std::shared_ptr<CallerThread> caller, std::shared_ptr<CallFailure> failure,
                           std::function<bool()> stop = {});

@@ -260,7 +260,10 @@ HRESULT TargetObject::Write(void* self, const void* data, uint32_t size, uint32_
     return guarded(*me->failure_, [&] {
         if (size == 0) return S_OK;
         int64_t n = 0;
-        me->caller_->Call([&] { n = me->target_->Write(data, size); });
+        if (me->caller_)
+            me->caller_->Call([&] { n = me->target_->Write(data, size); });
+        else
+            n = me->target_->Write(data, size);
         if (n != size) {
             me->failure_->SetText("The target refused the extracted data");
             return E_FAIL;

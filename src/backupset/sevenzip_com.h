@@ -171,7 +171,8 @@ private:
     std::shared_ptr<CallFailure> failure_;
 };
 
-// Extracted data pushed into a caller's stream (not owned). Any short write fails the
+// Extracted data pushed into a caller's stream (not owned), on the caller's thread or,
+// without one, on whichever thread of the library writes. Any short write fails the
 // extraction: a refused write must never look like a finished item.
 class TargetObject : public ComObject {
 public:

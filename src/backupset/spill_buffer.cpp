@@ -27,19 +27,19 @@ bool TSpillBuffer::Write(const void* data, int64_t size)
     const char* bytes = static_cast<const char*>(data);
     {
         std::lock_guard lock(mutex_);
-        if (Broken()) return false;
+        if (broken()) return false;
         if (size <= 0) return true;
         // Once bytes are on their way through the file, newer ones must follow them.
         if (stage_.empty() && inFile_ == 0 && memoryBytes_ + size <= memoryLimit_) {
-            KeepMemory(bytes, size);
+            keep_memory(bytes, size);
             changed_.notify_all();
             return true;
         }
     }
-    return Stage(bytes, size);
+    return stage(bytes, size);
 }
 
-std::vector<char> TSpillBuffer::SparePiece()
+std::vector<char> TSpillBuffer::spare_piece()
 {
     std::vector<char> piece;
     if (spare_.empty()) {
@@ -52,12 +52,12 @@ std::vector<char> TSpillBuffer::SparePiece()
     return piece;
 }
 
-void TSpillBuffer::KeepMemory(const char* data, int64_t size)
+void TSpillBuffer::keep_memory(const char* data, int64_t size)
 {
     memoryBytes_ += size;
     while (size > 0) {
         if (chunks_.empty() || static_cast<int64_t>(chunks_.back().size()) >= kFrameSize)
-            chunks_.push_back(SparePiece());
+            chunks_.push_back(spare_piece());
         std::vector<char>& back = chunks_.back();
         const int64_t n = std::min(size, kFrameSize - static_cast<int64_t>(back.size()));
         back.insert(back.end(), data, data + n);
@@ -66,21 +66,21 @@ void TSpillBuffer::KeepMemory(const char* data, int64_t size)
     }
 }
 
-bool TSpillBuffer::Stage(const char* data, int64_t size)
+bool TSpillBuffer::stage(const char* data, int64_t size)
 {
-    if (!file_ && !Start()) return false;
+    if (!file_ && !start()) return false;
     while (size > 0) {
         const int64_t n = std::min(size, kFrameSize - static_cast<int64_t>(stage_.size()));
         stage_.insert(stage_.end(), data, data + n);
         data += n;
         size -= n;
-        if (static_cast<int64_t>(stage_.size()) == kFrameSize && !Submit()) return false;
+        if (static_cast<int64_t>(stage_.size()) == kFrameSize && !submit()) return false;
     }
     return true;
 }
 
 // The file and its threads come with the first spill; most backups never spill.
-bool TSpillBuffer::Start()
+bool TSpillBuffer::start()
 {
     std::unique_ptr<TSpillCoder> loader;
     std::vector<std::unique_ptr<TSpillCoder>> packers;
@@ -90,13 +90,13 @@ bool TSpillBuffer::Start()
         loader = std::make_unique<TSpillCoder>(*file_);
         for (int i = 0; i < kPackers; ++i) packers.push_back(std::make_unique<TSpillCoder>(*file_));
     } catch (const std::exception& e) {
-        return Fail(e.what());
+        return fail(e.what());
     }
     std::lock_guard lock(mutex_);
-    stage_ = SparePiece();
+    stage_ = spare_piece();
     try {
-        threads_.emplace_back([this, coder = std::move(loader)] { Load(*coder); });
-        for (auto& packer : packers) threads_.emplace_back([this, coder = std::move(packer)] { Pack(*coder); });
+        threads_.emplace_back([this, coder = std::move(loader)] { load(*coder); });
+        for (auto& packer : packers) threads_.emplace_back([this, coder = std::move(packer)] { pack(*coder); });
     } catch (const std::exception& e) {
         failure_ = e.what();
         changed_.notify_all();
@@ -105,36 +105,36 @@ bool TSpillBuffer::Start()
     return true;
 }
 
-bool TSpillBuffer::Submit()
+bool TSpillBuffer::submit()
 {
     std::unique_lock lock(mutex_);
-    if (Broken()) return false;
-    Staged staged{nextSequence_++, std::move(stage_)};
+    if (broken()) return false;
+    TStagedFrame staged{nextSequence_++, std::move(stage_)};
     ++inFile_;
     spilledTotal_ += static_cast<int64_t>(staged.bytes.size());
-    stage_ = SparePiece();
+    stage_ = spare_piece();
     if (packing_.size() < kQueuedFrames) {
         packing_.push_back(std::move(staged));
         changed_.notify_all();
         return true;
     }
     // Both packers are behind: the frame goes as it is rather than hold the source up.
-    return Store(*coder_, staged, false, lock);
+    return store(*coder_, staged, false, lock);
 }
 
-void TSpillBuffer::Pack(TSpillCoder& coder)
+void TSpillBuffer::pack(TSpillCoder& coder)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return Broken() || !packing_.empty(); });
-        if (Broken()) return;
-        Staged staged = std::move(packing_.front());
+        changed_.wait(lock, [this] { return broken() || !packing_.empty(); });
+        if (broken()) return;
+        TStagedFrame staged = std::move(packing_.front());
         packing_.pop_front();
-        if (!Store(coder, staged, true, lock)) return;
+        if (!store(coder, staged, true, lock)) return;
     }
 }
 
-bool TSpillBuffer::Store(TSpillCoder& coder, Staged& staged, bool deflate, std::unique_lock<std::mutex>& lock)
+bool TSpillBuffer::store(TSpillCoder& coder, TStagedFrame& staged, bool deflate, std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
     std::string error;
@@ -176,18 +176,18 @@ bool TSpillBuffer::Store(TSpillCoder& coder, Staged& staged, bool deflate, std::
     return true;
 }
 
-void TSpillBuffer::Load(TSpillCoder& coder)
+void TSpillBuffer::load(TSpillCoder& coder)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] {
-            return Broken() ||
+            return broken() ||
                    (!frames_.empty() && (memoryBytes_ == 0 || memoryBytes_ + frames_.front().raw <= memoryLimit_));
         });
-        if (Broken()) return;
+        if (broken()) return;
         const TSpillFrame frame = frames_.front();
         frames_.pop_front();
-        std::vector<char> raw = SparePiece();
+        std::vector<char> raw = spare_piece();
         lock.unlock();
         std::string error;
         bool taken = false;
@@ -212,7 +212,7 @@ void TSpillBuffer::Load(TSpillCoder& coder)
 
 void TSpillBuffer::Flush()
 {
-    if (!stage_.empty()) Submit();
+    if (!stage_.empty()) submit();
 }
 
 void TSpillBuffer::Finish()
@@ -231,7 +231,7 @@ void TSpillBuffer::Abandon()
     changed_.notify_all();
 }
 
-bool TSpillBuffer::Fail(const std::string& text)
+bool TSpillBuffer::fail(const std::string& text)
 {
     std::lock_guard lock(mutex_);
     if (failure_.empty()) failure_ = text;
@@ -243,7 +243,7 @@ int64_t TSpillBuffer::Read(void* data, int64_t size, const std::function<bool()>
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (Broken()) return -1;
+        if (broken()) return -1;
         if (!chunks_.empty()) {
             int64_t count = 0;
             while (count < size && !chunks_.empty()) {

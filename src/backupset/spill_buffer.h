@@ -60,25 +60,25 @@ public:
 
 private:
     // A frame's bytes on their way to the file, in the order they came.
-    struct Staged {
+    struct TStagedFrame {
         uint64_t sequence;
         std::vector<char> bytes;
     };
 
     // The producer's.
-    bool Stage(const char* data, int64_t size);
-    bool Submit();
-    bool Start();
+    bool stage(const char* data, int64_t size);
+    bool submit();
+    bool start();
     // The buffer's threads.
-    void Pack(TSpillCoder& coder);
-    void Load(TSpillCoder& coder);
+    void pack(TSpillCoder& coder);
+    void load(TSpillCoder& coder);
     // Packs and writes a frame, the lock let go meanwhile.
-    bool Store(TSpillCoder& coder, Staged& staged, bool deflate, std::unique_lock<std::mutex>& lock);
-    bool Fail(const std::string& text);
+    bool store(TSpillCoder& coder, TStagedFrame& staged, bool deflate, std::unique_lock<std::mutex>& lock);
+    bool fail(const std::string& text);
     // Under the lock.
-    std::vector<char> SparePiece();
-    void KeepMemory(const char* data, int64_t size);
-    bool Broken() const { return abandoned_ || !failure_.empty(); }
+    std::vector<char> spare_piece();
+    void keep_memory(const char* data, int64_t size);
+    bool broken() const { return abandoned_ || !failure_.empty(); }
 
     const std::string spillFile_;
     const int64_t memoryLimit_;
@@ -88,7 +88,7 @@ private:
     size_t chunkOffset_ = 0;                // bytes of the front chunk already read
     int64_t memoryBytes_ = 0;
     std::vector<std::vector<char>> spare_;    // read pieces, for new ones
-    std::deque<Staged> packing_;              // frames waiting for a packer
+    std::deque<TStagedFrame> packing_;        // frames waiting for a packer
     std::map<uint64_t, TSpillFrame> packed_;  // written, waiting for the ones before
     std::deque<TSpillFrame> frames_;          // in the file, oldest first
     uint64_t nextSequence_ = 0;

@@ -314,7 +314,10 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
         stream.user = &state;
         bool openFailed = false;
         try {
-            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed, terminated_);
+            // The callback touches only this file's target, the atomic counter and the
+            // posts, while this thread waits: the library's own thread may write, as the
+            // 7-Zip tool does, without a hand-over here for each piece it decoded.
+            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed, terminated_, true);
             failure.clear();
         } catch (const ESevenZipPasswordNeeded&) {
             failure.clear();  // as a wrong password is

@@ -44,7 +44,8 @@ struct TConvertMessage {
     std::string text;
 };
 
-// Called on the converting thread for every message; must not block on the receiver.
+// Called for every message on the converting thread, or on the archive library's while
+// the converting thread waits for it; must not block on the receiver.
 using TConvertPost = std::function<void(const TConvertMessage&)>;
 
 class THalvoraRecastThread {

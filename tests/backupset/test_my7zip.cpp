@@ -145,6 +145,36 @@ TEST(Archive, AnItemThatAnyThreadMayReadIsReadByTheLibraryItself)
     }
 }
 
+TEST(Archive, ATargetThatAnyThreadMayWriteIsWrittenByTheLibraryItself)
+{
+    // The zip decoder writes 32 KiB at a time: a hand-over to the caller's thread for
+    // each of them halved a conversion's pace.
+    TempDir dir;
+    const std::string data = sample_data(3 << 20);
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "7z");
+        const std::string file = dir.file(zip ? "w.zip" : "w.7z");
+        write_archive(file, "", data, zip);
+        for (const size_t limit : {SIZE_MAX, size_t{1000}}) {
+            Sink sink;
+            sink.limit = limit;
+            T7ZipIOStream stream;
+            stream.OnWrite = &Sink::Write;
+            stream.user = &sink;
+            bool openFailed = true;
+            if (limit == SIZE_MAX) {
+                EXPECT_TRUE(unzip_file_to_stream_ex(file, "", "", stream, zip, openFailed, {}, true));
+                EXPECT_TRUE(sink.data == data);
+            } else {
+                // A refused write still fails the item.
+                EXPECT_THROW(unzip_file_to_stream_ex(file, "", "", stream, zip, openFailed, {}, true), ESevenZipError);
+                EXPECT_EQ(sink.data.size(), limit);
+            }
+            EXPECT_NE(sink.writer, std::this_thread::get_id()) << "a hand-over for every write";
+        }
+    }
+}
+
 TEST(Archive, SevenZipCoderThreadsFollowTheCoresAndTheFreeMemory)
 {
     constexpr uint64_t MB = 1ull << 20;
