@@ -28,26 +28,33 @@ constexpr std::string_view backup_extension(TBackupFormat format)
         if (known.format == format) return known.extension;
     return {};
 }
-// Whether every form has its extension. The switch names each form and has no
+
+// Whether the value names a form. The switch names each form and has no
 // default, and here a form it misses stops the build: a new form does not
-// compile until it is named there, and then not until it has its extension.
+// compile until it is named there, and then (below) not until it has its
+// extension.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wswitch"
+constexpr bool is_backup_format(TBackupFormat format)
+{
+    switch (format) {
+    case TBackupFormat::Set:
+    case TBackupFormat::Plain:
+    case TBackupFormat::Gzip:
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: return true;
+    }
+    return false;
+}
+#pragma GCC diagnostic pop
+
+// Every value a form may have, the catalogue's codes being small.
 constexpr bool every_form_has_extension()
 {
-    // Every code a form may have, the catalogue's codes being small.
     for (int32_t code = 0; code < 256; ++code) {
         const auto format = static_cast<TBackupFormat>(code);
-        switch (format) {
-        case TBackupFormat::Set:
-        case TBackupFormat::Plain:
-        case TBackupFormat::Gzip:
-        case TBackupFormat::SevenZip:
-        case TBackupFormat::Zip:
-            if (backup_extension(format).empty()) return false;
-        }
+        if (is_backup_format(format) && backup_extension(format).empty()) return false;
     }
     return true;
 }
-#pragma GCC diagnostic pop
 static_assert(every_form_has_extension(), "every form has its extension");

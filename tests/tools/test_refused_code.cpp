@@ -78,8 +78,8 @@ TEST(RefusedCode, AnOutputFormCompilesOnlyWithItsExtension)
 {
     const std::string header = readFile(std::string(HALVORA_SOURCE_DIR) + "/src/backupset/backup_format.h");
     const std::string added = replaced(header, "Zip = 4 }", "Zip = 4, Tar = 5 }");
-    const std::string named = replaced(added, "case TBackupFormat::Zip:\n",
-                                       "case TBackupFormat::Zip:\n        case TBackupFormat::Tar:\n");
+    const std::string named = replaced(
+        added, "case TBackupFormat::Zip:", "case TBackupFormat::Tar:\n    case TBackupFormat::Zip:");
     const std::string extended = replaced(named, "{\".sql\", TBackupFormat::Plain}}",
                                           "{\".sql\", TBackupFormat::Plain}, {\".tar\", TBackupFormat::Tar}}");
     const std::string source = "#include \"backupset/backup_format.h\"\n";
