@@ -34,11 +34,11 @@ protected:
 void fill_catalog(Tdm& module, int jobs)
 {
     const std::string reports = get_shared_data_path(std::string(kDataSubPath) + "/Reports");
-    module.conn.Execute("BEGIN");
+    module.exec_sql("BEGIN");
     for (int i = 1; i <= jobs; ++i) {
         const std::string name = "Nightly backup " + std::to_string(i);
         const std::string when = DateTimeText(EncodeDate(2024, 1, 1) + i / 24.0);
-        module.conn.Execute(
+        module.exec_sql(
             "insert into tbljob (jobname, jobtype, servername, databases, filters, isexclude, usefilter, backuppath, "
             "lastruntime, lastrunstate, nextruntime, backup_format, defcharset, backupoptions, namerule, schedule) "
             "values (?, 0, ?, ?, '', ?, 0, ?, ?, ?, ?, 3, '<Default>', '17412 8 4096', "
@@ -46,14 +46,14 @@ void fill_catalog(Tdm& module, int jobs)
             {name, "server " + std::to_string(i % 7), "shop\r\ncrm[customers,orders]\r\nlogs\r\n", i % 5 == 0 ? 1 : 0,
              "/srv/backup/" + std::to_string(i), when, i % 4, i % 3 ? DateTimeText(EncodeDate(2025, 1, 1)) : "Paused"});
         const std::string file = "Backup_" + std::to_string(i) + ".log";
-        module.conn.Execute("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate) "
-                            "values (?, ?, ?, 0, ?, ?)",
-                            {i, name, file, when, i % 4});
+        module.exec_sql("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, jobstate) "
+                        "values (?, ?, ?, 0, ?, ?)",
+                        {i, name, file, when, i % 4});
         std::ofstream out(reports + file, std::ios::binary);
         for (int line = 0; line < 40; ++line)
             out << (line % 3) << " [" << when << "] : Backup of `shop`.`table" << line << "` ... done\r\n";
     }
-    module.conn.Execute("COMMIT");
+    module.exec_sql("COMMIT");
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
     }
     MYSQL* mysql = connect_mysql(run.param);
     if (mysql == nullptr) {
-        write_failure_line(run.context, "Failed to connect to mysql server , error=%s", run.param.error.c_str());
+        write_error_line_unless_stopped(run.context, "Failed to connect to mysql server , error=%s",
+                                        run.param.error.c_str());
         return false;
     }
     bool ok = true;
@@ -155,7 +156,7 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
         if (selection.tables.empty() && job.tablelevel == 1) {
             std::string error;
             if (!list_tables(mysql, selection.database, selection.tables, error)) {
-                write_failure_line(run.context, "Failed to get table list , error=%s", error.c_str());
+                write_error_line_unless_stopped(run.context, "Failed to get table list , error=%s", error.c_str());
                 ok = false;
                 break;
             }

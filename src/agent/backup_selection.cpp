@@ -20,12 +20,12 @@ MYSQL* connect_and_list(MYSQL_CONNECT_PARAM& param, std::vector<std::string>& da
 {
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_failure_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        write_error_line_unless_stopped(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
         return nullptr;
     }
     std::string error;
     if (!list_databases(mysql, databases, error)) {
-        write_failure_line(context, "Failed to get database list , error = %s", error.c_str());
+        write_error_line_unless_stopped(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(mysql);
         return nullptr;
     }
@@ -37,7 +37,7 @@ bool tables_of(MYSQL* mysql, const std::string& database, std::vector<std::strin
     std::string error;
     tables.clear();
     if (list_tables(mysql, database, tables, error)) return true;
-    write_failure_line(context, "Failed to get table list , error=%s", error.c_str());
+    write_error_line_unless_stopped(context, "Failed to get table list , error=%s", error.c_str());
     return false;
 }
 

@@ -432,7 +432,7 @@ void clear_unfinished_backups(const TtblJob& job, const std::vector<std::string>
 bool record_backup(TtblJob& job, TJobContext* context)
 {
     const TCommandData& item = *job.current_item;
-    TSqlMaker maker("tblbackups", 0);
+    TSqlMaker maker("tblbackups");
     maker.SetInsertMode();
     maker.AddValue("jobid", job.id);
     maker.AddValue("backuplevel", item.level);

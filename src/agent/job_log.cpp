@@ -53,7 +53,7 @@ void write_error_line(TJobContext* context, const char* format, ...)
     va_end(args);
 }
 
-void write_failure_line(TJobContext* context, const char* format, ...)
+void write_error_line_unless_stopped(TJobContext* context, const char* format, ...)
 {
     if (context != nullptr && context->stop_requested()) return;
     va_list args;

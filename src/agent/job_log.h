@@ -19,5 +19,6 @@ void write_notice_line(TJobContext* context, const char* format, ...) __attribut
 void write_error_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // An error line unless the job was stopped: a stop breaks the job's connections
 // and tools, and what it broke is no failure of the run.
-void write_failure_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void write_error_line_unless_stopped(TJobContext* context, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 void write_mail_body_line(TJobContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));

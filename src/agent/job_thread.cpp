@@ -232,12 +232,10 @@ void TJobThread::WriteJobStatus(TtblJob& job)
 
 bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path, std::string& why)
 {
-    TSqlMaker update("tbljob", 0);
-    update.SetUpdateMode();
+    TSqlMaker update("tbljob");
+    update.SetUpdateMode(job.id);
     update.AddValue("lastrunstate", job.status);
     update.AddValue("lastruntime", SqlValue::DateTime(job.start_time));
-    SqlValues update_values = update.Values();
-    update_values.push_back(job.id);
 
     CatalogUnit unit(stop_event());
     // The report file was made empty to hold its name; a run that is not recorded
@@ -247,7 +245,7 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
         std::remove(report_path.c_str());
         return false;
     }
-    if (!exec_sql(update.GetSql() + " where id=?", update_values)) {
+    if (!exec_sql(update.GetSql(), update.Values())) {
         why = "the job's run state cannot be written: " + last_catalog_error();
         std::remove(report_path.c_str());
         return false;
@@ -258,7 +256,7 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
         TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(errno));
         return false;
     }
-    TSqlMaker insert("tbljobreport", 0);
+    TSqlMaker insert("tbljobreport");
     insert.SetInsertMode();
     insert.AddValue("jobid", job.id);
     insert.AddValue("jobtype", job_type_code(job.jobtype));

@@ -203,8 +203,8 @@ bool prepare_restore_target(TJobContext* context, TtblServer& server, const std:
     MYSQL_CONNECT_PARAM param = job_connect_param(server, context);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_failure_line(context, "Failed to connect to mysql server [%s], error=%s", server.servername.c_str(),
-                           param.error.c_str());
+        write_error_line_unless_stopped(context, "Failed to connect to mysql server [%s], error=%s",
+                                        server.servername.c_str(), param.error.c_str());
         return false;
     }
     std::string error;
@@ -215,7 +215,7 @@ bool prepare_restore_target(TJobContext* context, TtblServer& server, const std:
     }
     std::vector<std::string> names;
     if (!list_databases(mysql, names, error)) {
-        write_failure_line(context, "Failed to get database list , error = %s", error.c_str());
+        write_error_line_unless_stopped(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(mysql);
         return false;
     }

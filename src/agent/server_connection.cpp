@@ -22,14 +22,14 @@ TPrivilegeResult check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivil
 {
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_failure_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        write_error_line_unless_stopped(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
         return TPrivilegeResult::kNotReached;
     }
     std::string privileges, error;
     bool listed = get_privileges(mysql, privileges, error);
     close_mysql(mysql);
     if (!listed) {
-        write_failure_line(context, "Failed to check user privileges, error=%s", error.c_str());
+        write_error_line_unless_stopped(context, "Failed to check user privileges, error=%s", error.c_str());
         return TPrivilegeResult::kMissing;
     }
     if (check.ignore_case) privileges = lower_text(privileges);

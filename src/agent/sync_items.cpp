@@ -153,8 +153,8 @@ TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* co
     MYSQL_CONNECT_PARAM param = job_connect_param(entry->server, context);
     entry->mysql = connect_mysql(param);
     if (entry->mysql == nullptr) {
-        write_failure_line(context, "Failed to connect to mysql server [%s], error=%s",
-                           entry->server.servername.c_str(), param.error.c_str());
+        write_error_line_unless_stopped(context, "Failed to connect to mysql server [%s], error=%s",
+                                        entry->server.servername.c_str(), param.error.c_str());
         return nullptr;
     }
     write_info_line(context, "OK");
@@ -165,7 +165,7 @@ TSyncTargets::Entry* TSyncTargets::open(const std::string& name, TJobContext* co
     entry->databases.clear();
     if (!list_databases(entry->mysql, entry->databases, error)) {
         entry->databases.clear();
-        write_failure_line(context, "Failed to get database list , error = %s", error.c_str());
+        write_error_line_unless_stopped(context, "Failed to get database list , error = %s", error.c_str());
         close_mysql(entry->mysql);
         entry->mysql = nullptr;
         return nullptr;

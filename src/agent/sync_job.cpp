@@ -165,7 +165,7 @@ bool read_source_version(TJobContext* context, DB_SYNC_DATA& item)
     MYSQL_CONNECT_PARAM param = job_connect_param(server, context);
     MYSQL* mysql = connect_mysql(param);
     if (mysql == nullptr) {
-        write_failure_line(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
+        write_error_line_unless_stopped(context, "Failed to connect to mysql server , error=%s", param.error.c_str());
         return false;
     }
     std::string error;
@@ -219,18 +219,18 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
             lines.clear();
             MYSQL_CONNECT_PARAM param = job_connect_param(source, context);
             if (!expand_filters(param, job.filters, lines, context)) {
-                write_failure_line(context, "Failed to prepare filter selection.");
+                write_error_line_unless_stopped(context, "Failed to prepare filter selection.");
                 return false;
             }
         }
         if (job.isexclude && !apply_sync_exclusions(job, source, lines, context)) {
-            write_failure_line(context, "Failed to get exclude list.");
+            write_error_line_unless_stopped(context, "Failed to get exclude list.");
             return false;
         }
         std::string xml = make_sync_settings(lines, settings.source_server, settings.target_server, settings.overwrite);
         if (!load_sync_items(job, context, xml, settings.source_server, settings.target_server, settings.overwrite,
                              plan)) {
-            write_failure_line(context, "Failed to prepare sync job commands.");
+            write_error_line_unless_stopped(context, "Failed to prepare sync job commands.");
             return false;
         }
     }

@@ -28,7 +28,33 @@ constexpr std::string_view backup_extension(TBackupFormat format)
         if (known.format == format) return known.extension;
     return {};
 }
-static_assert(!backup_extension(TBackupFormat::Set).empty() && !backup_extension(TBackupFormat::Plain).empty() &&
-                  !backup_extension(TBackupFormat::Gzip).empty() &&
-                  !backup_extension(TBackupFormat::SevenZip).empty() && !backup_extension(TBackupFormat::Zip).empty(),
-              "every form has its extension");
+
+// Whether the value names a form. The switch names each form and has no
+// default, and here a form it misses stops the build: a new form does not
+// compile until it is named there, and then (below) not until it has its
+// extension.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+constexpr bool is_backup_format(TBackupFormat format)
+{
+    switch (format) {
+    case TBackupFormat::Set:
+    case TBackupFormat::Plain:
+    case TBackupFormat::Gzip:
+    case TBackupFormat::SevenZip:
+    case TBackupFormat::Zip: return true;
+    }
+    return false;
+}
+#pragma GCC diagnostic pop
+
+// Every value a form may have, the catalogue's codes being small.
+constexpr bool every_form_has_extension()
+{
+    for (int32_t code = 0; code < 256; ++code) {
+        const auto format = static_cast<TBackupFormat>(code);
+        if (is_backup_format(format) && backup_extension(format).empty()) return false;
+    }
+    return true;
+}
+static_assert(every_form_has_extension(), "every form has its extension");

@@ -23,14 +23,7 @@ int32_t backup_format_code(TBackupFormat format) { return static_cast<int32_t>(f
 TBackupFormat backup_format_from_code(int32_t code)
 {
     const auto format = static_cast<TBackupFormat>(code);
-    switch (format) {
-    case TBackupFormat::Set:
-    case TBackupFormat::Plain:
-    case TBackupFormat::Gzip:
-    case TBackupFormat::SevenZip:
-    case TBackupFormat::Zip: return format;
-    }
-    return TBackupFormat::SevenZip;
+    return is_backup_format(format) ? format : TBackupFormat::SevenZip;
 }
 
 void unknown_backup_format(TBackupFormat format)

@@ -1,77 +1,45 @@
 #include "catalog/sqlmaker.h"
 #include "platform/text_utils.h"
 
-TSqlMaker::TSqlMaker(const std::string& table, int32_t kind) : table_(table), kind_(kind) {}
+TSqlMaker::TSqlMaker(const std::string& table) : table_(table) {}
 
 void TSqlMaker::Clear()
 {
     names_.clear();
     values_.clear();
-    bound_.clear();
-    update_mode_ = false;
+    update_id_.reset();
 }
 
-void TSqlMaker::AddField(const std::string& name, const std::string& value) { SetColumn(name, value, std::nullopt); }
-
-void TSqlMaker::AddValue(const std::string& name, SqlValue value) { SetColumn(name, "?", std::move(value)); }
-
-void TSqlMaker::SetColumn(const std::string& name, const std::string& value, std::optional<SqlValue> bound)
+void TSqlMaker::AddValue(const std::string& name, SqlValue value)
 {
-    const std::string column = kind_ == 0 ? "[" + name + "]" : name;
+    const std::string column = "[" + name + "]";
     for (size_t i = 0; i < names_.size(); ++i)
         if (same_text_nocase(names_[i], column)) {
-            values_[i] = value;
-            bound_[i] = std::move(bound);
+            values_[i] = std::move(value);
             return;
         }
     names_.push_back(column);
-    values_.push_back(value);
-    bound_.push_back(std::move(bound));
+    values_.push_back(std::move(value));
 }
 
 SqlValues TSqlMaker::Values() const
 {
-    SqlValues values;
-    for (const auto& value : bound_)
-        if (value) values.push_back(*value);
+    SqlValues values(values_.begin(), values_.end());
+    if (update_id_) values.push_back(*update_id_);
     return values;
-}
-
-void TSqlMaker::AddString(const std::string& name, const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += '\'';
-        quoted += c;
-    }
-    quoted += '\'';
-    AddField(name, quoted);
-}
-
-void TSqlMaker::AddInteger(const std::string& name, int32_t value) { AddField(name, std::to_string(value)); }
-
-void TSqlMaker::AddDateTime(const std::string& name, TDateTime value)
-{
-    // The catalogue keeps dates as this one text form, so order and comparison
-    // by text are chronological.
-    if (kind_ == 0) AddString(name, DateTimeText(value));
 }
 
 std::string TSqlMaker::GetSql() const
 {
-    if (!update_mode_) {
-        std::string columns, values;
+    if (!update_id_) {
+        std::string columns, marks;
         for (size_t i = 0; i < names_.size(); ++i) {
-            if (i) {
-                columns += ',';
-                values += ',';
-            }
-            columns += names_[i];
-            values += values_[i];
+            columns += (i ? "," : "") + names_[i];
+            marks += i ? ",?" : "?";
         }
-        return "insert into " + table_ + " (" + columns + ") values (" + values + ")";
+        return "insert into " + table_ + " (" + columns + ") values (" + marks + ")";
     }
     std::string pairs;
-    for (size_t i = 0; i < names_.size(); ++i) pairs += (i ? "," : " set ") + names_[i] + "=" + values_[i];
-    return "update " + table_ + " " + pairs;
+    for (size_t i = 0; i < names_.size(); ++i) pairs += (i ? "," : " set ") + names_[i] + "=?";
+    return "update " + table_ + " " + pairs + " where id=?";
 }

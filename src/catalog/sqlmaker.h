@@ -1,45 +1,34 @@
 #pragma once
 // Builds one INSERT or UPDATE statement for a catalogue table from column names
-// and ready-made value texts. Texts are quoted by doubling "'", so a statement
-// built with the typed adders is complete and runs without bound values.
-// AddValue puts a "?" in the statement instead and keeps the value for binding:
+// and their values. Every value travels bound: the statement holds "?" in its
+// place, and Values() gives them in the order of the marks.
 //
 //   maker.AddValue("jobname", name);              // ... [jobname]=? ...
 //   dm->exec_sql(maker.GetSql(), maker.Values());
-#include "platform/datetime.h"
 #include "platform/sqlite_db.h"
 
-#include <optional>
-
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class TSqlMaker {
 public:
-    TSqlMaker(const std::string& table, int32_t kind = 0);
+    explicit TSqlMaker(const std::string& table);
 
     void Clear();
-    void AddField(const std::string& name, const std::string& value);
-    void AddString(const std::string& name, const std::string& text);
-    void AddInteger(const std::string& name, int32_t value);
-    void AddDateTime(const std::string& name, TDateTime value);
-    // The column's value travels bound: the statement holds "?" in its place.
+    // A column named again, in any case, keeps its place and takes the new value.
     void AddValue(const std::string& name, SqlValue value);
-    void SetUpdateMode() { update_mode_ = true; }
-    void SetInsertMode() { update_mode_ = false; }
-    // For an update the caller appends its own condition (" where id=...").
+    // Updates the row `id`: the statement ends in its own "where id=?", whose
+    // value comes last in Values().
+    void SetUpdateMode(int64_t id) { update_id_ = id; }
+    void SetInsertMode() { update_id_.reset(); }
     std::string GetSql() const;
-    // The bound values of the statement, in the order of their "?" marks.
     SqlValues Values() const;
 
 private:
-    void SetColumn(const std::string& name, const std::string& value, std::optional<SqlValue> bound);
-
     std::vector<std::string> names_;
-    std::vector<std::string> values_;
-    std::vector<std::optional<SqlValue>> bound_;  // by column; set for AddValue
-    bool update_mode_ = false;
+    std::vector<SqlValue> values_;
+    std::optional<int64_t> update_id_;
     std::string table_;
-    int32_t kind_ = 0;
 };

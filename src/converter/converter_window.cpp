@@ -249,12 +249,12 @@ void Tfmain::post_line(const std::string& line)
 void Tfmain::btncancelClick()
 {
     if (cancelTag_ != 1) return;
-    if (ask_question(this, ctext::kCancelQuestion) == QMessageBox::Yes) StopConversion();
+    if (ask_question(this, ctext::kCancelQuestion) == DialogButton::Yes) StopConversion();
 }
 
 void Tfmain::closeEvent(QCloseEvent* event)
 {
-    if (cancelTag_ == 1 && ask_question(this, ctext::kCloseQuestion) != QMessageBox::Yes) {
+    if (cancelTag_ == 1 && ask_question(this, ctext::kCloseQuestion) != DialogButton::Yes) {
         event->ignore();
         return;
     }

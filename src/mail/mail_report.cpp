@@ -5,10 +5,10 @@
 #include "platform/fd_io.h"
 #include "platform/file_names.h"
 #include "platform/file_status.h"
+#include "platform/temporary_file.h"
 #include "platform/text_utils.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -121,13 +121,11 @@ TPrivateAttachment::~TPrivateAttachment() { Remove(); }
 bool TPrivateAttachment::Create(const std::string& file_name, const std::vector<std::string>& lines, std::string& error)
 {
     Remove();
-    const char* tmp = getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/halvora-mail-XXXXXX";
-    if (!mkdtemp(templ.data())) {  // mode 0700
+    folder_ = create_private_temporary_folder("halvora-mail-");
+    if (folder_.empty()) {
         error = std::string("Cannot create a private folder : ") + strerror(errno);
         return false;
     }
-    folder_ = templ;
     std::string name = file_part(file_name);
     if (name.empty() || name == "." || name == "..") name = "report.txt";
     path_ = folder_ + "/" + name;

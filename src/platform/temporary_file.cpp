@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -112,4 +113,11 @@ int publish_whole_file(const std::string& path, const char* data, size_t size, u
     if (!error && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
     ::unlink(temp.c_str());
     return error;
+}
+
+std::string create_private_temporary_folder(const std::string& prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    return mkdtemp(path.data()) ? path : std::string();
 }

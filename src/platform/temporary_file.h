@@ -39,3 +39,8 @@ std::vector<std::string> remove_dead_temporaries(const std::string& folder, cons
 // umask aside) and linked into place. A file already at `path` stays and counts as
 // written, so two first writers agree on one. 0, or the system's error number.
 int publish_whole_file(const std::string& path, const char* data, size_t size, unsigned mode);
+
+// Creates a new folder only its owner may enter (mode 0700) in the system's
+// temporary folder ($TMPDIR when it is an absolute path, else /tmp), named
+// `prefix` and six random letters or digits. Its path, or empty with errno set.
+std::string create_private_temporary_folder(const std::string& prefix);

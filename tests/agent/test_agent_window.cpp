@@ -80,13 +80,13 @@ TEST_F(AgentWindow, CancelAnsweredNoThenYes)
     ASSERT_TRUE(lock_and_open_catalog());
     Tfmain window("jobid=2", true);
     auto* cancel = child<QPushButton>(&window, "btncancel");
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     cancel->click();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Do you really want to stop the job?"});
     EXPECT_NE(window.job_thread(), nullptr);
     EXPECT_TRUE(cancel->isEnabled());
     close_and_unlock_catalog();
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     cancel->click();
     EXPECT_EQ(dialogs.count(), 2u);
     // The window does not wait: the thread is freed once it has closed its run.
@@ -194,7 +194,7 @@ TEST_F(AgentWindow, CancelOrCloseDuringAnArchiveAnswersAtOnceAndLeavesNoBackup)
             if (byClose) {
                 window.close();
             } else {
-                dialogs.answer(QMessageBox::Yes);
+                dialogs.answer(DialogButton::Yes);
                 cancel->click();
             }
             // Back in the loop at once: the job is still closing its run.

@@ -54,10 +54,9 @@ bool lock_is_free()
 
 int64_t insert_job(const std::string& name, const std::string& extra = "")
 {
-    TSqlMaker maker("tbljob", 0);
-    maker.AddString("jobname", name);
-    const std::string sql = maker.GetSql();
-    EXPECT_TRUE(exec_sql(sql)) << last_catalog_error();
+    TSqlMaker maker("tbljob");
+    maker.AddValue("jobname", name);
+    EXPECT_TRUE(exec_sql(maker.GetSql(), maker.Values())) << last_catalog_error();
     const int64_t id = fdm->conn.LastInsertId();
     if (!extra.empty()) {
         EXPECT_TRUE(exec_sql("update tbljob set " + extra + " where id=?", {id})) << last_catalog_error();

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     set_dialog_handler([&](const DialogRequest& request) {
         DialogAnswer answer;
         if (request.kind == DialogKind::ExistingFolder) answer.paths << QString::fromStdString(out.path());
-        answer.button = QMessageBox::Ok;
+        answer.button = DialogButton::Ok;
         return answer;
     });
     Tfmain window;

@@ -223,14 +223,14 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
 {
     ASSERT_NO_FATAL_FAILURE(startSlowConversion());
 
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.Converting());
     const int64_t before = converted();
     ASSERT_TRUE(wait_until([&] { return converted() > before; })) << "still converting after No";
 
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     QTest::qWait(50);  // the stopped run's end message arrives
@@ -244,10 +244,10 @@ TEST_F(ConverterWindow, ClosingDuringAConversionAsksAndStopsOnlyOnYes)
 TEST_F(ConverterWindow, CancelAsksAndStopsTheConversion)
 {
     ASSERT_NO_FATAL_FAILURE(startSlowConversion());
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     QTest::mouseClick(button("btncancel"), Qt::LeftButton);
     EXPECT_TRUE(window.Converting());
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     QTest::mouseClick(button("btncancel"), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return !window.Converting(); }));
     EXPECT_FALSE(logHas("] : OK , bytes written : ")) << log();

@@ -137,7 +137,7 @@ const std::vector<OpenedWindow>& opened_windows()
     static const std::vector<OpenedWindow> windows = {
         {"message box, its default button focused",
          [](QWidget* parent, const QString&) {
-             return ask_question(parent, "Delete it?") == QMessageBox::Yes ? QString("Yes") : QString("No");
+             return ask_question(parent, "Delete it?") == DialogButton::Yes ? QString("Yes") : QString("No");
          },
          "Delete it?", "No", "Yes"},
         {"dialog, a field focused and OK its default",

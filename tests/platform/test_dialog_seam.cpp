@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/qt/dialog_seam.h"
@@ -20,12 +23,12 @@ TEST(DialogSeam, ScriptedAnswersAreRecordedAndPopped)
 {
     window_app();
     ScriptedDialogs dialogs;
-    dialogs.answer(QMessageBox::No).choose("/tmp/a.sql").answer(QMessageBox::Yes).choose(QString());
+    dialogs.answer(DialogButton::No).choose("/tmp/a.sql").answer(DialogButton::Yes).choose(QString());
     show_message("plain");  // needs no answer
-    EXPECT_EQ(ask_question(nullptr, "Delete it?"), QMessageBox::No);
+    EXPECT_EQ(ask_question(nullptr, "Delete it?"), DialogButton::No);
     EXPECT_EQ(choose_open_file(nullptr, "Open", "/tmp", "SQL (*.sql)"), "/tmp/a.sql");
-    EXPECT_EQ(message_box(DialogKind::Information, nullptr, "Connect now?", QMessageBox::Yes | QMessageBox::No),
-              QMessageBox::Yes);
+    EXPECT_EQ(message_box(DialogKind::Information, nullptr, "Connect now?", DialogButton::Yes | DialogButton::No),
+              DialogButton::Yes);
     std::string folder = "unchanged";
     EXPECT_FALSE(browse_for_folder(nullptr, "Choose", folder));  // cancelled
     EXPECT_EQ(folder, "unchanged");
@@ -47,8 +50,8 @@ TEST(DialogSeam, AnUnscriptedPromptFailsTheTestAndIsCancelled)
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedDialogs dialogs;
-            EXPECT_EQ(ask_question(nullptr, "Overwrite?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
-                      QMessageBox::Cancel);
+            EXPECT_EQ(ask_question(nullptr, "Overwrite?", DialogButton::Yes | DialogButton::No | DialogButton::Cancel),
+                      DialogButton::Cancel);
         },
         "unscripted prompt: Overwrite?");
     EXPECT_NONFATAL_FAILURE(
@@ -60,14 +63,14 @@ TEST(DialogSeam, AnUnscriptedPromptFailsTheTestAndIsCancelled)
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedDialogs dialogs;
-            dialogs.answer(QMessageBox::Yes);
-            EXPECT_EQ(ask_question(nullptr, "Retry?", QMessageBox::Retry | QMessageBox::Cancel), QMessageBox::Yes);
+            dialogs.answer(DialogButton::Yes);
+            EXPECT_EQ(ask_question(nullptr, "Retry?", DialogButton::Retry | DialogButton::Cancel), DialogButton::Yes);
         },
         "scripted button is not offered by: Retry?");
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedDialogs dialogs;
-            dialogs.answer(QMessageBox::Yes);
+            dialogs.answer(DialogButton::Yes);
         },
         "never asked for");
 }
@@ -78,7 +81,7 @@ TEST(DialogSeam, TheHandlerIsRestoredAfterTheScript)
     int outer_calls = 0;
     const DialogHandler before = set_dialog_handler([&](const DialogRequest&) {
         ++outer_calls;
-        return DialogAnswer{QMessageBox::Ok, {}};
+        return DialogAnswer{DialogButton::Ok, {}};
     });
     {
         ScriptedDialogs dialogs;
@@ -103,13 +106,42 @@ TEST(DialogSeam, RealBoxesShowOutsideTextAsPlainText)
     show_information(nullptr, outside);
     show_warning(nullptr, outside);
     show_error(nullptr, outside);
-    EXPECT_EQ(ask_question(nullptr, outside), QMessageBox::No);
+    EXPECT_EQ(ask_question(nullptr, outside), DialogButton::No);
     ASSERT_EQ(boxes.shown().size(), 5u);
     for (const RealMessageBoxes::Shown& box : boxes.shown()) {
         EXPECT_EQ(box.text, outside);
         EXPECT_EQ(box.format, Qt::PlainText);
     }
     EXPECT_EQ(boxes.shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+// The seam's buttons are the box's: each offered as asked, each click answered
+// by its own, the default one first in line for Return.
+TEST(DialogSeam, RealBoxesAnswerWithTheButtonClicked)
+{
+    window_app();
+    const struct {
+        DialogButton ours;
+        QMessageBox::StandardButton qt;
+    } buttons[] = {
+        {DialogButton::Ok, QMessageBox::Ok},       {DialogButton::Yes, QMessageBox::Yes},
+        {DialogButton::No, QMessageBox::No},       {DialogButton::Cancel, QMessageBox::Cancel},
+        {DialogButton::Retry, QMessageBox::Retry}, {DialogButton::Abort, QMessageBox::Abort},
+    };
+    for (const auto& b : buttons) {
+        RealMessageBoxes boxes;
+        boxes.answer(b.qt);
+        const DialogButtons offered = DialogButton::Yes | DialogButton::Retry | b.ours;
+        EXPECT_EQ(message_box(DialogKind::Question, nullptr, "Which?", offered), b.ours);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Yes | QMessageBox::Retry | b.qt);
+    }
+    // Escape gives the box's escape answer, in the seam's terms.
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ask_question(nullptr, "Go on?", DialogButton::Yes | DialogButton::No, DialogButton::Yes),
+              DialogButton::No);
 }
 
 TEST(DialogSeam, RealBoxesWrapLongValuesInsteadOfCuttingThemOff)

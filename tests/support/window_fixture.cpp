@@ -66,11 +66,11 @@ bool wait_until(const std::function<bool()>& condition, int limit_ms) { return Q
 namespace {
 
 // The answer of a cancelled prompt: what Escape would give.
-QMessageBox::StandardButton cancel_button(QMessageBox::StandardButtons offered)
+DialogButton cancel_button(DialogButtons offered)
 {
-    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Ok})
+    for (DialogButton b : {DialogButton::Cancel, DialogButton::No, DialogButton::Abort, DialogButton::Ok})
         if (offered.testFlag(b)) return b;
-    return QMessageBox::NoButton;
+    return DialogButton::NoButton;
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ ScriptedDialogs::~ScriptedDialogs()
     if (!answers_.empty()) ADD_FAILURE() << answers_.size() << " scripted dialog answer(s) never asked for";
 }
 
-ScriptedDialogs& ScriptedDialogs::answer(QMessageBox::StandardButton button)
+ScriptedDialogs& ScriptedDialogs::answer(DialogButton button)
 {
     Scripted s;
     s.answer.button = button;
@@ -122,15 +122,15 @@ DialogAnswer ScriptedDialogs::respond(const DialogRequest& request)
     requests_.push_back(request);
     const bool message = request.is_message_box();
     // A box with nothing to choose is no prompt: it takes no scripted answer.
-    if (message && (request.buttons == QMessageBox::Ok || request.buttons == QMessageBox::NoButton)) {
+    if (message && (request.buttons == DialogButton::Ok || request.buttons == DialogButton::NoButton)) {
         DialogAnswer ok;
-        ok.button = QMessageBox::Ok;
+        ok.button = DialogButton::Ok;
         return ok;
     }
     if (answers_.empty()) {
         ADD_FAILURE() << "unscripted prompt: " << request.text.toStdString();
         DialogAnswer cancelled;
-        cancelled.button = message ? cancel_button(request.buttons) : QMessageBox::NoButton;
+        cancelled.button = message ? cancel_button(request.buttons) : DialogButton::NoButton;
         return cancelled;
     }
     Scripted next = answers_.front();

@@ -8,7 +8,7 @@
 //   TEST_F(MyDialogTest, SavesTheRow) {
 //       TMyDialog dialog;
 //       QTest::keyClicks(child<QLineEdit>(&dialog, "edtjobname"), "nightly");
-//       dialogs.answer(QMessageBox::Yes);              // for the one question it asks
+//       dialogs.answer(DialogButton::Yes);             // for the one question it asks
 //       QTest::mouseClick(child<QPushButton>(&dialog, "btnok"), Qt::LeftButton);
 //       EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Save the job?"});
 //       auto q = dm->open_query("select * from tbljob");  // the module of this test
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -85,7 +86,7 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     // The next message box closes with this button (which it must offer).
-    ScriptedDialogs& answer(QMessageBox::StandardButton button);
+    ScriptedDialogs& answer(DialogButton button);
     // The next file or folder dialog picks this (an empty path cancels it).
     ScriptedDialogs& choose(const QString& path);
     ScriptedDialogs& choose(const QStringList& paths);

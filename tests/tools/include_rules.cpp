@@ -1,5 +1,7 @@
 #include "include_rules.h"
 
+#include "support/source_tokens.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -42,7 +44,7 @@ std::string without_backticks(std::string text)
 }
 
 // What a marker comment introduces: the list or table right after it.
-enum class TMarked { kNothing, kExceptions, kSystemStandard, kOutsideHeaders, kHeaderRules };
+enum class TMarked { kNothing, kExceptions, kSystemStandard, kOutsideHeaders, kHeaderRules, kPlatformCalls };
 
 TMarked marked_by(const std::string& line)
 {
@@ -50,6 +52,7 @@ TMarked marked_by(const std::string& line)
     if (line.find("<!-- standard headers of the system -->") != std::string::npos) return TMarked::kSystemStandard;
     if (line.find("<!-- outside library headers -->") != std::string::npos) return TMarked::kOutsideHeaders;
     if (line.find("<!-- header rules -->") != std::string::npos) return TMarked::kHeaderRules;
+    if (line.find("<!-- calls of the platform -->") != std::string::npos) return TMarked::kPlatformCalls;
     return TMarked::kNothing;
 }
 
@@ -136,7 +139,8 @@ TLayerRules read_rules(const std::string& document)
         }
         const bool is_item = line.rfind("- `", 0) == 0;
         const bool is_row = line.rfind("|", 0) == 0;
-        const bool in_list = marked == TMarked::kExceptions || marked == TMarked::kSystemStandard;
+        const bool in_list = marked == TMarked::kExceptions || marked == TMarked::kSystemStandard ||
+                             marked == TMarked::kPlatformCalls;
         if ((in_list && !is_item) || (!in_list && !is_row)) {
             if (started) marked = TMarked::kNothing;
             continue;
@@ -144,6 +148,8 @@ TLayerRules read_rules(const std::string& document)
         started = true;
         if (marked == TMarked::kExceptions) rules.system_header_exceptions.insert(backticked(line).at(0));
         if (marked == TMarked::kSystemStandard) rules.system_standard_headers.insert(backticked(line).at(0));
+        if (marked == TMarked::kPlatformCalls)
+            for (const std::string& call : backticked(line)) rules.platform_calls.push_back(call);
         if (marked == TMarked::kOutsideHeaders || marked == TMarked::kHeaderRules)
             read_table_row(rules, marked, table_cells(line));
     }
@@ -222,10 +228,23 @@ TQtHeaders::TKind TQtHeaders::Look(const std::string& header) const
 namespace {
 
 struct TInclude {
-    std::string header;  // as written between the brackets or quotes
+    std::string header;  // between the brackets or quotes, its path made plain ("a/./b/../c.h" is "a/c.h")
     bool ours = false;   // a header of src/
     TQtHeaders::TKind qt;
 };
+
+// What the compiler reads of a file: its includes and the names of its code.
+struct TSource {
+    std::vector<TInclude> includes;
+    std::vector<std::string> unreadable;  // includes by a macro's name
+    std::vector<TToken> tokens;
+};
+
+std::string plain_path(const std::string& written)
+{
+    const std::string plain = fs::path(written).lexically_normal().generic_string();
+    return plain.empty() ? written : plain;
+}
 
 // Whether `rule` names the include; `brought` gets the rule's header that a
 // module's own header brings in.
@@ -252,26 +271,37 @@ bool rule_names(const THeaderRule& rule, const TInclude& include, const TQtHeade
     return false;
 }
 
-bool allowed_by(const THeaderRule& rule, const std::string& file)
+// The Qt classes a rule's headers name ("<QMessageBox>": QMessageBox).
+std::vector<std::string> qt_classes(const THeaderRule& rule)
 {
-    for (const std::string& entry : rule.only_by)
-        if (entry.back() == '/' ? file.rfind(entry, 0) == 0 : file == entry) return true;
-    return false;
+    static const std::regex class_header(R"(<(Q[A-Z]\w*)>)");
+    std::vector<std::string> classes;
+    for (const std::string& named : rule.headers) {
+        std::smatch m;
+        if (std::regex_match(named, m, class_header)) classes.push_back(m[1]);
+    }
+    return classes;
 }
 
 class TTreeCheck {
 public:
     TTreeCheck(const TLayerRules& rules, const TQtHeaders& qt) : rules_(rules), qt_(qt) {}
 
-    void File(const std::string& file, std::istream& text);
+    void Read(const std::string& file, const std::string& text);
     std::vector<std::string> Faults();
 
 private:
+    void Judge(const std::string& file, const TSource& source);
     void Ours(const TInclude& include);
     // Standard, Qt, an outside library's or the system's.
-    void Angle(TInclude& include);
+    void Angle(const TInclude& include);
     void Qt(const TInclude& include);
-    void HeaderRules(const TInclude& include);
+    // `through`: the file's own include that brings it; empty for its own.
+    void HeaderRules(const TInclude& include, const std::string& through);
+    void Reached(const TSource& source);
+    void Names(const TSource& source);
+    bool AllowedBy(const THeaderRule& rule) const;
+    std::string OnlyBy(const THeaderRule& rule, const char* verb) const;
     void Fault(const TInclude& include, const std::string& why)
     {
         faults_.push_back(file_ + ": " + (include.ours ? include.header : "<" + include.header + ">") + " (" + why +
@@ -280,6 +310,7 @@ private:
 
     const TLayerRules& rules_;
     const TQtHeaders& qt_;
+    std::map<std::string, TSource> sources_;  // by path under src
     std::vector<std::string> faults_;
     std::set<std::string> excepted_;  // exceptions that include a system header
     // The file at hand.
@@ -289,7 +320,33 @@ private:
     std::set<std::string> allowed_;
 };
 
-void TTreeCheck::File(const std::string& file, std::istream& text)
+void TTreeCheck::Read(const std::string& file, const std::string& text)
+{
+    static const std::regex directive(R"(^\s*#\s*include\b\s*(.*))");
+    static const std::regex operand(R"(^([<"])([^>"]+)[>"])");
+    TSource& source = sources_[file];
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (line.find("include") == std::string::npos || !std::regex_search(line, m, directive)) continue;
+        const std::string rest = m[1];
+        if (!std::regex_search(rest, m, operand)) {
+            source.unreadable.push_back(rest);
+            continue;
+        }
+        TInclude include;
+        include.header = plain_path(m[2]);
+        include.ours = m[1] == "\"" || !folder_of(rules_, include.header).empty();
+        if (!include.ours &&
+            !(is_standard_header(include.header) && rules_.system_standard_headers.count(include.header) == 0))
+            include.qt = qt_.Kind(include.header);
+        source.includes.push_back(include);
+    }
+    source.tokens = source_tokens(text);
+}
+
+void TTreeCheck::Judge(const std::string& file, const TSource& source)
 {
     file_ = file;
     folder_ = folder_of(rules_, file);
@@ -303,27 +360,23 @@ void TTreeCheck::File(const std::string& file, std::istream& text)
     row_ = &rules_.folders.at(judged.empty() ? folder_ : judged);
     allowed_ = reachable(rules_, target);
 
-    static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-    std::string line;
-    while (std::getline(text, line)) {
-        std::smatch m;
-        if (line.find("include") == std::string::npos || !std::regex_search(line, m, directive)) continue;
-        TInclude include;
-        include.header = m[2];
-        include.ours = m[1] == "\"" || !folder_of(rules_, include.header).empty();
+    for (const std::string& rest : source.unreadable)
+        faults_.push_back(file_ + ": #include " + rest + " (an include by a macro's name, which no rule can judge)");
+    for (const TInclude& include : source.includes) {
         if (include.ours)
             Ours(include);
         else
             Angle(include);
-        HeaderRules(include);
+        HeaderRules(include, "");
     }
+    Reached(source);
+    Names(source);
 }
 
-void TTreeCheck::Angle(TInclude& include)
+void TTreeCheck::Angle(const TInclude& include)
 {
     const std::string& header = include.header;
     if (is_standard_header(header) && rules_.system_standard_headers.count(header) == 0) return;
-    include.qt = qt_.Kind(header);
     if (include.qt.qt) return Qt(include);
     if (const std::string library = outside_library_of(rules_, header); !library.empty()) {
         if (row_->links_text.find(library) == std::string::npos)
@@ -361,22 +414,87 @@ void TTreeCheck::Qt(const TInclude& include)
         Fault(include, "Qt " + include.qt.module + ", which the row of " + row_->target + " does not name");
 }
 
-void TTreeCheck::HeaderRules(const TInclude& include)
+// A folder entry holds for the files of that library folder, not of the library
+// folders below it.
+bool TTreeCheck::AllowedBy(const THeaderRule& rule) const
+{
+    for (const std::string& entry : rule.only_by) {
+        if (entry.back() != '/' ? file_ == entry : file_.rfind(entry, 0) == 0 && folder_.size() < entry.size())
+            return true;
+    }
+    return false;
+}
+
+std::string TTreeCheck::OnlyBy(const THeaderRule& rule, const char* verb) const
+{
+    if (rule.only_by.empty()) return "";
+    return "; only " + listed(rule.only_by) + " " + verb;
+}
+
+void TTreeCheck::HeaderRules(const TInclude& include, const std::string& through)
 {
     for (const THeaderRule& rule : rules_.header_rules) {
         std::string brought;
         const bool names = rule.headers.empty() ? include.qt.qt && folder_ == rule.qt_folder
                                                 : rule_names(rule, include, qt_, brought);
-        if (!names || allowed_by(rule, file_)) continue;
+        if (!names || AllowedBy(rule)) continue;
         std::string why = (brought.empty() ? "" : "it brings " + brought + ": ") + rule.why;
-        if (!rule.only_by.empty())
-            why += "; only " + listed(rule.only_by) + (rule.headers.empty() ? " include Qt there" : " include it");
+        why += OnlyBy(rule, rule.headers.empty() ? "include Qt there" : "include it");
+        if (!through.empty()) why += "; through " + through;
         Fault(include, why);
+    }
+}
+
+// What the file's own headers bring in is held against the header rules as if
+// the file included it: the compiler reads it there all the same.
+void TTreeCheck::Reached(const TSource& source)
+{
+    std::set<std::string> seen{file_};
+    std::set<std::string> judged;  // each header once, by the first of the file's includes that brings it
+    for (const TInclude& include : source.includes) judged.insert(include.header);
+    for (const TInclude& own : source.includes) {
+        if (!own.ours) continue;
+        std::vector<std::string> open{own.header};
+        while (!open.empty()) {
+            const std::string header = open.back();
+            open.pop_back();
+            const auto found = sources_.find(header);
+            if (found == sources_.end() || !seen.insert(header).second) continue;
+            for (const TInclude& include : found->second.includes) {
+                if (judged.insert(include.header).second) HeaderRules(include, own.header);
+                if (include.ours) open.push_back(include.header);
+            }
+        }
+    }
+}
+
+// A class of a header that only some files include, named in the code of any
+// other: a header of ours brought it in.
+void TTreeCheck::Names(const TSource& source)
+{
+    for (const THeaderRule& rule : rules_.header_rules) {
+        const std::vector<std::string> classes = qt_classes(rule);
+        if (classes.empty() || AllowedBy(rule)) continue;
+        std::set<std::string> named;
+        bool in_include = false;
+        for (size_t k = 0; k < source.tokens.size(); ++k) {
+            const TToken& token = source.tokens[k];
+            if (token.kind == TToken::kBreak) {
+                in_include = k + 2 < source.tokens.size() && source.tokens[k + 1].text == "#" &&
+                             source.tokens[k + 2].text == "include";
+                continue;
+            }
+            if (in_include || token.kind != TToken::kWord) continue;
+            if (std::find(classes.begin(), classes.end(), token.text) == classes.end()) continue;
+            if (named.insert(token.text).second)
+                faults_.push_back(file_ + ": " + token.text + " named (" + rule.why + OnlyBy(rule, "name it") + ")");
+        }
     }
 }
 
 std::vector<std::string> TTreeCheck::Faults()
 {
+    for (const auto& [file, source] : sources_) Judge(file, source);
     // A stale entry would let the next system header in through that file unseen.
     for (const std::string& file : rules_.system_header_exceptions)
         if (excepted_.count(file) == 0) faults_.push_back(file + ": listed as an exception, includes no system header");
@@ -385,18 +503,17 @@ std::vector<std::string> TTreeCheck::Faults()
 
 }  // namespace
 
+// Every file under src, whatever its name: the compiler reads what an include
+// names.
 std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rules, const TQtHeaders& qt)
 {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(src)) {
-        const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp")) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
     TTreeCheck check(rules, qt);
-    for (const fs::path& path : files) {
-        std::ifstream text(path);
-        check.File(fs::relative(path, src).generic_string(), text);
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        check.Read(fs::relative(entry.path(), src).generic_string(), text.str());
     }
     return check.Faults();
 }

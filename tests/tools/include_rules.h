@@ -29,6 +29,7 @@ struct TLayerRules {
     std::set<std::string> system_standard_headers;                    // "csignal"
     std::map<std::string, std::vector<std::string>> outside_headers;  // "zlib" -> {"zlib.h"}
     std::vector<THeaderRule> header_rules;
+    std::vector<std::string> platform_calls;  // "fork", "exec*": a name, or the start of names
 };
 
 TLayerRules read_rules(const std::string& document);

@@ -19,7 +19,7 @@ inline void print_messages()
 {
     set_dialog_handler([](const DialogRequest& request) {
         std::printf("message: %s\n", qPrintable(request.text));
-        return DialogAnswer{QMessageBox::Ok, {}};
+        return DialogAnswer{DialogButton::Ok, {}};
     });
     set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
 }

@@ -261,6 +261,120 @@ TEST_F(IncludeGraphTest, EachBrokenRuleIsNamed)
               "backupset/loader.cpp: listed as an exception, includes no system header\n");
 }
 
+// A header that only some files include counts wherever it arrives: through a
+// header of ours, through one in a file of any name, or as a class named.
+TEST_F(IncludeGraphTest, WhatAHeaderBringsCountsInEveryFileThatIncludesIt)
+{
+    write("backupset/loader.cpp", "#include <dlfcn.h>\n");
+    write("agent/engine.h", "#include \"agent/parts.h\"\n");
+    write("agent/parts.h", "#include \"agent/thread.h\"\n");
+    write("agent/engine.cpp", "#include \"agent/engine.h\"\n#include \"agent/steps.inc\"\n");
+    write("agent/steps.inc", "#include \"agent/thread.h\"\n");
+    write("platform/qt/seam.h", "#include <QMessageBox>\n");
+    write("agent/window/view.cpp", "#include \"platform/qt/seam.h\"\n#include \"agent/thread.h\"\n");
+    write("agent/window/view.h", "#include THE_THREAD\n");
+    EXPECT_EQ(joined(faults()),
+              "agent/engine.cpp: agent/thread.h (engines see no thread; only agent/thread.cpp, agent/window/, "
+              "agent/main_runner.cpp include it; through agent/engine.h)\n"
+              "agent/engine.h: agent/thread.h (engines see no thread; only agent/thread.cpp, agent/window/, "
+              "agent/main_runner.cpp include it; through agent/parts.h)\n"
+              "agent/parts.h: agent/thread.h (engines see no thread; only agent/thread.cpp, agent/window/, "
+              "agent/main_runner.cpp include it)\n"
+              "agent/steps.inc: agent/thread.h (engines see no thread; only agent/thread.cpp, agent/window/, "
+              "agent/main_runner.cpp include it)\n"
+              "agent/window/view.cpp: <QMessageBox> (every message box goes through the seam; only "
+              "platform/qt/seam.cpp include it; through platform/qt/seam.h)\n"
+              "agent/window/view.h: #include THE_THREAD (an include by a macro's name, which no rule can judge)\n"
+              "platform/qt/seam.h: <QMessageBox> (every message box goes through the seam; only platform/qt/seam.cpp "
+              "include it)\n");
+}
+
+TEST_F(IncludeGraphTest, AClassOfARestrictedHeaderNamedElsewhereIsNamed)
+{
+    write("backupset/loader.cpp", "#include <dlfcn.h>\n");
+    write("platform/qt/seam.cpp",
+          "#include <QMessageBox>\nint ask() { return QMessageBox::question(nullptr, \"\", \"\"); }\n");
+    write("agent/window/view.cpp", "// not QProcess, nor \"QFileDialog\" in a text\n"
+                                   "#include \"platform/qt/seam.h\"\n"
+                                   "void warn() { QMessageBox::warning(nullptr, \"QProcess\", R\"(QFileDialog)\"); }\n"
+                                   "void again() { QMessageBox::critical(nullptr, \"\", \"\"); }\n"
+                                   "QString pick() { return QFileDialog::getOpenFileName(); }\n");
+    EXPECT_EQ(joined(faults()),
+              "agent/window/view.cpp: QMessageBox named (every message box goes through the seam; only "
+              "platform/qt/seam.cpp name it)\n"
+              "agent/window/view.cpp: QFileDialog named (every message box goes through the seam; only "
+              "platform/qt/seam.cpp name it)\n");
+}
+
+std::string real_document() { return read_text(fs::path(HALVORA_SOURCE_DIR) / "docs/ARCHITECTURE.md"); }
+
+// A tree of the real rules: the listed exceptions include their system header.
+void write_exceptions(const fs::path& src, const TLayerRules& rules)
+{
+    for (const std::string& file : rules.system_header_exceptions) write_file(src, file, "#include <dlfcn.h>\n");
+}
+
+// Each include in a tree that keeps every other rule of the real document.
+TEST(IncludeGraph, PathsAreJudgedWhereTheCompilerFindsThem)
+{
+    const struct {
+        const char* file;
+        const char* text;
+        const char* faults;
+    } cases[] = {
+        {"catalog/records.cpp", "#include \"catalog/../agent/job_context.h\"\n",
+         "catalog/records.cpp: agent/job_context.h (halvora_catalog does not link halvora_agent)\n"},
+        {"agent/window/agent_window.cpp", "#include \"platform/qt/../../manager/base/tdm.h\"\n",
+         "agent/window/agent_window.cpp: manager/base/tdm.h (halvora_agent_window does not link "
+         "halvora_manager_base)\n"},
+        {"manager/editors/job_list_page.cpp", "#include \"manager/editors/../shell/manager_pages.h\"\n",
+         "manager/editors/job_list_page.cpp: manager/shell/manager_pages.h (halvora_manager_editors does not link "
+         "halvora_manager_shell)\n"},
+        {"agent/backup_job.cpp", "#include \"agent/./job_thread.h\"\n",
+         "agent/backup_job.cpp: agent/job_thread.h (engines see no thread; only agent/job_thread.cpp, agent/window/, "
+         "agent/main_runner.cpp include it)\n"},
+        {"agent/backup_job.cpp", "#include \"agent//job_thread.h\"\n",
+         "agent/backup_job.cpp: agent/job_thread.h (engines see no thread; only agent/job_thread.cpp, agent/window/, "
+         "agent/main_runner.cpp include it)\n"},
+        {"agent/backup_job.cpp", "#include <sys/../wait.h>\n",
+         "agent/backup_job.cpp: <wait.h> (a system header outside platform)\n"},
+        {"agent/backup_job.cpp", "#include \"catalog/../agent/job_context.h\"\n", ""},
+    };
+    const TLayerRules rules = read_rules(real_document());
+    const TQtHeaders qt = qt_headers();
+    for (const auto& c : cases) {
+        halvora::test::TempDir src;
+        write_exceptions(src.path(), rules);
+        write_file(src.path(), c.file, c.text);
+        EXPECT_EQ(joined(check_tree(src.path(), rules, qt)), c.faults) << c.file << ":\n" << c.text;
+    }
+}
+
+// The windows reach the SQLite layer neither directly nor through a header of
+// the base library; the catalogue's users do.
+TEST(IncludeGraph, NoWindowReachesTheSqliteLayer)
+{
+    const std::string why = "(the windows reach the catalogue only through manager/base's functions; only platform/, "
+                            "catalog/, scheduler/, agent/, manager/base/ include it";
+    const TLayerRules rules = read_rules(real_document());
+    halvora::test::TempDir src;
+    write_exceptions(src.path(), rules);
+    write_file(src.path(), "platform/sqlite_db.h", "");
+    write_file(src.path(), "catalog/fdm.h", "#include \"platform/sqlite_db.h\"\n");
+    write_file(src.path(), "manager/base/tdm.h", "#include \"platform/sqlite_db.h\"\n");
+    write_file(src.path(), "manager/base/server_form.cpp", "#include \"manager/base/tdm.h\"\n");
+    write_file(src.path(), "agent/backup_job.cpp", "#include \"catalog/fdm.h\"\n");
+    write_file(src.path(), "manager/shell/import_page.cpp", "#include \"manager/base/tdm.h\"\n");
+    write_file(src.path(), "manager/editors/server_page.cpp", "#include \"platform/sqlite_db.h\"\n");
+    write_file(src.path(), "converter/backup_tools.cpp", "#include \"platform/sqlite_db.h\"\n");
+    write_file(src.path(), "agent/window/agent_window.cpp", "#include \"agent/../catalog/fdm.h\"\n");
+    EXPECT_EQ(joined(check_tree(src.path(), rules, qt_headers())),
+              "agent/window/agent_window.cpp: platform/sqlite_db.h " + why + "; through catalog/fdm.h)\n" +
+                  "converter/backup_tools.cpp: platform/sqlite_db.h " + why + ")\n" +
+                  "manager/editors/server_page.cpp: platform/sqlite_db.h " + why + ")\n" +
+                  "manager/shell/import_page.cpp: platform/sqlite_db.h " + why + "; through manager/base/tdm.h)\n");
+}
+
 TEST(IncludeGraph, SourceTreeKeepsTheDocumentedLayers)
 {
     const fs::path root = HALVORA_SOURCE_DIR;

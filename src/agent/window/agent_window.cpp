@@ -267,8 +267,8 @@ void Tfmain::write_window_line(int level, const std::string& text)
 void Tfmain::btncancelClick()
 {
     if (job_thread_ == nullptr || !running_) return;
-    if (ask_question(this, "Do you really want to stop the job?", QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::NoButton, windowTitle()) != QMessageBox::Yes)
+    if (ask_question(this, "Do you really want to stop the job?", DialogButton::Yes | DialogButton::No,
+                     DialogButton::NoButton, windowTitle()) != DialogButton::Yes)
         return;
     StopJob();
 }

@@ -80,7 +80,7 @@ std::optional<std::string> save_backup_job(const TBackupJobForm& form, const TJo
 {
     // A number edit of the dump options that holds no number stops the save.
     if (form.backupoptions_error) return form.backupoptions_error;
-    TSqlMaker maker("tbljob", 0);
+    TSqlMaker maker("tbljob");
     add_backup_job_columns(form, Now(), maker);
     return save_job(maker, identity);
 }

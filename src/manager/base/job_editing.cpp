@@ -16,16 +16,11 @@ bool job_name_taken(const std::string& name, const TJobIdentity& identity)
 std::optional<std::string> save_job(TSqlMaker& maker, const TJobIdentity& identity)
 {
     if (identity.Updates())
-        maker.SetUpdateMode();
+        maker.SetUpdateMode(identity.id);
     else
         maker.SetInsertMode();
-    std::string sql = maker.GetSql();
-    SqlValues values = maker.Values();
-    if (identity.Updates()) {
-        sql += " where id=?";
-        values.push_back(identity.id);
-    }
-    if (!dm->exec_sql(sql, values)) return mtext::kSaveJobFailed + sql;
+    const std::string sql = maker.GetSql();
+    if (!dm->exec_sql(sql, maker.Values())) return mtext::kSaveJobFailed + sql;
     if (identity.Updates() && dm->Changes() == 0) return std::string(mtext::kJobDeleted);
     dm->job_saved();
     return std::nullopt;

@@ -48,7 +48,7 @@ void add_restore_job_columns(const TRestoreJobForm& form, TDateTime now, TSqlMak
 
 std::optional<std::string> save_restore_job(const TRestoreJobForm& form, const TJobIdentity& identity)
 {
-    TSqlMaker maker("tbljob", 0);
+    TSqlMaker maker("tbljob");
     add_restore_job_columns(form, Now(), maker);
     return save_job(maker, identity);
 }

@@ -15,6 +15,24 @@ bool name_taken(const std::string& name, const TServerIdentity& identity)
     return q && !q->Eof() && Tdm::field_as_int(*q, "rc") > 0;
 }
 
+struct TServerStatement {
+    std::string sql;
+    SqlValues values;
+};
+
+TServerStatement server_save_statement(const TServerForm& form, int32_t id)
+{
+    int32_t port = 0;
+    text_to_int(trim_text(form.port), port);
+    SqlValues values = {trim_text(form.name), trim_text(form.host), port, trim_text(form.user),
+                        trim_text(form.password)};
+    if (id == 0)
+        return {"insert into tblserver (servername, dbhost, port, sslconn, dbuser, dbpwd) values (?, ?, ?, 0, ?, ?)",
+                values};
+    values.push_back(id);
+    return {"update tblserver set servername=?, dbhost=?, port=?, dbuser=?, dbpwd=? where id=?", values};
+}
+
 }  // namespace
 
 std::optional<std::string> validate_server(const TServerForm& form, const TServerIdentity& identity)
@@ -45,19 +63,6 @@ TServerLoad load_server(int32_t id, TServerForm& form)
     form.password = Tdm::field_as_string(*q, "dbpwd");
     form.confirm = form.password;
     return TServerLoad::Loaded;
-}
-
-TServerStatement server_save_statement(const TServerForm& form, int32_t id)
-{
-    int32_t port = 0;
-    text_to_int(trim_text(form.port), port);
-    SqlValues values = {trim_text(form.name), trim_text(form.host), port, trim_text(form.user),
-                        trim_text(form.password)};
-    if (id == 0)
-        return {"insert into tblserver (servername, dbhost, port, sslconn, dbuser, dbpwd) values (?, ?, ?, 0, ?, ?)",
-                values};
-    values.push_back(id);
-    return {"update tblserver set servername=?, dbhost=?, port=?, dbuser=?, dbpwd=? where id=?", values};
 }
 
 std::optional<std::string> save_server(const TServerForm& form, int32_t id)

@@ -9,7 +9,6 @@
 #include "manager/base/manager_texts.h"
 #include "mysqlclient/client_timeouts.h"
 #include "mysqlclient/mysql_client.h"
-#include "platform/sqlite_db.h"
 
 // The editor's texts as typed; the defaults are those of a new server.
 struct TServerForm {
@@ -36,15 +35,10 @@ enum class TServerLoad { Failed, Missing, Loaded };
 // Fills the form from the row; Missing and Failed leave the defaults.
 TServerLoad load_server(int32_t id, TServerForm& form);
 
-struct TServerStatement {
-    std::string sql;
-    SqlValues values;
-};
-// A new row gets SSL off; an existing row keeps its SSL switch, paths and cipher,
-// which this editor does not show.
-TServerStatement server_save_statement(const TServerForm& form, int32_t id);
 // Nothing when saved; otherwise the message to show. An update that changed no
-// row (the server was deleted meanwhile) is a failure too.
+// row (the server was deleted meanwhile) is a failure too. A new row gets SSL
+// off; an existing row keeps its SSL switch, paths and cipher, which this
+// editor does not show.
 std::optional<std::string> save_server(const TServerForm& form, int32_t id);
 
 // The connection settings of the Test: SSL off, the trimmed texts. Nothing (and

@@ -11,9 +11,10 @@
 #include "manager/base/manager_texts.h"
 #include "manager/base/tdm.h"
 
-bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT_PARAM& param)
+bool find_server_param(const std::string& servername, MYSQL_CONNECT_PARAM& param)
 {
-    const auto q = module.open_query("select * from tblserver where servername=?", {servername});
+    if (!dm) return false;
+    const auto q = dm->open_query("select * from tblserver where servername=?", {servername});
     if (!q || q->Eof()) return false;
     TtblServer server;
     read_server_row(*q, server);

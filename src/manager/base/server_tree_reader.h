@@ -9,12 +9,10 @@
 #include "mysqlclient/client_timeouts.h"
 #include "mysqlclient/mysql_client.h"
 
-class Tdm;
-
 // The connection settings of the server row named so, read through the manager's
-// catalogue module. False when the query failed (the module has shown why) or
-// when no row has that name.
-bool find_server_param(Tdm& module, const std::string& servername, MYSQL_CONNECT_PARAM& param);
+// catalogue module. False without a module, when the query failed (the module
+// has shown why) or when no row has that name.
+bool find_server_param(const std::string& servername, MYSQL_CONNECT_PARAM& param);
 
 struct TServerTreeRead {
     enum Result {

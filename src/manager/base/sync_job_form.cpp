@@ -80,7 +80,7 @@ void add_sync_job_columns(const TSyncJobForm& form, TDateTime now, TSqlMaker& ma
 std::optional<std::string> save_sync_job(const TSyncJobForm& form, const TJobIdentity& identity)
 {
     if (form.backupoptions_error) return form.backupoptions_error;
-    TSqlMaker maker("tbljob", 0);
+    TSqlMaker maker("tbljob");
     add_sync_job_columns(form, Now(), maker);
     return save_job(maker, identity);
 }

@@ -63,6 +63,8 @@ public:
     bool job_saved();
 
     int reopen_delay_ms = 1000;
+
+private:
     TSqliteConnection conn;
 };
 

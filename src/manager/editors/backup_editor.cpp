@@ -15,12 +15,9 @@
 #include "manager/base/server_names.h"
 #include "manager/editors/backup_format_group.h"
 #include "manager/editors/backup_path_edit.h"
-#include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
+#include "manager/editors/dump_job_tabs.h"
 #include "manager/editors/editor_load_gate.h"
-#include "manager/editors/job_notify_tab.h"
-#include "manager/editors/job_other_tab.h"
-#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/selection_area.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/widget_backupoptions.h"
@@ -48,16 +45,13 @@ void guarded(QWidget* parent, Work work)
 Tfbackupedit::Tfbackupedit(int32_t jobid, bool copy, QWidget* parent)
     : TJobEditor(jobid, copy, "fbackupedit", mtext::kBackupEditCaption, parent)
 {
-    auto* compress = new TCompressEncryptTab(mtext::kCompressNote);
-    auto* schedule = new TJobScheduleTab(BuildScheduleNotes());
-    notify_ = new TJobNotifyTab;
-    auto* other = new TJobOtherTab("Label4", true);
-    sections_.Add(compress);
-    sections_.Add(schedule);
-    sections_.Add(notify_);
-    sections_.Add(other);
-    SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), compress, schedule,
-              notify_, other},
+    const TDumpJobTabs shared = add_dump_job_tabs(sections_, {.compress_note = mtext::kCompressNote,
+                                                              .schedule_notes = BuildScheduleNotes(),
+                                                              .other_link = "Label4",
+                                                              .expiry_group = true});
+    notify_ = shared.notify;
+    SetPages({BuildGeneralTab(), BuildDatabasesTab(), BuildBackupSettingsTab(), BuildAdvancedTab(), shared.compress,
+              shared.schedule, shared.notify, shared.other},
              mtext::kBackupEditTabs, [this] { return databases_->Busy(); });
     ResizeWithinScreen(QSize(780, 620));
     connect(databases_, &TWidgetMySQLDB::BusyChanged, this, [this] { load_->UpdateOk(); });

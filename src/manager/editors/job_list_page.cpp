@@ -254,7 +254,7 @@ void TJobListPage::btndeleteClick()
 {
     const int32_t id = SelectedJobId();
     if (id == 0) return show_message(mtext::kSelectJobToDelete, this);
-    if (ask_question(this, mtext::kConfirmDeleteJob) != QMessageBox::Yes) return;
+    if (ask_question(this, mtext::kConfirmDeleteJob) != DialogButton::Yes) return;
     if (const auto failure = delete_job(id)) return show_message(QString::fromStdString(*failure), this);
     // The pane keeps the deleted job's report, and no other job is selected.
     keep_pane_ = true;
@@ -269,7 +269,7 @@ void TJobListPage::btnrunClick()
 {
     const int32_t id = SelectedJobId();
     if (id == 0) return show_message(mtext::kSelectJobToRun, this);
-    if (ask_question(this, mtext::kConfirmRunJob) != QMessageBox::Yes) return;
+    if (ask_question(this, mtext::kConfirmRunJob) != DialogButton::Yes) return;
     TSpawnRequest agent;
     agent.argv = run_now_command(agent_folder, id);
     agent.path = agent.argv[0];

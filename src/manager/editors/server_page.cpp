@@ -113,7 +113,7 @@ void Tfserverman::btndeleteClick()
         show_message(mtext::kServerSelectItem, this);
         return;
     }
-    if (ask_question(this, mtext::kServerDeleteQuestion) != QMessageBox::Yes) return;
+    if (ask_question(this, mtext::kServerDeleteQuestion) != DialogButton::Yes) return;
     const int row = selected.first()->row();
     const int32_t id = lv_->item(row, 0)->data(kIdRole).toInt();
     if (const auto failure = delete_server(id)) {

@@ -2,8 +2,6 @@
 
 #include <QFutureWatcher>
 
-#include "manager/base/tdm.h"
-
 TServerTreeLoader::TServerTreeLoader(QObject* parent) : QObject(parent)
 {
     reading_ = new QFutureWatcher<TServerTreeRead>(this);
@@ -15,7 +13,7 @@ TServerTreeLoader::~TServerTreeLoader() = default;
 bool TServerTreeLoader::Start(const std::string& servername)
 {
     MYSQL_CONNECT_PARAM param;
-    if (!dm || !find_server_param(*dm, servername, param)) return false;
+    if (!find_server_param(servername, param)) return false;
     reading_->setFuture(read_server_tree_later(servername, param));
     return true;
 }

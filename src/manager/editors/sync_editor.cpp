@@ -16,12 +16,9 @@
 #include "manager/editors/backup_format_group.h"
 #include "manager/editors/backup_path_edit.h"
 #include "manager/editors/check_tree_view.h"
-#include "manager/editors/compress_encrypt_tab.h"
 #include "manager/editors/dialog_controls.h"
+#include "manager/editors/dump_job_tabs.h"
 #include "manager/editors/editor_load_gate.h"
-#include "manager/editors/job_notify_tab.h"
-#include "manager/editors/job_other_tab.h"
-#include "manager/editors/job_schedule_tab.h"
 #include "manager/editors/selection_area.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
@@ -37,16 +34,10 @@ constexpr int kLoadDelayMs = 1000;
 Tfsyncedit::Tfsyncedit(int32_t jobid, bool copy, QWidget* parent)
     : TJobEditor(jobid, copy, "fsyncedit", mtext::kSyncEditCaption, parent)
 {
-    auto* compress = new TCompressEncryptTab;
-    auto* schedule = new TJobScheduleTab;
-    notify_ = new TJobNotifyTab;
-    auto* other = new TJobOtherTab("Label12", false);
-    sections_.Add(compress);
-    sections_.Add(schedule);
-    sections_.Add(notify_);
-    sections_.Add(other);
+    const TDumpJobTabs shared = add_dump_job_tabs(sections_, {.other_link = "Label12"});
+    notify_ = shared.notify;
     SetPages({BuildGeneralTab(), BuildSourceTab(), BuildSyncSettingsTab(), BuildBackupTab(), BuildOptionsTab(),
-              compress, schedule, notify_, other},
+              shared.compress, shared.schedule, shared.notify, shared.other},
              mtext::kSyncEditTabs, [this] { return sync_->Busy(); });
     ResizeWithinScreen(QSize(720, 600));
     SetUpEditor();

@@ -138,7 +138,7 @@ void Tfconvet_msgwidnow::refreshtimerTimer() { bars_->Refresh(); }
 void Tfconvet_msgwidnow::btncancelClick()
 {
     // While it runs, the close below asks its own question as well.
-    if (tag_ == 0 && ask_question(this, mtext::kConvertCancelQuestion) != QMessageBox::Yes) return;
+    if (tag_ == 0 && ask_question(this, mtext::kConvertCancelQuestion) != DialogButton::Yes) return;
     close();
 }
 
@@ -155,7 +155,7 @@ void Tfconvet_msgwidnow::keyPressEvent(QKeyEvent* event)
 
 void Tfconvet_msgwidnow::closeEvent(QCloseEvent* event)
 {
-    if (tag_ == 0 && ask_question(this, mtext::kConvertCloseQuestion) != QMessageBox::Yes) {
+    if (tag_ == 0 && ask_question(this, mtext::kConvertCloseQuestion) != DialogButton::Yes) {
         event->ignore();
         return;
     }

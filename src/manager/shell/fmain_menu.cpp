@@ -183,6 +183,6 @@ void Tfmain::OpenHelpFile()
 void Tfmain::CheckLatestVersion()
 {
     if (message_box(DialogKind::Information, this, mtext::kCheckLatestVersionQuestion,
-                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                    DialogButton::Yes | DialogButton::No) == DialogButton::Yes)
         check_for_update(true, this);
 }

@@ -3,7 +3,6 @@
 #include "manager/base/manager_texts.h"
 #include "manager/base/server_names.h"
 #include "manager/base/server_tree_reader.h"
-#include "manager/base/tdm.h"
 #include "manager/editors/hotlink_label.h"
 #include "manager/shell/change_backup_info.h"
 #include "manager/shell/view_columns.h"
@@ -252,7 +251,7 @@ void Tfimportbackup::RemoveTicked()
         show_message(mtext::kTickFileToRemove, this);
         return;
     }
-    if (ask_question(this, mtext::kRemoveFilesQuestion) != QMessageBox::Yes) return;
+    if (ask_question(this, mtext::kRemoveFilesQuestion) != DialogButton::Yes) return;
     for (auto it = ticked.rbegin(); it != ticked.rend(); ++it) delete *it;
 }
 
@@ -281,7 +280,7 @@ void Tfimportbackup::TargetChanged()
 void Tfimportbackup::LoadTargetDatabases(const std::string& server)
 {
     MYSQL_CONNECT_PARAM param;
-    if (!find_server_param(*dm, server, param)) return;
+    if (!find_server_param(server, param)) return;
     const int request = ++request_;
     ++loading_;
     btnimport_->setEnabled(false);

@@ -213,8 +213,8 @@ void Tfjobreport::DeleteReport()
         show_message(mtext::kSelectLogItem, this);
         return;
     }
-    if (message_box(DialogKind::Information, this, mtext::kDeleteLogQuestion, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (message_box(DialogKind::Information, this, mtext::kDeleteLogQuestion, DialogButton::Yes | DialogButton::No) !=
+        DialogButton::Yes)
         return;
     QTreeWidgetItem* item = selected.first();
     const bool deleted = delete_job_report(item->data(0, kIdRole).toInt(),
@@ -231,8 +231,8 @@ void Tfjobreport::DeleteReport()
 
 void Tfjobreport::ClearReports()
 {
-    if (message_box(DialogKind::Information, this, mtext::kClearReportsQuestion, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (message_box(DialogKind::Information, this, mtext::kClearReportsQuestion,
+                    DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
         return;
     const TClearReports result = clear_job_reports();
     if (result == TClearReports::NoFolder) return;

@@ -148,7 +148,7 @@ void Tfmailman::DeleteServer()
         return;
     }
     const QString question = mtext::kMailDeleteQuestion + qt(servers_.at(row).setting_alias) + "?";
-    if (message_box(DialogKind::Information, this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (message_box(DialogKind::Information, this, question, DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
         return;
     if (!delete_mail_server(servers_.at(row).id)) {
         show_message(mtext::kMailDeleteFailed, this);

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "catalog/catalog_error_sink.h"
+#include "manager/base/manager_catalog.h"
 #include "manager/base/manager_texts.h"
-#include "manager/base/tdm.h"
 #include "manager/shell/fmain.h"
 #include "manager/shell/manager_pages.h"
 #include "platform/data_folder.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
     register_manager_pages();
     try {
-        Tdm module;
+        const TManagerCatalog catalog;
         Tfmain window;
         // The program ends with its main window, also while a conversion window
         // is open: the pages then stop their conversions and wait for them. Not

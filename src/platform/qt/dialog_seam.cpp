@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <utility>
 
 #include "platform/qt/message_text.h"
 
@@ -24,6 +26,35 @@ QMessageBox::Icon icon_of(DialogKind kind)
     case DialogKind::Question: return QMessageBox::Question;
     default: return QMessageBox::NoIcon;
     }
+}
+
+constexpr std::pair<DialogButton, QMessageBox::StandardButton> kButtons[] = {
+    {DialogButton::Ok, QMessageBox::Ok},       {DialogButton::Yes, QMessageBox::Yes},
+    {DialogButton::No, QMessageBox::No},       {DialogButton::Cancel, QMessageBox::Cancel},
+    {DialogButton::Retry, QMessageBox::Retry}, {DialogButton::Abort, QMessageBox::Abort},
+};
+
+QMessageBox::StandardButton qt_button(DialogButton button)
+{
+    for (const auto& [ours, qt] : kButtons)
+        if (ours == button) return qt;
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButtons qt_buttons(DialogButtons buttons)
+{
+    QMessageBox::StandardButtons qt = QMessageBox::NoButton;
+    for (const auto& [ours, theirs] : kButtons)
+        if (buttons.testFlag(ours)) qt |= theirs;
+    return qt;
+}
+
+// A box offers only the seam's buttons, so every answer has its own.
+DialogButton dialog_button(QMessageBox::StandardButton button)
+{
+    for (const auto& [ours, qt] : kButtons)
+        if (qt == button) return ours;
+    return DialogButton::NoButton;
 }
 
 QString title_of(const DialogRequest& request)
@@ -63,18 +94,18 @@ DialogAnswer run_real(const DialogRequest& request)
         return answer;
     }
     default: {
-        QMessageBox box(icon_of(request.kind), title, request.text, request.buttons, request.parent);
+        QMessageBox box(icon_of(request.kind), title, request.text, qt_buttons(request.buttons), request.parent);
         // Texts carry server replies, error messages and file names: never markup.
         box.setTextFormat(Qt::PlainText);
         if (has_unbroken_run(request.text)) show_text_wrapping_anywhere(box);
         copy_text_by_keys(box);
-        if (request.default_button != QMessageBox::NoButton) box.setDefaultButton(request.default_button);
+        if (request.default_button != DialogButton::NoButton) box.setDefaultButton(qt_button(request.default_button));
         box.setObjectName("messagebox");
         box.exec();
-        answer.button = box.standardButton(box.clickedButton());
+        answer.button = dialog_button(box.standardButton(box.clickedButton()));
         // Closed by the window's close button or Escape: the box's escape answer.
-        if (answer.button == QMessageBox::NoButton && box.escapeButton())
-            answer.button = box.standardButton(box.escapeButton());
+        if (answer.button == DialogButton::NoButton && box.escapeButton())
+            answer.button = dialog_button(box.standardButton(box.escapeButton()));
         return answer;
     }
     }
@@ -95,7 +126,7 @@ DialogRequest file_request(DialogKind kind, QWidget* parent, const QString& capt
     request.text = caption;
     request.directory = directory;
     request.filter = filter;
-    request.buttons = QMessageBox::NoButton;
+    request.buttons = DialogButton::NoButton;
     return request;
 }
 
@@ -110,9 +141,8 @@ DialogHandler set_dialog_handler(DialogHandler next)
     return previous;
 }
 
-QMessageBox::StandardButton message_box(DialogKind kind, QWidget* parent, const QString& text,
-                                        QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton default_button, const QString& title)
+DialogButton message_box(DialogKind kind, QWidget* parent, const QString& text, DialogButtons buttons,
+                         DialogButton default_button, const QString& title)
 {
     DialogRequest request;
     request.kind = kind;
@@ -131,21 +161,21 @@ void show_message(const QString& text, QWidget* parent)
 
 void show_information(QWidget* parent, const QString& text, const QString& title)
 {
-    message_box(DialogKind::Information, parent, text, QMessageBox::Ok, QMessageBox::NoButton, title);
+    message_box(DialogKind::Information, parent, text, DialogButton::Ok, DialogButton::NoButton, title);
 }
 
 void show_warning(QWidget* parent, const QString& text, const QString& title)
 {
-    message_box(DialogKind::Warning, parent, text, QMessageBox::Ok, QMessageBox::NoButton, title);
+    message_box(DialogKind::Warning, parent, text, DialogButton::Ok, DialogButton::NoButton, title);
 }
 
 void show_error(QWidget* parent, const QString& text, const QString& title)
 {
-    message_box(DialogKind::Error, parent, text, QMessageBox::Ok, QMessageBox::NoButton, title);
+    message_box(DialogKind::Error, parent, text, DialogButton::Ok, DialogButton::NoButton, title);
 }
 
-QMessageBox::StandardButton ask_question(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton default_button, const QString& title)
+DialogButton ask_question(QWidget* parent, const QString& text, DialogButtons buttons, DialogButton default_button,
+                          const QString& title)
 {
     return message_box(DialogKind::Question, parent, text, buttons, default_button, title);
 }

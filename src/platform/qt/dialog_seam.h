@@ -2,8 +2,9 @@
 // The one way to a message box or a file or folder dialog. Production leaves
 // the handler empty and gets the real QMessageBox / QFileDialog; tests install a
 // handler that records every request and answers from a script, because a modal
-// box on the offscreen platform would block forever.
-#include <QMessageBox>
+// box on the offscreen platform would block forever. Its buttons are its own, so
+// that no other file needs the box's header.
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,13 +24,25 @@ enum class DialogKind {
     ExistingFolder,
 };
 
+enum class DialogButton : unsigned {
+    NoButton = 0,
+    Ok = 1u << 0,
+    Yes = 1u << 1,
+    No = 1u << 2,
+    Cancel = 1u << 3,
+    Retry = 1u << 4,
+    Abort = 1u << 5,
+};
+Q_DECLARE_FLAGS(DialogButtons, DialogButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(DialogButtons)
+
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     QWidget* parent = nullptr;
     QString title;  // window title; the application's name when empty
     QString text;   // the message, or the file dialog's caption
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    DialogButtons buttons = DialogButton::Ok;
+    DialogButton default_button = DialogButton::NoButton;
     QString directory;  // where a file or folder dialog starts
     QString filter;     // file dialogs: "Text (*.txt);;All (*)"
 
@@ -37,7 +50,7 @@ struct DialogRequest {
 };
 
 struct DialogAnswer {
-    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    DialogButton button = DialogButton::NoButton;
     QStringList paths;  // file and folder dialogs; empty when cancelled
 };
 
@@ -47,10 +60,9 @@ using DialogHandler = std::function<DialogAnswer(const DialogRequest&)>;
 DialogHandler set_dialog_handler(DialogHandler handler);
 
 // Shows the box and returns the button that closed it.
-QMessageBox::StandardButton message_box(DialogKind kind, QWidget* parent, const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton default_button = QMessageBox::NoButton,
-                                        const QString& title = {});
+DialogButton message_box(DialogKind kind, QWidget* parent, const QString& text,
+                         DialogButtons buttons = DialogButton::Ok, DialogButton default_button = DialogButton::NoButton,
+                         const QString& title = {});
 
 // The usual shapes of message_box.
 void show_message(const QString& text, QWidget* parent = nullptr);
@@ -58,10 +70,9 @@ void show_information(QWidget* parent, const QString& text, const QString& title
 void show_warning(QWidget* parent, const QString& text, const QString& title = {});
 void show_error(QWidget* parent, const QString& text, const QString& title = {});
 // Yes / No unless told otherwise; the answer's button.
-QMessageBox::StandardButton ask_question(QWidget* parent, const QString& text,
-                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::StandardButton default_button = QMessageBox::NoButton,
-                                         const QString& title = {});
+DialogButton ask_question(QWidget* parent, const QString& text,
+                          DialogButtons buttons = DialogButton::Yes | DialogButton::No,
+                          DialogButton default_button = DialogButton::NoButton, const QString& title = {});
 
 // Empty (or an empty list) when cancelled.
 QString choose_open_file(QWidget* parent, const QString& caption, const QString& directory = {},

@@ -286,7 +286,7 @@ TEST_F(BackupJobFormTest, NextRunTimeIsWhatTheServicePlans)
         TBackupJobForm form = valid_form();
         form.use_schedule = c.use_schedule;
         form.schedule = c.schedule;
-        TSqlMaker maker("tbljob", 0);
+        TSqlMaker maker("tbljob");
         add_backup_job_columns(form, now, maker);
         const std::string sql = maker.GetSql();
         const SqlValues values = maker.Values();

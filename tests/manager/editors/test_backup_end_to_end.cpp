@@ -104,7 +104,7 @@ TEST_F(BackupEndToEnd, RunNowBacksUpAndThePageShowsTheReport)
     page.show();
     page.agent_folder = binDir() + "/";
     ASSERT_EQ(page.SelectedJobId(), id);
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btnrunClick();
     ASSERT_GT(page.LastAgentPid(), 0) << dialogs.last_text();
     // The report row is written last; the shown agent then waits 30 s before it ends.

@@ -329,11 +329,11 @@ TEST_F(JobListPageTest, DeleteAsksThenRemovesTheRowOnly)
     Tfbackupman page;
     ASSERT_EQ(page.SelectedJobId(), b);
 
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     page.btndeleteClick();
     EXPECT_EQ(listed_ids(page), (std::vector<int>{b, a}));
 
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btndeleteClick();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete selected job?",
                                                          "Are you sure to delete selected job?"}));
@@ -354,7 +354,7 @@ TEST_F(JobListPageTest, AFailedDeleteShowsTheCatalogueErrorAndTheStatement)
     const int id = add_job("a");
     Tfbackupman page;
     ASSERT_TRUE(dm->exec_sql("create trigger keep before delete on tbljob begin select raise(abort, 'kept'); end"));
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btndeleteClick();
     ASSERT_EQ(dialogs.count(), 3u);
     EXPECT_NE(dialogs.texts()[1].find("kept"), std::string::npos) << dialogs.texts()[1];
@@ -374,11 +374,11 @@ TEST_F(JobListPageTest, RunNowStartsTheAgentWithItsArgumentsAndNoShell)
     Tfbackupman page;
     page.agent_folder = folder;
 
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     page.btnrunClick();
     EXPECT_EQ(page.LastAgentPid(), 0);
 
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btnrunClick();
     EXPECT_GT(page.LastAgentPid(), 0);
     ASSERT_TRUE(wait_until([&] { return readFile(folder + "argv.txt").find("show\n") != std::string::npos; }));
@@ -388,7 +388,7 @@ TEST_F(JobListPageTest, RunNowStartsTheAgentWithItsArgumentsAndNoShell)
 
     // No agent there: said so.
     page.agent_folder = dir.path() + "/nothing/";
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btnrunClick();
     ASSERT_EQ(dialogs.count(), 4u);
     EXPECT_EQ(dialogs.last_text().rfind("Failed to start " + dir.path() + "/nothing/HalvoraRunner: ", 0), 0u)

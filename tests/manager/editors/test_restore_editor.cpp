@@ -196,7 +196,7 @@ TEST_F(RestoreEditorTest, ThePageMakesEditsCopiesAndDeletesJobs)
 
     page.LoadJobList();
     page.SelectJobById(copy);
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btndeleteClick();
     EXPECT_EQ(job_count(), 1);
     EXPECT_TRUE(job_row(copy).empty());

@@ -153,7 +153,7 @@ TEST_F(RestoreEndToEnd, RunNowRestoresTheNewestBackup)
     page.show();
     page.agent_folder = binDir() + "/";
     ASSERT_EQ(page.SelectedJobId(), id);
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btnrunClick();
     ASSERT_GT(page.LastAgentPid(), 0) << dialogs.last_text();
     // The report row is written last; the shown agent then waits before it ends.

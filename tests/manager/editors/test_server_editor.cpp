@@ -381,9 +381,9 @@ TEST_F(ServerPageTest, CommandsAddEditAndDeleteRows)
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Please select an item ."});
     lv->selectRow(2);
     dialogs.clear();
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     page.btndeleteClick();
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     page.btndeleteClick();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete selected data?",
                                                          "Are you sure to delete selected data?"}));

@@ -70,7 +70,7 @@ protected:
         Tfsyncman page;
         page.agent_folder = binDir() + "/";
         page.SelectJobById(jobid);
-        dialogs.answer(QMessageBox::Yes);
+        dialogs.answer(DialogButton::Yes);
         page.btnrunClick();
         EXPECT_GT(page.LastAgentPid(), 0);
         int state = -1;

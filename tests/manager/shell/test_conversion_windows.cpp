@@ -205,7 +205,7 @@ TEST_F(ConversionProgress, ClosingWhileItRunsAsksAndNoKeepsItRunning)
     thread.start();
     ASSERT_TRUE(wait_until([&thread] { return thread.Engine().bytes_done() > 0; }));
 
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(thread.isRunning());

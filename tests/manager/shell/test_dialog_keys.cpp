@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -61,7 +60,7 @@ protected:
     {
         previous_ = set_dialog_handler([](const DialogRequest& request) {
             DialogAnswer answer;
-            for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+            for (DialogButton b : {DialogButton::Cancel, DialogButton::No, DialogButton::Ok})
                 if (request.is_message_box() && request.buttons.testFlag(b)) {
                     answer.button = b;
                     break;

@@ -271,10 +271,10 @@ TEST_F(ImportPage, ListsChosenFilesWithWhatTheirNamesTell)
     QTest::mouseClick(child<QLabel>(page.get(), "lnktoggle"), Qt::LeftButton);
     EXPECT_EQ(page->Item(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(page->Item(2)->checkState(0), Qt::Unchecked);
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     QTest::mouseClick(child<QLabel>(page.get(), "lnkremove"), Qt::LeftButton);
     EXPECT_EQ(page->ItemCount(), 3);
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     QTest::mouseClick(child<QLabel>(page.get(), "lnkremove"), Qt::LeftButton);
     EXPECT_EQ(dialogs.last_text(), "Do you really want to removed selected file?");
     ASSERT_EQ(page->ItemCount(), 1);

@@ -201,11 +201,11 @@ TEST_F(JobReportPage, DeleteRemovesTheRowEvenWithoutItsFile)
 
     click_item(tvlog(), node("All Jobs"));
     click_item(lvdata(), lvdata()->topLevelItem(0));
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     toolbar.click(1);
     EXPECT_EQ(row_count(), 3);
 
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     toolbar.click(1);
     EXPECT_EQ(dialogs.last_text(), "Do you really want to delete selected job log?");
     EXPECT_EQ(row_count(), 2);
@@ -214,11 +214,11 @@ TEST_F(JobReportPage, DeleteRemovesTheRowEvenWithoutItsFile)
     EXPECT_TRUE(lvdata()->topLevelItem(0)->isSelected());
     EXPECT_EQ(mmlog()->toPlainText(), "[t] : second");
 
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     toolbar.click(1);
     EXPECT_FALSE(std::filesystem::exists(reports() + "del.log"));
     EXPECT_TRUE(std::filesystem::exists(reports() + "keep.log"));
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     toolbar.click(1);
     EXPECT_EQ(row_count(), 0);
     EXPECT_EQ(lvdata()->topLevelItemCount(), 0);
@@ -231,7 +231,7 @@ TEST_F(JobReportPage, ClearDeletesOnlyLogFilesAndEveryRow)
     show_page();
     // No report folder yet: the rows stay.
     add_report("a", 0, "2024-01-01 10:00:00", "a.log");
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     toolbar.click(2);
     EXPECT_EQ(row_count(), 1);
 
@@ -241,11 +241,11 @@ TEST_F(JobReportPage, ClearDeletesOnlyLogFilesAndEveryRow)
     write_report("c.log.txt", "x");
     std::filesystem::create_directories(reports() + "sub.log");
     click_item(tvlog(), node("All Jobs"));
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     toolbar.click(2);
     EXPECT_TRUE(std::filesystem::exists(reports() + "a.log"));
 
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     toolbar.click(2);
     EXPECT_EQ(dialogs.last_text(), "Do you really want to clear all reports?");
     EXPECT_FALSE(std::filesystem::exists(reports() + "a.log"));
@@ -278,7 +278,7 @@ TEST_F(JobReportPage, ReportNamesStayInsideTheReportFolder)
     click_item(tvlog(), node("All Jobs"));
     click_item(lvdata(), lvdata()->topLevelItem(0));
     EXPECT_TRUE(mmlog()->toPlainText().isEmpty());
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     toolbar.click(1);
     EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_EQ(row_count(), 0);

@@ -206,12 +206,12 @@ TEST_F(MailServerTest, ListAddsEditsAndDeletesRowsWithQuotesInEveryField)
     EXPECT_EQ(rows()[0].auth, 0);
     EXPECT_EQ(rows()[0].ssl, 1);
 
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     list.DeleteServer();
     lvdata->clearSelection();
     list.DeleteServer();
     lvdata->selectRow(0);
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     list.DeleteServer();
     EXPECT_EQ(dialogs.texts(),
               (std::vector<std::string>{"Do you really want to delete this server : it's?", "Please select an item!",

@@ -335,15 +335,15 @@ TEST_F(MainWindowTest, TheHelpMenusMessagesAndExit)
     action(&window, "Content")->trigger();  // no help file beside the program
     EXPECT_EQ(dialogs.last_text(), mtext::kNoHelpFile);
 
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     action(&window, "Check latest version")->trigger();
     ASSERT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(dialogs.last_text(), mtext::kCheckLatestVersionQuestion);
     EXPECT_EQ(dialogs.requests().back().kind, DialogKind::Information);
-    EXPECT_EQ(dialogs.requests().back().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(dialogs.requests().back().buttons, DialogButton::Yes | DialogButton::No);
 
     // The Help sheet's buttons do the same.
-    dialogs.answer(QMessageBox::No);
+    dialogs.answer(DialogButton::No);
     QTest::mouseClick(child<QWidget>(&window, "btnhelp2"), Qt::LeftButton);
     EXPECT_EQ(dialogs.last_text(), mtext::kCheckLatestVersionQuestion);
 

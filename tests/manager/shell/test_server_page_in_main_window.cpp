@@ -43,7 +43,7 @@ TEST_F(ServerPageInMainWindow, TheServerCheckShowsTheListWithItsCommands)
     ASSERT_EQ(lv->rowCount(), 1);
     lv->selectRow(0);
     dialogs.clear();
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     QTest::mouseClick(child<QToolButton>(&window, "sb2"), Qt::LeftButton);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Are you sure to delete selected data?"});
     EXPECT_EQ(lv->rowCount(), 0);
@@ -61,7 +61,7 @@ TEST_F(ServerPageInMainWindow, AFailedDeleteShowsTheStatementWithTheId)
     window.ShowServerPage();
     auto* lv = child<QTableWidget>(window.Page(kServerPage), "lv");
     lv->selectRow(0);
-    dialogs.answer(QMessageBox::Yes);
+    dialogs.answer(DialogButton::Yes);
     QTest::mouseClick(child<QToolButton>(&window, "sb2"), Qt::LeftButton);
     ASSERT_EQ(dialogs.count(), 3u);  // the question, the catalogue's message, the page's
     EXPECT_EQ(dialogs.texts()[2], "Failed to delete data , sql=delete from tblserver where id=" + std::to_string(id));
