@@ -360,4 +360,3 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
     }
     unknown_backup_format(item.backup_format);
 }
-
