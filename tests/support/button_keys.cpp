@@ -364,6 +364,8 @@ HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const st
     h->steps.push_back([h, then] {
         if (h->bridge && !QTest::qWaitFor([h] { return h->bridge->idle(); }))
             ADD_FAILURE() << "the bridge never delivered the hold";
+        // The bridge's last copies are posted, not yet delivered, when it turns idle.
+        if (h->bridge) QCoreApplication::sendPostedEvents();
         // What the server sent, and a bridge held, has come in by then.
         if (h->server) QTest::qWait(300);
         if (h->bridged && h->bridged->count == 0) ADD_FAILURE() << "the accessibility bridge kept no key event";
