@@ -9,7 +9,8 @@
 # peak resident memory of each side (the largest process of a pipeline). pigz rows
 # appear when pigz is installed. Then the archive forms, each against 7-Zip's own
 # program in the same pipe, in BENCH_ARCHIVE_RUNS interleaved runs (default 3),
-# medians of time and the largest peak memory:
+# medians of time and the largest peak memory, and the median of each run's ratio
+# to the tool's run beside it, which the goal is judged by:
 #   zip   HalvoraRunner (form 4) vs  mysqldump | 7z a -tzip -si   over BENCH_ZIP_ROWS rows (default all)
 #   7z    HalvoraRunner (form 3) vs  mysqldump | 7z a -si         over BENCH_7Z_ROWS rows (default an eighth:
 #                                                                  the 7-Zip coder takes a few MB/s)
@@ -187,8 +188,13 @@ def archive_form(name, job, folder, database, rows, tool_args):
            os.path.getsize(archive) / 1e6))
     print("  the dump tool ended after  %8.1f s inside the agent; mysqldump > /dev/null %.1f s" %
           (med([r[3] for r in ours]), med(alone_runs)))
-    print("goal: %-4s within 1.05 x the tool's own pipeline: %.3f %s (%.3f without the fixed cost)" %
-          (name, ours_s / theirs_s, "met" if ours_s <= 1.05 * theirs_s else "NOT met", (ours_s - fixed) / theirs_s))
+    # Each run against the tool's run beside it: a busy machine slows both alike.
+    ratios = [o[0] / t[0] for o, t in zip(ours, theirs)]
+    paired = med(ratios)
+    print("  per-round ratios %s; median %.3f, %d of %d above 1.05" %
+          (" ".join("%.2f" % r for r in ratios), paired, sum(r > 1.05 for r in ratios), len(ratios)))
+    print("goal: %-4s within 1.05 x the tool's own pipeline, paired: %.3f %s (medians %.3f, %.3f without the fixed cost)" %
+          (name, paired, "met" if paired <= 1.05 else "NOT met", ours_s / theirs_s, (ours_s - fixed) / theirs_s))
 
 archive_form("zip", os.environ["zip_job"], out + "/zip", "bench_zip", int(os.environ["ZIP_ROWS"]), "-tzip")
 archive_form("7z", os.environ["sevenzip_job"], out + "/7z", "bench_7z", int(os.environ["SEVENZIP_ROWS"]), "")

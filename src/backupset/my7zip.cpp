@@ -12,9 +12,10 @@ constexpr uint32_t kZipItemAttributes = kFileAttributeArchive | 0x8000 | (010064
 
 // The library's defaults read one 128 MB block per pair of threads over every CPU
 // before it compresses, nearly 2 GB at peak on eight CPUs. Blocks of 64 MB and a
-// 16 MB dictionary keep the agent in a few hundred MB at about the same ratio: with
+// 16 MB dictionary keep the coder in a few hundred MB at about the same ratio: with
 // four threads two blocks are compressed at once (about 550 MB at peak), with two
-// or one a block at a time (about 200 MB); three work as two.
+// or one a block at a time (about 200 MB); three work as two. The agent adds the
+// dump's first 64 MB, held in memory, and itself.
 const std::vector<std::pair<std::wstring, std::wstring>> k7zCoderSettings{{L"d", L"16m"}, {L"c", L"64m"}};
 constexpr uint64_t kTwoBlocksMemory = 600ull << 20;
 constexpr uint64_t kMemoryShare = 4;  // the coder takes at most a quarter of what is free
