@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -153,6 +154,12 @@ TEST_F(ConverterWindow, AHeldKeyOpensTheFolderDialogOnceAndChoosesNothing)
 {
     writeFile(in.file("a.sql"), sample_dump(1000));
     window.AddBackupFile(in.file("a.sql"));
+    // The dialog starts in the working folder: one of the test's own, so that a
+    // file a failing run writes there is gone with it.
+    TempDir working;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(working.path())));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
     const QString written = QDir::current().filePath("a.gz");
     ASSERT_FALSE(QFileInfo::exists(written));
     for (const KeyStroke& key : pressing_keys())

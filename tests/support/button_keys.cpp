@@ -351,6 +351,16 @@ HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const st
             });
             continue;
         }
+        if (h->server && !marked) {
+            // The release to the window the press began in, the press where the
+            // keyboard is now.
+            h->steps.push_back([h, i] {
+                h->time += i == 0 ? 500 : 40;
+                if (h->home) h->server->send(h->home, false, h->key.key, h->time);
+            });
+            h->steps.push_back([h] { h->send(QEvent::KeyPress, false); });
+            continue;
+        }
         h->steps.push_back([h, i, marked] {
             h->time += i == 0 ? 500 : 40;
             h->send(QEvent::KeyRelease, marked);

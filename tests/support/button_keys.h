@@ -53,6 +53,9 @@ enum class Repeats {
     // The X11 pairs through a real X server (on a display, QT_QPA_PLATFORM=xcb):
     // Qt marks a pair itself when both halves come in one read, as they do here
     // but for the first and every fifth pair, whose press comes in a later one.
+    // Qt sends a key to the window it last saw get the focus: the release of such
+    // a pair goes to the window the press began in, as it does while a box that
+    // the press opened is on its way, and only the press to the box.
     X11Server,
 };
 

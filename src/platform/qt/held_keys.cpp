@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
+#include <xcb/xproto.h>
 
 namespace {
 
@@ -13,13 +14,18 @@ namespace {
 // are forgotten beyond this many.
 constexpr size_t kMaxSent = 64;
 
+// Pairs the X server sent ahead of Qt handing their presses on.
+constexpr size_t kMaxServerPairs = 16;
+
 bool is_key(const QEvent* event) { return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease; }
+
+qint64 scan_code_id(quint32 code) { return (qint64(1) << 32) | code; }
 
 // The physical key where the platform names it, so that Shift pressed during
 // the hold does not make it another key; else Qt's key code.
 qint64 key_id(const QKeyEvent* event)
 {
-    if (event->nativeScanCode() != 0) return (qint64(1) << 32) | event->nativeScanCode();
+    if (event->nativeScanCode() != 0) return scan_code_id(event->nativeScanCode());
     return event->key();
 }
 
@@ -42,7 +48,23 @@ bool types(const QWidget* widget, const QKeyEvent* event)
 bool THeldKeys::Hold::Continues(const QKeyEvent* event) const
 {
     // Time stamp 0: a key sent by a program, not by a keyboard.
-    return event->isAutoRepeat() || (event->timestamp() != 0 && event->timestamp() == released_at);
+    const quint64 time = event->timestamp();
+    if (event->isAutoRepeat()) return true;
+    if (time == 0) return false;
+    return time == released_at || std::find(server_pairs.begin(), server_pairs.end(), time) != server_pairs.end();
+}
+
+void THeldKeys::Hold::NoteFromServer(bool press, quint64 time)
+{
+    if (!press) {
+        server_release = time;
+        return;
+    }
+    if (time == server_release) {
+        server_pairs.push_back(time);
+        if (server_pairs.size() > kMaxServerPairs) server_pairs.pop_front();
+    }
+    server_release = 0;
 }
 
 void THeldKeys::Hold::Note(const QKeyEvent* event)
@@ -50,7 +72,29 @@ void THeldKeys::Hold::Note(const QKeyEvent* event)
     if (!event->isAutoRepeat()) released_at = event->timestamp();
 }
 
-THeldKeys::THeldKeys(QObject* parent) : QObject(parent), arrivals_(new Arrivals(*this)) {}
+THeldKeys::THeldKeys(QObject* parent) : QObject(parent), arrivals_(new Arrivals(*this))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+THeldKeys::~THeldKeys()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+}
+
+bool THeldKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
+{
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // Without the top bit, which marks an event another program sent (tests do).
+    const int kind = event->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    // A release has the layout of a press.
+    const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+    // Qt's scan code and time stamp of an X key event are the key code and time.
+    holds_[scan_code_id(key->detail)].NoteFromServer(kind == XCB_KEY_PRESS, key->time);
+    return false;
+}
 
 THeldKeys::Hearing::Hearing(THeldKeys& keys, QObject* receiver, QEvent* event)
 {

@@ -17,6 +17,14 @@
 // event as the platform sends it, with its time stamp and before the bridge:
 // whether a press begins a hold is judged there, and the judgement follows the
 // event, or its copy, to the widget.
+//
+// Qt sends a key to the window it last saw get the focus, and drops it unheard
+// there when a modal window blocks that one: the release of a pair whose press
+// opened a box can be lost that way while the box takes the focus. So the X
+// server's own order of presses and releases is noted as Qt reads it from the
+// server, ahead of handing the events on: a press right after a release of the
+// same time stamp is the second half of a pair.
+#include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -27,9 +35,10 @@ class QKeyEvent;
 class QWidget;
 class QWindow;
 
-class THeldKeys : public QObject {
+class THeldKeys : public QObject, private QAbstractNativeEventFilter {
 public:
     explicit THeldKeys(QObject* parent = nullptr);
+    ~THeldKeys() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The application's hand-over of every event, before any filter sees it.
@@ -53,10 +62,16 @@ private:
         bool began = false;        // a press of the key was seen
         quint64 released_at = 0;   // time stamp of its last release
 
+        // As the X server sent the key: the time stamp of its last event when that
+        // was a release, and those of the latest presses that came as pairs.
+        quint64 server_release = 0;
+        std::deque<quint64> server_pairs;
+
         // Whether a press continues the hold rather than beginning one; a release
         // is noted for the X11 pair that may follow.
         bool Continues(const QKeyEvent* event) const;
         void Note(const QKeyEvent* event);
+        void NoteFromServer(bool press, quint64 time);
     };
 
     // A key event the platform sent to a window, until it (or its copy) reaches
@@ -85,6 +100,7 @@ private:
         THeldKeys& keys_;
     };
 
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
     void Hear(QWindow* window, const QKeyEvent* event);
     void Arrive(QWindow* window, const QKeyEvent* event);
     void Delivered(const QEvent* event);
