@@ -19,6 +19,8 @@ Tfrename_backup::Tfrename_backup(const QString& old_name, QWidget* parent)
     setWindowTitle(mtext::kRenameCaption);
     edtold_->setObjectName("edtold");
     edtold_->setReadOnly(true);
+    // A long path is read from its start: the folder tells backups apart.
+    edtold_->setCursorPosition(0);
     edtnew_->setObjectName("edtnew");
     auto* browse = new QPushButton(mtext::kBrowse, this);
     browse->setObjectName("Button1");

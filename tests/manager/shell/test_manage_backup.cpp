@@ -257,6 +257,18 @@ TEST_F(ManageBackupPage, RenameDialogRefusesAnEmptyOrTheSameName)
     EXPECT_EQ(dialog.NewName(), " /b/other.sql");
 }
 
+TEST_F(ManageBackupPage, TheOldNameShowsWhereALongPathBegins)
+{
+    Tfrename_backup dialog("/srv/backups/" + QString(300, 'x') + ".sql");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto* edtold = child<QLineEdit>(&dialog, "edtold");
+    // The cursor, at the start, is drawn at the field's left edge only when the
+    // field shows the start.
+    EXPECT_EQ(edtold->cursorPosition(), 0);
+    EXPECT_LT(edtold->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 10);
+}
+
 TEST_F(ManageBackupPage, DeleteStopsAtAFileItCannotDelete)
 {
     const std::string first = backup_file("1.sql");
