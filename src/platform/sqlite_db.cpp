@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "platform/fd_io.h"
 
@@ -162,13 +164,31 @@ void TSqliteConnection::Open(const std::string& path, bool create)
         sqlite3_extended_result_codes(db_, 1);
         // Reading the journal mode touches the header, so a file that is not a
         // database is refused here, before anything could write to it.
-        auto mode = Query("PRAGMA journal_mode=WAL");
+        auto mode = SwitchToWal();
         if (mode->Eof() || strcasecmp(mode->Field(0).AsString().c_str(), "wal") != 0)
             throw TSqliteError("Cannot switch the catalogue to WAL mode");
         Execute("PRAGMA foreign_keys=OFF");
     } catch (...) {
         Close();
         throw;
+    }
+}
+
+std::unique_ptr<TSqliteQuery> TSqliteConnection::SwitchToWal()
+{
+    // Switching a new file writes its header inside a read. Another program doing
+    // the same holds the write lock, and SQLite fails the read's upgrade at once
+    // rather than wait in it (the two could wait on each other): the switch, which
+    // changed nothing then, is tried again for as long as any lock is waited for.
+    constexpr auto kPause = std::chrono::milliseconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        try {
+            return Query("PRAGMA journal_mode=WAL");
+        } catch (const TSqliteError& e) {
+            if (!e.busy() || std::chrono::steady_clock::now() >= until) throw;
+        }
+        std::this_thread::sleep_for(kPause);
     }
 }
 

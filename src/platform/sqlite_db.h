@@ -120,6 +120,8 @@ public:
     static constexpr int kBusyTimeoutMs = 30000;
 
 private:
+    std::unique_ptr<TSqliteQuery> SwitchToWal();
+
     sqlite3* db_ = nullptr;
 };
 

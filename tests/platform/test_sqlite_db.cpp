@@ -3,6 +3,10 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using halvora::test::TempDir;
 
@@ -86,4 +90,24 @@ TEST(SqliteDb, TransactionRollsBackUnlessCommitted)
         tr.Commit();
     }
     EXPECT_EQ(conn.Query("select count(*) from t")->Field(0).AsInteger(), 1);
+}
+
+// Two programs opening a new catalogue at once both switch it to WAL; the one
+// that finds the other's write lock on the way waits for it, as for any lock.
+TEST(SqliteDb, OpeningANewFileWaitsForAnotherWriter)
+{
+    TempDir dir;
+    const std::string path = dir.file("t.db");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    TSqliteConnection conn;
+    EXPECT_NO_THROW(conn.Open(path, true));
+    release.join();
+    if (conn.Connected()) EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "wal");
+    sqlite3_close(other);
 }
