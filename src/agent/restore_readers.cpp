@@ -307,7 +307,10 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
 
     std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
     if (passwords.empty()) passwords.push_back("");
-    if (passwords.size() > 1) {
+    if (item.archive_password) {
+        // The check before the restore read the archive through with it already.
+        passwords = {*item.archive_password};
+    } else if (passwords.size() > 1) {
         // Trying the candidates on the tool itself would feed it a wrong one's output.
         std::string password;
         if (!find_archive_password(item, passwords, password, context)) return context->stop_requested();
@@ -340,7 +343,7 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     return result;
 }
 
-bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
+bool check_restore_backup(DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
 {
     switch (item.backup_format) {
     case TBackupFormat::Set:
@@ -355,7 +358,9 @@ bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobC
     case TBackupFormat::SevenZip:
     case TBackupFormat::Zip: {
         std::string password;
-        return find_archive_password(item, parse_password_list(job.descryptpwdlist), password, context);
+        if (!find_archive_password(item, parse_password_list(job.descryptpwdlist), password, context)) return false;
+        item.archive_password = password;
+        return true;
     }
     }
     unknown_backup_format(item.backup_format);

@@ -54,6 +54,6 @@ void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context);
 // for it: a target dropped first is lost for a backup that breaks half way, and
 // without the drop the dump's own statements still replace every table they name.
 // Every check its form carries runs (dump_reader.h; an archive's own checksum with
-// the job's password list). False after the reader's failure line, or quietly after
-// a stop.
-bool check_restore_backup(const DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);
+// the job's password list, the one that passed kept in the item for the restore).
+// False after the reader's failure line, or quietly after a stop.
+bool check_restore_backup(DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "agent/job_context.h"
@@ -33,6 +34,34 @@ std::string dump_of(const std::string& database)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
+
+// How often a file is opened while this lives, as the kernel tells it.
+class FileOpens {
+public:
+    explicit FileOpens(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        // With the closes between them, which the kernel would otherwise merge.
+        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+    }
+    ~FileOpens() { close(fd_); }
+    FileOpens(const FileOpens&) = delete;
+    FileOpens& operator=(const FileOpens&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0)
+            for (char* at = buffer; at < buffer + n;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                if (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) ++count_;
+        return count_;
+    }
+
+private:
+    int fd_;
+    int count_ = 0;
+};
 
 struct DroppedAtEnd {
     std::vector<std::string> names;
@@ -221,9 +250,13 @@ TEST_F(RestoreJob, AWrongArchivePasswordNeverFeedsTheTool)
     const int id = add_backup("kept", path, TBackupFormat::SevenZip, "2024-01-01 00:00:00");
     for (int overwrite : {0, 1}) {
         const std::string target = targets_.add("keyed");
+        FileOpens opens(path);
         EXPECT_EQ(run_job({item_for("kept", target, id, overwrite)}, "wrong59\r\nkey\r\n"), JOB_STATE_SUCCEEDED)
             << all_lines();
         EXPECT_EQ(mysqlExec("SELECT id FROM kept ORDER BY id", target).out, "1\n2\n") << overwrite;
+        // Each candidate tried once before the restore, then the restore with the
+        // one that passed: a large archive is not read through once more.
+        EXPECT_EQ(opens.count(), 3) << overwrite;
     }
 }
 
