@@ -114,7 +114,10 @@ bool tab_into(QWidget* control)
     control->setFocus(Qt::TabFocusReason);
     QWidget* expected = control->focusProxy() ? control->focusProxy() : control;
     if (QApplication::focusWidget() != expected) {
-        ADD_FAILURE() << "no focus on " << control->objectName().toStdString();
+        const QWidget* focus = QApplication::focusWidget();
+        ADD_FAILURE() << "no focus on " << control->objectName().toStdString() << " (enabled " << control->isEnabled()
+                      << ", visible " << control->isVisible() << ", window active " << window->isActiveWindow()
+                      << "; the focus on " << (focus ? focus->objectName().toStdString() : "nothing") << ")";
         return false;
     }
     return true;

@@ -96,6 +96,8 @@ void click_node(QDialog& editor, const char* tree_name, const QString& caption)
     for (int i = 0; i < pages->count(); ++i)
         if (pages->widget(i)->isAncestorOf(tree)) pages->setCurrentIndex(i);
     QTreeWidgetItem* node = tree_node(editor, tree_name, caption);
+    // The server may hold more databases than the tree shows at once.
+    tree->scrollToItem(node);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
 }
 

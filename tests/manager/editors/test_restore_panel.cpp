@@ -63,6 +63,7 @@ protected:
         }
         void click(QTreeWidgetItem* item)
         {
+            tree->scrollToItem(item);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
             QApplication::processEvents();
         }
