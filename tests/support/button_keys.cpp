@@ -57,6 +57,40 @@ const char* style_name(Repeats style)
     return "?";
 }
 
+namespace {
+
+// With the desktop's accessibility on, Qt's bridge takes every key event the
+// platform sends to a window and posts a copy of it once the tools have seen it,
+// in order. A key of no use sent after a hold comes through to a widget only after
+// every copy before it: until then the hold may still act.
+void wait_for_the_accessibility_bridge(QWidget* window)
+{
+    if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != 1 || !window || !window->windowHandle())
+        return;
+    class Last : public QObject {
+    public:
+        bool through = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const QEvent::Type type = event->type();
+            if (!watched->isWidgetType() ||
+                (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) ||
+                static_cast<QKeyEvent*>(event)->key() != Qt::Key_F35)
+                return false;
+            if (type == QEvent::KeyRelease) through = true;
+            return true;  // it is no key of the test's
+        }
+    } last;
+    QApplication::instance()->installEventFilter(&last);
+    qt_handleKeyEvent(window->windowHandle(), QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier);
+    qt_handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, Qt::Key_F35, Qt::NoModifier);
+    if (!QTest::qWaitFor([&] { return last.through; }, 20000))
+        ADD_FAILURE() << "the accessibility bridge never handed the keys on";
+    QApplication::instance()->removeEventFilter(&last);
+}
+
+}  // namespace
+
 bool press_key_on(QWidget* control, const KeyStroke& key)
 {
     if (!tab_into(control)) return false;
@@ -74,6 +108,7 @@ void tap_key(QWidget* widget, Qt::Key key)
     server.send(widget->window(), true, key, 1);
     server.send(widget->window(), false, key, 2);
     QTest::qWait(300);
+    wait_for_the_accessibility_bridge(widget->window());
 }
 
 void send_repeated_key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -378,6 +413,7 @@ HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const st
         if (h->bridge) QCoreApplication::sendPostedEvents();
         // What the server sent, and a bridge held, has come in by then.
         if (h->server) QTest::qWait(300);
+        wait_for_the_accessibility_bridge(h->keyboard());
         if (h->bridged && h->bridged->count == 0) ADD_FAILURE() << "the accessibility bridge kept no key event";
         for (QWidget* w : open_modals()) h->result.open_after.append(dialog_id(w));
         // The window a release opened may not have the keyboard yet.
