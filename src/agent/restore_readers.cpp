@@ -293,7 +293,7 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
     return 0;
 }
 
-bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
+bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* context,
                                    int64_t& written, bool zip)
 {
     _7zip_job_param param;
@@ -305,24 +305,13 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     write_info_line(context, "Size of backup : %s", format_thousands(get_file_size(item.backup_file)).c_str());
     write_info_line(context, "Writting data to database ... ...");
 
-    std::vector<std::string> passwords = parse_password_list(job.descryptpwdlist);
-    if (passwords.empty()) passwords.push_back("");
-    if (item.archive_password) {
-        // The check before the restore read the archive through with it already.
-        passwords = {*item.archive_password};
-    } else if (passwords.size() > 1) {
-        // Trying the candidates on the tool itself would feed it a wrong one's output.
-        std::string password;
-        if (!find_archive_password(item, passwords, password, context)) return context->stop_requested();
-        passwords = {password};
-    }
+    // The check before the restore proved the archive whole with this one of the
+    // job's candidates; no other may feed the tool.
+    const std::string password = item.archive_password.value_or("");
     bool opened = false;
     bool result = true;
     try {
-        for (const std::string& password : passwords) {
-            if (try_archive_password(item.backup_file, password, stream, zip, param)) opened = true;
-            if (param.written > 0 || context->stop_requested()) break;
-        }
+        opened = try_archive_password(item.backup_file, password, stream, zip, param);
     } catch (const std::exception& e) {
         opened = true;
         // Our own refusal of a block, after a failed write or a cancel, ends the
