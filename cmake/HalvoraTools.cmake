@@ -20,8 +20,6 @@ function(halvora_library name)
   list(FILTER sources EXCLUDE REGEX "/main[^/]*\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
-    # The test of the platform's calls reads every static library.
-    set_property(GLOBAL APPEND PROPERTY HALVORA_STATIC_LIBRARIES ${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE})
   else()

@@ -1,10 +1,11 @@
 #include "include_rules.h"
 
+#include "compiler_includes.h"
 #include "support/source_tokens.h"
+#include "support/test_support.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -44,7 +45,16 @@ std::string without_backticks(std::string text)
 }
 
 // What a marker comment introduces: the list or table right after it.
-enum class TMarked { kNothing, kExceptions, kSystemStandard, kOutsideHeaders, kHeaderRules, kPlatformCalls };
+enum class TMarked {
+    kNothing,
+    kExceptions,
+    kSystemStandard,
+    kOutsideHeaders,
+    kHeaderRules,
+    kPlatformCalls,
+    kHeaderCalls,
+    kOwnSystemCallers
+};
 
 TMarked marked_by(const std::string& line)
 {
@@ -53,6 +63,8 @@ TMarked marked_by(const std::string& line)
     if (line.find("<!-- outside library headers -->") != std::string::npos) return TMarked::kOutsideHeaders;
     if (line.find("<!-- header rules -->") != std::string::npos) return TMarked::kHeaderRules;
     if (line.find("<!-- calls of the platform -->") != std::string::npos) return TMarked::kPlatformCalls;
+    if (line.find("<!-- calls of a header's library -->") != std::string::npos) return TMarked::kHeaderCalls;
+    if (line.find("<!-- own calls of the system -->") != std::string::npos) return TMarked::kOwnSystemCallers;
     return TMarked::kNothing;
 }
 
@@ -72,14 +84,6 @@ void read_table_row(TLayerRules& rules, TMarked table, const std::vector<std::st
     rule.only_by = backticked(cells[1]);
     rule.why = without_backticks(cells[2]);
     rules.header_rules.push_back(rule);
-}
-
-std::string folder_of(const TLayerRules& rules, const std::string& file)
-{
-    std::string best;
-    for (const auto& [folder, row] : rules.folders)
-        if (file.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
-    return best;
 }
 
 std::string folder_of_target(const TLayerRules& rules, const std::string& target)
@@ -118,6 +122,31 @@ std::string listed(const std::vector<std::string>& items)
 
 }  // namespace
 
+std::string folder_of(const TLayerRules& rules, const std::string& file)
+{
+    std::string best;
+    for (const auto& [folder, row] : rules.folders)
+        if (file.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
+    return best;
+}
+
+bool allowed_by(const TLayerRules& rules, const THeaderRule& rule, const std::string& file)
+{
+    const std::string folder = folder_of(rules, file);
+    for (const std::string& entry : rule.only_by) {
+        if (entry.back() != '/' ? file == entry : file.rfind(entry, 0) == 0 && folder.size() < entry.size())
+            return true;
+    }
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
 TLayerRules read_rules(const std::string& document)
 {
     TLayerRules rules;
@@ -140,7 +169,8 @@ TLayerRules read_rules(const std::string& document)
         const bool is_item = line.rfind("- `", 0) == 0;
         const bool is_row = line.rfind("|", 0) == 0;
         const bool in_list = marked == TMarked::kExceptions || marked == TMarked::kSystemStandard ||
-                             marked == TMarked::kPlatformCalls;
+                             marked == TMarked::kPlatformCalls || marked == TMarked::kHeaderCalls ||
+                             marked == TMarked::kOwnSystemCallers;
         if ((in_list && !is_item) || (!in_list && !is_row)) {
             if (started) marked = TMarked::kNothing;
             continue;
@@ -150,6 +180,11 @@ TLayerRules read_rules(const std::string& document)
         if (marked == TMarked::kSystemStandard) rules.system_standard_headers.insert(backticked(line).at(0));
         if (marked == TMarked::kPlatformCalls)
             for (const std::string& call : backticked(line)) rules.platform_calls.push_back(call);
+        if (marked == TMarked::kOwnSystemCallers) rules.own_system_callers.push_back(backticked(line).at(0));
+        if (marked == TMarked::kHeaderCalls) {
+            const std::vector<std::string> names = backticked(line);
+            rules.header_calls[names.at(0)] = names.at(1);
+        }
         if (marked == TMarked::kOutsideHeaders || marked == TMarked::kHeaderRules)
             read_table_row(rules, marked, table_cells(line));
     }
@@ -288,6 +323,8 @@ public:
     TTreeCheck(const TLayerRules& rules, const TQtHeaders& qt) : rules_(rules), qt_(qt) {}
 
     void Read(const std::string& file, const std::string& text);
+    // What the compiler opened for a file of ours.
+    void Opened(const std::string& file, const TInclude& include);
     std::vector<std::string> Faults();
 
 private:
@@ -313,6 +350,7 @@ private:
     std::map<std::string, TSource> sources_;  // by path under src
     std::vector<std::string> faults_;
     std::set<std::string> excepted_;  // exceptions that include a system header
+    bool read_whole_tree_ = false;    // every file of src was read, so a stale exception shows
     // The file at hand.
     std::string file_;
     std::string folder_;
@@ -324,6 +362,7 @@ void TTreeCheck::Read(const std::string& file, const std::string& text)
 {
     static const std::regex directive(R"(^\s*#\s*include\b\s*(.*))");
     static const std::regex operand(R"(^([<"])([^>"]+)[>"])");
+    read_whole_tree_ = true;
     TSource& source = sources_[file];
     std::istringstream lines(text);
     std::string line;
@@ -344,6 +383,13 @@ void TTreeCheck::Read(const std::string& file, const std::string& text)
         source.includes.push_back(include);
     }
     source.tokens = source_tokens(text);
+}
+
+void TTreeCheck::Opened(const std::string& file, const TInclude& include)
+{
+    std::vector<TInclude>& includes = sources_[file].includes;
+    const auto same = [&](const TInclude& known) { return known.header == include.header; };
+    if (std::none_of(includes.begin(), includes.end(), same)) includes.push_back(include);
 }
 
 void TTreeCheck::Judge(const std::string& file, const TSource& source)
@@ -414,16 +460,7 @@ void TTreeCheck::Qt(const TInclude& include)
         Fault(include, "Qt " + include.qt.module + ", which the row of " + row_->target + " does not name");
 }
 
-// A folder entry holds for the files of that library folder, not of the library
-// folders below it.
-bool TTreeCheck::AllowedBy(const THeaderRule& rule) const
-{
-    for (const std::string& entry : rule.only_by) {
-        if (entry.back() != '/' ? file_ == entry : file_.rfind(entry, 0) == 0 && folder_.size() < entry.size())
-            return true;
-    }
-    return false;
-}
+bool TTreeCheck::AllowedBy(const THeaderRule& rule) const { return allowed_by(rules_, rule, file_); }
 
 std::string TTreeCheck::OnlyBy(const THeaderRule& rule, const char* verb) const
 {
@@ -497,7 +534,8 @@ std::vector<std::string> TTreeCheck::Faults()
     for (const auto& [file, source] : sources_) Judge(file, source);
     // A stale entry would let the next system header in through that file unseen.
     for (const std::string& file : rules_.system_header_exceptions)
-        if (excepted_.count(file) == 0) faults_.push_back(file + ": listed as an exception, includes no system header");
+        if (read_whole_tree_ && excepted_.count(file) == 0)
+            faults_.push_back(file + ": listed as an exception, includes no system header");
     return faults_;
 }
 
@@ -510,10 +548,60 @@ std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rule
     TTreeCheck check(rules, qt);
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        check.Read(fs::relative(entry.path(), src).generic_string(), text.str());
+        check.Read(fs::relative(entry.path(), src).generic_string(), halvora::test::readFile(entry.path().string()));
+    }
+    return check.Faults();
+}
+
+namespace {
+
+// `path` under `root`, or empty when it lies elsewhere.
+std::string path_under(const fs::path& path, const fs::path& root)
+{
+    const fs::path relative = path.lexically_relative(root);
+    return relative.empty() || *relative.begin() == ".." ? "" : relative.generic_string();
+}
+
+// A file the compiler opened outside src, by its name under the deepest folder
+// it searched that holds it: "sys/wait.h", "QMessageBox", "openssl/evp.h".
+std::string searched_name(const fs::path& file, const std::vector<fs::path>& search)
+{
+    std::string name = file.generic_string();
+    for (const fs::path& folder : search) {
+        const std::string under = path_under(file, folder);
+        if (!under.empty() && under.size() < name.size()) name = under;
+    }
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> check_compiled(const fs::path& src, const std::vector<TCompilerIncludes>& units,
+                                        const TLayerRules& rules, const TQtHeaders& qt)
+{
+    const fs::path root = fs::weakly_canonical(src);
+    TTreeCheck check(rules, qt);
+    std::map<std::string, fs::path> real;  // each path the compiler wrote, where it lies
+    const auto where = [&](const std::string& path) -> const fs::path& {
+        const auto known = real.find(path);
+        return known != real.end() ? known->second : real[path] = fs::weakly_canonical(path);
+    };
+    for (const TCompilerIncludes& unit : units) {
+        std::vector<fs::path> search;
+        for (const std::string& folder : unit.search) search.push_back(where(folder));
+        for (const TOpenedFile& opened : unit.opened) {
+            const std::string by = path_under(where(opened.by), root);
+            if (by.empty()) continue;
+            TInclude include;
+            include.header = path_under(where(opened.file), root);
+            include.ours = !include.header.empty();
+            if (!include.ours) {
+                include.header = searched_name(where(opened.file), search);
+                if (!(is_standard_header(include.header) && rules.system_standard_headers.count(include.header) == 0))
+                    include.qt = qt.Kind(include.header);
+            }
+            check.Opened(by, include);
+        }
     }
     return check.Faults();
 }

@@ -30,9 +30,22 @@ struct TLayerRules {
     std::map<std::string, std::vector<std::string>> outside_headers;  // "zlib" -> {"zlib.h"}
     std::vector<THeaderRule> header_rules;
     std::vector<std::string> platform_calls;  // "fork", "exec*": a name, or the start of names
+    // Calls of a library that only the files that may include its header make:
+    // "sqlite3_*" -> "platform/sqlite_db.h".
+    std::map<std::string, std::string> header_calls;
+    // Folders built apart from ours, which call the system themselves: "mail/postrider/".
+    std::vector<std::string> own_system_callers;
 };
 
 TLayerRules read_rules(const std::string& document);
+
+// The library folder a file under src lies in: "agent/window" for
+// "agent/window/agent_window.cpp"; empty when none.
+std::string folder_of(const TLayerRules& rules, const std::string& file);
+
+// Whether the rule lets `file` (a path under src) have its headers. A folder
+// entry holds for the files of that library folder, not of those below it.
+bool allowed_by(const TLayerRules& rules, const THeaderRule& rule, const std::string& file);
 
 // The folders a target may include from: its own and all it links, through the
 // libraries it links.
@@ -61,4 +74,16 @@ private:
 // One line per broken rule: "<file>: <include> (<why>)".
 std::vector<std::string> check_tree(const std::filesystem::path& src, const TLayerRules& rules, const TQtHeaders& qt);
 
+struct TCompilerIncludes;
+
+// The same rules held against what the compiler opened for each unit: a file is
+// ours where it really lies under `src` (links resolved) and another's by its
+// name under the folder the compiler found it in; only the includes of our
+// own files are judged.
+std::vector<std::string> check_compiled(const std::filesystem::path& src, const std::vector<TCompilerIncludes>& units,
+                                        const TLayerRules& rules, const TQtHeaders& qt);
+
 bool is_standard_header(const std::string& header);
+
+// The lines, each ended by a line break: a whole report to compare at once.
+std::string joined(const std::vector<std::string>& lines);

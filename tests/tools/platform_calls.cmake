@@ -1,13 +1,26 @@
 halvora_gtest(test_platform_calls SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_platform_calls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/include_rules.cpp NO_SERVICES)
-# Every static library of src by its target, "target=file|...", and the tools that
-# read and make objects.
-get_property(_halvora_libraries GLOBAL PROPERTY HALVORA_STATIC_LIBRARIES)
-set(_halvora_library_files "")
-foreach(_library ${_halvora_libraries})
-  list(APPEND _halvora_library_files "${_library}=$<TARGET_FILE:${_library}>")
+  ${CMAKE_CURRENT_LIST_DIR}/include_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/compiler_includes.cpp NO_SERVICES)
+# The test reads every object file the compile database names from src, so
+# every target defined under src is built before it.
+function(_halvora_targets_under dir out)
+  set(found "")
+  if(dir MATCHES "^${CMAKE_SOURCE_DIR}/src(/|$)")
+    get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _halvora_targets_under(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+_halvora_targets_under(${CMAKE_SOURCE_DIR} _halvora_src_targets)
+set(_halvora_built "")
+foreach(_target ${_halvora_src_targets})
+  get_target_property(_type ${_target} TYPE)
+  if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    list(APPEND _halvora_built ${_target})
+  endif()
 endforeach()
-list(JOIN _halvora_library_files "|" _halvora_library_files)
-target_compile_definitions(test_platform_calls PRIVATE HALVORA_NM="${CMAKE_NM}" HALVORA_CXX="${CMAKE_CXX_COMPILER}"
-  HALVORA_STATIC_LIBRARIES="${_halvora_library_files}")
-add_dependencies(test_platform_calls ${_halvora_libraries})
+add_dependencies(test_platform_calls ${_halvora_built})
+target_compile_definitions(test_platform_calls PRIVATE HALVORA_NM="${CMAKE_NM}" HALVORA_CXX="${CMAKE_CXX_COMPILER}")
