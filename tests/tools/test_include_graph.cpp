@@ -340,6 +340,43 @@ TEST(IncludeGraph, PathsAreJudgedWhereTheCompilerFindsThem)
     }
 }
 
+// Qt's own modal dialogs block offscreen like a box, and the desktop's opener
+// starts a program: only their seams include or name them.
+TEST(IncludeGraph, NoWindowOpensADialogOrTheDesktopPastItsSeam)
+{
+    const std::string seam = "every message box and file dialog goes through the dialog seam; only "
+                             "platform/qt/dialog_seam.cpp, platform/qt/message_text.h, platform/qt/message_text.cpp ";
+    const std::string desktop = "the desktop opens an address or a file only through platform/qt/desktop_browser.h; "
+                                "only platform/qt/desktop_browser.cpp ";
+    const struct {
+        const char* file;
+        const char* text;
+        std::string faults;
+    } cases[] = {
+        {"manager/shell/fmain.cpp", "#include <QInputDialog>\n",
+         "manager/shell/fmain.cpp: <QInputDialog> (" + seam + "include it)\n"},
+        {"manager/shell/fmain.cpp", "#include <QtWidgets/qerrormessage.h>\n",
+         "manager/shell/fmain.cpp: <QtWidgets/qerrormessage.h> (" + seam + "include it)\n"},
+        {"converter/converter_window.cpp", "#include <QColorDialog>\n",
+         "converter/converter_window.cpp: <QColorDialog> (" + seam + "include it)\n"},
+        {"manager/shell/fmain_menu.cpp", "#include <QDesktopServices>\n",
+         "manager/shell/fmain_menu.cpp: <QDesktopServices> (" + desktop + "include it)\n"},
+        {"manager/shell/fmain_menu.cpp", "void help() { QDesktopServices::openUrl(QUrl()); }\n",
+         "manager/shell/fmain_menu.cpp: QDesktopServices named (" + desktop + "name it)\n"},
+        {"platform/qt/desktop_browser.cpp",
+         "#include <QDesktopServices>\nvoid go() { QDesktopServices::openUrl({}); }\n", ""},
+        {"platform/qt/dialog_seam.cpp", "#include <QInputDialog>\n#include <QColorDialog>\n", ""},
+    };
+    const TLayerRules rules = read_rules(real_document());
+    const TQtHeaders qt = qt_headers();
+    for (const auto& c : cases) {
+        halvora::test::TempDir src;
+        write_exceptions(src.path(), rules);
+        write_file(src.path(), c.file, c.text);
+        EXPECT_EQ(joined(check_tree(src.path(), rules, qt)), c.faults) << c.file << ":\n" << c.text;
+    }
+}
+
 // The windows reach the SQLite layer neither directly nor through a header of
 // the base library; the catalogue's users do.
 TEST(IncludeGraph, NoWindowReachesTheSqliteLayer)
