@@ -304,6 +304,15 @@ void write_exceptions(const fs::path& src, const TLayerRules& rules)
     for (const std::string& file : rules.system_header_exceptions) write_file(src, file, "#include <dlfcn.h>\n");
 }
 
+// The faults of `file` alone in a tree that keeps every other rule of `rules`.
+std::string faults_of(const TLayerRules& rules, const TQtHeaders& qt, const std::string& file, const std::string& text)
+{
+    halvora::test::TempDir src;
+    write_exceptions(src.path(), rules);
+    write_file(src.path(), file, text);
+    return joined(check_tree(src.path(), rules, qt));
+}
+
 // Each include in a tree that keeps every other rule of the real document.
 TEST(IncludeGraph, PathsAreJudgedWhereTheCompilerFindsThem)
 {
@@ -332,12 +341,7 @@ TEST(IncludeGraph, PathsAreJudgedWhereTheCompilerFindsThem)
     };
     const TLayerRules rules = read_rules(real_document());
     const TQtHeaders qt = qt_headers();
-    for (const auto& c : cases) {
-        halvora::test::TempDir src;
-        write_exceptions(src.path(), rules);
-        write_file(src.path(), c.file, c.text);
-        EXPECT_EQ(joined(check_tree(src.path(), rules, qt)), c.faults) << c.file << ":\n" << c.text;
-    }
+    for (const auto& c : cases) EXPECT_EQ(faults_of(rules, qt, c.file, c.text), c.faults) << c.file << ":\n" << c.text;
 }
 
 // Qt's own modal dialogs block offscreen like a box, and the desktop's opener
@@ -369,12 +373,7 @@ TEST(IncludeGraph, NoWindowOpensADialogOrTheDesktopPastItsSeam)
     };
     const TLayerRules rules = read_rules(real_document());
     const TQtHeaders qt = qt_headers();
-    for (const auto& c : cases) {
-        halvora::test::TempDir src;
-        write_exceptions(src.path(), rules);
-        write_file(src.path(), c.file, c.text);
-        EXPECT_EQ(joined(check_tree(src.path(), rules, qt)), c.faults) << c.file << ":\n" << c.text;
-    }
+    for (const auto& c : cases) EXPECT_EQ(faults_of(rules, qt, c.file, c.text), c.faults) << c.file << ":\n" << c.text;
 }
 
 // The windows reach the SQLite layer neither directly nor through a header of
