@@ -5,3 +5,5 @@ get_target_property(_halvora_qt_core_dirs Qt6::Core INTERFACE_INCLUDE_DIRECTORIE
 list(JOIN _halvora_qt_core_dirs "," _halvora_qt_core_dirs)
 target_compile_definitions(test_include_graph PRIVATE HALVORA_QT_CORE_DIRS="${_halvora_qt_core_dirs}"
   HALVORA_CXX="${CMAKE_CXX_COMPILER}")
+halvora_built_targets(_halvora_built)
+add_dependencies(test_include_graph ${_halvora_built})
