@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "include_rules.h"
+#include "layer_rules.h"
 #include "support/compile_database.h"
 #include "support/test_support.h"
 
