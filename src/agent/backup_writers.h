@@ -10,7 +10,7 @@
 
 class TtblJob;
 class TCommandData;
-enum class TBackupFormat : int32_t;
+enum class TBackupFormat : uint8_t;
 class TJobContext;
 struct TToolCommand;
 struct TCOMMAND_HANDLE;

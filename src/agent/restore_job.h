@@ -16,7 +16,7 @@ class TtblJob;
 class TtblServer;
 class DB_RESTORE_DATA;
 class TJobContext;
-enum class TBackupFormat : int32_t;
+enum class TBackupFormat : uint8_t;
 
 using TRestoreItems = std::vector<std::unique_ptr<DB_RESTORE_DATA>>;
 

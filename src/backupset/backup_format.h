@@ -5,8 +5,9 @@
 
 // Stored as its code in `backup_format` (only the catalogue reads and writes the
 // code). Every switch on it names each form and has no default, so that the
-// compiler shows where a new form must go.
-enum class TBackupFormat : int32_t { Set = 0, Plain = 1, Gzip = 2, SevenZip = 3, Zip = 4 };
+// compiler shows where a new form must go. Its codes are those of one byte, a
+// range the check below walks whole: a code outside it does not compile.
+enum class TBackupFormat : uint8_t { Set = 0, Plain = 1, Gzip = 2, SevenZip = 3, Zip = 4 };
 
 struct TBackupExtension {
     std::string_view extension;  // lower case, with its dot
@@ -48,13 +49,25 @@ constexpr bool is_backup_format(TBackupFormat format)
 }
 #pragma GCC diagnostic pop
 
-// Every value a form may have, the catalogue's codes being small.
-constexpr bool every_form_has_extension()
+// An extension as the names are searched for it: its dot, then lower-case
+// letters and digits.
+constexpr bool is_extension_form(std::string_view extension)
 {
-    for (int32_t code = 0; code < 256; ++code) {
-        const auto format = static_cast<TBackupFormat>(code);
-        if (is_backup_format(format) && backup_extension(format).empty()) return false;
-    }
+    if (extension.size() < 2 || extension[0] != '.') return false;
+    for (const char c : extension.substr(1))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     return true;
 }
-static_assert(every_form_has_extension(), "every form has its extension");
+
+// Every value the type can hold, so no form is missed whatever its code.
+constexpr bool every_form_has_extension()
+{
+    for (unsigned code = 0; code <= UINT8_MAX; ++code) {
+        const auto format = static_cast<TBackupFormat>(code);
+        if (is_backup_format(format) && !is_extension_form(backup_extension(format))) return false;
+    }
+    for (const TBackupExtension& known : kBackupExtensions)
+        if (!is_extension_form(known.extension)) return false;
+    return true;
+}
+static_assert(every_form_has_extension(), "every form has its extension, in lower case with its dot");

@@ -22,6 +22,8 @@ int32_t backup_format_code(TBackupFormat format) { return static_cast<int32_t>(f
 
 TBackupFormat backup_format_from_code(int32_t code)
 {
+    // A code beyond the type's byte would wrap onto a form: 260 is not zip.
+    if (code < 0 || code > UINT8_MAX) return TBackupFormat::SevenZip;
     const auto format = static_cast<TBackupFormat>(code);
     return is_backup_format(format) ? format : TBackupFormat::SevenZip;
 }

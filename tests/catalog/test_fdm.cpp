@@ -335,10 +335,12 @@ TEST(Records, ItemTextsAndCodes)
     const struct {
         int32_t code;
         TBackupFormat format;
-    } forms[] = {{0, TBackupFormat::Set},       {1, TBackupFormat::Plain},
-                 {2, TBackupFormat::Gzip},      {3, TBackupFormat::SevenZip},
-                 {4, TBackupFormat::Zip},       {5, TBackupFormat::SevenZip},
-                 {-1, TBackupFormat::SevenZip}, {INT32_MAX, TBackupFormat::SevenZip}};
+    } forms[] = {{0, TBackupFormat::Set},        {1, TBackupFormat::Plain},
+                 {2, TBackupFormat::Gzip},       {3, TBackupFormat::SevenZip},
+                 {4, TBackupFormat::Zip},        {5, TBackupFormat::SevenZip},
+                 {-1, TBackupFormat::SevenZip},  {INT32_MAX, TBackupFormat::SevenZip},
+                 {256, TBackupFormat::SevenZip}, {260, TBackupFormat::SevenZip},
+                 {-252, TBackupFormat::SevenZip}};
     for (const auto& f : forms) {
         EXPECT_EQ(backup_format_from_code(f.code), f.format) << f.code;
         if (f.code >= 0 && f.code <= 4) {

@@ -2,15 +2,18 @@
 // beside the forms that own them.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/compile_database.h"
 #include "support/source_tokens.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -26,9 +29,28 @@ struct TBuiltText {
     bool table_name = false;  // a name like a table's is part of it
 };
 
+const fs::path kRoot = HALVORA_SOURCE_DIR;
+
+// The names of the catalogue's tables: every name like "tbljob", the tables the
+// schema creates whatever their names ("dbver", "mailsettings") and SQLite's own.
+std::string table_names()
+{
+    static const std::string names = [] {
+        std::string alternatives = R"(tbl\w+|sqlite_\w+)";
+        const std::string schema = halvora::test::readFile((kRoot / "src/catalog/catalog_schema.cpp").string());
+        static const std::regex created(R"(create\s+table\s+(?:if\s+not\s+exists\s+)?(\w+))", std::regex::icase);
+        int tables = 0;
+        for (std::sregex_iterator it(schema.begin(), schema.end(), created), end; it != end; ++it, ++tables)
+            alternatives += "|" + (*it)[1].str();
+        EXPECT_GE(tables, 6) << "the tables of catalog/catalog_schema.cpp were not read";
+        return alternatives;
+    }();
+    return names;
+}
+
 std::vector<TBuiltText> built_texts(const std::vector<TToken>& tokens)
 {
-    static const std::regex table_like("tbl", std::regex::icase);
+    static const std::regex table_like(table_names(), std::regex::icase);
     std::vector<TBuiltText> texts;
     bool open = false;      // the last text may still grow
     bool adjacent = false;  // the token before was its literal
@@ -90,7 +112,7 @@ std::vector<std::string> sql_places(const std::string& text)
 {
     static const std::regex verb(R"(\b(select|insert|update|delete|replace|create|alter|drop|pragma)\b)",
                                  std::regex::icase);
-    static const std::regex table(R"(\btbl\w+)", std::regex::icase);
+    static const std::regex table("\\b(" + table_names() + ")\\b", std::regex::icase);
     const std::vector<TToken> tokens = source_tokens(text);
     std::vector<std::pair<size_t, std::string>> places;
     for (const TBuiltText& built : built_texts(tokens))
@@ -113,12 +135,58 @@ std::string sql_in(const std::string& text)
     return places.empty() ? "" : places.front().substr(places.front().find(": ") + 2);
 }
 
-std::string file_text(const fs::path& path)
+bool is_widget_file(const std::string& file)
 {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return file.rfind("manager/editors/", 0) == 0 || file.rfind("manager/shell/", 0) == 0;
+}
+
+// What the preprocessor made of each widget file under `src` it read: the file's
+// lines with every macro expanded, each at its own line, by where the file
+// really lies ("manager/editors/steps.ipp"), whatever the path it was reached by.
+std::map<std::string, std::string> widget_texts(const std::string& preprocessed, const fs::path& src)
+{
+    static const std::regex marker(R"re(^# (\d+) "(.*)"(?: \d+)*$)re");
+    const fs::path root = fs::weakly_canonical(src);
+    std::map<std::string, std::string> files;  // by the path the compiler wrote
+    std::map<std::string, std::vector<std::string>> lines;
+    std::string* file = nullptr;
+    std::vector<std::string>* text = nullptr;
+    size_t line = 0;
+    std::istringstream in(preprocessed);
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (l.rfind("# ", 0) == 0 && std::regex_match(l, m, marker)) {
+            auto known = files.find(m[2]);
+            if (known == files.end()) {
+                const fs::path relative = fs::weakly_canonical(m[2].str()).lexically_relative(root);
+                const std::string under = relative.empty() || *relative.begin() == ".." ? ""
+                                                                                        : relative.generic_string();
+                known = files.emplace(m[2], is_widget_file(under) ? under : "").first;
+            }
+            file = &known->second;
+            text = file->empty() ? nullptr : &lines[*file];
+            line = std::stoul(m[1]);
+            continue;
+        }
+        if (text) {
+            if (text->size() < line) text->resize(line);
+            if (line > 0) (*text)[line - 1] += l;
+        }
+        ++line;
+    }
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, numbered] : lines)
+        for (const std::string& l : numbered) texts[name] += l + "\n";
+    return texts;
+}
+
+// One line per statement in the widget files of the preprocessor's output.
+std::vector<std::string> preprocessed_sql(const std::string& preprocessed, const fs::path& src)
+{
+    std::vector<std::string> found;
+    for (const auto& [file, text] : widget_texts(preprocessed, src))
+        for (const std::string& place : sql_places(text)) found.push_back(file + ":" + place);
+    return found;
 }
 
 }  // namespace
@@ -166,6 +234,16 @@ TEST(WidgetSql, ScannerJoinsAStatementWrittenAcrossLiterals)
         {"// the \"select\" button\nlv->setObjectName(\"tblview\");", ""},
         {R"(int n = 1'000; show("Select"); show("tblx");)", ""},
         {"#include \"manager/base/select.h\"\n#include \"manager/base/tbl.h\"\n", ""},
+        // Tables of any name, and letters written as escapes.
+        {R"(run("delete from mailsettings");)", R"("delete from mailsettings")"},
+        {R"(run("update dbver set vernum=9");)", R"("update dbver set vernum=9")"},
+        {R"(run("select name from sqlite_master");)", R"("select name from sqlite_master")"},
+        {R"(run("\x64" "elete from tbljob");)", R"("delete from tbljob")"},
+        {R"(run("\144elete from tbljob");)", R"("delete from tbljob")"},
+        {R"(run("\u0064elete from tbljob");)", R"("delete from tbljob")"},
+        {R"(run("\x44\x45LETE\tfrom\ntbljob");)", R"("DELETE from tbljob")"},
+        {R"(label->setText("Update the mail settings");)", ""},
+        {R"(label->setText("\x44elete the dbversion");)", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(sql_in(c.text), c.found) << c.text;
 }
@@ -180,15 +258,61 @@ TEST(WidgetSql, NoWidgetFileHoldsAStatement)
 {
     int files = 0;
     for (const char* folder : {"manager/editors", "manager/shell"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(HALVORA_SOURCE_DIR) / folder)) {
-            const std::string extension = entry.path().extension().string();
-            if (extension != ".cpp" && extension != ".h") continue;
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / "src" / folder)) {
+            // Whatever its name the compiler may read it (an .ipp, an .inc); the build's own files it does not.
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name == "CMakeLists.txt" || entry.path().extension() == ".cmake") continue;
             ++files;
-            const std::string file = fs::relative(entry.path(), HALVORA_SOURCE_DIR).generic_string();
-            for (const std::string& place : sql_places(file_text(entry.path())))
+            const std::string file = fs::relative(entry.path(), kRoot / "src").generic_string();
+            for (const std::string& place : sql_places(halvora::test::readFile(entry.path().string())))
                 ADD_FAILURE() << file << ":" << place
                               << " (SQL in a widget file: its statement belongs in manager/base)";
         }
     }
     EXPECT_GT(files, 20);
+}
+
+// A statement that only the preprocessor writes (a stringizing macro's), in a
+// file of any name, is found where the compiler reads it.
+TEST(WidgetSql, ThePreprocessorsTextIsScanned)
+{
+    halvora::test::TempDir src;
+    fs::create_directories(fs::path(src.path()) / "manager/editors");
+    fs::create_directories(fs::path(src.path()) / "manager/base");
+    halvora::test::writeFile(src.file("manager/base/statements.h"),
+                             "#define STATEMENT(words) #words\ninline const char* kBase = \"delete from tbljob\";\n");
+    halvora::test::writeFile(src.file("manager/editors/steps.ipp"),
+                             "\nconst char* step = STATEMENT(update dbver set vernum=1);\n");
+    halvora::test::writeFile(src.file("manager/editors/page.cpp"),
+                             "#include \"manager/base/statements.h\"\n"
+                             "void run(const char*);\n"
+                             "void wipe() { run(STATEMENT(delete from tbljob)); }\n"
+                             "#include \"manager/editors/steps.ipp\"\n"
+                             "void title() { run(\"Delete the job\"); }\n"
+                             "void mail() {\n  run(\"\\x64\" \"elete from mailsettings\");\n}\n");
+    const halvora::test::RunResult preprocessed = halvora::test::run(
+        {HALVORA_CXX, "-std=c++20", "-E", "-I" + src.path(), src.file("manager/editors/page.cpp")});
+    ASSERT_EQ(preprocessed.exitCode, 0) << preprocessed.err;
+    EXPECT_EQ(preprocessed_sql(preprocessed.out, src.path()),
+              (std::vector<std::string>{"manager/editors/page.cpp:3: \"delete from tbljob\"",
+                                        "manager/editors/page.cpp:7: \"delete from mailsettings\"",
+                                        "manager/editors/steps.ipp:2: \"update dbver set vernum=1\""}));
+}
+
+TEST(WidgetSql, NoWidgetFileHoldsAStatementAsTheCompilerReadsIt)
+{
+    const fs::path src = kRoot / "src";
+    std::vector<std::vector<std::string>> commands;
+    for (const TSourceUnit& unit : units_under(read_compile_database(HALVORA_COMPILE_DATABASE), src.string()))
+        if (is_widget_file(unit.source)) commands.push_back(preprocessor_command(unit.unit, {"-E"}));
+    EXPECT_GT(commands.size(), 20u);
+    std::set<std::string> found;
+    for (const halvora::test::RunResult& result : run_each(commands)) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        for (const std::string& place : preprocessed_sql(result.out, src)) found.insert(place);
+    }
+    for (const std::string& place : found)
+        ADD_FAILURE() << place
+                      << " (SQL in a widget file as the compiler reads it: its statement belongs in "
+                         "manager/base)";
 }

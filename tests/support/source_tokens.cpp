@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -79,16 +80,40 @@ private:
         std::string value;
         while (i_ < s_.size() && s_[i_] != quote && s_[i_] != '\n') {
             if (s_[i_] == '\\' && i_ + 1 < s_.size()) {
-                const char e = s_[++i_];
-                value += e == 'n' || e == 't' || e == 'r' ? ' ' : e;
+                ++i_;
+                value += Escape();
             } else {
-                value += s_[i_];
+                value += s_[i_++];
             }
-            ++i_;
         }
         ++i_;
         Suffix();
         Add(quote == '"' ? TToken::kLiteral : TToken::kWord, value, start);
+    }
+
+    // The character an escape stands for, from the character after its
+    // backslash at i_: "\x64elete" is "delete". A control character reads as a
+    // blank, and so does a character beyond one byte, which no statement's
+    // words hold.
+    char Escape()
+    {
+        const char e = s_[i_];
+        unsigned long code = 0;
+        if (e == 'x' || e == 'u' || e == 'U') {
+            const size_t most = e == 'x' ? std::string::npos : e == 'u' ? 4 : 8;
+            const size_t start = ++i_;
+            while (i_ < s_.size() && i_ - start < most && std::isxdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+            code = i_ > start ? std::stoul(s_.substr(start, i_ - start).substr(0, 8), nullptr, 16) : 0;
+        } else if (e >= '0' && e <= '7') {
+            const size_t start = i_;
+            while (i_ < s_.size() && i_ - start < 3 && s_[i_] >= '0' && s_[i_] <= '7') ++i_;
+            code = std::stoul(s_.substr(start, i_ - start), nullptr, 8);
+        } else {
+            ++i_;
+            if (std::string_view("abfnrtv").find(e) != std::string_view::npos) return ' ';
+            return e;
+        }
+        return code < 0x20 || code > 0x7e ? ' ' : static_cast<char>(code);
     }
 
     // R"delim( ... )delim", from the opening quote at i_.

@@ -1,93 +1,17 @@
 #include "include_rules.h"
 
+#include "compiler_includes.h"
 #include "support/source_tokens.h"
+#include "support/test_support.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> backticked(const std::string& cell, const std::string& prefix = "")
-{
-    std::vector<std::string> out;
-    static const std::regex word("`([^`]+)`");
-    for (std::sregex_iterator it(cell.begin(), cell.end(), word), end; it != end; ++it)
-        if ((*it)[1].str().rfind(prefix, 0) == 0) out.push_back((*it)[1].str());
-    return out;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::vector<std::string> table_cells(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::istringstream parts(line.substr(1));
-    std::string cell;
-    while (std::getline(parts, cell, '|')) cells.push_back(trimmed(cell));
-    return cells;
-}
-
-std::string without_backticks(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
-    return text;
-}
-
-// What a marker comment introduces: the list or table right after it.
-enum class TMarked { kNothing, kExceptions, kSystemStandard, kOutsideHeaders, kHeaderRules, kPlatformCalls };
-
-TMarked marked_by(const std::string& line)
-{
-    if (line.find("<!-- system header exceptions -->") != std::string::npos) return TMarked::kExceptions;
-    if (line.find("<!-- standard headers of the system -->") != std::string::npos) return TMarked::kSystemStandard;
-    if (line.find("<!-- outside library headers -->") != std::string::npos) return TMarked::kOutsideHeaders;
-    if (line.find("<!-- header rules -->") != std::string::npos) return TMarked::kHeaderRules;
-    if (line.find("<!-- calls of the platform -->") != std::string::npos) return TMarked::kPlatformCalls;
-    return TMarked::kNothing;
-}
-
-void read_table_row(TLayerRules& rules, TMarked table, const std::vector<std::string>& cells)
-{
-    if (cells.size() < 2 || cells[0].rfind("---", 0) == 0) return;
-    if (table == TMarked::kOutsideHeaders) {
-        if (cells[0] != "library") rules.outside_headers[cells[0]] = backticked(cells[1]);
-        return;
-    }
-    if (cells.size() < 3 || cells[0] == "header") return;
-    THeaderRule rule;
-    if (cells[0].rfind("any Qt header in ", 0) == 0)
-        rule.qt_folder = backticked(cells[0]).at(0);
-    else
-        rule.headers = backticked(cells[0]);
-    rule.only_by = backticked(cells[1]);
-    rule.why = without_backticks(cells[2]);
-    rules.header_rules.push_back(rule);
-}
-
-std::string folder_of(const TLayerRules& rules, const std::string& file)
-{
-    std::string best;
-    for (const auto& [folder, row] : rules.folders)
-        if (file.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
-    return best;
-}
-
-std::string folder_of_target(const TLayerRules& rules, const std::string& target)
-{
-    for (const auto& [folder, row] : rules.folders)
-        if (row.target == target) return folder;
-    return {};
-}
 
 // The Qt modules a row lets its files include.
 std::set<std::string> qt_modules(const TLibraryRow& row)
@@ -117,60 +41,6 @@ std::string listed(const std::vector<std::string>& items)
 }
 
 }  // namespace
-
-TLayerRules read_rules(const std::string& document)
-{
-    TLayerRules rules;
-    static const std::regex row(R"(^\| `([a-z/]+)` \| `(halvora_\w+)`[^|]*\|([^|]*)\|\s*(\w+)[^|]*\|\s*$)");
-    std::istringstream lines(document);
-    std::string line;
-    TMarked marked = TMarked::kNothing;
-    bool started = false;  // the marked list or table has begun
-    while (std::getline(lines, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row)) {
-            rules.folders[m[1]] = {m[2], backticked(m[3], "halvora_"), m[4], m[3]};
-            continue;
-        }
-        if (const TMarked next = marked_by(line); next != TMarked::kNothing || line.rfind("## ", 0) == 0) {
-            marked = next;
-            started = false;
-            continue;
-        }
-        const bool is_item = line.rfind("- `", 0) == 0;
-        const bool is_row = line.rfind("|", 0) == 0;
-        const bool in_list = marked == TMarked::kExceptions || marked == TMarked::kSystemStandard ||
-                             marked == TMarked::kPlatformCalls;
-        if ((in_list && !is_item) || (!in_list && !is_row)) {
-            if (started) marked = TMarked::kNothing;
-            continue;
-        }
-        started = true;
-        if (marked == TMarked::kExceptions) rules.system_header_exceptions.insert(backticked(line).at(0));
-        if (marked == TMarked::kSystemStandard) rules.system_standard_headers.insert(backticked(line).at(0));
-        if (marked == TMarked::kPlatformCalls)
-            for (const std::string& call : backticked(line)) rules.platform_calls.push_back(call);
-        if (marked == TMarked::kOutsideHeaders || marked == TMarked::kHeaderRules)
-            read_table_row(rules, marked, table_cells(line));
-    }
-    static const std::regex program(R"(\(`([a-z/_]+/main\w*\.cpp)`,\s+(?:links\s+)?`(halvora_\w+)`\))");
-    for (std::sregex_iterator it(document.begin(), document.end(), program), end; it != end; ++it)
-        rules.programs[(*it)[1]] = (*it)[2];
-    return rules;
-}
-
-std::set<std::string> reachable(const TLayerRules& rules, const std::string& target)
-{
-    std::set<std::string> seen;
-    std::vector<std::string> open{target};
-    while (!open.empty()) {
-        const std::string folder = folder_of_target(rules, open.back());
-        open.pop_back();
-        if (folder.empty() || !seen.insert(folder).second) continue;
-        for (const std::string& link : rules.folders.at(folder).links) open.push_back(link);
-    }
-    return seen;
-}
 
 TQtHeaders::TQtHeaders(fs::path root) : root_(std::move(root))
 {
@@ -288,6 +158,8 @@ public:
     TTreeCheck(const TLayerRules& rules, const TQtHeaders& qt) : rules_(rules), qt_(qt) {}
 
     void Read(const std::string& file, const std::string& text);
+    // What the compiler opened for a file of ours.
+    void Opened(const std::string& file, const TInclude& include);
     std::vector<std::string> Faults();
 
 private:
@@ -313,6 +185,7 @@ private:
     std::map<std::string, TSource> sources_;  // by path under src
     std::vector<std::string> faults_;
     std::set<std::string> excepted_;  // exceptions that include a system header
+    bool read_whole_tree_ = false;    // every file of src was read, so a stale exception shows
     // The file at hand.
     std::string file_;
     std::string folder_;
@@ -324,6 +197,7 @@ void TTreeCheck::Read(const std::string& file, const std::string& text)
 {
     static const std::regex directive(R"(^\s*#\s*include\b\s*(.*))");
     static const std::regex operand(R"(^([<"])([^>"]+)[>"])");
+    read_whole_tree_ = true;
     TSource& source = sources_[file];
     std::istringstream lines(text);
     std::string line;
@@ -344,6 +218,13 @@ void TTreeCheck::Read(const std::string& file, const std::string& text)
         source.includes.push_back(include);
     }
     source.tokens = source_tokens(text);
+}
+
+void TTreeCheck::Opened(const std::string& file, const TInclude& include)
+{
+    std::vector<TInclude>& includes = sources_[file].includes;
+    const auto same = [&](const TInclude& known) { return known.header == include.header; };
+    if (std::none_of(includes.begin(), includes.end(), same)) includes.push_back(include);
 }
 
 void TTreeCheck::Judge(const std::string& file, const TSource& source)
@@ -414,16 +295,7 @@ void TTreeCheck::Qt(const TInclude& include)
         Fault(include, "Qt " + include.qt.module + ", which the row of " + row_->target + " does not name");
 }
 
-// A folder entry holds for the files of that library folder, not of the library
-// folders below it.
-bool TTreeCheck::AllowedBy(const THeaderRule& rule) const
-{
-    for (const std::string& entry : rule.only_by) {
-        if (entry.back() != '/' ? file_ == entry : file_.rfind(entry, 0) == 0 && folder_.size() < entry.size())
-            return true;
-    }
-    return false;
-}
+bool TTreeCheck::AllowedBy(const THeaderRule& rule) const { return allowed_by(rules_, rule, file_); }
 
 std::string TTreeCheck::OnlyBy(const THeaderRule& rule, const char* verb) const
 {
@@ -497,7 +369,8 @@ std::vector<std::string> TTreeCheck::Faults()
     for (const auto& [file, source] : sources_) Judge(file, source);
     // A stale entry would let the next system header in through that file unseen.
     for (const std::string& file : rules_.system_header_exceptions)
-        if (excepted_.count(file) == 0) faults_.push_back(file + ": listed as an exception, includes no system header");
+        if (read_whole_tree_ && excepted_.count(file) == 0)
+            faults_.push_back(file + ": listed as an exception, includes no system header");
     return faults_;
 }
 
@@ -510,10 +383,60 @@ std::vector<std::string> check_tree(const fs::path& src, const TLayerRules& rule
     TTreeCheck check(rules, qt);
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        check.Read(fs::relative(entry.path(), src).generic_string(), text.str());
+        check.Read(fs::relative(entry.path(), src).generic_string(), halvora::test::readFile(entry.path().string()));
+    }
+    return check.Faults();
+}
+
+namespace {
+
+// `path` under `root`, or empty when it lies elsewhere.
+std::string path_under(const fs::path& path, const fs::path& root)
+{
+    const fs::path relative = path.lexically_relative(root);
+    return relative.empty() || *relative.begin() == ".." ? "" : relative.generic_string();
+}
+
+// A file the compiler opened outside src, by its name under the deepest folder
+// it searched that holds it: "sys/wait.h", "QMessageBox", "openssl/evp.h".
+std::string searched_name(const fs::path& file, const std::vector<fs::path>& search)
+{
+    std::string name = file.generic_string();
+    for (const fs::path& folder : search) {
+        const std::string under = path_under(file, folder);
+        if (!under.empty() && under.size() < name.size()) name = under;
+    }
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> check_compiled(const fs::path& src, const std::vector<TCompilerIncludes>& units,
+                                        const TLayerRules& rules, const TQtHeaders& qt)
+{
+    const fs::path root = fs::weakly_canonical(src);
+    TTreeCheck check(rules, qt);
+    std::map<std::string, fs::path> real;  // each path the compiler wrote, where it lies
+    const auto where = [&](const std::string& path) -> const fs::path& {
+        const auto known = real.find(path);
+        return known != real.end() ? known->second : real[path] = fs::weakly_canonical(path);
+    };
+    for (const TCompilerIncludes& unit : units) {
+        std::vector<fs::path> search;
+        for (const std::string& folder : unit.search) search.push_back(where(folder));
+        for (const TOpenedFile& opened : unit.opened) {
+            const std::string by = path_under(where(opened.by), root);
+            if (by.empty()) continue;
+            TInclude include;
+            include.header = path_under(where(opened.file), root);
+            include.ours = !include.header.empty();
+            if (!include.ours) {
+                include.header = searched_name(where(opened.file), search);
+                if (!(is_standard_header(include.header) && rules.system_standard_headers.count(include.header) == 0))
+                    include.qt = qt.Kind(include.header);
+            }
+            check.Opened(by, include);
+        }
     }
     return check.Faults();
 }

@@ -1,42 +1,13 @@
 #pragma once
-// The include rules of docs/ARCHITECTURE.md, read from the document itself, and
-// the check of a source tree against them.
+// The include rules of docs/ARCHITECTURE.md held against a source tree: as its
+// files' directives read, and as the compiler opened its files.
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-struct TLibraryRow {
-    std::string target;
-    std::vector<std::string> links;  // halvora_* targets only
-    std::string qt;                  // "none", "Core" or "Widgets"
-    std::string links_text;          // the whole cell: outside libraries and Qt modules by name
-};
-
-// A header that only some files include.
-struct THeaderRule {
-    std::vector<std::string> headers;  // "<QProcess>", "agent/job_thread.h"; empty: any Qt header
-    std::string qt_folder;             // with no headers: the library folder the rule holds for
-    std::vector<std::string> only_by;  // files, or folders ending in "/"
-    std::string why;
-};
-
-struct TLayerRules {
-    std::map<std::string, TLibraryRow> folders;                       // "agent/window" -> its row
-    std::map<std::string, std::string> programs;                      // "agent/main_runner.cpp" -> target it links
-    std::set<std::string> system_header_exceptions;                   // "backupset/sevenzip_library.cpp"
-    std::set<std::string> system_standard_headers;                    // "csignal"
-    std::map<std::string, std::vector<std::string>> outside_headers;  // "zlib" -> {"zlib.h"}
-    std::vector<THeaderRule> header_rules;
-    std::vector<std::string> platform_calls;  // "fork", "exec*": a name, or the start of names
-};
-
-TLayerRules read_rules(const std::string& document);
-
-// The folders a target may include from: its own and all it links, through the
-// libraries it links.
-std::set<std::string> reachable(const TLayerRules& rules, const std::string& target);
+#include "layer_rules.h"
 
 // Qt's headers as installed: the folder that holds QtCore, QtWidgets, ...
 class TQtHeaders {
@@ -60,5 +31,14 @@ private:
 
 // One line per broken rule: "<file>: <include> (<why>)".
 std::vector<std::string> check_tree(const std::filesystem::path& src, const TLayerRules& rules, const TQtHeaders& qt);
+
+struct TCompilerIncludes;
+
+// The same rules held against what the compiler opened for each unit: a file is
+// ours where it really lies under `src` (links resolved) and another's by its
+// name under the folder the compiler found it in; only the includes of our
+// own files are judged.
+std::vector<std::string> check_compiled(const std::filesystem::path& src, const std::vector<TCompilerIncludes>& units,
+                                        const TLayerRules& rules, const TQtHeaders& qt);
 
 bool is_standard_header(const std::string& header);

@@ -11,20 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler_includes.h"
 #include "include_rules.h"
+#include "support/compile_database.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Qt's headers as installed: the include folder of Qt Core that holds QtCore.
 TQtHeaders qt_headers()
@@ -35,13 +29,6 @@ TQtHeaders qt_headers()
         if (!dir.empty() && fs::is_directory(fs::path(dir) / "QtCore")) return TQtHeaders(dir);
     ADD_FAILURE() << "no folder of " << HALVORA_QT_CORE_DIRS << " holds QtCore";
     return TQtHeaders({});
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
 }
 
 const char* const kSmallDocument = R"(
@@ -306,12 +293,24 @@ TEST_F(IncludeGraphTest, AClassOfARestrictedHeaderNamedElsewhereIsNamed)
               "platform/qt/seam.cpp name it)\n");
 }
 
-std::string real_document() { return read_text(fs::path(HALVORA_SOURCE_DIR) / "docs/ARCHITECTURE.md"); }
+std::string real_document()
+{
+    return halvora::test::readFile(std::string(HALVORA_SOURCE_DIR) + "/docs/ARCHITECTURE.md");
+}
 
 // A tree of the real rules: the listed exceptions include their system header.
 void write_exceptions(const fs::path& src, const TLayerRules& rules)
 {
     for (const std::string& file : rules.system_header_exceptions) write_file(src, file, "#include <dlfcn.h>\n");
+}
+
+// The faults of `file` alone in a tree that keeps every other rule of `rules`.
+std::string faults_of(const TLayerRules& rules, const TQtHeaders& qt, const std::string& file, const std::string& text)
+{
+    halvora::test::TempDir src;
+    write_exceptions(src.path(), rules);
+    write_file(src.path(), file, text);
+    return joined(check_tree(src.path(), rules, qt));
 }
 
 // Each include in a tree that keeps every other rule of the real document.
@@ -342,12 +341,39 @@ TEST(IncludeGraph, PathsAreJudgedWhereTheCompilerFindsThem)
     };
     const TLayerRules rules = read_rules(real_document());
     const TQtHeaders qt = qt_headers();
-    for (const auto& c : cases) {
-        halvora::test::TempDir src;
-        write_exceptions(src.path(), rules);
-        write_file(src.path(), c.file, c.text);
-        EXPECT_EQ(joined(check_tree(src.path(), rules, qt)), c.faults) << c.file << ":\n" << c.text;
-    }
+    for (const auto& c : cases) EXPECT_EQ(faults_of(rules, qt, c.file, c.text), c.faults) << c.file << ":\n" << c.text;
+}
+
+// Qt's own modal dialogs block offscreen like a box, and the desktop's opener
+// starts a program: only their seams include or name them.
+TEST(IncludeGraph, NoWindowOpensADialogOrTheDesktopPastItsSeam)
+{
+    const std::string seam = "every message box and file dialog goes through the dialog seam; only "
+                             "platform/qt/dialog_seam.cpp, platform/qt/message_text.h, platform/qt/message_text.cpp ";
+    const std::string desktop = "the desktop opens an address or a file only through platform/qt/desktop_browser.h; "
+                                "only platform/qt/desktop_browser.cpp ";
+    const struct {
+        const char* file;
+        const char* text;
+        std::string faults;
+    } cases[] = {
+        {"manager/shell/fmain.cpp", "#include <QInputDialog>\n",
+         "manager/shell/fmain.cpp: <QInputDialog> (" + seam + "include it)\n"},
+        {"manager/shell/fmain.cpp", "#include <QtWidgets/qerrormessage.h>\n",
+         "manager/shell/fmain.cpp: <QtWidgets/qerrormessage.h> (" + seam + "include it)\n"},
+        {"converter/converter_window.cpp", "#include <QColorDialog>\n",
+         "converter/converter_window.cpp: <QColorDialog> (" + seam + "include it)\n"},
+        {"manager/shell/fmain_menu.cpp", "#include <QDesktopServices>\n",
+         "manager/shell/fmain_menu.cpp: <QDesktopServices> (" + desktop + "include it)\n"},
+        {"manager/shell/fmain_menu.cpp", "void help() { QDesktopServices::openUrl(QUrl()); }\n",
+         "manager/shell/fmain_menu.cpp: QDesktopServices named (" + desktop + "name it)\n"},
+        {"platform/qt/desktop_browser.cpp",
+         "#include <QDesktopServices>\nvoid go() { QDesktopServices::openUrl({}); }\n", ""},
+        {"platform/qt/dialog_seam.cpp", "#include <QInputDialog>\n#include <QColorDialog>\n", ""},
+    };
+    const TLayerRules rules = read_rules(real_document());
+    const TQtHeaders qt = qt_headers();
+    for (const auto& c : cases) EXPECT_EQ(faults_of(rules, qt, c.file, c.text), c.faults) << c.file << ":\n" << c.text;
 }
 
 // The windows reach the SQLite layer neither directly nor through a header of
@@ -375,10 +401,122 @@ TEST(IncludeGraph, NoWindowReachesTheSqliteLayer)
                   "manager/shell/import_page.cpp: platform/sqlite_db.h " + why + "; through manager/base/tdm.h)\n");
 }
 
+// The Qt folders the project's Widgets targets search.
+std::vector<std::string> qt_include_flags()
+{
+    std::vector<std::string> flags;
+    std::istringstream list(HALVORA_QT_CORE_DIRS);
+    std::string dir;
+    while (std::getline(list, dir, ','))
+        if (!dir.empty() && fs::is_directory(fs::path(dir) / "QtCore"))
+            for (const char* module : {"", "/QtCore", "/QtGui", "/QtWidgets"}) flags.push_back("-I" + dir + module);
+    return flags;
+}
+
+// What the compiler opens for each of `units` (paths under src), compiled as
+// the project compiles its sources.
+std::vector<TCompilerIncludes> compiled(const fs::path& src, const std::vector<std::string>& units)
+{
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string& unit : units) {
+        std::vector<std::string> command{HALVORA_CXX, "-std=c++20", "-fPIC", "-I" + src.string()};
+        for (const std::string& flag : qt_include_flags()) command.push_back(flag);
+        command.push_back((src / unit).string());
+        for (const std::string& flag : include_report_flags()) command.push_back(flag);
+        commands.push_back(command);
+    }
+    std::vector<TCompilerIncludes> found;
+    const std::vector<halvora::test::RunResult> results = run_each(commands);
+    for (size_t k = 0; k < results.size(); ++k) {
+        EXPECT_EQ(results[k].exitCode, 0) << units[k] << ":\n" << results[k].err;
+        found.push_back(compiler_includes((src / units[k]).string(), results[k].err));
+    }
+    return found;
+}
+
+// Directives the compiler reads that no regular expression over the text
+// does, and a folder of ours reached through a link: each file judged by what
+// the compiler opened and where that really lies.
+TEST(IncludeGraph, WhatTheCompilerOpensIsJudgedWhereItLies)
+{
+    const std::string sqlite = "platform/sqlite_db.h (the windows reach the catalogue only through manager/base's "
+                               "functions; only platform/, catalog/, scheduler/, agent/, manager/base/ include it)";
+    const std::string seam = "every message box and file dialog goes through the dialog seam; only "
+                             "platform/qt/dialog_seam.cpp, platform/qt/message_text.h, platform/qt/message_text.cpp "
+                             "include it";
+    const std::string thread = "agent/job_thread.h (engines see no thread; only agent/job_thread.cpp, "
+                               "agent/window/, agent/main_runner.cpp include it)";
+    const struct {
+        const char* file;
+        const char* text;
+        std::string faults;  // "" when the file keeps the rules
+    } cases[] = {
+        {"agent/backup_job.cpp", "#include_next <wait.h>\n",
+         "agent/backup_job.cpp: <wait.h> (a system header outside platform)\n"},
+        {"agent/backup_job.cpp", "#include_next <cstdio>\n", ""},
+        {"agent/backup_job.cpp", "#import \"agent/job_thread.h\"\n", "agent/backup_job.cpp: " + thread + "\n"},
+        {"agent/backup_job.cpp", "#import \"agent/job_context.h\"\n", ""},
+        {"manager/editors/server_page.cpp", "%:include <QMessageBox>\n",
+         "manager/editors/server_page.cpp: <QMessageBox> (" + seam + ")\n"},
+        {"manager/editors/server_page.cpp", "%:include <QWidget>\n", ""},
+        {"manager/editors/server_page.cpp", "%:include <QInputDialog>\n",
+         "manager/editors/server_page.cpp: <QInputDialog> (" + seam + ")\n"},
+        {"agent/backup_job.cpp", "#/**/include <sys/wait.h>\n",
+         "agent/backup_job.cpp: <sys/wait.h> (a system header outside platform)\n"},
+        {"agent/backup_job.cpp", "#/**/include <memory>\n", ""},
+        {"agent/backup_job.cpp", "#inc\\\nlude <sys/file.h>\n",
+         "agent/backup_job.cpp: <sys/file.h> (a system header outside platform)\n"},
+        {"agent/backup_job.cpp", "#inc\\\nlude <string>\n", ""},
+        {"manager/editors/server_page.cpp", "#include \"manager/editors/pf/sqlite_db.h\"\n",
+         "manager/editors/server_page.cpp: " + sqlite + "\n"},
+        {"manager/editors/server_page.cpp", "#include \"manager/editors/pf/../agent/job_context.h\"\n",
+         "manager/editors/server_page.cpp: agent/job_context.h (halvora_manager_editors does not link "
+         "halvora_agent)\n"},
+        {"manager/base/tdm.cpp", "#include \"manager/base/pf/sqlite_db.h\"\n", ""},
+        {"manager/editors/server_page.cpp", "#include \"manager/editors/pf/file_names.h\"\n", ""},
+    };
+    const TLayerRules rules = read_rules(real_document());
+    const TQtHeaders qt = qt_headers();
+    for (const auto& c : cases) {
+        halvora::test::TempDir src;
+        for (const char* header :
+             {"platform/sqlite_db.h", "platform/file_names.h", "agent/job_thread.h", "agent/job_context.h"})
+            write_file(src.path(), header, "#pragma once\n");
+        for (const char* folder : {"manager/editors", "manager/base"}) {
+            fs::create_directories(fs::path(src.path()) / folder);
+            fs::create_directory_symlink("../../platform", fs::path(src.path()) / folder / "pf");
+        }
+        write_file(src.path(), c.file, c.text);
+        EXPECT_EQ(joined(check_compiled(src.path(), compiled(src.path(), {c.file}), rules, qt)), c.faults)
+            << c.file << ":\n"
+            << c.text;
+    }
+}
+
+// Every unit of src the real build compiles, as its compile database says.
+TEST(IncludeGraph, WhatTheBuildCompiledKeepsTheDocumentedLayers)
+{
+    const fs::path src = fs::path(HALVORA_SOURCE_DIR) / "src";
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> files;
+    for (const TSourceUnit& unit : units_under(read_compile_database(HALVORA_COMPILE_DATABASE), src.string())) {
+        commands.push_back(preprocessor_command(unit.unit, include_report_flags()));
+        files.push_back(unit.unit.file);
+    }
+    ASSERT_GT(commands.size(), 150u);
+    std::vector<TCompilerIncludes> units;
+    const std::vector<halvora::test::RunResult> results = run_each(commands);
+    for (size_t k = 0; k < results.size(); ++k) {
+        EXPECT_EQ(results[k].exitCode, 0) << files[k] << ":\n" << results[k].err;
+        units.push_back(compiler_includes(files[k], results[k].err));
+    }
+    EXPECT_EQ(joined(check_compiled(src, units, read_rules(real_document()), qt_headers())), "");
+}
+
 TEST(IncludeGraph, SourceTreeKeepsTheDocumentedLayers)
 {
     const fs::path root = HALVORA_SOURCE_DIR;
-    const TLayerRules rules = read_rules(read_text(root / "docs/ARCHITECTURE.md"));
+    const TLayerRules rules = read_rules(halvora::test::readFile((root / "docs/ARCHITECTURE.md").string()));
     ASSERT_GE(rules.folders.size(), 16u) << "the library table of docs/ARCHITECTURE.md was not read";
     ASSERT_EQ(rules.programs.size(), 4u);
     ASSERT_GE(rules.outside_headers.size(), 6u);

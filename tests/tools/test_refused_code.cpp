@@ -74,22 +74,65 @@ void expect_cases(const std::vector<TCase>& cases)
     }
 }
 
+// The header with one more form, found by the header's declarations and not by
+// how its last form is spelled: `enumerator` at the enum's end ("Probe = 256"),
+// named first in the switch of the forms and, unless empty, with `extension`
+// first in the list of extensions.
+struct TNewForm {
+    std::string enumerator;
+    bool named = true;
+    std::string extension;
+};
+
+std::string with_form(std::string header, const TNewForm& form)
+{
+    const std::string name = form.enumerator.substr(0, form.enumerator.find(' '));
+    const size_t open = header.find('{', header.find("enum class TBackupFormat"));
+    const size_t close = header.find('}', open);
+    EXPECT_NE(close, std::string::npos) << "no TBackupFormat to add a form to";
+    if (close == std::string::npos) return header;
+    const size_t last = header.find_last_not_of(" \t\n", close - 1);
+    header.insert(last + 1, std::string(header[last] == ',' || header[last] == '{' ? " " : ", ") + form.enumerator);
+    if (form.named) {
+        const size_t first_case = header.find("case TBackupFormat::", header.find("bool is_backup_format("));
+        EXPECT_NE(first_case, std::string::npos) << "no switch in is_backup_format";
+        if (first_case != std::string::npos) header.insert(first_case, "case TBackupFormat::" + name + ":\n    ");
+    }
+    if (!form.extension.empty())
+        header = replaced(header, "kBackupExtensions[] = {",
+                          "kBackupExtensions[] = {{\"" + form.extension + "\", TBackupFormat::" + name + "}, ");
+    return header;
+}
+
 TEST(RefusedCode, AnOutputFormCompilesOnlyWithItsExtension)
 {
     const std::string header = readFile(std::string(HALVORA_SOURCE_DIR) + "/src/backupset/backup_format.h");
-    const std::string added = replaced(header, "Zip = 4 }", "Zip = 4, Tar = 5 }");
-    const std::string named = replaced(
-        added, "case TBackupFormat::Zip:", "case TBackupFormat::Tar:\n    case TBackupFormat::Zip:");
-    const std::string extended = replaced(named, "{\".sql\", TBackupFormat::Plain}}",
-                                          "{\".sql\", TBackupFormat::Plain}, {\".tar\", TBackupFormat::Tar}}");
     const std::string source = "#include \"backupset/backup_format.h\"\n";
     const char* const path = "backupset/backup_format.h";
-    expect_cases({
-        {"the forms as they are", source, {}, nullptr},
-        {"a new form", source, {{path, added}}, "not handled in switch"},
-        {"a new form named, without an extension", source, {{path, named}}, "every form has its extension"},
-        {"a new form with its extension", source, {{path, extended}}, nullptr},
-    });
+    const char* const unnamed = "not handled in switch";
+    const char* const no_extension = "every form has its extension";
+    const char* const out_of_range = "outside the range";
+    const struct {
+        const char* what;
+        TNewForm form;
+        const char* refusal;
+    } forms[] = {
+        {"a new form", {"Probe", false, ""}, unnamed},
+        {"a new form named, without an extension", {"Probe", true, ""}, no_extension},
+        {"a new form with its extension", {"Probe", true, ".probe"}, nullptr},
+        {"a new form with a code that ends the range", {"Probe = 255", true, ""}, no_extension},
+        {"a new form with a code that ends the range and its extension", {"Probe = 255", true, ".probe"}, nullptr},
+        {"a new form with a code of 256", {"Probe = 256", true, ""}, out_of_range},
+        {"a new form with a code of 256 and an extension", {"Probe = 256", true, ".probe"}, out_of_range},
+        {"a new form with a code below 0", {"Probe = -1", true, ""}, out_of_range},
+        {"an extension without its dot", {"Probe", true, "probe"}, no_extension},
+        {"an extension in capitals", {"Probe", true, ".Probe"}, no_extension},
+        {"an extension of a dot alone", {"Probe", true, "."}, no_extension},
+        {"an extension with a digit", {"Probe", true, ".p7"}, nullptr},
+    };
+    std::vector<TCase> cases{{"the forms as they are", source, {}, nullptr}};
+    for (const auto& f : forms) cases.push_back({f.what, source, {{path, with_form(header, f.form)}}, f.refusal});
+    expect_cases(cases);
 }
 
 TEST(RefusedCode, AWidgetFileReachesNoBoxAndNoConnection)
@@ -103,6 +146,24 @@ TEST(RefusedCode, AWidgetFileReachesNoBoxAndNoConnection)
          "#include \"platform/qt/dialog_seam.h\"\nQString pick() { return QFileDialog::getOpenFileName(); }\n",
          {},
          "QFileDialog"},
+        {"an input dialog past the seam",
+         "#include \"platform/qt/dialog_seam.h\"\nQString ask(QWidget* w) { return QInputDialog::getText(w, \"\", "
+         "\"\"); }\n",
+         {},
+         "QInputDialog"},
+        {"an error message past the seam",
+         "#include \"platform/qt/dialog_seam.h\"\nvoid say() { QErrorMessage::qtHandler()->showMessage(\"\"); }\n",
+         {},
+         "QErrorMessage"},
+        {"a colour dialog past the seam",
+         "#include \"platform/qt/dialog_seam.h\"\nauto pick() { return QColorDialog::getColor(); }\n",
+         {},
+         "QColorDialog"},
+        {"a program started past the desktop browser",
+         "#include \"platform/qt/desktop_browser.h\"\nbool show(const QUrl& u) { return QDesktopServices::openUrl(u); "
+         "}\n",
+         {},
+         "QDesktopServices"},
         {"the seam's own answer",
          "#include \"platform/qt/dialog_seam.h\"\n"
          "bool go(QWidget* w) { return ask_question(w, \"Go?\") == DialogButton::Yes; }\n",

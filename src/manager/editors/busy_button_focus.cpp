@@ -7,6 +7,7 @@ void TBusyButtonFocus::SetBusy(bool busy)
     // The window's own focus, not the application's: a dialog that asked for the
     // work's input (the recipient of a test mail) may have just closed, and the
     // window is not active again yet.
+    if (!button_) return;
     QWidget* window = button_->window();
     if (busy) {
         had_focus_ = window->focusWidget() == button_;

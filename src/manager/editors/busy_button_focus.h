@@ -18,7 +18,7 @@ public:
     void SetBusy(bool busy);
 
 private:
-    QWidget* button_;
+    QPointer<QWidget> button_;
     bool had_focus_ = false;
     QPointer<QWidget> handed_to_;  // where the focus went when the button went off
 };

@@ -14,7 +14,6 @@
 #include "platform/qt/dialog_seam.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
@@ -42,9 +41,8 @@ void Tfmain::build_menu()
 {
     pmm_ = new QMenu(this);
     pmm_->setObjectName("pmm");
-    pmm_->addAction(mtext::kMenuOpenDataFolder, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(get_shared_data_path(kDataSubPath))));
-    });
+    pmm_->addAction(mtext::kMenuOpenDataFolder, this,
+                    [] { open_in_desktop(QString::fromStdString(get_shared_data_path(kDataSubPath))); });
 
     QMenu* view = pmm_->addMenu(mtext::kMenuView);
     auto toggle = [this, view](const char* caption, auto show) {
@@ -175,7 +173,7 @@ void Tfmain::OpenHelpFile()
 {
     const QString file = QString::fromStdString(program_folder() + mtext::kHelpFileName);
     if (QFileInfo::exists(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        open_in_desktop(file);
     else
         show_message(mtext::kNoHelpFile, this);
 }

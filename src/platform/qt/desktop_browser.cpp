@@ -12,6 +12,14 @@ BrowserHandler& handler()
     return current;
 }
 
+void open_url(const QUrl& url)
+{
+    if (handler())
+        handler()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
 }  // namespace
 
 bool is_web_address(const QUrl& url)
@@ -23,11 +31,10 @@ bool is_web_address(const QUrl& url)
 bool open_in_desktop_browser(const QUrl& url)
 {
     if (!is_web_address(url)) return false;
-    if (handler())
-        handler()(url);
-    else
-        QDesktopServices::openUrl(url);
+    open_url(url);
     return true;
 }
+
+void open_in_desktop(const QString& path) { open_url(QUrl::fromLocalFile(path)); }
 
 BrowserHandler set_browser_handler(BrowserHandler h) { return std::exchange(handler(), std::move(h)); }

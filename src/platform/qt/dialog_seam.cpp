@@ -24,8 +24,13 @@ QMessageBox::Icon icon_of(DialogKind kind)
     case DialogKind::Warning: return QMessageBox::Warning;
     case DialogKind::Error: return QMessageBox::Critical;
     case DialogKind::Question: return QMessageBox::Question;
-    default: return QMessageBox::NoIcon;
+    case DialogKind::Message:
+    case DialogKind::OpenFile:
+    case DialogKind::OpenFiles:
+    case DialogKind::SaveFile:
+    case DialogKind::ExistingFolder: return QMessageBox::NoIcon;
     }
+    return QMessageBox::NoIcon;
 }
 
 constexpr std::pair<DialogButton, QMessageBox::StandardButton> kButtons[] = {
@@ -93,7 +98,11 @@ DialogAnswer run_real(const DialogRequest& request)
         if (!path.isEmpty()) answer.paths << path;
         return answer;
     }
-    default: {
+    case DialogKind::Message:
+    case DialogKind::Information:
+    case DialogKind::Warning:
+    case DialogKind::Error:
+    case DialogKind::Question: {
         QMessageBox box(icon_of(request.kind), title, request.text, qt_buttons(request.buttons), request.parent);
         // Texts carry server replies, error messages and file names: never markup.
         box.setTextFormat(Qt::PlainText);
@@ -109,6 +118,7 @@ DialogAnswer run_real(const DialogRequest& request)
         return answer;
     }
     }
+    return answer;
 }
 
 DialogAnswer run(const DialogRequest& request)

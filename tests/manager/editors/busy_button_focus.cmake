@@ -1,0 +1,2 @@
+halvora_gtest(test_busy_button_focus SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_busy_button_focus.cpp
+  LINK halvora_testsupport_qt halvora_manager_editors NO_SERVICES)
