@@ -12,8 +12,11 @@
 # medians of time and the largest peak memory, and the median of each run's ratio
 # to the tool's run beside it, which the goal is judged by:
 #   zip   HalvoraRunner (form 4) vs  mysqldump | 7z a -tzip -si   over BENCH_ZIP_ROWS rows (default all)
-#   7z    HalvoraRunner (form 3) vs  mysqldump | 7z a -si         over BENCH_7Z_ROWS rows (default an eighth:
-#                                                                  the 7-Zip coder takes a few MB/s)
+#   7z    HalvoraRunner (form 3) vs  mysqldump | 7z a -si         over BENCH_7Z_ROWS rows of a table of their
+#                                                                  own (default 560,000, about 98 MB: above the
+#                                                                  64 MB the agent holds in memory, so the row
+#                                                                  times the spill and the two-block coder that
+#                                                                  large 7z backups use; the coder takes a few MB/s)
 # (0 rows skips a form), with the spill file's peak size beside the backup and the
 # seconds until the dump tool ended inside the agent, against the dump alone.
 # Release build; the 7z program comes with p7zip-full.
@@ -21,15 +24,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROWS=${1:-2000000}
-SEVENZIP_ROWS=${BENCH_7Z_ROWS:-$((ROWS / 8))}
+SEVENZIP_ROWS=${BENCH_7Z_ROWS:-560000}
 ZIP_ROWS=${BENCH_ZIP_ROWS:-$ROWS}
 ARCHIVE_RUNS=${BENCH_ARCHIVE_RUNS:-3}
 source bench/common.sh
 bench_start "$ROWS"
 
 sandbox_sql "create database bench_empty"
-sandbox_sql "create database bench_7z"
-sandbox_sql "create table events as select * from bench.events order by id limit $SEVENZIP_ROWS" bench_7z
+bench_events bench_7z "$SEVENZIP_ROWS"
 sandbox_sql "create database bench_zip"
 sandbox_sql "create table events as select * from bench.events order by id limit $ZIP_ROWS" bench_zip
 
@@ -178,9 +180,10 @@ def archive_form(name, job, folder, database, rows, tool_args):
         alone_runs.append(measure(dump_db + " > /dev/null", shell=True)[0])
     med = lambda values: statistics.median(values)
     ours_s, theirs_s = med([r[0] for r in ours]), med([r[0] for r in theirs])
+    size = int(subprocess.run(dump_db + " | wc -c", shell=True, capture_output=True, text=True).stdout)
     print()
-    print("%s over %d rows (about %.0f MB of dump), medians of %d interleaved runs:" %
-          (name, rows, dump_size * rows / int(os.environ["ROWS"]) / 1e6, len(ours)))
+    print("%s over %d rows (%.0f MB of dump, %s the 64 MB the agent holds in memory), medians of %d interleaved runs:" %
+          (name, rows, size / 1e6, "above" if size > 64 << 20 else "NOT above", len(ours)))
     print("  HalvoraRunner              %8.1f s  peak RSS %7.1f MB  archive %7.1f MB  spill peak %7.1f MB" %
           (ours_s, max(r[1] for r in ours), folder_size(folder) / 1e6, max(r[2] for r in ours)))
     print("  mysqldump | 7z a -si %-5s %8.1f s  peak RSS %7.1f MB  archive %7.1f MB" %

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     std::vector<std::string> mail_body;
     // The restore engine writes the target server's version notice once per run.
     bool target_version_written = false;
+    // The restore engine: by archive file, the candidate password the archive passed
+    // its own test with before anything was done for it; no other may feed the tool.
+    std::map<std::string, std::string> archive_passwords;
     // Bytes the job moved: each engine sets it to 0 before its first item, its writers
     // and readers add to it, the agent window reads it while the job runs.
     std::atomic<int64_t> job_bytes{0};

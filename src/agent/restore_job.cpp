@@ -72,8 +72,11 @@ void write_target_lines(TJobContext* context, const std::string& source_server, 
 int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& errors)
 {
     if (tool->input_fd >= 0 && !context->stop_requested()) {
-        static const char kExit[] = "exit\r\n";
-        write_tool_input(tool.get(), kExit, sizeof kExit - 1);
+        // On a line of its own: after a last statement without a line end, "exit"
+        // would join it and fail it.
+        static const char kExit[] = "\nexit\r\n";
+        const size_t skip = tool->input_at_line_start ? 1 : 0;
+        write_tool_input(tool.get(), kExit + skip, sizeof kExit - 1 - skip);
         // An unterminated statement would swallow "exit": end of input ends the tool.
         close_and_clear(tool->input_fd);
     }
@@ -97,8 +100,8 @@ bool run_reader(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJob
     case TBackupFormat::Set: return restore_with_velmar_backup(item, tool, job, context, written);
     case TBackupFormat::Plain: return restore_with_raw_backup(item, tool, job, context, written);
     case TBackupFormat::Gzip: return restore_with_raw_gz_backup(item, tool, job, context, written);
-    case TBackupFormat::SevenZip: return resotre_with_7z_or_zip_backup(item, tool, job, context, written, false);
-    case TBackupFormat::Zip: return resotre_with_7z_or_zip_backup(item, tool, job, context, written, true);
+    case TBackupFormat::SevenZip: return restore_with_7z_or_zip_backup(item, tool, context, written, false);
+    case TBackupFormat::Zip: return restore_with_7z_or_zip_backup(item, tool, context, written, true);
     }
     unknown_backup_format(item.backup_format);
 }
@@ -295,7 +298,9 @@ bool load_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items
             if (without_backup != nullptr) ++*without_backup;
             continue;
         }
-        // Nothing is dropped for a backup that cannot be read back.
+        // Nothing is dropped for a backup that cannot be read back. A large one takes
+        // a while: the line tells what the run waits on.
+        write_info_line(context, "Checking backup file %s ... ...", item->backup_file.c_str());
         if (check_restore_backup(*item, job, context)) {
             TToolCommand command = build_restore_command(context, *item);
             if (!command.args.empty()) {
@@ -344,7 +349,8 @@ int run_restore_job(TtblJob& job, TJobContext* context)
         job.status = context->stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
         return job.status;
     }
-    write_info_line(context, "OK");
+    // Stopped while the items were prepared, the run restores nothing.
+    if (!context->stop_requested()) write_info_line(context, "OK");
     run_restore_items(job, context, job.restore_items, without_backup);
     purge_old_reports(job, context);
     return job.status;

@@ -135,7 +135,8 @@ void log_tool_messages(TJobContext* context, const std::string& text)
 {
     if (text.empty()) return;
     write_error_line(context, "------------------------------- MySQL messages ------------------------------");
-    write_error_line(context, "%s", text.c_str());
+    // One job log line each: folded into one line, the tool's own lines would not read.
+    for (const std::string& line : split_lines(text)) write_error_line(context, "%s", line.c_str());
     write_error_line(context, "------------------------------------------------------------------------------");
     write_error_line(context, "Maybe incorrect charset settings cause this error, please try UTF8 or other charset "
                               "and run the job once again.");
@@ -237,36 +238,52 @@ bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, Tt
 
 namespace {
 
-int32_t count_archive_write(const void*, int32_t length, void* param)
+// What the archive's own test hands out: its bytes go nowhere, through the proof.
+struct TArchiveProof {
+    uint64_t bytes = 0;
+    TDumpProof proof;
+};
+
+int32_t prove_archive_write(const void* data, int32_t length, void* param)
 {
-    *static_cast<uint64_t*>(param) += static_cast<uint64_t>(length);
+    auto* sink = static_cast<TArchiveProof*>(param);
+    sink->bytes += static_cast<uint64_t>(length);
+    sink->proof.Feed(data, static_cast<size_t>(length));
     return length;
 }
 
 // The archive's own test with each candidate in turn: item 0 extracted whole into
-// nothing, its checksum compared by the library. A wrong 7z password now and then
-// decrypts into data the decoder takes for stored bytes, so only a password that
-// passes the whole test may feed the tool. False after the failure line.
+// nothing, its checksum compared by the library and its text proven. A wrong 7z
+// password now and then decrypts into data the decoder takes for stored bytes, so
+// only a password that passes the whole test may feed the tool. False after the
+// failure line; `kind` is the dump's.
 bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string> passwords, std::string& chosen,
-                           TJobContext* context)
+                           TDumpKind& kind, TJobContext* context)
 {
     const bool zip = item.backup_format == TBackupFormat::Zip;
     if (passwords.empty()) passwords.push_back("");
     std::string damage;
     for (const std::string& password : passwords) {
-        uint64_t bytes = 0;
-        T7ZipIOStream sink;
-        sink.OnWrite = count_archive_write;
-        sink.user = &bytes;
+        TArchiveProof sink;
+        T7ZipIOStream stream;
+        stream.OnWrite = prove_archive_write;
+        stream.user = &sink;
         try {
             bool open_failed = false;
-            if (unzip_file_to_stream_ex(item.backup_file, password, "", sink, zip, open_failed, stop_of(context))) {
+            if (unzip_file_to_stream_ex(item.backup_file, password, "", stream, zip, open_failed, stop_of(context))) {
+                // The archive is whole with this password: its member is what it holds.
+                if (!sink.proof.Finish()) {
+                    write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s: %s",
+                                     file_part(item.backup_file).c_str(), sink.proof.Fault().c_str());
+                    return false;
+                }
                 chosen = password;
+                kind = sink.proof.Kind();
                 return true;
             }
         } catch (const std::exception& e) {
             // A wrong 7z password also shows as damage, so the next one is tried.
-            if (bytes > 0) damage = e.what();
+            if (sink.bytes > 0) damage = e.what();
         }
         if (context->stop_requested()) return false;
     }
@@ -293,8 +310,8 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
     return 0;
 }
 
-bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob&, TJobContext* context,
-                                   int64_t& written, bool zip)
+bool restore_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TJobContext* context, int64_t& written,
+                                   bool zip)
 {
     _7zip_job_param param;
     param.context = context;
@@ -307,7 +324,8 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
 
     // The check before the restore proved the archive whole with this one of the
     // job's candidates; no other may feed the tool.
-    const std::string password = item.archive_password.value_or("");
+    const auto proven = context->archive_passwords.find(item.backup_file);
+    const std::string password = proven == context->archive_passwords.end() ? "" : proven->second;
     bool opened = false;
     bool result = true;
     try {
@@ -332,25 +350,44 @@ bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     return result;
 }
 
-bool check_restore_backup(DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
+namespace {
+
+// The item's backup read through once by the checks of its form; `kind` is its dump's.
+bool prove_backup(DB_RESTORE_DATA& item, const TtblJob& job, TDumpKind& kind, TJobContext* context)
 {
     switch (item.backup_format) {
     case TBackupFormat::Set:
     case TBackupFormat::Plain:
     case TBackupFormat::Gzip: {
         TDumpReader reader(item.backup_file, item.backup_format, job.descryptpwdlist);
-        if (prove_dump_whole(reader, stop_of(context))) return true;
-        // Not read to its end, the backup is not known to be whole: no line for a stop.
-        log_dump_fault(item, item.backup_format, reader, context);
-        return false;
+        if (!prove_dump_whole(reader, stop_of(context))) {
+            // Not read to its end, the backup is not known to be whole: no line for a stop.
+            log_dump_fault(item, item.backup_format, reader, context);
+            return false;
+        }
+        kind = reader.Kind();
+        return true;
     }
     case TBackupFormat::SevenZip:
     case TBackupFormat::Zip: {
         std::string password;
-        if (!find_archive_password(item, parse_password_list(job.descryptpwdlist), password, context)) return false;
-        item.archive_password = password;
+        if (!find_archive_password(item, parse_password_list(job.descryptpwdlist), password, kind, context))
+            return false;
+        context->archive_passwords[item.backup_file] = password;
         return true;
     }
     }
     unknown_backup_format(item.backup_format);
+}
+
+}  // namespace
+
+bool check_restore_backup(DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context)
+{
+    TDumpKind kind = TDumpKind::kSqlWithoutHeader;
+    if (!prove_backup(item, job, kind, context)) return false;
+    if (kind != TDumpKind::kXml) return true;
+    write_error_line(context, "Failed to open backup : %s , error=%s", file_part(item.backup_file).c_str(),
+                     "it holds an XML dump, which the mysql tool cannot restore");
+    return false;
 }

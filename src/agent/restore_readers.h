@@ -30,8 +30,9 @@ bool restore_with_raw_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJ
                              int64_t& written);
 bool restore_with_raw_gz_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
                                 int64_t& written);
-bool resotre_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TtblJob& job, TJobContext* context,
-                                   int64_t& written, bool zip);
+// Its lines keep the routine's given name, "resotre_with_7z_or_zip_backup".
+bool restore_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TJobContext* context, int64_t& written,
+                                   bool zip);
 
 // The archive stream's write callback; `param` is a _7zip_job_param.
 int32_t restore_archive_write(const void* data, int32_t length, void* param);
@@ -46,7 +47,8 @@ TToolWrite write_tool_block(TCOMMAND_HANDLE* tool, TJobContext* context, const v
 
 // Up to 1024 bytes waiting in the tool's error pipe, left in place.
 std::string peek_tool_errors(TJobContext* context, int error_fd);
-// The MySQL messages block around the tool's own error text.
+// The MySQL messages block around the tool's own error text, its lines as the tool
+// wrote them.
 void log_tool_messages(TJobContext* context, const std::string& text);
 void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context);
 
@@ -54,6 +56,7 @@ void log_restore_hints(const DB_RESTORE_DATA& item, TJobContext* context);
 // for it: a target dropped first is lost for a backup that breaks half way, and
 // without the drop the dump's own statements still replace every table they name.
 // Every check its form carries runs (dump_reader.h; an archive's own checksum with
-// the job's password list, the one that passed kept in the item for the restore).
-// False after the reader's failure line, or quietly after a stop.
+// the job's password list, the one that passed kept in the context for the
+// restore), the dump's text is proven whole, and an XML dump, which the tool cannot
+// replay, is refused. False after the reader's failure line, or quietly after a stop.
 bool check_restore_backup(DB_RESTORE_DATA& item, const TtblJob& job, TJobContext* context);

@@ -317,7 +317,10 @@ bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size)
         errno = EBADF;
         return false;
     }
-    return write_all(handle->input_fd, static_cast<const char*>(data), size);
+    const char* bytes = static_cast<const char*>(data);
+    if (!write_all(handle->input_fd, bytes, size)) return false;
+    if (size > 0) handle->input_at_line_start = bytes[size - 1] == '\n';
+    return true;
 }
 
 std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max)

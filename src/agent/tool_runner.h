@@ -11,10 +11,11 @@
 class TJobContext;
 
 struct TCOMMAND_HANDLE {
-    int output_fd = -1;  // dump tool: its standard output and standard error
-    int input_fd = -1;   // mysql tool: its standard input
-    int error_fd = -1;   // mysql tool: its standard error; dump tool started apart: its error file
-    pid_t pid = -1;      // also its process group
+    int output_fd = -1;               // dump tool: its standard output and standard error
+    int input_fd = -1;                // mysql tool: its standard input
+    int error_fd = -1;                // mysql tool: its standard error; dump tool started apart: its error file
+    bool input_at_line_start = true;  // mysql tool: the last byte it was given ended a line
+    pid_t pid = -1;                   // also its process group
     int pidfd = -1;
     TJobContext* context = nullptr;  // ends the tool on a stop
     // The dump tool's output: how long a reader that emptied the pipe waits before

@@ -1,5 +1,6 @@
 #include "backupset/backup_set.h"
 
+#include "backupset/byte_order.h"
 #include "backupset/md5.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
@@ -24,6 +25,61 @@ std::string header_fault(const TTarDirRec& rec, int64_t fileSize)
         return "Damaged data in backup: the header at position " + std::to_string(rec.FilePos) + " fails its checksum";
     if (rec.FilePos + kTarRecordSize + Records(rec.Size) * kTarRecordSize > fileSize)
         return "Damaged data in backup: it ends inside its member " + rec.Name;
+    return "";
+}
+
+// "" for settings as a writer of sets makes them: the five records, each once, each
+// value in its range, one after another to the member's end; else what is wrong.
+// TConfigStream's own reads skip what they do not know and give defaults for the
+// rest, so a damaged record would have the member read as it was never written.
+std::string settings_fault(const std::string& bytes)
+{
+    struct Setting {
+        const char* name;
+        bool seen = false;
+        std::string value;
+    } settings[] = {{"Compress"}, {"Compresslevel"}, {"EncryptMode"}, {"KeyLen"}, {"Password"}};
+    size_t at = 0;
+    auto field = [&](uint32_t kind, std::string& out) {
+        if (bytes.size() - at < 8) return false;
+        const auto* header = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+        const uint32_t length = load_le32(header + 4);
+        if (load_le32(header) != kind || length > bytes.size() - at - 8) return false;
+        out.assign(bytes, at + 8, length);
+        at += 8 + length;
+        return true;
+    };
+    while (at < bytes.size()) {
+        std::string name, value;
+        if (!field(0, name) || !field(1, value)) return "its settings are cut or out of order";
+        Setting* setting = nullptr;
+        for (Setting& s : settings)
+            if (same_text_nocase(name, s.name)) setting = &s;
+        if (setting == nullptr) return "it holds an unknown setting";
+        if (setting->seen) return std::string("it holds ") + setting->name + " twice";
+        setting->seen = true;
+        setting->value = std::move(value);
+    }
+    int32_t numbers[4] = {};
+    for (int i = 0; i < 5; ++i) {
+        if (!settings[i].seen) return std::string("it lacks ") + settings[i].name;
+        if (i == 4) break;
+        if (settings[i].value.size() != 4) return std::string(settings[i].name) + " is not a number";
+        numbers[i] = static_cast<int32_t>(load_le32(reinterpret_cast<const uint8_t*>(settings[i].value.data())));
+    }
+    const std::string& digest = settings[4].value;
+    const int32_t mode = numbers[2];
+    if (numbers[0] != 0 && numbers[0] != 1) return "Compress is out of its range";
+    if (numbers[1] < -1 || numbers[1] > 9) return "Compresslevel is out of its range";
+    if (mode < 0 || mode > 3) return "EncryptMode is out of its range";
+    if (numbers[3] < 0 || numbers[3] > 256) return "KeyLen is out of its range";
+    if (digest.size() != 32 || digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return "Password is not a digest";
+    // Without a cipher the writer keeps no key and the digest of the empty text;
+    // with one, never that digest: a flipped mode would read ciphertext as the dump.
+    const bool unencrypted = digest == password_digest("");
+    if (mode == 0 && (!unencrypted || numbers[3] != 0)) return "EncryptMode does not match its key";
+    if ((mode == 1 || mode == 3) && unencrypted) return "EncryptMode does not match its key";
     return "";
 }
 
@@ -169,6 +225,12 @@ bool TBackupSet::Open(const std::string& fileName, const std::string& candidateP
                 errorText = "Backup file header is missing";
                 reader_.reset();
                 return false;
+            }
+            const std::string fault = settings_fault(conf.ToString());
+            if (!fault.empty()) {
+                // Read as it says, the member would come out as something it is not.
+                if (headerFault_.empty()) headerFault_ = "Damaged data in backup: backup.conf: " + fault;
+                continue;
             }
             compress_ = conf.ReadInt("Compress", 0) == 1;
             level_ = conf.ReadInt("Compresslevel", 6);

@@ -40,8 +40,9 @@ public:
     // Reading. candidatePasswords holds one password a line. A member whose header
     // fails its checksum is left out of Members(); HeaderFault() tells of it.
     bool Open(const std::string& fileName, const std::string& candidatePasswords, std::string& errorText);
-    // After Open: "" when every header passed its checksum and every member's data
-    // lies within the file, else what is wrong. Such a set is not whole.
+    // After Open: "" when every header passed its checksum, every member's data lies
+    // within the file and "backup.conf" holds the settings a writer makes, else what
+    // is wrong. Such a set is not whole.
     const std::string& HeaderFault() const { return headerFault_; }
     // Begins the first member other than "backup.conf" whose header is sound; false
     // when there is none before the end or a damaged header.

@@ -1,10 +1,8 @@
 #include "backupset/dump_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 #include "backupset/backup_set.h"
@@ -14,23 +12,7 @@
 
 namespace {
 
-constexpr int64_t kHeadSize = 4096;  // holds the lines before a header comment
-constexpr size_t kTailSize = 256;    // holds the last line and what follows it
 constexpr int64_t kProofBlock = 65536;
-
-// Up to count bytes from the stream's position, fewer only at its end.
-std::string read_up_to(TStream& stream, int64_t count)
-{
-    std::string bytes(static_cast<size_t>(count), '\0');
-    int64_t got = 0;
-    while (got < count) {
-        const int64_t n = stream.Read(bytes.data() + got, count - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    bytes.resize(static_cast<size_t>(got));
-    return bytes;
-}
 
 }  // namespace
 
@@ -82,34 +64,7 @@ void TDumpReader::open_set(const std::string& file, const std::string& candidate
     if (!set_->HeaderFault().empty()) fail(TDumpFault::kDamaged, set_->HeaderFault());
 }
 
-void TDumpReader::open_plain(const std::string& file)
-{
-    file_ = std::make_unique<TFileStream>(file, fmOpenRead);
-    head_ = read_up_to(*file_, kHeadSize);
-    kind_ = dump_kind_of(head_);
-    // A file shows its end at once, before anything relies on it; a pipe only once
-    // it has been read (read_plain).
-    const int64_t size = file_->Seek(0, TSeekOrigin::soEnd);
-    if (size < 0) return;
-    endChecked_ = true;
-    std::string tail = head_;
-    if (size > static_cast<int64_t>(head_.size())) {
-        file_->SetPosition(std::max<int64_t>(0, size - static_cast<int64_t>(kTailSize)));
-        tail = read_up_to(*file_, static_cast<int64_t>(kTailSize));
-    }
-    file_->SetPosition(static_cast<int64_t>(head_.size()));
-    plain_end_fault(size <= static_cast<int64_t>(head_.size()) && dump_is_blank(head_), tail);
-}
-
-void TDumpReader::plain_end_fault(bool blank, const std::string& tail)
-{
-    if (blank) {
-        fail(TDumpFault::kDamaged, name_ + ": the backup is empty");
-        return;
-    }
-    const std::string fault = dump_end_fault(kind_, tail);
-    if (!fault.empty()) fail(TDumpFault::kDamaged, name_ + ": " + fault);
-}
+void TDumpReader::open_plain(const std::string& file) { file_ = std::make_unique<TFileStream>(file, fmOpenRead); }
 
 void TDumpReader::open_gzip(const std::string& file)
 {
@@ -136,7 +91,9 @@ int64_t TDumpReader::Read(void* buffer, int64_t count)
         case TBackupFormat::SevenZip:
         case TBackupFormat::Zip: break;
         }
-        if (n > 0) offset_ += n;
+        if (n > 0 && !proof_.Feed(buffer, static_cast<size_t>(n)))
+            return fail(TDumpFault::kDamaged, name_ + ": " + proof_.Fault());
+        if (n == 0 && !proof_.Finish()) return fail(TDumpFault::kDamaged, name_ + ": " + proof_.Fault());
         return n;
     } catch (const std::exception& e) {
         return fail(TDumpFault::kDamaged, e.what());
@@ -149,33 +106,7 @@ int64_t TDumpReader::read_set(void* buffer, int64_t count)
     return n < 0 ? fail(TDumpFault::kDamaged, "Damaged data in backup") : n;
 }
 
-int64_t TDumpReader::read_plain(void* buffer, int64_t count)
-{
-    int64_t n = 0;
-    if (headAt_ < head_.size()) {
-        n = std::min<int64_t>(count, static_cast<int64_t>(head_.size() - headAt_));
-        std::memcpy(buffer, head_.data() + headAt_, static_cast<size_t>(n));
-        headAt_ += static_cast<size_t>(n);
-    } else {
-        n = file_->Read(buffer, count);
-    }
-    if (n == 0) {
-        if (!endChecked_) plain_end_fault(blank_, tail_);
-        return fault_ == TDumpFault::kNone ? 0 : -1;
-    }
-    const size_t zero = dump_zero_byte(kind_, buffer, static_cast<size_t>(n));
-    if (zero != std::string::npos)
-        return fail(TDumpFault::kDamaged, name_ + ": a zero byte at offset " +
-                                              std::to_string(offset_ + static_cast<int64_t>(zero)) +
-                                              ", which no SQL dump holds");
-    if (!endChecked_) {
-        const std::string_view piece(static_cast<const char*>(buffer), static_cast<size_t>(n));
-        blank_ = blank_ && dump_is_blank(piece);
-        tail_ += piece.substr(piece.size() > kTailSize ? piece.size() - kTailSize : 0);
-        if (tail_.size() > 2 * kTailSize) tail_.erase(0, tail_.size() - kTailSize);
-    }
-    return n;
-}
+int64_t TDumpReader::read_plain(void* buffer, int64_t count) { return file_->Read(buffer, count); }
 
 int64_t TDumpReader::read_gzip(void* buffer, int64_t count)
 {

@@ -4,11 +4,13 @@
 // conversion before its output takes a dump's name, so both hold a backup to the
 // same rules:
 // - a set: every TAR header passes its checksum, every member lies within the file,
-//   a sound dump member is there, and a compressed one is gzip data read to its end;
+//   "backup.conf" holds the records a writer makes, a sound dump member is there,
+//   and a compressed one is gzip data read to its end;
 // - gzip: the file begins with a gzip member, and every member's trailer (CRC and
 //   length) matches; an empty or foreign file is never read as it stands;
-// - plain: not blank, the dump's ends as dump_text.h tells, no zero byte in SQL.
-// 7z and zip archives carry their own checksums, which the archive library tests.
+// - and in every form the dump's own text, as dump_text.h tells.
+// 7z and zip archives carry their own checksums, which the archive library tests;
+// their member's text goes through the same TDumpProof.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +32,9 @@ enum class TDumpFault {
 
 class TDumpReader {
 public:
-    // Opens the backup and checks all that needs no read through it: a set's headers
-    // and its dump member, a gzip file's first member header, a plain dump's ends.
-    // Never raises: Fault() tells. candidatePasswords: one a line, for a set.
+    // Opens the backup and checks all that needs no read through it: a set's headers,
+    // settings and dump member, a gzip file's first member header. Never raises:
+    // Fault() tells. candidatePasswords: one a line, for a set.
     TDumpReader(const std::string& file, TBackupFormat format, const std::string& candidatePasswords);
     ~TDumpReader();
     TDumpReader(const TDumpReader&) = delete;
@@ -40,6 +42,8 @@ public:
 
     TDumpFault Fault() const { return fault_; }
     const std::string& FaultText() const { return faultText_; }
+    // The dump's kind, known once its first line was read.
+    TDumpKind Kind() const { return proof_.Kind(); }
 
     // The dump's next bytes; 0 only at the end of a whole backup, -1 once a fault
     // shows (and after every fault).
@@ -52,7 +56,6 @@ private:
     int64_t read_set(void* buffer, int64_t count);
     int64_t read_plain(void* buffer, int64_t count);
     int64_t read_gzip(void* buffer, int64_t count);
-    void plain_end_fault(bool blank, const std::string& tail);
     int64_t fail(TDumpFault fault, std::string text);
 
     TBackupFormat format_;
@@ -62,15 +65,7 @@ private:
     std::unique_ptr<TBackupSet> set_;
     std::unique_ptr<TFileStream> file_;
     GZ_STREAM* gz_ = nullptr;
-    int64_t offset_ = 0;  // dump bytes read so far
-    // A plain dump: its first bytes, read ahead for its kind and handed out first;
-    // for a source that cannot seek, its last bytes and whether all was blank.
-    TDumpKind kind_ = TDumpKind::kSqlWithoutHeader;
-    std::string head_;
-    size_t headAt_ = 0;
-    bool endChecked_ = false;
-    bool blank_ = true;
-    std::string tail_;
+    TDumpProof proof_;
 };
 
 // Reads the rest of the backup and passes nothing on, so that damage shows before

@@ -38,6 +38,7 @@ struct GZ_STREAM {
     int back = -1;
     bool last = false;
     bool gzip = false;   // the input began with a gzip member
+    bool cut = false;    // the input ended inside a member: the error says so
     int savedErrno = 0;  // the system's error number when the stream failed
     bool zinit = false;
     // Writing: the data is gathered a block at a time. A stream that stays within one
@@ -110,6 +111,7 @@ uLong get_long(GZ_STREAM* s)
         const int c = get_byte(s);
         if (c == EOF) {
             s->err = Z_DATA_ERROR;
+            s->cut = true;
             return x;
         }
         x |= uLong(c) << (8 * i);
@@ -162,6 +164,7 @@ void check_header(GZ_STREAM* s)
     if (flags & kHeadCrc)
         for (int i = 0; i < 2; ++i) get_byte(s);
     s->err = s->eof ? Z_DATA_ERROR : Z_OK;
+    s->cut = s->eof;
 }
 
 int destroy(GZ_STREAM* s)
@@ -424,7 +427,10 @@ int gz_stream_read(GZ_STREAM* s, void* buffer, unsigned length)
             }
         }
         // Input that ends inside a member is damaged data, not a short member.
-        if (s->err == Z_BUF_ERROR && s->eof) s->err = Z_DATA_ERROR;
+        if (s->err == Z_BUF_ERROR && s->eof) {
+            s->err = Z_DATA_ERROR;
+            s->cut = true;
+        }
         if (s->err != Z_OK || s->eof) break;
     }
     s->crc = crc32(s->crc, start, static_cast<uInt>(s->z.next_out - start));
@@ -489,6 +495,8 @@ const char* gz_stream_error(GZ_STREAM* s, int* code)
     std::string message;
     if (s->err == Z_ERRNO)
         message = s->savedErrno ? system_error_text(s->savedErrno) : zError(Z_ERRNO);
+    else if (s->cut)
+        message = "it ends inside its data";
     else
         message = s->z.msg ? s->z.msg : zError(s->err);
     try {

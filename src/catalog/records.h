@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,7 +108,6 @@ public:
     std::vector<std::string> command_args;  // what is started
     std::string command_password;           // reaches the tool through its option file only
     TToolTls command_tls;                   // so does this
-    std::optional<std::string> archive_password;  // the candidate an archive passed its own test with
     int32_t overwrite = 0;
     int32_t target_version = 5500;
 };

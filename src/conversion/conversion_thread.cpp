@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "backupset/dump_reader.h"
+#include "backupset/dump_text.h"
 #include "backupset/my7zip.h"
 #include "backupset/sevenzip_io_stream.h"
 #include "backupset/stream.h"
@@ -37,6 +38,7 @@ struct THalvoraRecastThread::ArchiveState {
     TConvertTarget* target;
     int64_t written = 0;
     bool succeeded = true;
+    TDumpProof proof;  // the member's text, judged once the archive passed its own test
 };
 
 THalvoraRecastThread::THalvoraRecastThread(std::string outputFolder, TConvertPost post, int32_t targetKind,
@@ -288,6 +290,7 @@ int32_t THalvoraRecastThread::convert_write_callback(const void* data, int32_t l
     }
     thread->bytesDone_ += length;
     state->written += length;
+    state->proof.Feed(data, static_cast<size_t>(length));
     return length;
 }
 
@@ -307,6 +310,7 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
             // A wrong password can decode into some bytes before the archive sees the damage.
             bytesDone_ -= state.written;
             state.written = 0;
+            state.proof = TDumpProof();
             target->Restart();
         }
         T7ZipIOStream stream;
@@ -339,6 +343,11 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
             post_convert_error("Failed to open backup : %s , error=%s", name.c_str(), failure.c_str());
         else
             post_convert_error("Failed to convert backup , error=%s", failure.c_str());
+        return false;
+    }
+    if (extracted && !terminated() && !state.proof.Finish()) {
+        post_convert_error("Failed to convert backup , error=%s: %s", file_part(source).c_str(),
+                           state.proof.Fault().c_str());
         return false;
     }
     return finish_target(*target);

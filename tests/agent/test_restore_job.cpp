@@ -26,14 +26,22 @@ namespace {
 
 const char* const kServer = "srv";
 
-std::string dump_of(const std::string& database)
+// The real dump tool's output, with options of its own before the database.
+std::string dump_of(const std::string& database, const std::vector<std::string>& options = {})
 {
     const Services& s = services();
-    RunResult r = run({"mysqldump", "--no-defaults", "-h" + s.mysqlHost, "-P" + std::to_string(s.mysqlPort),
-                       "-u" + s.mysqlUser, "-p" + s.mysqlPassword, "--routines", "--triggers", "--", database});
+    std::vector<std::string> argv = {
+        "mysqldump",        "--no-defaults",        "-h" + s.mysqlHost, "-P" + std::to_string(s.mysqlPort),
+        "-u" + s.mysqlUser, "-p" + s.mysqlPassword, "--routines",       "--triggers"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("--");
+    argv.push_back(database);
+    RunResult r = run(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
+
+std::string xml_dump_of(const std::string& database) { return dump_of(database, {"--xml"}); }
 
 // How often a file is opened while this lives, as the kernel tells it.
 class FileOpens {
@@ -75,28 +83,6 @@ struct DroppedAtEnd {
         return names.back();
     }
 };
-
-struct BackupForm {
-    std::string name;
-    TBackupFormat format;
-    std::function<void(const std::string&)> write;
-};
-
-// The dump in every form the library writes, the sets and the 7z archive enciphered
-// with "key" where the name says so.
-std::vector<BackupForm> backup_forms(const std::string& dump)
-{
-    return {
-        {"set.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, ""); }},
-        {"setgz.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, ""); }},
-        {"setaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, "key"); }},
-        {"setgzaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, "key"); }},
-        {"plain.sql", TBackupFormat::Plain, [=](const std::string& p) { writeFile(p, dump); }},
-        {"gzip.sql.gz", TBackupFormat::Gzip, [=](const std::string& p) { write_gzip(p, dump); }},
-        {"key.sql.7z", TBackupFormat::SevenZip, [=](const std::string& p) { write_archive(p, dump, false, "key"); }},
-        {"plain.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { write_archive(p, dump, true, ""); }},
-    };
-}
 
 enum TSetForm { kSetPlain, kSetGzip, kSetAes, kSetGzipAes };
 
@@ -475,17 +461,21 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
 }
 
 // A backup damaged the way disks, copies and people damage files (cut short, random
-// bytes of the same size, emptied) fails its item with a line that says so, with
-// and without overwrite: the target keeps its own row, and nothing says "OK". The
-// same backups whole restore, so the checks refuse only what is damaged.
+// bytes of the same size, emptied), a whole container around a dump that is not
+// whole (cut, blank, led by a byte-order mark or by warnings past 4 KiB, zeros), a
+// set whose "backup.conf" is damaged, and an XML dump, which the tool cannot replay:
+// each fails its item with a line that says so, with and without overwrite, the
+// target keeps its own row, and nothing says "OK". The same backups whole restore,
+// so the checks refuse only what is damaged.
 TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
 {
     // With the three blanks the agent's writers put in front of a dump.
     const std::string dump = "   " + dump_of("shop");
+    const std::string xml = "   " + xml_dump_of("shop");
     const std::string source = checksums("shop");
-    // The line that tells of the damage, by form and damage; an archive fails to open
-    // or fails its read.
-    auto expected_lines = [](const BackupForm& form, const std::string& damage, const std::string& name) {
+    // The line that tells of a damaged file, by form and damage; an archive fails to
+    // open or fails its read.
+    auto file_lines = [](const BackupForm& form, const std::string& damage, const std::string& name) {
         const std::vector<std::string> archive = {"Failed to open backup : " + name,
                                                   "resotre_with_7z_or_zip_backup:Failed to read backup , error="};
         switch (form.format) {
@@ -505,12 +495,23 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
             const std::string prefix = "restore_with_raw_gz_backup:Failed to read gz backup , error=" + name + ": ";
             if (damage == "random") return std::vector<std::string>{prefix + "not in gzip format"};
             if (damage == "empty") return std::vector<std::string>{prefix + "the backup is empty"};
-            return std::vector<std::string>{prefix};
+            return std::vector<std::string>{prefix + "it ends inside its data"};
         }
         case TBackupFormat::SevenZip:
         case TBackupFormat::Zip: return archive;
         }
         return archive;
+    };
+    // The reader's line for what the dump's own text showed.
+    auto dump_line = [](const BackupForm& form) -> std::string {
+        switch (form.format) {
+        case TBackupFormat::Set: return "restore_with_velmar_backup:Failed to read backup , error=";
+        case TBackupFormat::Plain: return "restore_with_raw_backup:Failed to read raw backup , error=";
+        case TBackupFormat::Gzip: return "restore_with_raw_gz_backup:Failed to read gz backup , error=";
+        case TBackupFormat::SevenZip:
+        case TBackupFormat::Zip: return "resotre_with_7z_or_zip_backup:Failed to read backup , error=";
+        }
+        return "";
     };
     auto new_target = [&] {
         const std::string target = targets_.add("keepme");
@@ -520,7 +521,16 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
                   0);
         return target;
     };
-    for (const BackupForm& form : backup_forms(dump)) {
+    struct Damaged {
+        std::string name;
+        std::string bytes;
+        std::vector<std::string> lines;  // one of them is logged
+        std::string says;                // and this in the same line
+    };
+    const std::vector<BackupForm> xmlForms = backup_forms(xml);
+    std::vector<BackupForm> forms = backup_forms(dump);
+    for (size_t f = 0; f < forms.size(); ++f) {
+        const BackupForm& form = forms[f];
         const std::string whole = dir_.file(form.name);
         form.write(whole);
         const std::string target = new_target();
@@ -529,21 +539,42 @@ TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
                                                                                        << all_lines();
         EXPECT_EQ(checksums(target), source) << form.name;
 
+        std::vector<Damaged> damaged;
         for (const BackupDamage& d : backup_damages()) {
             const std::string name = std::string(d.name) + "-" + form.name;
-            const std::string path = dir_.file(name);
-            writeFile(path, d.damage(readFile(whole)));
-            const int damaged = add_backup("shop", path, form.format, "2024-01-01 00:00:00");
+            damaged.push_back({name, d.damage(readFile(whole)), file_lines(form, d.name, name), ""});
+        }
+        for (const DumpDamage& d : dump_damages()) {
+            const std::string name = std::string(d.name) + "-" + form.name;
+            backup_forms(d.damage(dump))[f].write(dir_.file(name));
+            damaged.push_back({name, readFile(dir_.file(name)), {dump_line(form) + name + ": "}, d.says});
+        }
+        if (form.format == TBackupFormat::Set)
+            for (const ConfDamage& d : conf_damages()) {
+                const std::string name = std::string(d.name) + "-" + form.name;
+                damaged.push_back({name, damage_conf(readFile(whole), d), {dump_line(form)}, ""});
+            }
+        xmlForms[f].write(dir_.file("xml-" + form.name));
+        damaged.push_back({"xml-" + form.name,
+                           readFile(dir_.file("xml-" + form.name)),
+                           {"Failed to open backup : xml-" + form.name +
+                            " , error=it holds an XML dump, which the mysql tool cannot restore"},
+                           ""});
+
+        for (const Damaged& d : damaged) {
+            const std::string path = dir_.file(d.name);
+            writeFile(path, d.bytes);
+            const int bad = add_backup("shop", path, form.format, "2024-01-01 00:00:00");
             for (int overwrite : {1, 0}) {
-                SCOPED_TRACE(name + (overwrite ? " with overwrite" : " without overwrite"));
+                SCOPED_TRACE(d.name + (overwrite ? " with overwrite" : " without overwrite"));
                 const std::string kept = new_target();
-                EXPECT_EQ(run_job({item_for("shop", kept, damaged, overwrite)}, "key"), JOB_STATE_FAILED)
-                    << all_lines();
+                EXPECT_EQ(run_job({item_for("shop", kept, bad, overwrite)}, "key"), JOB_STATE_FAILED) << all_lines();
                 EXPECT_EQ(mysqlExec("SELECT id FROM precious", kept).out, "1\n");
                 bool told = false;
                 for (const std::string& line : log_->lines)
-                    for (const std::string& expected : expected_lines(form, d.name, name))
-                        told |= line.rfind("2 ", 0) == 0 && line.find(expected) != std::string::npos;
+                    for (const std::string& expected : d.lines)
+                        told |= line.rfind("2 ", 0) == 0 && line.find(expected) != std::string::npos &&
+                                line.find(d.says) != std::string::npos;
                 EXPECT_TRUE(told) << all_lines();
                 for (const std::string& line : log_->lines)
                     EXPECT_EQ(line.find("OK, bytes written"), std::string::npos) << all_lines();
@@ -586,11 +617,39 @@ TEST_F(RestoreJob, AStopEndsTheReadAheadQuietlyAndDropsNothing)
         const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
         EXPECT_EQ(run_job_text(restore_xml_text({item_for("shop", target, id)}), "",
                                [](TJobContext& log, const std::string& line) {
-                                   if (line.find("Preparing ... ...") != std::string::npos) log.request_stop();
+                                   if (line.find("Checking backup file ") != std::string::npos) log.request_stop();
                                }),
                   JOB_STATE_CANCELED);
         for (const auto& line : log_->lines) EXPECT_EQ(line.find("Failed"), std::string::npos) << all_lines();
+        EXPECT_FALSE(logged(0, "OK")) << "nothing was prepared\n" << all_lines();
         EXPECT_EQ(mysqlExec("SELECT id FROM precious", target).out, "1\n");
+    }
+}
+
+// Whole dumps as they come from outside the program: without comments, written by
+// hand, with CRLF line ends, a byte-order mark or no final line end (the "exit" the
+// agent sends must not join the last statement), gzip files of two members or made
+// by the gzip tool with a name in their header. Each restores whole.
+TEST_F(RestoreJob, WholeFilesMadeOutsideRestore)
+{
+    const std::string source = targets_.add("outside");
+    const std::string table = "CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40))";
+    const std::string rows = "INSERT INTO t VALUES (1,'it''s'),(2,'a\\\\b'),(3,NULL)";
+    ASSERT_EQ(
+        mysqlExec("CREATE DATABASE " + quoted(source) + "; USE " + quoted(source) + "; " + table + "; " + rows + ";")
+            .exitCode,
+        0);
+    const std::string expected = checksums(source, "t");
+    for (const OutsideFile& f :
+         outside_files(dump_of(source), dump_of(source, {"--compact"}), dump_of(source, {"--skip-comments"}),
+                       table + ";\r\n" + rows + ";", dir_)) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir_.file(f.name);
+        writeFile(path, f.bytes);
+        const std::string target = targets_.add("whole");
+        const int id = add_backup("outside", path, f.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("outside", target, id)}), JOB_STATE_SUCCEEDED) << all_lines();
+        EXPECT_EQ(checksums(target, "t"), expected);
     }
 }
 
@@ -610,6 +669,8 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
         {"large.sql", large, nullptr},
         {"shell.sql", "\\! touch " + dir_.file("escaped") + "\n", "The mysql tool ended with exit code 1."},
         {"lower.sql", "warning: not a comment\n", "The mysql tool ended with exit code 1."},
+        // The tool's message quotes the statement's two lines: they stay two lines.
+        {"lines.sql", "SELEC 1\nFROM dual;\n", "The mysql tool ended with exit code 1."},
     };
     for (const auto& c : cases) {
         const std::string path = dir_.file(c.name);
@@ -631,6 +692,10 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
             << all_lines();
         EXPECT_TRUE(logged(2, "Following possible reasons causes this issue:")) << all_lines();
         EXPECT_TRUE(logged(2, "3. Network is busy now, please try it later.")) << all_lines();
+        if (std::string(c.name) == "lines.sql") {
+            EXPECT_TRUE(logged(2, "FROM dual' at line 1")) << all_lines();
+            for (const auto& line : log_->lines) EXPECT_EQ(line.find("SELEC 1_"), std::string::npos) << all_lines();
+        }
     }
     EXPECT_FALSE(fileExists(dir_.file("escaped")));
 

@@ -130,7 +130,9 @@ TEST_F(SyncTransfer, ATargetThatRefusesShowsItsMessagesAndFails)
     EXPECT_FALSE(sync_without_backup(t));
     close_mysql_tool(sink, false);
     close_dump_tool(source, true);
-    EXPECT_EQ(context.lines.size(), 5u) << log();
+    // The tool's message keeps its four lines: the statement between its dashes, the error.
+    EXPECT_EQ(context.lines.size(), 8u) << log();
+    EXPECT_TRUE(logHas("DROP TABLE IF EXISTS `big`")) << log();
     EXPECT_TRUE(logHas("sync_without_backup : Failed to write backup to database , error=")) << log();
     EXPECT_TRUE(logHas("------------------------------- MySQL messages ------------------------------")) << log();
     EXPECT_TRUE(logHas("command denied to user 'reader'")) << log();

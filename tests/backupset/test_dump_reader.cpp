@@ -22,10 +22,17 @@ const std::string kSandbox = "/*M!999999\\- enable the sandbox mode */ \n";
 const std::string kHeader = "-- MariaDB dump 10.19  Distrib 10.11.19-MariaDB, for debian-linux-gnu (x86_64)\n--\n";
 const std::string kCompleted = "\n-- Dump completed on 2026-12-13 19:58:36\n";
 
+// The proof of a dump's text on every shape a dump takes, whole and damaged, fed in
+// one piece and in pieces small enough to split every line it judges.
 TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
 {
     const std::string body = "CREATE TABLE t (v INT);\nINSERT INTO t VALUES (1);\n";
     const std::string xml = "<?xml version=\"1.0\"?>\n<mysqldump xmlns:xsi=\"x\">\n<database name=\"d\">\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string warnings;
+    while (warnings.size() <= 5000) warnings += "-- Warning: column statistics not supported by the server.\n";
+    std::string crlf = kSandbox + kHeader + body + kCompleted;
+    for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
     struct Case {
         const char* what;
         std::string text;
@@ -43,20 +50,50 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
         {"plain SQL", body, TDumpKind::kSqlWithoutHeader, true},
         {"XML", "   " + xml + "</database>\n</mysqldump>\n", TDumpKind::kXml, true},
         {"XML cut", "   " + xml + "</database>\n", TDumpKind::kXml, false},
+        {"a byte-order mark", bom + kSandbox + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader, true},
+        {"a byte-order mark, cut", bom + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"a byte-order mark alone", bom + "\n", TDumpKind::kSqlWithoutHeader, false},
+        {"warnings past 4 KiB", warnings + kSandbox + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader, true},
+        {"warnings past 4 KiB, cut", warnings + kSandbox + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"only warnings", warnings, TDumpKind::kSqlWithoutHeader, false},
+        {"blanks past 4 KiB", std::string(5000, ' '), TDumpKind::kSqlWithoutHeader, false},
+        {"blanks, then a cut dump", std::string(5000, '\n') + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"CRLF", crlf, TDumpKind::kSqlWithHeader, true},
+        {"no final line end", kHeader + body + "-- Dump completed on 2026-12-13 19:58:36", TDumpKind::kSqlWithHeader,
+         true},
+        {"one statement, no line end", "INSERT INTO t VALUES (1);", TDumpKind::kSqlWithoutHeader, true},
+        {"a zero byte in SQL", body + std::string("\0", 1) + body, TDumpKind::kSqlWithoutHeader, false},
+        {"a blob's zero bytes in XML", xml + std::string("\0\0", 2) + "</database>\n</mysqldump>\n", TDumpKind::kXml,
+         true},
+        {"zero bytes before XML", std::string("\0", 1) + xml + "</database>\n</mysqldump>\n",
+         TDumpKind::kSqlWithoutHeader, false},
+        {"zero-filled", std::string(5000, '\0'), TDumpKind::kSqlWithoutHeader, false},
+        {"empty", "", TDumpKind::kSqlWithoutHeader, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TDumpKind kind = dump_kind_of(c.text.substr(0, 4096));
-        EXPECT_EQ(kind, c.kind);
-        EXPECT_EQ(dump_end_fault(kind, c.text.substr(c.text.size() > 256 ? c.text.size() - 256 : 0)).empty(), c.whole);
+        for (size_t piece : {c.text.size() + 1, size_t{1}, size_t{7}, size_t{4096}}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
+            TDumpProof proof;
+            for (size_t at = 0; at < c.text.size(); at += piece)
+                proof.Feed(c.text.data() + at, std::min(piece, c.text.size() - at));
+            EXPECT_EQ(proof.Finish(), c.whole) << proof.Fault();
+            EXPECT_EQ(proof.Fault().empty(), c.whole);
+            if (c.whole || c.kind != TDumpKind::kSqlWithoutHeader) {
+                EXPECT_EQ(proof.Kind(), c.kind);
+            }
+        }
     }
-    const std::string zero("a\0b", 3);
-    EXPECT_EQ(dump_zero_byte(TDumpKind::kSqlWithHeader, zero.data(), zero.size()), 1u);
-    EXPECT_EQ(dump_zero_byte(TDumpKind::kXml, zero.data(), zero.size()), std::string::npos) << "a blob in XML";
+    TDumpProof zero;
+    zero.Feed(kHeader.data(), kHeader.size());
+    EXPECT_FALSE(zero.Feed("ab\0", 3));
+    EXPECT_EQ(zero.Fault(),
+              "a zero byte at offset " + std::to_string(kHeader.size() + 2) + ", which no SQL dump holds");
 }
 
 // Faults that show in the reader alone: a gzip header with nothing after it, a
-// compressed set member that is not gzip data, a damaged header after the dump.
+// compressed set member that is not gzip data, a damaged header after the dump, a
+// damaged "backup.conf", a cut dump in a whole container; and whole files made
+// outside, which pass.
 TEST(DumpReader, DamageOnlyTheReaderSees)
 {
     TempDir dir;
@@ -74,23 +111,71 @@ TEST(DumpReader, DamageOnlyTheReaderSees)
     const std::string compressed = readFile(dir.file("gz.bak"));
     writeFile(dir.file("notgz.bak"), compressed.substr(0, 1024) + set.substr(1024));
 
+    // Whole containers around a cut dump: the dump's own text shows it.
+    const std::string cutDump = dump.substr(0, dump.size() - 30);
+    write_gzip(dir.file("cutdump.sql.gz"), cutDump);
+    write_set(dir.file("cutdump.bak"), cutDump, false, "");
+    write_set(dir.file("cutdumpgz.bak"), cutDump, true, "");
+    write_set(dir.file("cutdumpaes.bak"), cutDump, false, "key");
+    const std::string gzip = readFile(dir.file("whole.sql.gz"));
+    writeFile(dir.file("cut1.sql.gz"), gzip.substr(0, gzip.size() - 1));
+    writeFile(dir.file("cut20.sql.gz"), gzip.substr(0, gzip.size() - 20));
+    // "backup.conf" damaged under a sound TAR header: the Compress value (at 24 of
+    // the settings), the EncryptMode value (88) and the length of the first name (4).
+    auto conf_damaged = [&](const std::string& name, const std::string& bytes, size_t at, char value) {
+        std::string damaged = bytes;
+        damaged[512 + at] = value;
+        writeFile(dir.file(name), damaged);
+    };
+    conf_damaged("compress0.bak", compressed, 24, 0);
+    conf_damaged("compress1.bak", set, 24, 1);
+    conf_damaged("compress2.bak", set, 24, 2);
+    conf_damaged("encrypt1.bak", set, 88, 1);
+    conf_damaged("namelength.bak", set, 4, 9);
+    write_set(dir.file("aes.bak"), dump, false, "key");
+    conf_damaged("encrypt0.bak", readFile(dir.file("aes.bak")), 88, 0);
+    // Whole files made outside: two gzip members, and the gzip tool's own with a name.
+    write_gzip(dir.file("first.gz"), dump.substr(0, dump.size() / 2));
+    write_gzip(dir.file("second.gz"), dump.substr(dump.size() / 2));
+    writeFile(dir.file("members.sql.gz"), readFile(dir.file("first.gz")) + readFile(dir.file("second.gz")));
+    writeFile(dir.file("named.sql"), dump);
+    const RunResult named = run({"gzip", "-9", "-N", "-k", dir.file("named.sql")});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+
     struct Case {
         const char* file;
         TBackupFormat format;
         TDumpFault fault;
+        const char* says = "";
     } cases[] = {
         {"whole.sql.gz", TBackupFormat::Gzip, TDumpFault::kNone},
-        {"header.sql.gz", TBackupFormat::Gzip, TDumpFault::kDamaged},
+        {"header.sql.gz", TBackupFormat::Gzip, TDumpFault::kDamaged, "it ends inside its data"},
+        {"cut1.sql.gz", TBackupFormat::Gzip, TDumpFault::kDamaged, "cut1.sql.gz: it ends inside its data"},
+        {"cut20.sql.gz", TBackupFormat::Gzip, TDumpFault::kDamaged, "cut20.sql.gz: it ends inside its data"},
+        {"members.sql.gz", TBackupFormat::Gzip, TDumpFault::kNone},
+        {"named.sql.gz", TBackupFormat::Gzip, TDumpFault::kNone},
         {"whole.bak", TBackupFormat::Set, TDumpFault::kNone},
+        {"aes.bak", TBackupFormat::Set, TDumpFault::kNone},
         {"tail.bak", TBackupFormat::Set, TDumpFault::kDamaged},
         {"notgz.bak", TBackupFormat::Set, TDumpFault::kDamaged},
         {"gone.bak", TBackupFormat::Set, TDumpFault::kNotOpened},
+        {"cutdump.sql.gz", TBackupFormat::Gzip, TDumpFault::kDamaged, "Dump completed"},
+        {"cutdump.bak", TBackupFormat::Set, TDumpFault::kDamaged, "Dump completed"},
+        {"cutdumpgz.bak", TBackupFormat::Set, TDumpFault::kDamaged, "Dump completed"},
+        {"cutdumpaes.bak", TBackupFormat::Set, TDumpFault::kDamaged, "Dump completed"},
+        {"compress0.bak", TBackupFormat::Set, TDumpFault::kDamaged, "a zero byte at offset 3,"},
+        {"compress1.bak", TBackupFormat::Set, TDumpFault::kDamaged, "Damaged data in backup"},
+        {"compress2.bak", TBackupFormat::Set, TDumpFault::kDamaged, "backup.conf: Compress is out of its range"},
+        {"encrypt1.bak", TBackupFormat::Set, TDumpFault::kDamaged, "backup.conf: EncryptMode does not match its key"},
+        {"encrypt0.bak", TBackupFormat::Set, TDumpFault::kDamaged, "backup.conf: EncryptMode does not match its key"},
+        {"namelength.bak", TBackupFormat::Set, TDumpFault::kDamaged, "backup.conf: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        TDumpReader reader(dir.file(c.file), c.format, "");
+        TDumpReader reader(dir.file(c.file), c.format, "key");
         EXPECT_EQ(prove_dump_whole(reader, nullptr), c.fault == TDumpFault::kNone) << reader.FaultText();
         EXPECT_EQ(reader.Fault(), c.fault) << reader.FaultText();
+        EXPECT_NE(reader.FaultText().find(c.says), std::string::npos) << reader.FaultText();
     }
     TDumpReader whole(dir.file("whole.bak"), TBackupFormat::Set, "");
     std::string read;

@@ -179,4 +179,84 @@ TEST_F(BackupJob, ADamagedBackupOfAnyFormNeverConverts)
     mysqlExec("DROP DATABASE `" + database + "`");
 }
 
+// The real dump tool's output for a database, with options of its own.
+std::string dump_of(const std::string& database, const std::vector<std::string>& options = {})
+{
+    const Services& s = services();
+    std::vector<std::string> argv = {"mysqldump",        "--no-defaults",
+                                     "-h" + s.mysqlHost, "-P" + std::to_string(s.mysqlPort),
+                                     "-u" + s.mysqlUser, "-p" + s.mysqlPassword};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(database);
+    RunResult r = run(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+// Whole containers around a dump that is not whole (cut, blank, led by a byte-order
+// mark or by warnings past 4 KiB, zeros), and sets whose "backup.conf" is damaged:
+// each conversion ends with one error line, no "OK", and nothing in the folder.
+TEST_F(BackupJob, AWholeContainerAroundADamagedDumpNeverConverts)
+{
+    const std::string database = damage_database("inner");
+    const std::string dump = "   " + dump_of(database);
+    struct Damaged {
+        std::string name;
+        TBackupFormat format;
+        const char* says;
+    };
+    std::vector<Damaged> damaged;
+    TempDir in;
+    for (const DumpDamage& d : dump_damages())
+        for (const BackupForm& form : backup_forms(d.damage(dump))) {
+            const std::string name = std::string(d.name) + "-" + form.name;
+            form.write(in.file(name));
+            damaged.push_back({name, form.format, d.says});
+        }
+    for (const BackupForm& form : backup_forms(dump)) {
+        if (form.format != TBackupFormat::Set) continue;
+        form.write(in.file(form.name));
+        for (const ConfDamage& d : conf_damages()) {
+            const std::string name = std::string(d.name) + "-" + form.name;
+            writeFile(in.file(name), damage_conf(readFile(in.file(form.name)), d));
+            damaged.push_back({name, form.format, ""});
+        }
+    }
+    for (const Damaged& d : damaged) {
+        for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
+            SCOPED_TRACE(d.name + (target == kConvertToPlain ? " to SQL" : " to gzip"));
+            TempDir out;
+            ConversionRun run = convert(out.path(), target, {{in.file(d.name), d.format}}, {"key"});
+            EXPECT_EQ(run.count("2 "), 1) << run.all();
+            EXPECT_NE(run.all().find(d.says), std::string::npos) << run.all();
+            EXPECT_EQ(run.count("0 OK"), 0) << run.all();
+            EXPECT_TRUE(names_in(out.path()).empty()) << ::testing::PrintToString(names_in(out.path()));
+        }
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
+// Whole dumps as they come from outside the program convert to the dump they hold:
+// without comments, by hand, CRLF, a byte-order mark, no final line end, two gzip
+// members, the gzip tool's own file with a name in its header.
+TEST_F(BackupJob, WholeFilesMadeOutsideConvertEqual)
+{
+    const std::string database = damage_database("outside");
+    TempDir in;
+    for (const OutsideFile& f :
+         outside_files(dump_of(database), dump_of(database, {"--compact"}), dump_of(database, {"--skip-comments"}),
+                       "CREATE TABLE h (v INT);\r\nINSERT INTO h VALUES (1);", in)) {
+        writeFile(in.file(f.name), f.bytes);
+        for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
+            SCOPED_TRACE(f.name + (target == kConvertToPlain ? " to SQL" : " to gzip"));
+            TempDir out;
+            ConversionRun run = convert(out.path(), target, {{in.file(f.name), f.format}});
+            EXPECT_EQ(run.count("2 "), 0) << run.all();
+            EXPECT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
+            EXPECT_TRUE((target == kConvertToPlain ? readFile(target_of(run)) : gunzip(target_of(run))) == f.text);
+        }
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "backupset/my7zip.h"
 #include "backupset/stream.h"
 #include "platform/datetime.h"
+#include "support/test_support.h"
 
 namespace halvora::test {
 
@@ -75,6 +77,113 @@ inline const std::vector<BackupDamage>& backup_damages()
         {"empty", [](const std::string&) { return std::string(); }},
     };
     return damages;
+}
+
+// A backup form written around a dump, the sets and the 7z archive enciphered with
+// "key" where the name says so.
+struct BackupForm {
+    std::string name;
+    TBackupFormat format;
+    std::function<void(const std::string&)> write;
+};
+inline std::vector<BackupForm> backup_forms(const std::string& dump)
+{
+    return {
+        {"set.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, ""); }},
+        {"setgz.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, ""); }},
+        {"setaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, false, "key"); }},
+        {"setgzaes.bak", TBackupFormat::Set, [=](const std::string& p) { write_set(p, dump, true, "key"); }},
+        {"plain.sql", TBackupFormat::Plain, [=](const std::string& p) { writeFile(p, dump); }},
+        {"gzip.sql.gz", TBackupFormat::Gzip, [=](const std::string& p) { write_gzip(p, dump); }},
+        {"key.sql.7z", TBackupFormat::SevenZip, [=](const std::string& p) { write_archive(p, dump, false, "key"); }},
+        {"plain.sql.zip", TBackupFormat::Zip, [=](const std::string& p) { write_archive(p, dump, true, ""); }},
+    };
+}
+
+// A dump damaged before any container took it: what a dump tool that died half way
+// leaves, and files that hold no dump. `says` is in the line that refuses it.
+struct DumpDamage {
+    const char* name;
+    std::string (*damage)(const std::string& dump);
+    const char* says;
+};
+inline const std::vector<DumpDamage>& dump_damages()
+{
+    static const std::vector<DumpDamage> damages = {
+        {"cutdump", [](const std::string& d) { return d.substr(0, d.size() / 2); }, "Dump completed"},
+        {"blanks", [](const std::string&) { return std::string(5000, ' '); }, "the backup is empty"},
+        {"bomcut", [](const std::string& d) { return "\xEF\xBB\xBF" + d.substr(0, d.size() / 2); }, "Dump completed"},
+        {"warningscut",
+         [](const std::string& d) {
+             std::string warnings;
+             while (warnings.size() <= 5000) warnings += "-- Warning: column statistics not supported.\n";
+             return warnings + d.substr(0, d.size() / 2);
+         },
+         "Dump completed"},
+        {"zeros", [](const std::string& d) { return std::string(d.size(), '\0'); }, "a zero byte at offset 0,"},
+    };
+    return damages;
+}
+
+// A set's "backup.conf" damaged under its sound TAR header: the Compress value (at
+// 24 of the settings), the EncryptMode value (at 88), the length of the first name.
+struct ConfDamage {
+    const char* name;
+    size_t at;
+    char value;
+};
+inline const std::vector<ConfDamage>& conf_damages()
+{
+    static const std::vector<ConfDamage> damages = {
+        {"compressflipped", 24, 1}, {"encryptflipped", 88, 1}, {"namelength", 4, 9}};
+    return damages;
+}
+inline std::string damage_conf(std::string set, const ConfDamage& damage)
+{
+    char& byte = set[512 + damage.at];
+    // A flip: 0 becomes the value, anything else 0.
+    byte = byte == 0 ? damage.value : 0;
+    return set;
+}
+
+// Whole files made outside the program from one database's dumps (`dump` with the
+// tool's comments, `compact` and `skipComments` without) and a hand-written one:
+// what a user may import, and must be able to restore and convert.
+struct OutsideFile {
+    std::string name;
+    TBackupFormat format;
+    std::string bytes;
+    std::string text;  // the dump the file holds
+};
+inline std::vector<OutsideFile> outside_files(const std::string& dump, const std::string& compact,
+                                              const std::string& skipComments, const std::string& handWritten,
+                                              const TempDir& dir)
+{
+    auto without_line_end = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    };
+    std::string crlf;
+    for (char c : dump) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    auto gzip_of = [&](const std::string& text) {
+        write_gzip(dir.file("piece.gz"), text);
+        return readFile(dir.file("piece.gz"));
+    };
+    writeFile(dir.file("named.sql"), dump);
+    const RunResult named = run({"gzip", "-9", "-N", "-c", dir.file("named.sql")});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    const std::string members = gzip_of(dump.substr(0, dump.size() / 2)) + gzip_of(dump.substr(dump.size() / 2));
+    return {
+        {"compact.sql", TBackupFormat::Plain, without_line_end(compact), without_line_end(compact)},
+        {"skipcomments.sql", TBackupFormat::Plain, skipComments, skipComments},
+        {"hand.sql", TBackupFormat::Plain, handWritten, handWritten},
+        {"crlf.sql", TBackupFormat::Plain, crlf, crlf},
+        {"bom.sql", TBackupFormat::Plain, "\xEF\xBB\xBF" + dump, "\xEF\xBB\xBF" + dump},
+        {"nolineend.sql", TBackupFormat::Plain, without_line_end(dump), without_line_end(dump)},
+        {"members.sql.gz", TBackupFormat::Gzip, members, dump},
+        {"named.sql.gz", TBackupFormat::Gzip, named.out, dump},
+        {"crlf.sql.gz", TBackupFormat::Gzip, gzip_of(crlf), crlf},
+    };
 }
 
 }  // namespace halvora::test
