@@ -103,9 +103,9 @@ void TJobThread::run()
     // Blocked here and in every thread the job starts, a stop signal reaches the
     // window's thread and never interrupts a call of the job.
     block_signals_in_thread(kAgentStopSignals);
-    if (fdm) fdm->SetStop(stop_event());
+    if (fdm) fdm->AttachRun(stop_event());
     Execute();
-    if (fdm) fdm->SetStop(nullptr);
+    if (fdm) fdm->AttachRun(nullptr);
 }
 
 void TJobThread::Execute()
@@ -153,7 +153,8 @@ bool TJobThread::RunJob(TtblJob& job)
         } else {
             write_error_line(this, "Failed to load job settings, param : %s ,error=%s", job_.text().c_str(),
                              error.c_str());
-            job.status = stop_requested() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
+            // A stop that ended the wait for a held catalogue cancelled the run.
+            job.status = stop_requested() && last_catalog_busy() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
         }
     } catch (const std::exception& e) {
         write_info_line(this, "Error occurs during job : %s", e.what());

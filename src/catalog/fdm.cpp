@@ -65,7 +65,7 @@ bool Tfdm::OpenCatalog()
     const std::string path = catalog_path();
     CatalogOpenError error;
     conn.SetStop(stop_);
-    const bool opened = open_catalog_file(conn, path, error, opened_before_);
+    const bool opened = open_catalog_file(conn, path, error, opened_in_run_);
     g_busy = !opened && error.busy;
     if (!opened) {
         if (error.stage == CatalogOpenStage::Create) {
@@ -76,8 +76,14 @@ bool Tfdm::OpenCatalog()
         return false;
     }
     open_count_ = 1;
-    opened_before_ = true;
+    opened_in_run_ = stop_ != nullptr;
     return true;
+}
+
+void Tfdm::AttachRun(const TStopEvent* stop)
+{
+    stop_ = stop;
+    opened_in_run_ = false;
 }
 
 void Tfdm::CloseCatalog()
@@ -114,6 +120,8 @@ bool lock_and_open_catalog()
         return false;
     }
     if (!g_catalog_lock->Enter(fdm->stop())) {
+        // Another agent held it until the stop.
+        g_busy = true;
         fail("Stopped while waiting for the catalog lock halvora_agent");
         return false;
     }

@@ -26,9 +26,11 @@ public:
     // share the connection; the last close disconnects.
     bool OpenCatalog();
     void CloseCatalog();
-    // The run's stop: it ends every wait of the module's catalogue work (the lock,
-    // another program's hold). Null: none.
-    void SetStop(const TStopEvent* stop) { stop_ = stop; }
+    // The run the module serves from now on, by its stop (null: none). The stop ends
+    // every wait of the module's catalogue work (the lock, another program's hold),
+    // and a catalogue the run has opened is never made anew under it once it was
+    // emptied or removed: the run's records would go to a catalogue without its jobs.
+    void AttachRun(const TStopEvent* stop);
     const TStopEvent* stop() const { return stop_; }
 
     // A failure sets the last catalogue error, reports it to the error sink
@@ -41,9 +43,7 @@ public:
 private:
     int open_count_ = 0;
     const TStopEvent* stop_ = nullptr;
-    // Once the catalogue was open, a later open never makes it anew: a file emptied
-    // or removed under a run would otherwise take the run's records with no jobs.
-    bool opened_before_ = false;
+    bool opened_in_run_ = false;
 };
 
 extern Tfdm* fdm;

@@ -4,7 +4,6 @@
 #include "agent/job_log.h"
 #include "agent/report_purge.h"
 #include "catalog/catalog_error_sink.h"
-#include "catalog/catalog_schema.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "platform/program_path.h"
@@ -241,14 +240,8 @@ TEST_F(ReportPurge, CatalogueFailures)
                                                  "0 Deleting reports older than 30 day(s) ... ..."}));
     EXPECT_TRUE(fileExists(folder() + name_of(2)));
 
-    // The report folder cannot be listed: no final line. The module never makes anew
-    // a catalogue it had open, so another program puts a sound one back.
+    // The report folder cannot be listed: no final line.
     std::filesystem::remove_all(data.dataFolder() + "catalog.dat");
-    {
-        TSqliteConnection conn;
-        CatalogOpenError error;
-        ASSERT_TRUE(open_catalog_file(conn, data.dataFolder() + "catalog.dat", error)) << error.text();
-    }
     std::filesystem::remove_all(folder());
     writeFile(data.dataFolder() + "Reports", "a file where the folder should be");
     log.lines.clear();
