@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "agent_test_support.h"
@@ -105,6 +106,31 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Runs the job, with `change` done to the catalogue while its dump waits.
+    AgentEnd runChangingTheCatalogue(int id, const std::function<void()>& change)
+    {
+        ChildGuard agent;
+        {
+            TableLock table(halvora::test::quoted(database_) + ".orders");
+            startHeld(agent, id);
+            change();
+        }
+        return waitEnd(agent, 60000);
+    }
+
+    // A run whose backup is whole but could not be recorded: exit code 1 with
+    // `words` on standard error, and a report that does not say succeeded; its text.
+    std::string expectUnrecordedRun(const AgentEnd& end, const std::string& words)
+    {
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_NE(readFile(errors()).find(words), std::string::npos) << readFile(errors());
+        EXPECT_TRUE(backupDone());
+        const std::string report = reportText();
+        EXPECT_EQ(report.find("Job Status : [Succeeded]"), std::string::npos) << report;
+        return report;
     }
 
     // The text of the run's one report file, "" when there is none.
@@ -239,32 +265,21 @@ TEST_F(CatalogEdges, AStopSignalIgnoredAtTheStartStaysIgnored)
 TEST_F(CatalogEdges, AReadOnlyCatalogueKeepsTheReportAndFailsTheRun)
 {
     const int id = addOrdersJob(2);
-    ChildGuard agent;
-    AgentEnd end;
-    {
-        TableLock table(halvora::test::quoted(database_) + ".orders");
-        startHeld(agent, id);
-        const int fd = open(catalog().c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        int flags = 0;
-        bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    const int fd = open(catalog().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    ASSERT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0) << std::strerror(errno);
+    bool immutable = false;
+    const AgentEnd end = runChangingTheCatalogue(id, [&] {
         flags |= FS_IMMUTABLE_FL;
-        immutable = immutable && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (!immutable) {
-            close(fd);
-            GTEST_SKIP() << "the file system cannot make a file immutable: " << std::strerror(errno);
-        }
-        table.release();
-        end = waitEnd(agent, 60000);
-        flags &= ~FS_IMMUTABLE_FL;
-        EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
-        close(fd);
-    }
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 1);
-    EXPECT_NE(readFile(errors()).find("readonly database"), std::string::npos) << readFile(errors());
-    EXPECT_TRUE(backupDone());
-    const std::string report = reportText();
+        immutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    });
+    flags &= ~FS_IMMUTABLE_FL;
+    if (immutable) EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    close(fd);
+    if (!immutable) GTEST_SKIP() << "the file system cannot make a file immutable";
+
+    const std::string report = expectUnrecordedRun(end, "readonly database");
     for (const char* line :
          {"Failed to record backup information , error=", "Failed to record the job's run state , error="}) {
         const size_t at = report.find(line);
@@ -272,7 +287,6 @@ TEST_F(CatalogEdges, AReadOnlyCatalogueKeepsTheReportAndFailsTheRun)
         if (at == std::string::npos) continue;
         EXPECT_NE(report.substr(at, report.find('\n', at) - at).find("readonly database"), std::string::npos) << report;
     }
-    EXPECT_EQ(report.find("Job Status : [Succeeded]"), std::string::npos) << report;
     EXPECT_EQ(jobColumn("count(*)", "tblbackups", id), "0");
 }
 
@@ -281,30 +295,19 @@ TEST_F(CatalogEdges, AReadOnlyCatalogueKeepsTheReportAndFailsTheRun)
 TEST_F(CatalogEdges, ACatalogueEmptiedDuringTheRunIsNotMadeAnew)
 {
     const int id = addOrdersJob(1);
-    ChildGuard agent;
-    AgentEnd end;
-    {
-        TableLock table(halvora::test::quoted(database_) + ".orders");
-        startHeld(agent, id);
+    const AgentEnd end = runChangingTheCatalogue(id, [&] {
         // The test's own module must not open it again either.
         set_catalog_error_sink(nullptr);
         fdm = nullptr;
         std::filesystem::resize_file(catalog(), 0);
-        table.release();
-        end = waitEnd(agent, 60000);
-    }
-    ASSERT_TRUE(end.ended);
-    EXPECT_EQ(end.exitCode, 1);
-    EXPECT_NE(readFile(errors()).find("was emptied or removed"), std::string::npos) << readFile(errors());
+    });
+    const std::string report = expectUnrecordedRun(end, "was emptied or removed");
     EXPECT_EQ(std::filesystem::file_size(catalog()), 0u);
-    const std::string report = reportText();
     EXPECT_NE(
         report.find("Failed to record backup information , error=Failed to connect to catalog , error=the catalog " +
                     catalog() + " was emptied or removed"),
         std::string::npos)
         << report;
-    EXPECT_EQ(report.find("Job Status : [Succeeded]"), std::string::npos) << report;
-    (void)id;
 }
 
 }  // namespace
