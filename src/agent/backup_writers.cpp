@@ -446,11 +446,12 @@ bool record_backup(TtblJob& job, TJobContext* context)
     maker.AddValue("backupname", item.backup_file);
     maker.AddValue("backup_format", backup_format_code(item.backup_format));
     maker.AddValue("creationtime", SqlValue::DateTime(job.start_time));
-    if (!lock_and_open_catalog()) return false;
-    bool ok = exec_sql(maker.GetSql(), maker.Values());
-    if (!ok) write_error_line(context, "Failed to record backup information , error=%s", last_catalog_error().c_str());
-    close_and_unlock_catalog();
-    return ok;
+    // A backup the catalogue does not list is lost to Manage Backup, the restore and
+    // the purge: another program's hold is waited out as the job's load does.
+    if (run_catalog_unit_waiting([&] { return exec_sql(maker.GetSql(), maker.Values()); }, context->stop_event()))
+        return true;
+    write_error_line(context, "Failed to record backup information , error=%s", last_catalog_error().c_str());
+    return false;
 }
 
 TBackupItemResult transfer_backup_item(TtblJob& job, TCommandData& item, const TToolCommand& command,
@@ -527,7 +528,8 @@ TBackupItemResult transfer_backup_item(TtblJob& job, TCommandData& item, const T
         }
         write_info_line(context, "%s", kJobLogDashes);
     }
+    // An unrecorded backup never lets the run pass as succeeded.
+    if (!record_backup(job, context)) ok = false;
     result.end = ok ? TBackupItemResult::TEnd::Succeeded : TBackupItemResult::TEnd::Failed;
-    record_backup(job, context);
     return result;
 }

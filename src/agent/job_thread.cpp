@@ -103,7 +103,9 @@ void TJobThread::run()
     // Blocked here and in every thread the job starts, a stop signal reaches the
     // window's thread and never interrupts a call of the job.
     block_signals_in_thread(kAgentStopSignals);
+    if (fdm) fdm->AttachRun(stop_event());
     Execute();
+    if (fdm) fdm->AttachRun(nullptr);
 }
 
 void TJobThread::Execute()
@@ -151,7 +153,8 @@ bool TJobThread::RunJob(TtblJob& job)
         } else {
             write_error_line(this, "Failed to load job settings, param : %s ,error=%s", job_.text().c_str(),
                              error.c_str());
-            job.status = JOB_STATE_FAILED;
+            // A stop that ended the wait for a held catalogue cancelled the run.
+            job.status = stop_requested() && last_catalog_busy() ? JOB_STATE_CANCELED : JOB_STATE_FAILED;
         }
     } catch (const std::exception& e) {
         write_info_line(this, "Error occurs during job : %s", e.what());
@@ -236,26 +239,21 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     update.SetUpdateMode(job.id);
     update.AddValue("lastrunstate", job.status);
     update.AddValue("lastruntime", SqlValue::DateTime(job.start_time));
-
-    CatalogUnit unit(stop_event());
-    // The report file was made empty to hold its name; a run that is not recorded
-    // has no report.
-    if (!unit.open()) {
-        why = "the catalogue cannot be opened: " + last_catalog_error();
-        std::remove(report_path.c_str());
-        return false;
-    }
-    if (!exec_sql(update.GetSql(), update.Values())) {
+    // Another program's hold is waited out until a stop; whatever the catalogue says,
+    // the job log is saved and tells what it could not record.
+    const bool stated = run_catalog_unit_waiting([&] { return exec_sql(update.GetSql(), update.Values()); },
+                                                 stop_event());
+    if (!stated) {
         why = "the job's run state cannot be written: " + last_catalog_error();
-        std::remove(report_path.c_str());
-        return false;
+        write_error_line(this, "Failed to record the job's run state , error=%s", last_catalog_error().c_str());
     }
     if (!save_lines(lines, report_path)) {
-        // Without its file the report row would point at nothing.
         why = "the job report " + report_path + " cannot be saved: " + std::strerror(errno);
         TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(errno));
         return false;
     }
+    // Without the run's state the catalogue cannot take its report row either.
+    if (!stated) return false;
     TSqlMaker insert("tbljobreport");
     insert.SetInsertMode();
     insert.AddValue("jobid", job.id);
@@ -264,8 +262,10 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     insert.AddValue("jobname", job.jobname);
     insert.AddValue("filename", file_part(report_path));
     insert.AddValue("creation_time", SqlValue::DateTime(job.start_time));
-    if (exec_sql(insert.GetSql(), insert.Values())) return true;
+    if (run_catalog_unit_waiting([&] { return exec_sql(insert.GetSql(), insert.Values()); }, stop_event())) return true;
     why = "the job report's row cannot be written: " + last_catalog_error();
+    write_error_line(this, "Failed to record the job report , error=%s", last_catalog_error().c_str());
+    save_lines(lines, report_path);
     return false;
 }
 

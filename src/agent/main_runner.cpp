@@ -1,5 +1,5 @@
-// HalvoraRunner: runs exactly one job and ends. Exit code 0, unless the run could not
-// be recorded at all (a full data folder), which standard error then tells.
+// HalvoraRunner: runs exactly one job and ends. Exit code 0, unless the catalogue or
+// the data folder refused part of the run's record, which standard error then tells.
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -97,8 +97,9 @@ int main(int argc, char** argv)
     // A tool that stops reading, or a file-size limit, fails the item as a full disk
     // does, instead of killing the agent with no report.
     ignore_write_signals();
-    // A stop signal cancels the job, so that the run is still closed and reported.
-    if (!install_signal_pipe(kAgentStopSignals))
+    // A stop signal cancels the job, so that the run is still closed and reported;
+    // one the agent was started with ignored (nohup) is not a stop.
+    if (!install_signal_pipe(kAgentStopSignals, true))
         std::fprintf(stderr, "HalvoraRunner: no signal pipe; a stop signal ends the agent at once\n");
     // The client library's global set-up is not thread-safe: do it before the job thread exists.
     mysql_client_library_init();

@@ -140,7 +140,7 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA
     if (cancelled) ok = false;
     if (keep && !settle_backup_file(job, data, ok, context)) ok = false;
     data.succeeded = ok;
-    if (keep) record_backup(job, context);
+    if (keep && !record_backup(job, context)) ok = false;
     if (!ok) return TItemResult::kFailed;
 
     write_info_line(context, "OK , bytes transfered : %s", format_thousands(item_bytes).c_str());

@@ -48,7 +48,9 @@ bool read_key(const std::string& path, std::array<uint8_t, 32>& key)
     const bool ok = static_cast<size_t>(got) == key.size();
     std::memcpy(key.data(), buf, key.size());
     OPENSSL_cleanse(buf, sizeof buf);
-    if (!ok) throw EMailKeyError("The mail key \"" + path + "\" is damaged: it must hold 32 bytes.");
+    if (!ok)
+        throw EMailKeyError("The mail key \"" + path +
+                            "\" is damaged: it must hold 32 bytes. Remove it, then enter the mail password again.");
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "backupset/optex.h"
 
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -7,6 +9,7 @@
 
 #include "platform/data_folder.h"
 #include "platform/file_lock.h"
+#include "platform/stop_event.h"
 
 // One per lock file and process: an flock belongs to an open file description, so
 // the threads of a process must share one descriptor and take turns on it here.
@@ -96,30 +99,47 @@ bool COptex::TryEnter()
     return true;
 }
 
-void COptex::Enter()
+void COptex::Enter() { Enter(nullptr); }
+
+bool COptex::Enter(const TStopEvent* stop)
 {
-    if (!shared_) return;
+    // A stoppable wait looks at the stop this often.
+    constexpr auto kStep = std::chrono::milliseconds(20);
+    if (!shared_) return false;
     Shared& s = *shared_;
     const auto me = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(s.mutex);
     if (s.owner == me) {
         ++s.recursion;
-        return;
+        return true;
     }
-    s.released.wait(lock, [&] { return s.owner == std::thread::id(); });
+    const auto free_here = [&] { return s.owner == std::thread::id(); };
+    if (stop == nullptr) {
+        s.released.wait(lock, free_here);
+    } else {
+        while (!s.released.wait_for(lock, kStep, free_here))
+            if (stop->grace_over()) return false;
+    }
     // Claim it for this thread before waiting on the other processes, so the
     // other threads here wait on the condition instead of on the file.
     s.owner = me;
     lock.unlock();
-    const bool taken = lock_whole_file(s.fd, TLockWait::kWait);
+    bool taken = false;
+    if (stop == nullptr) {
+        taken = lock_whole_file(s.fd, TLockWait::kWait);
+    } else {
+        while (!(taken = lock_whole_file(s.fd, TLockWait::kNoWait)) && errno == EWOULDBLOCK && !stop->grace_over())
+            std::this_thread::sleep_for(kStep);
+    }
     lock.lock();
     if (!taken) {
         s.owner = std::thread::id();
         s.released.notify_one();
-        return;
+        return false;
     }
     s.recursion = 1;
     s.holds_file = true;
+    return true;
 }
 
 void COptex::Leave()

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class TStopEvent;
+
 class COptex {
 public:
     // folder "" = the shared data folder.
@@ -21,6 +23,9 @@ public:
     void SetSpinCount(uint32_t spin_count);
     bool TryEnter();
     void Enter();
+    // As Enter, but false, without the lock, once `stop` (when given) ended the wait
+    // after its grace.
+    bool Enter(const TStopEvent* stop);
     void Leave();
 
     struct Shared;

@@ -189,10 +189,16 @@ std::string CatalogOpenError::text() const
     return message;
 }
 
-bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error)
+bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error, bool opened_before)
 {
     error = CatalogOpenError{};
     const bool missing = !path_exists(path);
+    if (opened_before && (missing || get_file_size(path) == 0)) {
+        error.stage = CatalogOpenStage::Connect;
+        error.message = "the catalog " + path +
+                        " was emptied or removed while this program used it; it is not made anew under the run";
+        return false;
+    }
     try {
         conn.Open(path, missing);
     } catch (const TSqliteError& e) {

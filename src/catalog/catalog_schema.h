@@ -42,4 +42,7 @@ struct CatalogOpenError {
 
 // Opens catalog.dat at `path`, creating it when missing, and runs the ladder.
 // A file that is not a database is a connect failure and is never rewritten.
-bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error);
+// `opened_before`: this program had the catalogue open already; a file that has gone
+// or been emptied since is then a connect failure too, and is not made anew.
+bool open_catalog_file(TSqliteConnection& conn, const std::string& path, CatalogOpenError& error,
+                       bool opened_before = false);

@@ -13,13 +13,15 @@ std::unique_ptr<TSqliteQuery> query_catalog(TSqliteConnection& conn, const std::
 }
 
 bool execute_catalog(TSqliteConnection& conn, const std::string& sql, const SqlValues& values,
-                     const CatalogFailure& failed)
+                     const CatalogFailure& failed, bool* busy)
 {
+    if (busy) *busy = false;
     if (sql.empty()) return false;
     try {
         conn.Execute(sql, values);
         return true;
     } catch (const TSqliteError& e) {
+        if (busy) *busy = e.busy();
         failed(e.what());
         return false;
     }

@@ -12,5 +12,6 @@ using CatalogFailure = std::function<void(const std::string& reason)>;
 
 std::unique_ptr<TSqliteQuery> query_catalog(TSqliteConnection& conn, const std::string& sql, const SqlValues& values,
                                             const CatalogFailure& failed);
+// `busy` (when given) tells whether another program's lock failed it.
 bool execute_catalog(TSqliteConnection& conn, const std::string& sql, const SqlValues& values,
-                     const CatalogFailure& failed);
+                     const CatalogFailure& failed, bool* busy = nullptr);

@@ -19,7 +19,7 @@ namespace {
 
 std::mutex g_error_mutex;
 std::string g_last_error;
-std::atomic<bool> g_open_busy{false};
+std::atomic<bool> g_busy{false};
 
 void set_last_error(const std::string& text)
 {
@@ -41,7 +41,7 @@ std::string last_catalog_error()
     return g_last_error;
 }
 
-bool last_open_busy() { return g_open_busy; }
+bool last_catalog_busy() { return g_busy; }
 
 Tfdm::Tfdm()
 {
@@ -64,8 +64,9 @@ bool Tfdm::OpenCatalog()
     }
     const std::string path = catalog_path();
     CatalogOpenError error;
-    const bool opened = open_catalog_file(conn, path, error);
-    g_open_busy = !opened && error.busy;
+    conn.SetStop(stop_);
+    const bool opened = open_catalog_file(conn, path, error, opened_in_run_);
+    g_busy = !opened && error.busy;
     if (!opened) {
         if (error.stage == CatalogOpenStage::Create) {
             TRACE_LOG("Failed to create database, error = %s", error.message.c_str());
@@ -75,7 +76,14 @@ bool Tfdm::OpenCatalog()
         return false;
     }
     open_count_ = 1;
+    opened_in_run_ = stop_ != nullptr;
     return true;
+}
+
+void Tfdm::AttachRun(const TStopEvent* stop)
+{
+    stop_ = stop;
+    opened_in_run_ = false;
 }
 
 void Tfdm::CloseCatalog()
@@ -97,18 +105,26 @@ std::unique_ptr<TSqliteQuery> Tfdm::open_query(const std::string& sql, const Sql
 bool Tfdm::exec_sql(const std::string& sql, const SqlValues& values)
 {
     set_last_error("");
-    return execute_catalog(conn, sql, values, fail);
+    bool busy = false;
+    const bool done = execute_catalog(conn, sql, values, fail, &busy);
+    g_busy = busy;
+    return done;
 }
 
 bool lock_and_open_catalog()
 {
-    g_open_busy = false;
+    g_busy = false;
     if (!fdm || !g_catalog_lock) return false;
     if (!g_catalog_lock->IsValid()) {
         fail("Failed to open the catalog lock halvora_agent");
         return false;
     }
-    g_catalog_lock->Enter();
+    if (!g_catalog_lock->Enter(fdm->stop())) {
+        // Another agent held it until the stop.
+        g_busy = true;
+        fail("Stopped while waiting for the catalog lock halvora_agent");
+        return false;
+    }
     if (!fdm->OpenCatalog()) {
         g_catalog_lock->Leave();
         return false;
@@ -120,7 +136,7 @@ bool lock_and_open_catalog_waiting(const TStopEvent* stop)
 {
     bool traced = false;
     while (!lock_and_open_catalog()) {
-        if (!last_open_busy() || (stop && stop->is_set())) return false;
+        if (!last_catalog_busy() || (stop && stop->is_set())) return false;
         if (!traced) TRACE_LOG("The catalog is locked by another program; waiting for it.");
         traced = true;
         // SQLite has waited already; this only keeps a lock that fails at once
@@ -128,6 +144,22 @@ bool lock_and_open_catalog_waiting(const TStopEvent* stop)
         wait_fd(-1, kFdReadable, 1000, stop);
     }
     return true;
+}
+
+bool run_catalog_unit_waiting(const std::function<bool()>& work, const TStopEvent* stop)
+{
+    for (;;) {
+        if (!lock_and_open_catalog_waiting(stop)) return false;
+        bool done = false;
+        try {
+            done = work();
+        } catch (...) {
+            close_and_unlock_catalog();
+            throw;
+        }
+        close_and_unlock_catalog();
+        if (done || !last_catalog_busy() || (stop && stop->is_set())) return done;
+    }
 }
 
 void close_and_unlock_catalog()

@@ -7,6 +7,7 @@
 // catalogue functions as methods of their module object, so both link together.
 #include "platform/sqlite_db.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
     // share the connection; the last close disconnects.
     bool OpenCatalog();
     void CloseCatalog();
+    // The run the module serves from now on, by its stop (null: none). The stop ends
+    // every wait of the module's catalogue work (the lock, another program's hold),
+    // and a catalogue the run has opened is never made anew under it once it was
+    // emptied or removed: the run's records would go to a catalogue without its jobs.
+    void AttachRun(const TStopEvent* stop);
+    const TStopEvent* stop() const { return stop_; }
 
     // A failure sets the last catalogue error, reports it to the error sink
     // and returns null / false. An empty statement fails without a message.
@@ -35,14 +42,16 @@ public:
 
 private:
     int open_count_ = 0;
+    const TStopEvent* stop_ = nullptr;
+    bool opened_in_run_ = false;
 };
 
 extern Tfdm* fdm;
 extern COptex* g_catalog_lock;
 
 // On true the caller holds the lock and an open catalogue. False when the lock
-// is missing or unusable (never runs unlocked) or the open failed; the lock is
-// then not held.
+// is missing or unusable (never runs unlocked), the module's stop ended the wait
+// for it, or the open failed; the lock is then not held.
 bool lock_and_open_catalog();
 // As lock_and_open_catalog, but an open that met another program's write lock past
 // the busy wait is tried again, without the lock held in between, until it opens,
@@ -50,9 +59,14 @@ bool lock_and_open_catalog();
 // as the record of a run.
 bool lock_and_open_catalog_waiting(const TStopEvent* stop);
 void close_and_unlock_catalog();
+// One unit of catalogue work that waits out another program's hold as
+// lock_and_open_catalog_waiting does, also when the hold comes between the open and
+// a statement of `work`: `work` runs again until it returns true, fails otherwise or
+// `stop` is set. The last catalogue error then tells why.
+bool run_catalog_unit_waiting(const std::function<bool()>& work, const TStopEvent* stop);
 // Through the global module; null / false when there is none.
 std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues& values = {});
 bool exec_sql(const std::string& sql, const SqlValues& values = {});
 std::string last_catalog_error();
-// True when the last open failed on another program's write lock.
-bool last_open_busy();
+// True when the last open or statement failed on another program's write lock.
+bool last_catalog_busy();

@@ -19,14 +19,18 @@ void note_signal(int sig)
 
 }  // namespace
 
-bool install_signal_pipe(std::span<const int> numbers)
+bool install_signal_pipe(std::span<const int> numbers, bool keep_ignored)
 {
     if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction sa {};
     sa.sa_handler = note_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : numbers) ::sigaction(sig, &sa, nullptr);
+    for (int sig : numbers) {
+        struct sigaction before {};
+        if (keep_ignored && ::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include <span>
 
 // Installs the handler for the signals `numbers` (restarting interrupted calls);
-// false when the pipe cannot be made, and nothing is installed then.
-bool install_signal_pipe(std::span<const int> numbers);
+// false when the pipe cannot be made, and nothing is installed then. With
+// `keep_ignored`, a signal the program was started with ignored stays ignored, as
+// nohup and a shell's background job ask.
+bool install_signal_pipe(std::span<const int> numbers, bool keep_ignored = false);
 // The pipe's reading end, for a read notifier; -1 before a successful install.
 int signal_pipe_fd();
 // The next signal noted, or 0 when none is waiting.

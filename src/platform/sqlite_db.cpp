@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/fd_io.h"
+#include "platform/stop_event.h"
 
 bool TSqliteError::busy() const
 {
@@ -160,7 +161,7 @@ void TSqliteConnection::Open(const std::string& path, bool create)
     }
     db_ = db;
     try {
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_busy_handler(db_, &TSqliteConnection::OnBusy, this);
         sqlite3_extended_result_codes(db_, 1);
         // Reading the journal mode touches the header, so a file that is not a
         // database is refused here, before anything could write to it.
@@ -181,15 +182,32 @@ std::unique_ptr<TSqliteQuery> TSqliteConnection::SwitchToWal()
     // rather than wait in it (the two could wait on each other): the switch, which
     // changed nothing then, is tried again for as long as any lock is waited for.
     constexpr auto kPause = std::chrono::milliseconds(20);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    const auto since = std::chrono::steady_clock::now();
     for (;;) {
         try {
             return Query("PRAGMA journal_mode=WAL");
         } catch (const TSqliteError& e) {
-            if (!e.busy() || std::chrono::steady_clock::now() >= until) throw;
+            if (!e.busy() || !MayWaitSince(since)) throw;
         }
         std::this_thread::sleep_for(kPause);
     }
+}
+
+bool TSqliteConnection::MayWaitSince(std::chrono::steady_clock::time_point since) const
+{
+    if (stop_ != nullptr && stop_->grace_over()) return false;
+    return std::chrono::steady_clock::now() - since < std::chrono::milliseconds(kBusyTimeoutMs);
+}
+
+int TSqliteConnection::OnBusy(void* self, int count)
+{
+    // Short steps, so that a stop is heard within one of them.
+    constexpr auto kStep = std::chrono::milliseconds(10);
+    auto* conn = static_cast<TSqliteConnection*>(self);
+    if (count == 0) conn->busy_since_ = std::chrono::steady_clock::now();
+    if (!conn->MayWaitSince(conn->busy_since_)) return 0;
+    std::this_thread::sleep_for(kStep);
+    return 1;
 }
 
 void TSqliteConnection::Close()

@@ -4,6 +4,7 @@
 // outside always travel as bound parameters; "?" in the statement marks them.
 #include "platform/datetime.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <vector>
 
 struct sqlite3;
+class TStopEvent;
 
 // A failed statement or connection; what() carries SQLite's own message.
 class TSqliteError : public std::runtime_error {
@@ -106,6 +108,9 @@ public:
     // Opens an existing file (or creates it when `create`), in WAL mode with a
     // busy timeout. A file that is not a database fails here and is left alone.
     void Open(const std::string& path, bool create = false);
+    // Every wait for another connection's lock ends soon after `stop` is set (after
+    // its grace), not at the busy timeout. Null: only the timeout ends it.
+    void SetStop(const TStopEvent* stop) { stop_ = stop; }
     void Close();
     bool Connected() const { return db_ != nullptr; }
 
@@ -121,8 +126,14 @@ public:
 
 private:
     std::unique_ptr<TSqliteQuery> SwitchToWal();
+    // SQLite's busy handler: waits a little more unless the lock was waited for long
+    // enough or the stop came.
+    static int OnBusy(void* self, int count);
+    bool MayWaitSince(std::chrono::steady_clock::time_point since) const;
 
     sqlite3* db_ = nullptr;
+    const TStopEvent* stop_ = nullptr;
+    std::chrono::steady_clock::time_point busy_since_{};
 };
 
 // Runs a transaction that rolls back unless Commit is reached.

@@ -16,12 +16,22 @@ TStopEvent::~TStopEvent()
 
 void TStopEvent::set()
 {
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+    int64_t unset = 0;
+    set_at_ns_.compare_exchange_strong(unset, now);
     if (set_.exchange(true) || fd_ < 0) return;
     // Never read back: the counter stays above zero and the descriptor readable.
     const uint64_t one = 1;
     ssize_t n;
     do n = ::write(fd_, &one, sizeof one);
     while (n < 0 && errno == EINTR);
+}
+
+bool TStopEvent::grace_over() const
+{
+    if (!is_set()) return false;
+    const auto since = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(set_at_ns_.load()));
+    return std::chrono::steady_clock::now() - since >= kGrace;
 }
 
 TFdWait wait_fd(int fd, unsigned events, int timeout_ms, const TStopEvent* stop)

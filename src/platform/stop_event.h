@@ -2,6 +2,8 @@
 // A stop that a waiting call hears at once: set from any thread, after which its
 // descriptor stays readable, so a wait on a socket can wait on the stop as well.
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 
 class TStopEvent {
 public:
@@ -13,12 +15,19 @@ public:
     // Idempotent.
     void set();
     bool is_set() const { return set_.load(); }
+    // A wait for another program that a stop ends may still last this long after it:
+    // a stopped run can then still record itself past a brief hold, and never waits
+    // on a long one.
+    static constexpr std::chrono::milliseconds kGrace{500};
+    // True once the stop was set kGrace ago or more.
+    bool grace_over() const;
     // Readable once set; -1 when the system had none to give (is_set still tells).
     int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
     std::atomic<bool> set_{false};
+    std::atomic<int64_t> set_at_ns_{0};  // steady clock
 };
 
 // What a wait on a descriptor asks for and what it saw.

@@ -16,6 +16,7 @@
 #include "catalog/settings_texts.h"
 #include "mysqlclient/client_timeouts.h"
 #include "scheduler/clock_program_support.h"
+#include "support/catalog_lock.h"
 #include "support/program_fixture.h"
 #include "support/table_lock.h"
 
@@ -154,6 +155,49 @@ TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsI
         EXPECT_EQ(sessionsRunning(drop), 0);
         EXPECT_EQ(mysqlExec("SELECT group_concat(item ORDER BY id) FROM orders", target).out, "tea,cup,pot\n");
     }
+}
+
+// A restore that ends while another program holds the catalogue waits to record
+// itself; a stop then ends the agent at once, and its job log is still saved, saying
+// in the catalogue's words what could not be recorded.
+TEST_F(AgentServerWaits, AStopWhileARestoreWaitsToRecordItselfLeavesItsLog)
+{
+    const std::string source = ordersDatabase("record_src");
+    const std::string target = ordersDatabase("record_tgt");
+    const std::string drop = "drop database " + halvora::test::quoted(target);
+    const int id = addRestoreJob(source, target, "db01");
+    const std::string stateBefore = lastRunState(id);
+    ChildGuard guard;
+    int status = 0;
+    double seconds = -1;
+    {
+        TableLock held(halvora::test::quoted(target) + ".orders");
+        guard.pid = startRunner(id);
+        ASSERT_TRUE(eventually([&] { return sessionsRunning(drop) > 0; }, 30000)) << "the drop never waited";
+        CatalogWriteLock catalogue(data.dataFolder() + "catalog.dat");
+        held.release();
+        ASSERT_TRUE(eventually(
+            [&] { return mysqlExec("SELECT group_concat(item ORDER BY id) FROM orders", target).out == "new\n"; },
+            30000))
+            << "the restore never ended";
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_EQ(waitpid(guard.pid, nullptr, WNOHANG), 0) << "the run waits for the catalogue";
+        ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
+        const auto start = Clock::now();
+        ASSERT_TRUE(eventually([&] { return waitpid(guard.pid, &status, WNOHANG) == guard.pid; }, 30000));
+        guard.pid = 0;
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    EXPECT_LT(seconds, 5);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    const auto files = filesStartingWith(data.dataFolder() + "Reports", "restore_[");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = readFile(data.dataFolder() + "Reports/" + files[0]);
+    EXPECT_NE(text.find("] : Job Status : [Succeeded]"), std::string::npos) << text;
+    EXPECT_NE(text.find("] : Failed to record the job's run state , error=database is locked"), std::string::npos)
+        << text;
+    EXPECT_EQ(jobColumn("count(*)", "tbljobreport", id), "0");
+    EXPECT_EQ(lastRunState(id), stateBefore);
 }
 
 TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)

@@ -183,8 +183,8 @@ TEST(MailPassword, RoundTripsAndKeyFile)
 }
 
 // A stored password is read with the key it was made with, or not at all: never
-// as other bytes that a mail server would be sent.
-TEST(MailPassword, AMissingOrForeignKeyAsksForThePasswordAgain)
+// as other bytes that a mail server would be sent. The message says what to do.
+TEST(MailPassword, AMissingForeignOrDamagedKeyAsksForThePasswordAgain)
 {
     TempDir dir;
     const std::string key_file = dir.file(kMailKeyFileName);
@@ -213,6 +213,12 @@ TEST(MailPassword, AMissingOrForeignKeyAsksForThePasswordAgain)
     // Another machine's key, as when the catalogue moved without its key file.
     halvora::test::writeFile(key_file, std::string(32, '\x22'));
     for (size_t i = 0; i < stored.size(); ++i) expect_asked_again(stored[i], passwords[i]);
+
+    // A damaged key file, cut short or emptied.
+    for (const std::string& damaged : {std::string(31, '\x11'), std::string()}) {
+        halvora::test::writeFile(key_file, damaged);
+        expect_asked_again(stored[0], "a key of " + std::to_string(damaged.size()) + " bytes");
+    }
 
     // With its own key back, every one reads as it was typed.
     halvora::test::writeFile(key_file, std::string(32, '\x11'));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/program_path.h"
+#include "platform/stop_event.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -195,6 +198,62 @@ TEST(Optex, HolderKilledWithSigkillReleasesIt)
     close(holder.out);
     EXPECT_TRUE(waiter.get());
     EXPECT_FALSE(otherProcessCanTake(tmp.path()));
+}
+
+// A wait that a stop ends lasts its grace past the stop and no longer, whether another
+// process or another thread of this one holds the lock; a holder that lets go within
+// the grace still hands it over.
+TEST(Optex, AStopEndsTheWaitAfterItsGrace)
+{
+    using Clock = std::chrono::steady_clock;
+    TempDir tmp;
+    COptex lock("halvora_agent", 4000, tmp.path());
+    // Waits for `lock` with a stop set 300 ms in; `release` (when given) lets the
+    // holder go 100 ms after the stop.
+    const auto waitStopped = [&](const std::string& holder, const std::function<void()>& release) {
+        TStopEvent stop;
+        auto waiter = std::async(std::launch::async, [&] {
+            const bool took = lock.Enter(&stop);
+            const auto at = Clock::now();
+            if (took) lock.Leave();
+            return std::make_pair(took, at);
+        });
+        EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << holder;
+        const auto stopped = Clock::now();
+        stop.set();
+        if (release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release();
+        }
+        const auto [took, ended] = waiter.get();
+        EXPECT_EQ(took, release != nullptr) << holder;
+        EXPECT_LT(ended - stopped, std::chrono::milliseconds(1000)) << holder;
+        if (!release) EXPECT_GE(ended - stopped, TStopEvent::kGrace) << holder;
+    };
+
+    Child holder = spawn({program_file_path(), "--hold", tmp.path()});
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ(readLine(holder.out), "held");
+    waitStopped("another process", nullptr);
+    waitStopped("another process, gone in the grace", [&] {
+        kill(holder.pid, SIGKILL);
+        waitExit(holder.pid);
+        close(holder.out);
+    });
+
+    COptex same("halvora_agent", 4000, tmp.path());
+    std::promise<void> holds, mayGo;
+    std::thread other([&] {
+        same.Enter();
+        holds.set_value();
+        mayGo.get_future().wait();
+        same.Leave();
+    });
+    holds.get_future().wait();
+    waitStopped("another thread", nullptr);
+    waitStopped("another thread, gone in the grace", [&] { mayGo.set_value(); });
+    other.join();
+    EXPECT_TRUE(otherProcessCanTake(tmp.path()));
 }
 
 TEST(Optex, SpawnedChildDoesNotInheritIt)

@@ -1,10 +1,12 @@
 #include "platform/sqlite_db.h"
+#include "platform/stop_event.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -61,7 +63,6 @@ TEST(SqliteDb, OpensInWalModeAndRefusesWhatIsNotADatabase)
         TSqliteConnection conn;
         conn.Open(dir.file("t.db"), true);
         EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "wal");
-        EXPECT_GE(conn.Query("PRAGMA busy_timeout")->Field(0).AsInteger(), 10000);
     }
     const std::string junk = "this is not a database, and it must stay exactly as it is.\n";
     halvora::test::writeFile(dir.file("junk.dat"), junk + std::string(4096, 'x'));
@@ -110,4 +111,73 @@ TEST(SqliteDb, OpeningANewFileWaitsForAnotherWriter)
     release.join();
     if (conn.Connected()) EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "wal");
     sqlite3_close(other);
+}
+
+// Another program's write lock is waited for, and after a stop only for the stop's
+// grace: a lock let go within it still lets the statement through, one held on ends
+// the wait with SQLite's own words, long before the busy timeout.
+TEST(SqliteDb, AWriterWaitsForAnotherUntilAStopAndItsGrace)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    TempDir dir;
+    const std::string path = dir.file("t.db");
+    {
+        TSqliteConnection setup;
+        setup.Open(path, true);
+        setup.Execute("create table t (a INTEGER)");
+    }
+    const struct {
+        const char* name;
+        bool stop;       // set 300 ms in
+        int letGoAfter;  // ms after the stop, or after the start without one; -1: never
+    } cases[] = {{"no stop, let go after 1.5 s", false, 1500},
+                 {"stop, let go within the grace", true, 100},
+                 {"stop, held on", true, -1}};
+    int written = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        TStopEvent stop;
+        TSqliteConnection conn;
+        conn.SetStop(&stop);
+        conn.Open(path);
+        Clock::time_point ended{};
+        std::atomic<bool> done{false};
+        std::string error;
+        std::thread writer([&] {
+            try {
+                conn.Execute("insert into t values (1)");
+            } catch (const TSqliteError& e) {
+                error = e.what();
+                EXPECT_TRUE(e.busy());
+            }
+            ended = Clock::now();
+            done = true;
+        });
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_FALSE(done) << "the writer waits for the lock";
+        const auto stopped = Clock::now();
+        if (c.stop) stop.set();
+        if (c.letGoAfter >= 0) {
+            std::this_thread::sleep_for(milliseconds(c.letGoAfter - (c.stop ? 0 : 300)));
+            EXPECT_FALSE(done) << "the writer still waits";
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        writer.join();
+        sqlite3_close(other);
+        if (c.stop) EXPECT_LT(ended - stopped, milliseconds(1000));
+        if (c.letGoAfter >= 0) {
+            EXPECT_EQ(error, "");
+            ++written;
+        } else {
+            EXPECT_GE(ended - stopped, TStopEvent::kGrace);
+            EXPECT_EQ(error, "database is locked");
+        }
+    }
+    TSqliteConnection check;
+    check.Open(path);
+    EXPECT_EQ(check.Query("select count(*) from t")->Field(0).AsInteger(), written);
 }
