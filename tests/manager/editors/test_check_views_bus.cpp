@@ -66,6 +66,7 @@ int show_check_views(int argc, char** argv)
     QWidget window;
     auto* tree = new TCheckTreeView(&window);
     tree->setObjectName("tvbus");
+    tree->setAccessibleName("tree");
     tree->SetStateImages(true);
     tree->setHeaderHidden(true);
     auto* r = new QTreeWidgetItem(tree, QStringList{"r"});
@@ -99,10 +100,31 @@ protected:
         qDBusRegisterMetaType<AtspiRef>();
         qDBusRegisterMetaType<QList<AtspiRef>>();
         a11y = &desktop.a11y();
-        window.pid = desktop.spawn(
-            {"/proc/self/exe", "--show-check-views"},
-            {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "ASAN_OPTIONS=detect_leaks=0"});
+    }
+
+    // Shows the window in a program of its own; with `ids`, as an outside test
+    // driver asks for the object names.
+    void show_window(bool ids)
+    {
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        if (ids) env.push_back("HALVORA_ACCESSIBLE_IDS=1");
+        window.pid = desktop.spawn({"/proc/self/exe", "--show-check-views"}, env);
         ASSERT_GT(window.pid, 0);
+    }
+
+    // The window's program on the bus, once it shows there.
+    std::optional<AtspiRef> window_app()
+    {
+        const AtspiRef root{"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")};
+        std::optional<AtspiRef> app;
+        if (!wait_for([&] {
+                for (const AtspiRef& a : children(root))
+                    if (property(a, "Name").toString() == "checkviews") app = a;
+                return app.has_value();
+            }))
+            ADD_FAILURE() << "the window never showed on the accessibility bus";
+        return app;
     }
 
     QVariant property(const AtspiRef& ref, const char* name)
@@ -131,12 +153,18 @@ protected:
     }
 
     // The object whose accessible description (our object name) is `name`.
-    std::optional<AtspiRef> find(const AtspiRef& from, const QString& name, int depth = 0)
+    std::optional<AtspiRef> find(const AtspiRef& from, const QString& name)
     {
-        if (property(from, "Description").toString() == name) return from;
+        return find_by("Description", from, name);
+    }
+
+    // The object below `from` whose property `by` is `value`.
+    std::optional<AtspiRef> find_by(const char* by, const AtspiRef& from, const QString& value, int depth = 0)
+    {
+        if (property(from, by).toString() == value) return from;
         if (depth > 8) return std::nullopt;
         for (const AtspiRef& child : children(from))
-            if (auto found = find(child, name, depth + 1)) return found;
+            if (auto found = find_by(by, child, value, depth + 1)) return found;
         return std::nullopt;
     }
 
@@ -159,13 +187,9 @@ protected:
 
 TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBox)
 {
-    const AtspiRef root{"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")};
-    std::optional<AtspiRef> app;
-    ASSERT_TRUE(wait_for([&] {
-        for (const AtspiRef& a : children(root))
-            if (property(a, "Name").toString() == "checkviews") app = a;
-        return app.has_value();
-    })) << "the window never showed on the accessibility bus";
+    show_window(true);
+    const std::optional<AtspiRef> app = window_app();
+    ASSERT_TRUE(app);
 
     std::optional<AtspiRef> tree, list;
     ASSERT_TRUE(wait_for([&] {
@@ -175,6 +199,23 @@ TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBox)
     }));
     EXPECT_EQ(cells(*tree), (std::vector<std::string>{"r [-]", "a [x]", "b [ ]", "c -"}));
     EXPECT_EQ(cells(*list), (std::vector<std::string>{"one [x]", "two [ ]"}));
+}
+
+// A screen reader speaks the description after the name: no object name there
+// unless a test driver asked for them.
+TEST_F(CheckViewsOnTheBus, AScreenReaderHearsNoObjectName)
+{
+    show_window(false);
+    const std::optional<AtspiRef> app = window_app();
+    ASSERT_TRUE(app);
+    std::optional<AtspiRef> tree;
+    ASSERT_TRUE(wait_for([&] {
+        tree = find_by("Name", *app, "tree");
+        return tree.has_value();
+    })) << "no view by its accessible name";
+    EXPECT_FALSE(find(*app, "tvbus"));
+    EXPECT_FALSE(find(*app, "lvbus"));
+    EXPECT_EQ(cells(*tree), (std::vector<std::string>{"r [-]", "a [x]", "b [ ]", "c -"}));
 }
 
 }  // namespace
