@@ -712,6 +712,7 @@ inline constexpr const char* kConvertToGzLabel = "Following backup(s) will be co
 inline constexpr const char* kConvertPasswordsLabel =
     "Please enter passwords if backup  is  encrypted , one password per line .";
 inline constexpr const char* kConvertOutputLabel = "Output Directory";
+inline constexpr const char* kConvertBrowseName = "Browse for the output directory";
 inline constexpr const char* kConvertNoOutput = "Please specify output directory.";
 inline constexpr const char* kConvertOutputMissing = "Target directory dose not exist.";
 inline constexpr const char* kConvertSelectOutput = "Please select the output directory";
