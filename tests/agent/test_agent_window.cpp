@@ -14,6 +14,7 @@
 #include "catalog/fdm.h"
 #include "catalog/settings_texts.h"
 #include "support/button_keys.h"
+#include "support/focus_walk.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 
@@ -54,6 +55,21 @@ TEST_F(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
     EXPECT_EQ(line_color(mmlog, 0), QColor(0, 128, 0));
     EXPECT_EQ(line_color(mmlog, 1), QColor(255, 0, 0));
     EXPECT_EQ(line_color(mmlog, mmlog->document()->blockCount() - 1), QColor(0, 0, 255));
+}
+
+// Every Tab stop, the job log too, has a name for assistive tools, and none
+// an object name for a screen reader to speak.
+TEST_F(AgentWindow, EveryTabStopIsNamed)
+{
+    Tfmain window("jobid=31337", true);  // stays open while it is walked
+    TabStops stops;
+    walk_tab_stops(&window, "agent window", stops);
+    shorten_timer(&window, "closetimer");
+    EXPECT_GE(stops.count, 1);
+    EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join("\n").toStdString();
+    EXPECT_TRUE(stops.described_by_id.isEmpty()) << stops.described_by_id.join("\n").toStdString();
+    EXPECT_EQ(accessible_name(child<QTextEdit>(&window, "mmlog")), "Job Log");
+    app.exec();  // ends by the closing timer
 }
 
 TEST_F(AgentWindow, ProgressOfAThreeSecondTransfer)

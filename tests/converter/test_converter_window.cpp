@@ -118,13 +118,14 @@ TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
         QTest::keyClick(list(), key.key, key.modifiers);
         EXPECT_NE(QApplication::focusWidget(), list());
         ASSERT_TRUE(tab_into(list()));
-        QStringList unnamed;
+        TabStops stops;
         const std::vector<QWidget*> round = tab_round(key);
         ASSERT_FALSE(round.empty());
         EXPECT_NE(round.back(), nullptr) << "Tab never comes back";
         for (QWidget* stop : round)
-            if (stop && accessible_name(stop).isEmpty()) unnamed.append(stop->objectName());
-        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(' ').toStdString();
+            if (stop) judge_tab_stop(stop, "converter", stops);
+        EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join('\n').toStdString();
+        EXPECT_TRUE(stops.described_by_id.isEmpty()) << stops.described_by_id.join('\n').toStdString();
         EXPECT_GE(round.size(), 8u);
     }
 }

@@ -234,6 +234,38 @@ TEST(HeldKeys, AMovingKeyMovesNothingInTheWindowItsPressOpened)
     }
 }
 
+// A key tapped twice at once, as a typing tool taps it, sends its second press
+// with the time stamp of the release before it, as a repeat comes: the first
+// press acts all the same (where the second cannot be told from a repeat, a
+// button is pressed once), and a moving key moves twice.
+TEST(HeldKeys, AKeyTappedTwiceAtOnceActs)
+{
+    window_app();
+    QDialog window;
+    auto* press = new QPushButton("Press", &window);
+    press->setObjectName("btnpress");
+    press->setAutoDefault(false);
+    auto* list = new QListWidget(&window);
+    list->addItems({"a", "b", "c", "d"});
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(press);
+    layout->addWidget(list);
+    PressedButtons pressed(&window);
+    for (Repeats style : repeat_styles())
+        for (const bool one_write : {true, false}) {
+            SCOPED_TRACE(std::string(style_name(style)) + (one_write ? ", in one write" : ", key by key"));
+            for (const KeyStroke& key : pressing_keys()) {
+                tap_quickly(press, {key.key, key.key}, style, one_write);
+                const QStringList presses = pressed.take();
+                EXPECT_FALSE(presses.isEmpty()) << key.name;
+                EXPECT_EQ(presses.size(), style == Repeats::Flagged ? presses.size() : 1) << key.name;
+            }
+            list->setCurrentRow(0);
+            tap_quickly(list, {Qt::Key_Down, Qt::Key_Down}, style, one_write);
+            EXPECT_EQ(list->currentRow(), 2);
+        }
+}
+
 // Where a repeat types or moves, a held key goes on doing so.
 TEST(HeldKeys, RepeatsStillTypeAndMoveWhereTheyPressNothing)
 {

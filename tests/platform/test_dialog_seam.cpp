@@ -185,33 +185,45 @@ TEST(DialogSeam, CtrlCCopiesTheTextOfABox)
     for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(boxes.shown()[i].copied_by_keys, expected[i]);
 }
 
-TEST(ObjectNameDescriber, ShownWidgetsAndTheirChildrenCarryTheirNames)
+// The names are copied only for test drivers that ask for them: a screen reader
+// speaks the description after the name.
+TEST(ObjectNameDescriber, ShownWidgetsCarryTheirNamesOnlyWhenDriversAskForThem)
 {
-    window_app();  // installs the describer, as every program does
-    QWidget window;
-    window.setObjectName("fmain");
-    auto* layout = new QVBoxLayout(&window);
-    auto* ok = new QPushButton("OK", &window);
-    ok->setObjectName("btnok");
-    auto* label = new QLabel("Name", &window);
-    label->setObjectName("lbname");
-    label->setAccessibleDescription("already described");
-    auto* unnamed = new QLabel("x", &window);
-    layout->addWidget(ok);
-    layout->addWidget(label);
-    layout->addWidget(unnamed);
-    window.show();
-    EXPECT_EQ(window.accessibleDescription(), "fmain");
-    EXPECT_EQ(ok->accessibleDescription(), "btnok");
-    EXPECT_EQ(ok->accessibleName(), "");  // the spoken label stays the button's text
-    EXPECT_EQ(label->accessibleDescription(), "already described");
-    EXPECT_EQ(unnamed->accessibleDescription(), "");
+    QApplication& app = window_app();
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "HALVORA_ACCESSIBLE_IDS=1" : "not asked");
+        if (asked)
+            qputenv("HALVORA_ACCESSIBLE_IDS", "1");
+        else
+            qunsetenv("HALVORA_ACCESSIBLE_IDS");
+        install_object_name_describer(app);
+        const QString expected_ok = asked ? "btnok" : "";
+        QWidget window;
+        window.setObjectName("fmain");
+        auto* layout = new QVBoxLayout(&window);
+        auto* ok = new QPushButton("OK", &window);
+        ok->setObjectName("btnok");
+        auto* label = new QLabel("Name", &window);
+        label->setObjectName("lbname");
+        label->setAccessibleDescription("already described");
+        auto* unnamed = new QLabel("x", &window);
+        layout->addWidget(ok);
+        layout->addWidget(label);
+        layout->addWidget(unnamed);
+        window.show();
+        EXPECT_EQ(window.accessibleDescription(), asked ? "fmain" : "");
+        EXPECT_EQ(ok->accessibleDescription(), expected_ok);
+        EXPECT_EQ(ok->accessibleName(), "");  // the spoken label stays the button's text
+        EXPECT_EQ(label->accessibleDescription(), "already described");
+        EXPECT_EQ(unnamed->accessibleDescription(), "");
 
-    // A control added later is described when it is shown.
-    auto* later = new QPushButton("Later", &window);
-    later->setObjectName("btnlater");
-    later->show();
-    EXPECT_EQ(later->accessibleDescription(), "btnlater");
+        // A control added later is described when it is shown.
+        auto* later = new QPushButton("Later", &window);
+        later->setObjectName("btnlater");
+        later->show();
+        EXPECT_EQ(later->accessibleDescription(), asked ? "btnlater" : "");
+    }
+    qunsetenv("HALVORA_ACCESSIBLE_IDS");
 }
 
 // Throws from its event handler, as a faulty slot would.

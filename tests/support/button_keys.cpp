@@ -337,6 +337,100 @@ void run_step(const std::shared_ptr<Hold>& hold, size_t index)
 
 }  // namespace
 
+// --- tap_quickly -----------------------------------------------------------------
+
+namespace {
+
+QString text_of(Qt::Key key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return QChar('a' + (key - Qt::Key_A));
+    if (key > 0x20 && key < 0x7f) return QChar(key);
+    return key_text(key);
+}
+
+// Through the X server: the window gets the keyboard first, as a window manager
+// gives it; one time for all the keys gives their events one time stamp.
+void tap_through_the_server(QWidget* control, const std::vector<Qt::Key>& keys, bool one_write)
+{
+    XKeys server;
+    if (!server.connected()) {
+        ADD_FAILURE() << "no X server";
+        return;
+    }
+    QWidget* window = control->window();
+    (void)QTest::qWaitFor([&] {
+        server.focus(window);
+        return window->isActiveWindow();
+    });
+    if (!tab_into(control)) return;
+    static quint64 clock = 9'000'000'000;
+    const quint64 time = clock += 1'000'000;
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (const bool press : {true, false}) {
+            const bool last = i + 1 == keys.size() && !press;
+            server.send(window, press, keys[i], time, !one_write || last, i == 0 && press);
+        }
+    QTest::qWait(200);
+    wait_for_the_accessibility_bridge(window);
+}
+
+}  // namespace
+
+void tap_quickly(QWidget* control, const std::vector<Qt::Key>& keys, Repeats style, bool one_write)
+{
+    if (keys.empty()) return;
+    if (QGuiApplication::platformName() == "xcb") {
+        tap_through_the_server(control, keys, one_write);
+        return;
+    }
+    if (!tab_into(control)) return;
+    QWidget* window = control->window();
+    std::unique_ptr<AccessibilityBridge> bridge;
+    if (style == Repeats::X11PairsBridged) bridge = std::make_unique<AccessibilityBridge>();
+    static quint64 clock = 9'000'000'000;
+    const quint64 time = clock += 1'000'000;
+    for (const Qt::Key key : keys)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (style == Repeats::Flagged) {
+                qt_handleKeyEvent(window->windowHandle(), type, key, Qt::NoModifier, text_of(key));
+                continue;
+            }
+            QKeyEvent event(type, key, Qt::NoModifier, text_of(key));
+            event.setTimestamp(time);
+            if (bridge) {
+                QSpontaneKeyEvent::setSpontaneous(&event);
+                QApplication::instance()->notify(window->windowHandle(), &event);
+            } else {
+                QApplication::sendEvent(QApplication::focusWidget(), &event);
+            }
+        }
+    if (bridge && !QTest::qWaitFor([&] { return bridge->idle(); })) ADD_FAILURE() << "the bridge never delivered";
+    QCoreApplication::sendPostedEvents();
+}
+
+void type_quickly(QWidget* field, const QString& text, Repeats style, bool one_write)
+{
+    std::vector<Qt::Key> keys;
+    for (const QChar c : text)
+        keys.push_back(c >= 'a' && c <= 'z' ? Qt::Key(Qt::Key_A + (c.unicode() - 'a')) : Qt::Key(c.unicode()));
+    tap_quickly(field, keys, style, one_write);
+}
+
+BusyLoops::BusyLoops(int count)
+{
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] {
+            while (!stop_.load(std::memory_order_relaxed)) {
+            }
+        });
+}
+
+BusyLoops::~BusyLoops()
+{
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+}
+
 HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const std::function<void()>& then, int repeats)
 {
     auto hold = std::make_shared<Hold>();

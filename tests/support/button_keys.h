@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <QStringList>
 #include <Qt>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/focus_walk.h"
@@ -81,6 +83,30 @@ struct HeldKey {
 // still open is rejected, innermost first.
 HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style = Repeats::Flagged,
                  const std::function<void()>& then = {}, int repeats = 6);
+
+// Taps the keys on the control as a typing tool does, with no pause between
+// keys: every press and release at one time stamp, so that a key tapped again
+// comes as a release and a press of one time stamp, as an X11 repeat does.
+// Through the X server when the windows are on one (in one write when
+// `one_write`, else key by key), else in `style`; returns once what was sent
+// has come in, through an accessibility bridge too. Keys: Return, Enter, Space,
+// Down, and characters of the keyboard's first level.
+void tap_quickly(QWidget* control, const std::vector<Qt::Key>& keys, Repeats style, bool one_write);
+// Types `text` (small letters, digits, " ", "." and "-") so into the field.
+void type_quickly(QWidget* field, const QString& text, Repeats style, bool one_write);
+
+// Keeps `count` threads busy while it lives, as other work on a loaded desktop.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count);
+    ~BusyLoops();
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 // A push button's object name, or its caption without "&" when it has none.
 QString button_id(const QPushButton* button);

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace halvora::test {
 
 namespace {
@@ -93,11 +95,27 @@ void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops)
                 stops.unnamed.append(where + ": (Tab never comes back)");
                 break;
             }
-            ++stops.count;
-            const QString id = where + ": " + stop->objectName() + " (" + stop->metaObject()->className() + ")";
-            if (accessible_name(stop).isEmpty() && !stops.unnamed.contains(id)) stops.unnamed.append(id);
+            judge_tab_stop(stop, where, stops);
         }
     }
+}
+
+void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops)
+{
+    ++stops.count;
+    const QString id = where + ": " + stop->objectName() + " (" + stop->metaObject()->className() + ")";
+    const QString name = accessible_name(stop);
+    const bool says_something = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!says_something && !stops.unnamed.contains(id)) stops.unnamed.append(id);
+    if (qEnvironmentVariableIntValue("HALVORA_ACCESSIBLE_IDS") == 1) return;
+    const QString description = accessible_description(stop);
+    if (description.isEmpty()) return;
+    QWidget* window = stop->window();
+    const QList<QObject*> objects = window->findChildren<QObject*>();
+    const bool an_id = window->objectName() == description ||
+                       std::any_of(objects.begin(), objects.end(),
+                                   [&](QObject* o) { return o->objectName() == description; });
+    if (an_id && !stops.described_by_id.contains(id)) stops.described_by_id.append(id);
 }
 
 bool tab_into(QWidget* control)

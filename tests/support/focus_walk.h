@@ -31,12 +31,19 @@ std::vector<QWidget*> tab_round(const KeyStroke& key, int limit = 200);
 // from every page of every page control.
 struct TabStops {
     int count = 0;  // stops visited, pages counted apart
-    // "where: object name (class)" of each stop without an accessible name, and
-    // "where: (Tab never comes back)" when a round does not end.
+    // "where: object name (class)" of each stop without an accessible name that
+    // says something (not only "..."), and "where: (Tab never comes back)" when
+    // a round does not end.
     QStringList unnamed;
+    // "where: object name (class)" of each stop whose accessible description,
+    // which a screen reader speaks after the name, is an object name of its
+    // window; only test drivers ask for that (HALVORA_ACCESSIBLE_IDS=1).
+    QStringList described_by_id;
 };
 // Shows and activates `window` and walks its Tab stops into `stops`.
 void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops);
+// Judges one Tab stop of a walk into `stops`.
+void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops);
 
 // What an assistive tool calls the widget (its caption or label), and what it
 // says of it besides; each empty when there is none.

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <xcb/xcb.h>
 
 namespace halvora::test {
@@ -16,8 +17,12 @@ xcb_keysym_t keysym(Qt::Key key)
     case Qt::Key_Enter: return 0xff8d;  // of the keypad
     case Qt::Key_Space: return 0x20;
     case Qt::Key_Down: return 0xff54;
-    default: return 0;
+    default: break;
     }
+    // A character of the keyboard's first level: a small letter, a digit, "." or "-".
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return xcb_keysym_t('a' + (key - Qt::Key_A));
+    if (key > 0x20 && key < 0x7f) return xcb_keysym_t(key);
+    return 0;
 }
 
 }  // namespace
@@ -53,8 +58,12 @@ struct XKeys::Connection {
         return time;
     }
 
+    std::map<xcb_keysym_t, xcb_keycode_t> keycodes;
+
     xcb_keycode_t keycode(Qt::Key key)
     {
+        const auto known = keycodes.find(keysym(key));
+        if (known != keycodes.end()) return known->second;
         const xcb_setup_t* setup = xcb_get_setup(c);
         const int count = setup->max_keycode - setup->min_keycode + 1;
         xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
@@ -65,6 +74,7 @@ struct XKeys::Connection {
         for (int i = 0; i < count && !found; ++i)
             if (syms[i * map->keysyms_per_keycode] == keysym(key)) found = xcb_keycode_t(setup->min_keycode + i);
         std::free(map);
+        keycodes[keysym(key)] = found;
         return found;
     }
 };

@@ -24,6 +24,8 @@ public:
     // clock: events of one time get one time stamp of the server's, taken when
     // the first of them is sent); out at once when `flush`. Without
     // `focus`, to the window of the event before, wherever the focus is now.
+    // The key is Return, Enter, Space, Down, or a character of the keyboard's
+    // first level (a small letter by Qt::Key_A to Qt::Key_Z, a digit, "." or "-").
     void send(QWidget* window, bool press, Qt::Key key, quint64 time, bool flush = true, bool focus = true);
 
     // Gives the window the keyboard, as a window manager does for a window that

@@ -26,6 +26,8 @@ namespace {
 constexpr int kCloseAfterJobMs = 2000;
 constexpr int kCloseAfterShownJobMs = 30000;
 constexpr int kProgressIntervalMs = 3000;
+// The log has no label beside it: its name for assistive tools.
+constexpr const char* kLogName = "Job Log";
 
 }  // namespace
 
@@ -94,6 +96,7 @@ void Tfmain::build()
 
     mmlog_ = new QTextEdit(this);
     mmlog_->setObjectName("mmlog");
+    mmlog_->setAccessibleName(kLogName);
     mmlog_->setReadOnly(true);
     mmlog_->setLineWrapMode(QTextEdit::NoWrap);
     mmlog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -162,6 +162,8 @@ inline constexpr const char* kFilterHeader =
 inline constexpr const char* kDefaultFilters = "*example_db\r\n*dbname.table*";
 inline constexpr const char* kSaveBackupTo = "Save Backup To";
 inline constexpr const char* kBrowseButton = "...";
+// What assistive tools call the button "...", which says nothing itself.
+inline constexpr const char* kBrowseButtonName = "Browse for the backup path";
 inline constexpr const char* kBackupTypeLabel = "Back up";
 inline constexpr const char* kBackupTypes[3] = {"Structure", "Data content", "Structure and Data content"};
 inline constexpr const char* kCharsetLabel = "Charset";
@@ -411,6 +413,7 @@ inline constexpr const char* kOldName = "Old Name";
 inline constexpr const char* kNewName = "New Name";
 inline constexpr const char* kKeepExtension = "Please don't change file's extension .";
 inline constexpr const char* kBrowse = "...";
+inline constexpr const char* kBrowseName = "Browse for the new name";
 inline constexpr const char* kNewNameEmpty = "New name is empty.";
 inline constexpr const char* kNamesMustDiffer = "The two names must be different.";
 // The delete dialog, one label line each.
@@ -709,6 +712,7 @@ inline constexpr const char* kConvertToGzLabel = "Following backup(s) will be co
 inline constexpr const char* kConvertPasswordsLabel =
     "Please enter passwords if backup  is  encrypted , one password per line .";
 inline constexpr const char* kConvertOutputLabel = "Output Directory";
+inline constexpr const char* kConvertBrowseName = "Browse for the output directory";
 inline constexpr const char* kConvertNoOutput = "Please specify output directory.";
 inline constexpr const char* kConvertOutputMissing = "Target directory dose not exist.";
 inline constexpr const char* kConvertSelectOutput = "Please select the output directory";

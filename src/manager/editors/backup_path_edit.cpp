@@ -24,6 +24,7 @@ TBackupPathEdit::TBackupPathEdit(const QString& caption, QWidget* parent) : QWid
     edtbackuppath_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     edtbackuppath_->setMinimumContentsLength(30);
     auto* btnbrowse = make_dialog_button(nullptr, "btnbrowse", mtext::kBrowseButton);
+    btnbrowse->setAccessibleName(mtext::kBrowseButtonName);
     btnbrowse->setFixedWidth(btnbrowse->fontMetrics().horizontalAdvance("...") + 24);
     connect(btnbrowse, &QPushButton::clicked, this, &TBackupPathEdit::btnbrowseClick);
     auto* layout = new QHBoxLayout(this);

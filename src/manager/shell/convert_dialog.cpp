@@ -36,6 +36,7 @@ Tfconvert_backup::Tfconvert_backup(int mode, std::string iniPath, QWidget* paren
     edtoutput->setReadOnly(true);
     Button3 = new QPushButton("...", this);
     Button3->setObjectName("Button3");
+    Button3->setAccessibleName(mtext::kConvertBrowseName);
     OK = new QPushButton("OK", this);
     OK->setObjectName("OK");
     OK->setDefault(true);

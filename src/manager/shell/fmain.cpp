@@ -5,6 +5,7 @@
 #include "manager/base/manager_texts.h"
 #include "manager/base/page_table.h"
 #include "manager/base/server_names.h"
+#include "manager/editors/dialog_controls.h"
 #include "manager/shell/manager_pages.h"
 #include "manager/shell/nav_bar.h"
 #include "manager/shell/ribbon_toolbar.h"
@@ -48,7 +49,9 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent)
                                 .arg(QString::fromStdString(get_short_version_text(program_file_path())));
     setWindowTitle(caption);
     child_title_->setText(caption);
-    resize(800, 600);
+    // With its frame, as the editors do: on a screen of 800 x 600 the status bar
+    // would otherwise be below the screen's edge.
+    resize_within_screen(this, QSize(800, 600));
     UpdateClock();
 }
 

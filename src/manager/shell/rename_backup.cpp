@@ -24,6 +24,7 @@ Tfrename_backup::Tfrename_backup(const QString& old_name, QWidget* parent)
     edtnew_->setObjectName("edtnew");
     auto* browse = new QPushButton(mtext::kBrowse, this);
     browse->setObjectName("Button1");
+    browse->setAccessibleName(mtext::kBrowseName);
     connect(browse, &QPushButton::clicked, this, &Tfrename_backup::Browse);
 
     auto* grid = new QGridLayout;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
@@ -14,8 +15,8 @@ namespace {
 // are forgotten beyond this many.
 constexpr size_t kMaxSent = 64;
 
-// Pairs the X server sent ahead of Qt handing their presses on.
-constexpr size_t kMaxServerPairs = 16;
+// Presses the X server sent ahead of Qt handing them on.
+constexpr size_t kMaxServerPresses = 64;
 
 bool is_key(const QEvent* event) { return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease; }
 
@@ -35,39 +36,49 @@ bool presses(const QKeyEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
-// Where a repeat of the key types a character instead of pressing something.
+// Where a repeat of the key types a character instead of pressing something:
+// Space in a field that takes text (a password field too, which takes no input
+// method), Return in a multi-line one.
 bool types(const QWidget* widget, const QKeyEvent* event)
 {
-    if (!widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;  // no editable text
+    const auto* line = qobject_cast<const QLineEdit*>(widget);
+    if (line && line->isReadOnly()) return false;
+    if (!line && !widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;  // no editable text
     if (event->key() == Qt::Key_Space) return true;
     return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 }  // namespace
 
-bool THeldKeys::Hold::Continues(const QKeyEvent* event) const
+bool THeldKeys::Hold::continues(const QKeyEvent* event) const
 {
     // Time stamp 0: a key sent by a program, not by a keyboard.
     const quint64 time = event->timestamp();
     if (event->isAutoRepeat()) return true;
     if (time == 0) return false;
-    return time == released_at || std::find(server_pairs.begin(), server_pairs.end(), time) != server_pairs.end();
+    // The X server's word on the first press of this time stamp not yet taken,
+    // when it sent one: a key typed again at once sends its first press with
+    // the time stamp of the pair that follows it.
+    const auto sent = std::find_if(server_presses.begin(), server_presses.end(),
+                                   [time](const ServerPress& p) { return p.time == time; });
+    if (sent != server_presses.end()) return sent->pair;
+    return time == released_at;
 }
 
-void THeldKeys::Hold::NoteFromServer(bool press, quint64 time)
+void THeldKeys::Hold::note_server_press(quint64 time, bool pair)
 {
-    if (!press) {
-        server_release = time;
-        return;
-    }
-    if (time == server_release) {
-        server_pairs.push_back(time);
-        if (server_pairs.size() > kMaxServerPairs) server_pairs.pop_front();
-    }
-    server_release = 0;
+    server_presses.push_back({time, pair});
+    if (server_presses.size() > kMaxServerPresses) server_presses.pop_front();
 }
 
-void THeldKeys::Hold::Note(const QKeyEvent* event)
+void THeldKeys::Hold::take_server_press(quint64 time)
+{
+    const auto sent = std::find_if(server_presses.begin(), server_presses.end(),
+                                   [time](const ServerPress& p) { return p.time == time; });
+    if (sent != server_presses.end()) server_presses.erase(server_presses.begin(), sent + 1);
+}
+
+void THeldKeys::Hold::note(const QKeyEvent* event)
 {
     if (!event->isAutoRepeat()) released_at = event->timestamp();
 }
@@ -92,7 +103,16 @@ bool THeldKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr
     // A release has the layout of a press.
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
     // Qt's scan code and time stamp of an X key event are the key code and time.
-    holds_[scan_code_id(key->detail)].NoteFromServer(kind == XCB_KEY_PRESS, key->time);
+    const qint64 id = scan_code_id(key->detail);
+    if (kind == XCB_KEY_PRESS) {
+        // A repeat's release and press come one right after the other; a key typed
+        // again has its release and press apart when another key came between.
+        const bool pair = server_release_.first == id && server_release_.second == key->time;
+        holds_[id].note_server_press(key->time, pair);
+        server_release_ = {0, 0};
+    } else {
+        server_release_ = {id, key->time};
+    }
     return false;
 }
 
@@ -104,23 +124,25 @@ THeldKeys::Hearing::Hearing(THeldKeys& keys, QObject* receiver, QEvent* event)
     window->installEventFilter(keys.arrivals_);
     keys_ = &keys;
     event_ = event;
-    if (event->spontaneous()) keys.Hear(window, static_cast<const QKeyEvent*>(event));
+    if (event->spontaneous()) keys.hear(window, static_cast<const QKeyEvent*>(event));
 }
 
 THeldKeys::Hearing::~Hearing()
 {
-    if (keys_) keys_->Delivered(event_);
+    if (keys_) keys_->delivered(event_);
 }
 
-void THeldKeys::Hear(QWindow* window, const QKeyEvent* event)
+void THeldKeys::hear(QWindow* window, const QKeyEvent* event)
 {
     const qint64 key = key_id(event);
     Hold& hold = holds_[key];
     Sent sent{++sent_count_, window, event->type(), event->isAutoRepeat(), false};
-    if (event->type() == QEvent::KeyPress)
-        sent.repeat = hold.Continues(event);
-    else
-        hold.Note(event);
+    if (event->type() == QEvent::KeyPress) {
+        sent.repeat = hold.continues(event);
+        hold.take_server_press(event->timestamp());
+    } else {
+        hold.note(event);
+    }
     std::deque<Sent>& queue = sent_[key];
     queue.push_back(sent);
     if (queue.size() > kMaxSent) queue.pop_front();
@@ -130,11 +152,11 @@ void THeldKeys::Hear(QWindow* window, const QKeyEvent* event)
 bool THeldKeys::Arrivals::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched->isWindowType() && is_key(event))
-        keys_.Arrive(static_cast<QWindow*>(watched), static_cast<const QKeyEvent*>(event));
+        keys_.arrive(static_cast<QWindow*>(watched), static_cast<const QKeyEvent*>(event));
     return false;
 }
 
-void THeldKeys::Arrive(QWindow* window, const QKeyEvent* event)
+void THeldKeys::arrive(QWindow* window, const QKeyEvent* event)
 {
     const qint64 key = key_id(event);
     std::deque<Sent>& queue = sent_[key];
@@ -159,7 +181,7 @@ void THeldKeys::Arrive(QWindow* window, const QKeyEvent* event)
         queue.erase(queue.begin(), match + 1);
 }
 
-void THeldKeys::Delivered(const QEvent* event)
+void THeldKeys::delivered(const QEvent* event)
 {
     hearing_.erase(
         std::remove_if(hearing_.begin(), hearing_.end(), [event](const auto& h) { return h.first == event; }),
@@ -169,7 +191,7 @@ void THeldKeys::Delivered(const QEvent* event)
         deliveries_.end());
 }
 
-const THeldKeys::Delivery* THeldKeys::Delivering(const QKeyEvent* event) const
+const THeldKeys::Delivery* THeldKeys::delivering(const QKeyEvent* event) const
 {
     for (auto d = deliveries_.rbegin(); d != deliveries_.rend(); ++d)
         if (d->event == event) return &*d;
@@ -187,25 +209,25 @@ bool THeldKeys::eventFilter(QObject* watched, QEvent* event)
     if (!is_key(event) && type != QEvent::ShortcutOverride) return false;
     // A window only hands the key on to its focus widget, where it is judged.
     if (!watched->isWidgetType()) return false;
-    if (!Swallow(static_cast<QWidget*>(watched), static_cast<const QKeyEvent*>(event))) return false;
+    if (!swallow(static_cast<QWidget*>(watched), static_cast<const QKeyEvent*>(event))) return false;
     // An accepted override keeps the key from triggering a shortcut as well.
     event->accept();
     return true;
 }
 
 // Judged again for each parent the key goes on to: the answer stays the same.
-bool THeldKeys::Swallow(QWidget* widget, const QKeyEvent* event)
+bool THeldKeys::swallow(QWidget* widget, const QKeyEvent* event)
 {
     QWidget* window = widget->window();
-    const Delivery* heard = Delivering(event);
+    const Delivery* heard = delivering(event);
     Hold& hold = holds_[key_id(heard ? heard->event : event)];
     if (event->type() == QEvent::KeyRelease) {
         const bool elsewhere = hold.began && hold.window != window;
-        if (!heard) hold.Note(event);
+        if (!heard) hold.note(event);
         if (elsewhere) return true;
         return event->isAutoRepeat() && presses(event) && !types(widget, event);
     }
-    const bool repeat = heard ? heard->repeat : hold.Continues(event);
+    const bool repeat = heard ? heard->repeat : hold.continues(event);
     if (!repeat) {
         hold.window = window;
         hold.began = true;

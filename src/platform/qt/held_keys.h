@@ -9,7 +9,10 @@
 //   the one its press began in, until the key is released and pressed again.
 // X11 sends each repeat as a release and a press with one time stamp, and Qt
 // marks such a pair as repeated only when the press is already queued: a press
-// with the time stamp of the key's last release continues that hold.
+// with the time stamp of the key's last release continues that hold. A key
+// typed again at once (by a typing tool, or a quick hand on a busy server) can
+// come the same way: in the window where it began it still types, as a repeat
+// does; only what would press is held back.
 //
 // With an assistive tool attached, the desktop's accessibility bridge takes
 // every key event before any filter and delivers a copy later, without its time
@@ -23,7 +26,8 @@
 // opened a box can be lost that way while the box takes the focus. So the X
 // server's own order of presses and releases is noted as Qt reads it from the
 // server, ahead of handing the events on: a press right after a release of the
-// same time stamp is the second half of a pair.
+// same key and time stamp, with no other key between, is the second half of a
+// pair; where the server's word is known it decides.
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QObject>
@@ -62,16 +66,24 @@ private:
         bool began = false;        // a press of the key was seen
         quint64 released_at = 0;   // time stamp of its last release
 
-        // As the X server sent the key: the time stamp of its last event when that
-        // was a release, and those of the latest presses that came as pairs.
-        quint64 server_release = 0;
-        std::deque<quint64> server_pairs;
+        // As the X server sent the key: its presses that no press heard here has
+        // taken yet, in its order, each with whether it came as the second half
+        // of a pair. Many presses of one key can share a time stamp (one typed
+        // again at once), so each press heard takes its own from the front.
+        struct ServerPress {
+            quint64 time = 0;
+            bool pair = false;
+        };
+        std::deque<ServerPress> server_presses;
 
         // Whether a press continues the hold rather than beginning one; a release
         // is noted for the X11 pair that may follow.
-        bool Continues(const QKeyEvent* event) const;
-        void Note(const QKeyEvent* event);
-        void NoteFromServer(bool press, quint64 time);
+        bool continues(const QKeyEvent* event) const;
+        void note(const QKeyEvent* event);
+        void note_server_press(quint64 time, bool pair);
+        // A press heard takes its place in the server's order; those before it
+        // were never heard (Qt dropped them at a blocked window).
+        void take_server_press(quint64 time);
     };
 
     // A key event the platform sent to a window, until it (or its copy) reaches
@@ -101,20 +113,22 @@ private:
     };
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
-    void Hear(QWindow* window, const QKeyEvent* event);
-    void Arrive(QWindow* window, const QKeyEvent* event);
-    void Delivered(const QEvent* event);
+    void hear(QWindow* window, const QKeyEvent* event);
+    void arrive(QWindow* window, const QKeyEvent* event);
+    void delivered(const QEvent* event);
     // The delivery the event belongs to when it came through a window: how the
     // hold judged it there.
-    const Delivery* Delivering(const QKeyEvent* event) const;
+    const Delivery* delivering(const QKeyEvent* event) const;
 
     // True when the event must not reach `widget`.
-    bool Swallow(QWidget* widget, const QKeyEvent* event);
+    bool swallow(QWidget* widget, const QKeyEvent* event);
 
     QHash<qint64, Hold> holds_;  // by physical key where the platform names it
     QHash<qint64, std::deque<Sent>> sent_;
     std::vector<std::pair<const QEvent*, quint64>> hearing_;  // sent events being handed over, innermost last
     std::vector<Delivery> deliveries_;                        // innermost last
     quint64 sent_count_ = 0;
+    // The X server's last key event when it was a release: the key and its time.
+    std::pair<qint64, quint64> server_release_{0, 0};
     Arrivals* arrivals_;
 };

@@ -26,4 +26,8 @@ void TObjectNameDescriber::Describe(QWidget* widget)
     for (QWidget* child : widget->findChildren<QWidget*>()) describe_one(child);
 }
 
-void install_object_name_describer(QApplication& app) { app.installEventFilter(new TObjectNameDescriber(&app)); }
+void install_object_name_describer(QApplication& app)
+{
+    if (qEnvironmentVariableIntValue("HALVORA_ACCESSIBLE_IDS") != 1) return;
+    app.installEventFilter(new TObjectNameDescriber(&app));
+}

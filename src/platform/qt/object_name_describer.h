@@ -1,9 +1,11 @@
 #pragma once
-// Qt does not publish object names over the accessibility bus, so assistive
-// tools and outside test drivers could not find a control by its name. This
-// application-wide filter copies each shown widget's object name (and those of
-// its children) into an empty accessible description. The accessible name is
-// left alone: on Linux it replaces the label a screen reader speaks.
+// Qt does not publish object names over the accessibility bus, so outside test
+// drivers could not find a control by its name. This application-wide filter
+// copies each shown widget's object name (and those of its children) into an
+// empty accessible description. A screen reader speaks the description after
+// the name, so the copy is made only for drivers that ask for it with
+// HALVORA_ACCESSIBLE_IDS=1. The accessible name is left alone: on Linux it
+// replaces the label a screen reader speaks.
 #include <QObject>
 
 class QApplication;
@@ -17,5 +19,6 @@ public:
     static void Describe(QWidget* widget);
 };
 
-// Installs one describer owned by the application.
+// Installs one describer owned by the application when HALVORA_ACCESSIBLE_IDS=1
+// is in the environment.
 void install_object_name_describer(QApplication& app);

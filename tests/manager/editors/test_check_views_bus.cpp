@@ -61,11 +61,12 @@ constexpr int kStateChecked = 4;
 int show_check_views(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("checkviews");
+    QApplication::setApplicationName(argc > 2 ? argv[2] : "checkviews");
     install_object_name_describer(app);
     QWidget window;
     auto* tree = new TCheckTreeView(&window);
     tree->setObjectName("tvbus");
+    tree->setAccessibleName("tree");
     tree->SetStateImages(true);
     tree->setHeaderHidden(true);
     auto* r = new QTreeWidgetItem(tree, QStringList{"r"});
@@ -99,10 +100,31 @@ protected:
         qDBusRegisterMetaType<AtspiRef>();
         qDBusRegisterMetaType<QList<AtspiRef>>();
         a11y = &desktop.a11y();
-        window.pid = desktop.spawn(
-            {"/proc/self/exe", "--show-check-views"},
-            {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "ASAN_OPTIONS=detect_leaks=0"});
-        ASSERT_GT(window.pid, 0);
+    }
+
+    // Shows the window in a program of its own, named `name` on the bus; with
+    // `ids`, as an outside test driver asks for the object names.
+    void show_window(SessionProcess& process, const std::string& name, bool ids)
+    {
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        if (ids) env.push_back("HALVORA_ACCESSIBLE_IDS=1");
+        process.pid = desktop.spawn({"/proc/self/exe", "--show-check-views", name}, env);
+        ASSERT_GT(process.pid, 0);
+    }
+
+    // The window's program on the bus, once it shows there.
+    std::optional<AtspiRef> window_app(const QString& name)
+    {
+        const AtspiRef root{"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")};
+        std::optional<AtspiRef> app;
+        if (!wait_for([&] {
+                for (const AtspiRef& a : children(root))
+                    if (property(a, "Name").toString() == name) app = a;
+                return app.has_value();
+            }))
+            ADD_FAILURE() << "the window never showed on the accessibility bus";
+        return app;
     }
 
     QVariant property(const AtspiRef& ref, const char* name)
@@ -131,12 +153,18 @@ protected:
     }
 
     // The object whose accessible description (our object name) is `name`.
-    std::optional<AtspiRef> find(const AtspiRef& from, const QString& name, int depth = 0)
+    std::optional<AtspiRef> find(const AtspiRef& from, const QString& name)
     {
-        if (property(from, "Description").toString() == name) return from;
+        return find_by("Description", from, name);
+    }
+
+    // The object below `from` whose property `by` is `value`.
+    std::optional<AtspiRef> find_by(const char* by, const AtspiRef& from, const QString& value, int depth = 0)
+    {
+        if (property(from, by).toString() == value) return from;
         if (depth > 8) return std::nullopt;
         for (const AtspiRef& child : children(from))
-            if (auto found = find(child, name, depth + 1)) return found;
+            if (auto found = find_by(by, child, value, depth + 1)) return found;
         return std::nullopt;
     }
 
@@ -153,20 +181,30 @@ protected:
         return out;
     }
 
-    SessionProcess window;  // ended before the desktop
+    SessionProcess plain, window;  // ended before the desktop
     QDBusConnection* a11y = nullptr;
 };
 
-TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBox)
+// Every box as a screen reader reads it, and no object name for it to speak
+// after a name unless a test driver asked for them (which finds the views by
+// those names here).
+TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBoxAndNoObjectName)
 {
-    const AtspiRef root{"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")};
-    std::optional<AtspiRef> app;
+    show_window(plain, "checkviews-plain", false);
+    show_window(window, "checkviews", true);
+    const std::optional<AtspiRef> plain_app = window_app("checkviews-plain");
+    ASSERT_TRUE(plain_app);
+    std::optional<AtspiRef> named_tree;
     ASSERT_TRUE(wait_for([&] {
-        for (const AtspiRef& a : children(root))
-            if (property(a, "Name").toString() == "checkviews") app = a;
-        return app.has_value();
-    })) << "the window never showed on the accessibility bus";
+        named_tree = find_by("Name", *plain_app, "tree");
+        return named_tree.has_value();
+    })) << "no view by its accessible name";
+    EXPECT_FALSE(find(*plain_app, "tvbus"));
+    EXPECT_FALSE(find(*plain_app, "lvbus"));
+    EXPECT_EQ(cells(*named_tree), (std::vector<std::string>{"r [-]", "a [x]", "b [ ]", "c -"}));
 
+    const std::optional<AtspiRef> app = window_app("checkviews");
+    ASSERT_TRUE(app);
     std::optional<AtspiRef> tree, list;
     ASSERT_TRUE(wait_for([&] {
         tree = find(*app, "tvbus");

@@ -1,7 +1,7 @@
 // The backup, restore, synchronisation and server editors open whole on a screen
 // of 800 x 600 (editors_fit.cmake gives the offscreen platform that screen), and
 // once more at 200 % on a screen of 1600 x 1200. On every tab the frame, OK and
-// Cancel lie on the screen.
+// Cancel lie on the screen. The main window fits there with its frame too.
 //
 // With HALVORA_EDITOR_SHOTS set to a folder, each tab is also saved there as a
 // PNG file, to be looked at (under Xvfb with QT_QPA_PLATFORM=xcb).
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include "manager/editors/restore_editor.h"
 #include "manager/editors/server_editor.h"
 #include "manager/editors/sync_editor.h"
+#include "manager/shell/fmain.h"
+#include "manager/shell/manager_pages.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -44,6 +47,10 @@ const std::vector<Editor>& editors()
     };
     return all;
 }
+
+// As an outside test driver asks for them: the object names copied into the
+// accessible descriptions.
+[[maybe_unused]] const bool kDriverIds = [] { return qputenv("HALVORA_ACCESSIBLE_IDS", "1"); }();
 
 QRect global_rect(const QWidget* widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
 
@@ -150,6 +157,25 @@ TEST_F(EditorsFitTest, EveryScrollingPageIsNamedAfterItsPageAndEveryNameIsDescri
                 EXPECT_EQ(control->accessibleDescription().toStdString(), name.toStdString()) << e.name;
         }
     }
+}
+
+// On a screen of 800 x 600 the desktop's title bar and borders come on top of
+// the window: with them it still fits, and its status bar is on the screen.
+TEST_F(EditorsFitTest, TheMainWindowWithItsFrameFitsTheScreen)
+{
+    register_manager_pages();
+    Tfmain window;
+    window.show();
+    ASSERT_TRUE(wait_until([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    // Less than any desktop's title bar and borders.
+    const QSize frame(4, 24);
+    const QSize room = window.screen()->availableGeometry().size();
+    EXPECT_TRUE(QRect(QPoint(), room).contains(QRect(QPoint(), window.size() + frame)))
+        << window.width() << "x" << window.height();
+    const auto* sb = window.findChild<const QStatusBar*>("sb");
+    ASSERT_NE(sb, nullptr);
+    EXPECT_TRUE(sb->isVisible());
+    EXPECT_TRUE(window.rect().contains(QRect(sb->mapTo(&window, QPoint(0, 0)), sb->size())));
 }
 
 }  // namespace

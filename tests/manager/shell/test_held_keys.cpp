@@ -4,6 +4,7 @@
 // stored or started that nobody confirmed.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/job_list_page.h"
+#include "manager/editors/server_editor.h"
 #include "manager/shell/fmain.h"
 #include "manager/shell/manager_pages.h"
 #include "support/button_keys.h"
@@ -85,6 +87,28 @@ TEST_F(HeldKeysInManager, ACommandOpensOneWindowAndNothingOfTheHoldActsThere)
             }
     QTest::qWait(200);
     EXPECT_FALSE(fileExists(agent + "started"));
+}
+
+// Typed as a typing tool or an on-screen keyboard types, with no pause between
+// keys, beside other work: a key typed again comes as a release and a press of
+// one time stamp, as a held key's repeat does, and still types. Every field of
+// the server editor, the password too, gets every character.
+TEST_F(HeldKeysInManager, QuickTypingKeepsEveryCharacter)
+{
+    Tfserveredit editor(0);
+    editor.show();
+    const QStringList texts = {"127.0.0.1", "mississippi", "hello world", "bars-sync", "aa bb  cc--dd..ee"};
+    BusyLoops busy(4);
+    for (int round = 0; round < 4; ++round)
+        for (Repeats style : repeat_styles())
+            for (const char* name : {"edthost", "edtname", "edtuser", "edtpwd"})
+                for (const QString& text : texts) {
+                    SCOPED_TRACE(std::string(name) + ", round " + std::to_string(round) + ", " + style_name(style));
+                    auto* field = child<QLineEdit>(&editor, name);
+                    field->clear();
+                    type_quickly(field, text, style, round % 2 == 0);
+                    EXPECT_EQ(field->text().toStdString(), text.toStdString());
+                }
 }
 
 }  // namespace

@@ -363,7 +363,8 @@ TEST_F(KeyboardOnlyTest, RenameBackupOpensWithTheFocusOnTheNewName)
 }
 
 // Every stop of Tab in every window and on every page tells an assistive tool
-// what it is by a name: its caption, or the text of the label beside it.
+// what it is by a name: its caption, or the text of the label beside it; and
+// no stop has an internal object name for a screen reader to speak.
 TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleName)
 {
     TabStops stops;
@@ -396,6 +397,7 @@ TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleName)
     }
     EXPECT_GT(stops.count, 150);
     EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join("\n").toStdString();
+    EXPECT_TRUE(stops.described_by_id.isEmpty()) << stops.described_by_id.join("\n").toStdString();
 
     // The two numbers of the dump options, in one group, each by its own caption.
     Tfbackupedit editor(0, false);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -308,7 +309,10 @@ TEST_F(MainWindowTest, CaptionStatusBarAndClock)
     QCoreApplication::setApplicationName("renamed");
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "renamed");
     QCoreApplication::setApplicationName(name);
-    EXPECT_EQ(window.size(), QSize(800, 600));
+    // 800 x 600 where the screen leaves room for that and the desktop's frame
+    // (test_editors_fit holds the window on a screen of 800 x 600).
+    const QSize room = window.screen()->availableGeometry().size() - QSize(10, 40);
+    EXPECT_EQ(window.size(), QSize(800, 600).boundedTo(room));
     EXPECT_EQ(window.StatusPanelText(0), "Ready");
     EXPECT_EQ(window.StatusPanelText(1), "Backup");
     EXPECT_TRUE(std::regex_match(window.StatusPanelText(2).toStdString(),
