@@ -8,5 +8,5 @@ halvora_gtest(test_check_list_view SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_check_
 find_package(Qt6 QUIET COMPONENTS DBus)
 if(Qt6DBus_FOUND)
   halvora_gtest(test_check_views_bus SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_check_views_bus.cpp
-    LINK halvora_testsupport_desktop halvora_manager_editors halvora_platform_qt NO_SERVICES OWN_MAIN TIMEOUT 120)
+    LINK halvora_testsupport_desktop halvora_manager_editors halvora_platform_qt NO_SERVICES OWN_MAIN DESKTOP TIMEOUT 120)
 endif()
