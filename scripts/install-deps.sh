@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libmariadb-dev mariadb-client mariadb-server
   zlib1g-dev libssl-dev openssl libpugixml-dev p7zip-full libcurl4-openssl-dev
   python3-aiosmtpd xvfb xauth dbus-daemon at-spi2-core libxcb1-dev libgtest-dev libgmock-dev
-  gzip tar unzip procps clang-format
+  gzip tar unzip procps clang-format gdb
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -55,6 +55,15 @@ pid_t start_program(const std::vector<std::string>& args, const std::vector<std:
     return failed ? 0 : pid;
 }
 
+// Where a program that hangs waits: its threads' stacks, when a debugger is here.
+std::string stacks_of(pid_t pid)
+{
+    if (!std::filesystem::exists("/usr/bin/gdb")) return "";
+    const RunResult gdb = run(
+        {"timeout", "60", "gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt"});
+    return "\n[its threads when it was killed]\n" + gdb.out;
+}
+
 }  // namespace
 
 SessionProcess::~SessionProcess()
@@ -165,8 +174,10 @@ SessionRun run_on_desktop(const DesktopSession& desktop, const std::vector<std::
     if (pid <= 0) return result;
     int status = 0;
     bool killed = false;
+    std::string stacks;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) != pid; waited += 100) {
         if (waited >= limit_s * 1000) {
+            stacks = stacks_of(pid);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             killed = true;
@@ -175,7 +186,8 @@ SessionRun run_on_desktop(const DesktopSession& desktop, const std::vector<std::
         usleep(100000);
     }
     if (!killed && WIFEXITED(status)) result.code = WEXITSTATUS(status);
-    result.output = (killed ? "[killed after " + std::to_string(limit_s) + " s]\n" : "") + readFile(output);
+    result.output = readFile(output);
+    if (killed) result.output = "[killed after " + std::to_string(limit_s) + " s]\n" + result.output + stacks;
     return result;
 }
 
