@@ -63,30 +63,62 @@ namespace {
 // platform sends to a window and posts a copy of it once the tools have seen it,
 // in order. A key of no use sent after a hold comes through to a widget only after
 // every copy before it: until then the hold may still act.
+class BridgeMark : public QObject {
+public:
+    explicit BridgeMark(QWidget* window)
+    {
+        if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != 1 || !window ||
+            !window->windowHandle()) {
+            through_ = true;
+            return;
+        }
+        QApplication::instance()->installEventFilter(this);
+        qt_handleKeyEvent(window->windowHandle(), QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier);
+        qt_handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, Qt::Key_F35, Qt::NoModifier);
+    }
+    ~BridgeMark() override { QApplication::instance()->removeEventFilter(this); }
+    bool through() const { return through_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!watched->isWidgetType() ||
+            (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_F35)
+            return false;
+        if (type == QEvent::KeyRelease) through_ = true;
+        return true;  // it is no key of the test's
+    }
+
+private:
+    bool through_ = false;
+};
+
 void wait_for_the_accessibility_bridge(QWidget* window)
 {
-    if (qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != 1 || !window || !window->windowHandle())
-        return;
-    class Last : public QObject {
-    public:
-        bool through = false;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            const QEvent::Type type = event->type();
-            if (!watched->isWidgetType() ||
-                (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) ||
-                static_cast<QKeyEvent*>(event)->key() != Qt::Key_F35)
-                return false;
-            if (type == QEvent::KeyRelease) through = true;
-            return true;  // it is no key of the test's
-        }
-    } last;
-    QApplication::instance()->installEventFilter(&last);
-    qt_handleKeyEvent(window->windowHandle(), QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier);
-    qt_handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, Qt::Key_F35, Qt::NoModifier);
-    if (!QTest::qWaitFor([&] { return last.through; }, 20000))
+    const BridgeMark mark(window);
+    if (!QTest::qWaitFor([&] { return mark.through(); }, 20000))
         ADD_FAILURE() << "the accessibility bridge never handed the keys on";
-    QApplication::instance()->removeEventFilter(&last);
+}
+
+// Calls `next` once `ready` holds (or, with `failure`, after 20 s), from timers,
+// a turn of the event loop later: whatever was handed on meanwhile has been
+// delivered, and a window it opened runs its own loop, in which this goes on.
+void when(const std::function<bool()>& ready, const std::function<void()>& next, const char* failure,
+          QDeadlineTimer deadline = QDeadlineTimer(20000))
+{
+    QTimer::singleShot(10, [ready, next, failure, deadline] {
+        if (ready()) {
+            QTimer::singleShot(10, next);
+            return;
+        }
+        if (deadline.hasExpired()) {
+            ADD_FAILURE() << failure;
+            next();
+            return;
+        }
+        when(ready, next, failure, deadline);
+    });
 }
 
 }  // namespace
@@ -107,7 +139,7 @@ void tap_key(QWidget* widget, Qt::Key key)
     XKeys server;
     server.send(widget->window(), true, key, 1);
     server.send(widget->window(), false, key, 2);
-    QTest::qWait(300);
+    if (!server.wait_until_delivered()) ADD_FAILURE() << "the X server never delivered the keys";
     wait_for_the_accessibility_bridge(widget->window());
 }
 
@@ -335,6 +367,44 @@ void run_step(const std::shared_ptr<Hold>& hold, size_t index)
     hold->steps[index]();
 }
 
+// What was sent comes in before the hold is judged: a bridge of the test's
+// own delivers its copies, the X server what it was sent, Qt's bridge what it
+// holds. A window that comes of it opens meanwhile, and this goes on in its loop.
+void settle(Hold* h, const std::function<void()>& next)
+{
+    const auto through_qts_bridge = [h, next] {
+        auto mark = std::make_shared<BridgeMark>(h->keyboard());
+        when([mark] { return mark->through(); }, next, "the accessibility bridge never handed the keys on");
+    };
+    if (h->bridge) {
+        AccessibilityBridge* bridge = h->bridge.get();
+        when([bridge] { return bridge->idle(); }, through_qts_bridge, "the bridge never delivered the hold");
+    } else if (h->server) {
+        const quint32 sent = h->server->mark();
+        when([sent] { return XKeys::delivered(sent); }, through_qts_bridge, "the X server never delivered the hold");
+    } else {
+        through_qts_bridge();
+    }
+}
+
+void end_hold(Hold* h, const std::function<void()>& then)
+{
+    if (h->bridged && h->bridged->count == 0) ADD_FAILURE() << "the accessibility bridge kept no key event";
+    for (QWidget* w : open_modals()) h->result.open_after.append(dialog_id(w));
+    // The window a release opened may not have the keyboard yet.
+    if (QPointer<QWidget> modal = QApplication::activeModalWidget())
+        (void)QTest::qWaitFor([modal] { return !modal || (modal->isActiveWindow() && modal->focusWidget()); });
+    if (then) then();
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    h->done = true;
+}
+
 }  // namespace
 
 // --- tap_quickly -----------------------------------------------------------------
@@ -370,7 +440,7 @@ void tap_through_the_server(QWidget* control, const std::vector<Qt::Key>& keys, 
             const bool last = i + 1 == keys.size() && !press;
             server.send(window, press, keys[i], time, !one_write || last, i == 0 && press);
         }
-    QTest::qWait(200);
+    if (!server.wait_until_delivered()) ADD_FAILURE() << "the X server never delivered the keys";
     wait_for_the_accessibility_bridge(window);
 }
 
@@ -500,32 +570,11 @@ HeldKey hold_key(QWidget* control, const KeyStroke& key, Repeats style, const st
         h->time += 40;
         h->send(QEvent::KeyRelease, false);
     });
-    h->steps.push_back([h, then] {
-        if (h->bridge && !QTest::qWaitFor([h] { return h->bridge->idle(); }))
-            ADD_FAILURE() << "the bridge never delivered the hold";
-        // The bridge's last copies are posted, not yet delivered, when it turns idle.
-        if (h->bridge) QCoreApplication::sendPostedEvents();
-        // What the server sent, and a bridge held, has come in by then.
-        if (h->server) QTest::qWait(300);
-        wait_for_the_accessibility_bridge(h->keyboard());
-        if (h->bridged && h->bridged->count == 0) ADD_FAILURE() << "the accessibility bridge kept no key event";
-        for (QWidget* w : open_modals()) h->result.open_after.append(dialog_id(w));
-        // The window a release opened may not have the keyboard yet.
-        if (QPointer<QWidget> modal = QApplication::activeModalWidget())
-            QTest::qWaitFor([modal] { return !modal || (modal->isActiveWindow() && modal->focusWidget()); });
-        if (then) then();
-        for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        }
-        h->done = true;
-    });
+    h->steps.push_back([h, then] { settle(h, [h, then] { end_hold(h, then); }); });
     QTimer::singleShot(10, [hold] { run_step(hold, 0); });
     h->send(QEvent::KeyPress, false);
-    if (!QTest::qWaitFor([h] { return h->done; }, 20000)) ADD_FAILURE() << "the held key never ended";
+    // Longer than the steps and the waits of the hold's end together.
+    if (!QTest::qWaitFor([h] { return h->done; }, 60000)) ADD_FAILURE() << "the held key never ended";
     hold->bridge.reset();
     set_dialog_handler(scripted);
     return hold->result;

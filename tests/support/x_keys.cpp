@@ -1,9 +1,14 @@
 #include "support/x_keys.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace halvora::test {
@@ -24,6 +29,43 @@ xcb_keysym_t keysym(Qt::Key key)
     if (key > 0x20 && key < 0x7f) return xcb_keysym_t(key);
     return 0;
 }
+
+// A window of this process that nothing shows or closes: the server reports a
+// change of one of its properties to this process behind every event sent
+// before it. Each mark is a property of its own.
+class Marks : public QAbstractNativeEventFilter {
+public:
+    static Marks& instance()
+    {
+        static Marks* marks = new Marks;  // lives as long as the application
+        return *marks;
+    }
+
+    xcb_window_t window() const { return xcb_window_t(window_.winId()); }
+    bool seen(xcb_atom_t mark) const { return seen_.count(mark) != 0; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window != window()) return false;
+        seen_.insert(change->atom);
+        return true;
+    }
+
+private:
+    Marks()
+    {
+        window_.setAttribute(Qt::WA_NativeWindow);
+        (void)window_.winId();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    QWidget window_;
+    std::set<xcb_atom_t> seen_;
+};
 
 }  // namespace
 
@@ -99,6 +141,32 @@ void XKeys::focus(QWidget* window)
     if (!x_->c) return;
     xcb_set_input_focus(x_->c, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
     xcb_flush(x_->c);
+}
+
+quint32 XKeys::mark()
+{
+    if (!x_->c) return 0;
+    static int count = 0;
+    const std::string name = "HALVORA_TEST_MARK_" + std::to_string(++count);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        x_->c, xcb_intern_atom(x_->c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    if (!atom) return 0;
+    const xcb_atom_t mark = atom->atom;
+    std::free(atom);
+    xcb_change_property(x_->c, XCB_PROP_MODE_REPLACE, Marks::instance().window(), mark, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(x_->c);
+    return mark;
+}
+
+bool XKeys::delivered(quint32 mark) { return mark != 0 && Marks::instance().seen(mark); }
+
+bool XKeys::wait_until_delivered(int limit_ms)
+{
+    const quint32 sent = mark();
+    if (!QTest::qWaitFor([sent] { return delivered(sent); }, limit_ms)) return false;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 void XKeys::send(QWidget* window, bool press, Qt::Key key, quint64 time, bool flush, bool focus)

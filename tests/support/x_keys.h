@@ -32,6 +32,16 @@ public:
     // asks for it.
     void focus(QWidget* window);
 
+    // On a loaded desktop what was sent may come in long after. `mark` asks the
+    // server to report back behind every event sent before; `delivered` tells
+    // once this process has read that far (the key events read by then still
+    // wait in the window system's queue until the event loop turns).
+    quint32 mark();
+    static bool delivered(quint32 mark);
+    // The two at once: returns once what was sent has come in and been handed
+    // on; false when it did not come within the limit.
+    bool wait_until_delivered(int limit_ms = 20000);
+
 private:
     struct Connection;
     std::unique_ptr<Connection> x_;
