@@ -58,7 +58,11 @@ void purge_expired_backups(TtblJob& job, TJobContext* context)
     write_info_line(context, "-------------------------------------------------------------");
     write_info_line(context, "Deleting backups older than %d %s ... ...", job.expiredperiod,
                     period_unit_word(job.periodunit));
-    if (!lock_and_open_catalog()) return;
+    if (!lock_and_open_catalog()) {
+        write_error_line(context, "Failed to open the catalog , no backup deleted , error=%s",
+                         last_catalog_error().c_str());
+        return;
+    }
     auto query = open_query("select * from tblbackups where jobid=? and creationtime < ?",
                             {job.id, SqlValue::DateTime(limit)});
     if (!query) {

@@ -116,10 +116,14 @@ void TJobThread::Execute()
     mail_body.clear();
     const bool identified = RunJob(*job);
     try {
+        if (!identified) job = IdentifyUnloadedJob(std::move(job), run_start);
+        std::string why;
+        // Before the status lines: a stop that ends this wait cancels the run, and the
+        // lines and the mail must say so.
+        const bool stated = WriteRunState(*job, why);
         WriteJobStatus(*job);
         write_info_line(this, "End Time : %s", DateTimeText(Now()).c_str());
         write_info_line(this, "============================= Job End =============================");
-        if (!identified) job = IdentifyUnloadedJob(std::move(job), run_start);
         std::string report_path = report_file_path(*job);
         try {
             SendJobMail(this, *job, report_path);
@@ -127,8 +131,7 @@ void TJobThread::Execute()
             // A mail that could not be sent never costs the run its result.
             TRACE_LOG("Failed to send the job mail : %s", current_exception_text().c_str());
         }
-        std::string why;
-        if (!WriteRunResult(*job, report_path, why)) record_failure(why);
+        if (!WriteRunResult(*job, report_path, stated, why)) record_failure(why);
     } catch (const std::exception& e) {
         record_failure(e.what());
     } catch (...) {
@@ -206,7 +209,6 @@ std::unique_ptr<TtblJob> TJobThread::IdentifyUnloadedJob(std::unique_ptr<TtblJob
     }
     job->status = unloaded->status;
     job->start_time = run_start;
-    job->end_time = unloaded->end_time;
     return job;
 }
 
@@ -233,7 +235,7 @@ void TJobThread::WriteJobStatus(TtblJob& job)
     job.end_time = Now();
 }
 
-bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path, std::string& why)
+bool TJobThread::WriteRunState(TtblJob& job, std::string& why)
 {
     TSqlMaker update("tbljob");
     update.SetUpdateMode(job.id);
@@ -241,12 +243,15 @@ bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_pa
     update.AddValue("lastruntime", SqlValue::DateTime(job.start_time));
     // Another program's hold is waited out until a stop; whatever the catalogue says,
     // the job log is saved and tells what it could not record.
-    const bool stated = run_catalog_unit_waiting([&] { return exec_sql(update.GetSql(), update.Values()); },
-                                                 stop_event());
-    if (!stated) {
-        why = "the job's run state cannot be written: " + last_catalog_error();
-        write_error_line(this, "Failed to record the job's run state , error=%s", last_catalog_error().c_str());
-    }
+    if (run_catalog_unit_waiting([&] { return exec_sql(update.GetSql(), update.Values()); }, stop_event())) return true;
+    why = "the job's run state cannot be written: " + last_catalog_error();
+    write_error_line(this, "Failed to record the job's run state , error=%s", last_catalog_error().c_str());
+    if (stop_requested() && last_catalog_busy()) job.status = JOB_STATE_CANCELED;
+    return false;
+}
+
+bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path, bool stated, std::string& why)
+{
     if (!save_lines(lines, report_path)) {
         why = "the job report " + report_path + " cannot be saved: " + std::strerror(errno);
         TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(errno));

@@ -1,6 +1,6 @@
 #pragma once
 // The worker of the agent: loads the job, hands it to the engine of its type and
-// closes the run (status lines, mail, run result, report file and row). It talks to
+// closes the run (run state, status lines, mail, report file and row). It talks to
 // the window only by queued signals carrying values, and neither waits for the other.
 #include <QByteArray>
 #include <QThread>
@@ -28,9 +28,12 @@ public:
     bool LoadJob(TtblJob& job, std::string& error);
     void WriteJobSummary(const TtblJob& job);
     void WriteJobStatus(TtblJob& job);
-    // False with the reason when the run's state, report file or report row could
-    // not be written.
-    bool WriteRunResult(const TtblJob& job, const std::string& report_path, std::string& why);
+    // The run's state in tbljob; false with the reason when it could not be written.
+    // A stop that ended the wait for a held catalogue cancels the run.
+    bool WriteRunState(TtblJob& job, std::string& why);
+    // The report file, and its row when the run's state was `stated`; false with the
+    // reason when either could not be written.
+    bool WriteRunResult(const TtblJob& job, const std::string& report_path, bool stated, std::string& why);
 
 signals:
     void jobLine(QByteArray line);

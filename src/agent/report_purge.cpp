@@ -90,7 +90,12 @@ void purge_reports(TJobContext* context, const TReportSettings& settings, TDateT
     }
     write_info_line(context, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());
 
-    if (!lock_and_open_catalog()) return;
+    // The sweep would take files whose rows the catalogue keeps: nothing goes.
+    if (!lock_and_open_catalog()) {
+        write_error_line(context, "Failed to open the catalog , no report deleted , error=%s",
+                         last_catalog_error().c_str());
+        return;
+    }
     int count = 0;
     try {
         count = purge_rows(context, cutoff);

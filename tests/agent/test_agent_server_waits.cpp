@@ -157,47 +157,63 @@ TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsI
     }
 }
 
-// A restore that ends while another program holds the catalogue waits to record
-// itself; a stop then ends the agent at once, and its job log is still saved, saying
-// in the catalogue's words what could not be recorded.
-TEST_F(AgentServerWaits, AStopWhileARestoreWaitsToRecordItselfLeavesItsLog)
+// A restore or synchronisation that ends while another program holds the catalogue
+// meets the hold in its purges, then waits to record itself; a stop then ends the
+// agent at once. Its job log is still saved, marked canceled, saying in the
+// catalogue's words what it could neither purge nor record.
+TEST_F(AgentServerWaits, AStopWhileARestoreOrSyncWaitsToRecordItselfCancelsItAndLeavesItsLog)
 {
     const std::string source = ordersDatabase("record_src");
-    const std::string target = ordersDatabase("record_tgt");
-    const std::string drop = "drop database " + halvora::test::quoted(target);
-    const int id = addRestoreJob(source, target, "db01");
-    const std::string stateBefore = lastRunState(id);
-    ChildGuard guard;
-    int status = 0;
-    double seconds = -1;
-    {
-        TableLock held(halvora::test::quoted(target) + ".orders");
-        guard.pid = startRunner(id);
-        ASSERT_TRUE(eventually([&] { return sessionsRunning(drop) > 0; }, 30000)) << "the drop never waited";
-        CatalogWriteLock catalogue(data.dataFolder() + "catalog.dat");
-        held.release();
-        ASSERT_TRUE(eventually(
-            [&] { return mysqlExec("SELECT group_concat(item ORDER BY id) FROM orders", target).out == "new\n"; },
-            30000))
-            << "the restore never ended";
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        ASSERT_EQ(waitpid(guard.pid, nullptr, WNOHANG), 0) << "the run waits for the catalogue";
-        ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
-        const auto start = Clock::now();
-        ASSERT_TRUE(eventually([&] { return waitpid(guard.pid, &status, WNOHANG) == guard.pid; }, 30000));
-        guard.pid = 0;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "restore");
+        const std::string target = ordersDatabase("record_tgt");
+        EXPECT_EQ(mysqlExec("INSERT INTO orders VALUES (9, 'old')", target).exitCode, 0);
+        const std::string drop = "drop database " + halvora::test::quoted(target);
+        const int id = sync ? addSyncJob(source, target) : addRestoreJob(source, target, "db01");
+        // The synchronisation purges its old backups too.
+        addJob("update tbljob set purebackup=1, expiredperiod=30, periodunit=2 where id=?", {id});
+        const std::string stateBefore = lastRunState(id);
+        ChildGuard guard;
+        int status = 0;
+        double seconds = -1;
+        {
+            TableLock held(halvora::test::quoted(target) + ".orders");
+            guard.pid = startRunner(id);
+            ASSERT_TRUE(eventually([&] { return sessionsRunning(drop) > 0; }, 30000)) << "the drop never waited";
+            CatalogWriteLock catalogue(data.dataFolder() + "catalog.dat");
+            held.release();
+            const std::string restored = sync ? "tea,cup,pot\n" : "new\n";
+            ASSERT_TRUE(eventually(
+                [&] { return mysqlExec("SELECT group_concat(item ORDER BY id) FROM orders", target).out == restored; },
+                30000))
+                << "the run never ended";
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            ASSERT_EQ(waitpid(guard.pid, nullptr, WNOHANG), 0) << "the run waits for the catalogue";
+            ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
+            const auto start = Clock::now();
+            ASSERT_TRUE(eventually([&] { return waitpid(guard.pid, &status, WNOHANG) == guard.pid; }, 30000));
+            guard.pid = 0;
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        EXPECT_LT(seconds, 5);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        const auto files = filesStartingWith(data.dataFolder() + "Reports", sync ? "mirror_[" : "restore_[");
+        ASSERT_EQ(files.size(), 1u);
+        const std::string text = readFile(data.dataFolder() + "Reports/" + files[0]);
+        EXPECT_NE(text.find("] : Job Status : [Canceled]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[Succeeded]"), std::string::npos) << text;
+        EXPECT_EQ(
+            text.find("Failed to open the catalog , no backup deleted , error=database is locked") != std::string::npos,
+            sync)
+            << text;
+        EXPECT_NE(text.find("] : Failed to open the catalog , no report deleted , error=database is locked"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("] : Failed to record the job's run state , error=database is locked"), std::string::npos)
+            << text;
+        EXPECT_EQ(jobColumn("count(*)", "tbljobreport", id), "0");
+        EXPECT_EQ(lastRunState(id), stateBefore);
     }
-    EXPECT_LT(seconds, 5);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    const auto files = filesStartingWith(data.dataFolder() + "Reports", "restore_[");
-    ASSERT_EQ(files.size(), 1u);
-    const std::string text = readFile(data.dataFolder() + "Reports/" + files[0]);
-    EXPECT_NE(text.find("] : Job Status : [Succeeded]"), std::string::npos) << text;
-    EXPECT_NE(text.find("] : Failed to record the job's run state , error=database is locked"), std::string::npos)
-        << text;
-    EXPECT_EQ(jobColumn("count(*)", "tbljobreport", id), "0");
-    EXPECT_EQ(lastRunState(id), stateBefore);
 }
 
 TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "backupset/sevenzip_library.h"
 #include "platform/data_folder.h"
 #include "platform/text_utils.h"
+#include "support/catalog_lock.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -598,6 +600,30 @@ TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
     job.purebackup = 2;
     purge_expired_backups(job, &context);
     EXPECT_TRUE(context.lines.empty());
+
+    // Another program holds the catalogue until the run's stop ends the wait, within
+    // a second: the log says so in the catalogue's words, and the older backup stays.
+    job.purebackup = 1;
+    writeFile(files[0], "x");
+    ASSERT_TRUE(lock_and_open_catalog());
+    EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, backupname, creationtime, isok) values (77, ?, ?, 1)",
+                         {files[0], seeds[0].when}));
+    close_and_unlock_catalog();
+    {
+        CatalogWriteLock held(data.dataFolder() + "catalog.dat");
+        set_catalog_error_sink(nullptr);
+        TStopEvent stop;
+        module.AttachRun(&stop);
+        stop.set();
+        const auto start = std::chrono::steady_clock::now();
+        purge_expired_backups(job, &context);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        module.AttachRun(nullptr);
+    }
+    ASSERT_EQ(context.lines.size(), 3u) << log();
+    EXPECT_EQ(levelOf("Failed to open the catalog , no backup deleted , error=database is locked"), 2) << log();
+    EXPECT_TRUE(fileExists(files[0]));
+    EXPECT_EQ(rows(77).size(), 2u);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "platform/program_path.h"
+#include "support/catalog_lock.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <utime.h>
 
@@ -216,11 +218,33 @@ TEST_F(ReportPurge, CatalogueFailures)
     const TDateTime now = Now();
     addReport(name_of(1), now - 40);
     age(name_of(1), 40);
+    const auto unopened = [](const std::string& error) {
+        return std::vector<std::string>{"0 " + std::string(61, '-'), "0 Deleting reports older than 30 day(s) ... ...",
+                                        "2 Failed to open the catalog , no report deleted , error=" + error};
+    };
+
+    // Another program holds the catalogue until the run's stop ends the wait, within
+    // a second: the log says so in the catalogue's words, and nothing goes, neither
+    // the row nor the file, which the sweep would take.
+    {
+        CatalogWriteLock held(data.dataFolder() + "catalog.dat");
+        TStopEvent stop;
+        module.AttachRun(&stop);
+        stop.set();
+        const auto start = std::chrono::steady_clock::now();
+        purge_reports(&log, days30, now);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        module.AttachRun(nullptr);
+        EXPECT_EQ(texts(), unopened("database is locked"));
+    }
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{name_of(1)}));
+    EXPECT_TRUE(fileExists(folder() + name_of(1)));
 
     // The query fails: the rows stay, the sweep still runs.
     ASSERT_TRUE(lock_and_open_catalog());
     ASSERT_TRUE(exec_sql("alter table tbljobreport rename to tbljobreport_kept"));
     close_and_unlock_catalog();
+    log.lines.clear();
     purge_reports(&log, days30, now);
     auto lines = texts();
     ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
@@ -229,15 +253,14 @@ TEST_F(ReportPurge, CatalogueFailures)
     EXPECT_EQ(lines[3].rfind("1 " + folder() + name_of(1) + " deleted , creation datetime : ", 0), 0u);
     EXPECT_EQ(lines[4], "0 OK , 1 expired report(s) are deleted.");
 
-    // The catalogue cannot be opened: only the opening lines.
+    // The catalogue is no database: the same.
     std::filesystem::remove_all(data.dataFolder() + "catalog.dat");
     std::filesystem::create_directories(data.dataFolder() + "catalog.dat/x");
     writeFile(folder() + name_of(2), "x");
     age(name_of(2), 40);
     log.lines.clear();
     purge_reports(&log, days30, now);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"0 " + std::string(61, '-'),
-                                                 "0 Deleting reports older than 30 day(s) ... ..."}));
+    EXPECT_EQ(texts(), unopened("Failed to connect to catalog , error=unable to open database file"));
     EXPECT_TRUE(fileExists(folder() + name_of(2)));
 
     // The report folder cannot be listed: no final line.
