@@ -59,8 +59,7 @@ bool THeldKeys::Hold::continues(const QKeyEvent* event) const
     // The X server's word on the first press of this time stamp not yet taken,
     // when it sent one: a key typed again at once sends its first press with
     // the time stamp of the pair that follows it.
-    const auto sent = std::find_if(server_presses.begin(), server_presses.end(),
-                                   [time](const ServerPress& p) { return p.time == time; });
+    const auto sent = server_press_at(time);
     if (sent != server_presses.end()) return sent->pair;
     return time == released_at;
 }
@@ -73,9 +72,14 @@ void THeldKeys::Hold::note_server_press(quint64 time, bool pair)
 
 void THeldKeys::Hold::take_server_press(quint64 time)
 {
-    const auto sent = std::find_if(server_presses.begin(), server_presses.end(),
-                                   [time](const ServerPress& p) { return p.time == time; });
+    const auto sent = server_press_at(time);
     if (sent != server_presses.end()) server_presses.erase(server_presses.begin(), sent + 1);
+}
+
+std::deque<THeldKeys::Hold::ServerPress>::const_iterator THeldKeys::Hold::server_press_at(quint64 time) const
+{
+    return std::find_if(server_presses.begin(), server_presses.end(),
+                        [time](const ServerPress& p) { return p.time == time; });
 }
 
 void THeldKeys::Hold::note(const QKeyEvent* event)

@@ -84,6 +84,8 @@ private:
         // A press heard takes its place in the server's order; those before it
         // were never heard (Qt dropped them at a blocked window).
         void take_server_press(quint64 time);
+        // The first of the server's presses at `time` not yet taken, or the end.
+        std::deque<ServerPress>::const_iterator server_press_at(quint64 time) const;
     };
 
     // A key event the platform sent to a window, until it (or its copy) reaches
