@@ -31,7 +31,7 @@ bool isSwitch(const char* arg, const char* name)
 class OptexLock : public CatalogLock {
 public:
     OptexLock() : optex_("halvora_agent", 4000) {}
-    void Enter() override { optex_.Enter(); }
+    bool TryEnter() override { return optex_.TryEnter(); }
     void Leave() override { optex_.Leave(); }
 
 private:
