@@ -119,6 +119,8 @@ void THalvoraSchedulerEngine::StartEngine()
 void THalvoraSchedulerEngine::StopEngine()
 {
     StopDirWatch();
+    // A last look for the next run times a hold kept out; the stop never waits for one.
+    FlushNextRunTimes(true);
     DropItems();
     clock_check_timer_.reset();
     refresh_timer_.reset();

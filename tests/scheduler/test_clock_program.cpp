@@ -266,7 +266,7 @@ TEST(ClockProgram, AStopIsHeardAndRunsStartWhileAnotherProgramHoldsTheLockOrTheC
         COptex lock("halvora_agent", 4000, clock.folder);
         sqlite3* db = nullptr;
         if (holder == Holder::AgentsLock) {
-            ASSERT_TRUE(lock.TryEnter());
+            ASSERT_TRUE(eventually([&] { return lock.TryEnter(); }, 10000));  // between the service's own holds
         } else {
             ASSERT_EQ(sqlite3_open(clock.catalog.c_str(), &db), SQLITE_OK);
             sqlite3_busy_timeout(db, 10000);  // the service may be writing
