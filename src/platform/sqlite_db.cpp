@@ -196,7 +196,7 @@ std::unique_ptr<TSqliteQuery> TSqliteConnection::SwitchToWal()
 bool TSqliteConnection::MayWaitSince(std::chrono::steady_clock::time_point since) const
 {
     if (stop_ != nullptr && stop_->grace_over()) return false;
-    return std::chrono::steady_clock::now() - since < std::chrono::milliseconds(kBusyTimeoutMs);
+    return std::chrono::steady_clock::now() - since < busy_limit_;
 }
 
 int TSqliteConnection::OnBusy(void* self, int count)

@@ -111,6 +111,8 @@ public:
     // Every wait for another connection's lock ends soon after `stop` is set (after
     // its grace), not at the busy timeout. Null: only the timeout ends it.
     void SetStop(const TStopEvent* stop) { stop_ = stop; }
+    // How long a wait for another connection's lock may last (kBusyTimeoutMs unless set).
+    void SetBusyLimit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
     void Close();
     bool Connected() const { return db_ != nullptr; }
 
@@ -133,6 +135,7 @@ private:
 
     sqlite3* db_ = nullptr;
     const TStopEvent* stop_ = nullptr;
+    std::chrono::milliseconds busy_limit_{kBusyTimeoutMs};
     std::chrono::steady_clock::time_point busy_since_{};
 };
 

@@ -274,7 +274,7 @@ std::string schedule_nextruntime_text(bool use_schedule, const std::string& sche
     bool paused = false;
     const TDateTime next = get_next_run_time(schedule, paused, now);
     if (signed_seconds_between(next, 0) >= 2 * 86400) return next_run_time_text(next);
-    return paused ? "Paused" : "";
+    return paused ? kNextRunPausedText : "";
 }
 
 std::string schedule_nextruntime_text(bool use_schedule, const std::string& schedule)

@@ -80,6 +80,8 @@ bool PraseSchedule(int32_t jobid, const std::string& schedule, std::unique_ptr<S
 TDateTime get_next_run_time(const std::string& schedule, bool& paused, TDateTime now);
 TDateTime get_next_run_time(const std::string& schedule, bool& paused);
 
+// What `nextruntime` holds for a paused schedule.
+inline constexpr const char* kNextRunPausedText = "Paused";
 // The one text form of `nextruntime`, whatever the locale.
 std::string next_run_time_text(TDateTime value);
 // What a job editor stores in `nextruntime` for its schedule.

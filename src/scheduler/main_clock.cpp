@@ -31,7 +31,9 @@ bool isSwitch(const char* arg, const char* name)
 class OptexLock : public CatalogLock {
 public:
     OptexLock() : optex_("halvora_agent", 4000) {}
-    void Enter() override { optex_.Enter(); }
+    // A lock file that cannot be opened serialises nothing, as it did when the
+    // service waited for it; it must not look like a hold that never ends.
+    bool TryEnter() override { return !optex_.IsValid() || optex_.TryEnter(); }
     void Leave() override { optex_.Leave(); }
 
 private:

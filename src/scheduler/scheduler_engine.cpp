@@ -1,5 +1,6 @@
 #include "scheduler/scheduler_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -50,14 +51,15 @@ private:
 namespace {
 
 const std::string kDashes(56, '-');
+const TDateTime kOneSecond = 1.0 / 86400;
 
-// Holds the catalogue lock for a scope, so no early return or exception leaves it taken.
-class LockHold {
+// Leaves a lock taken with TryEnter at the end of a scope, on every path.
+class LockRelease {
 public:
-    explicit LockHold(CatalogLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~LockHold() { lock_.Leave(); }
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
+    explicit LockRelease(CatalogLock& lock) : lock_(lock) {}
+    ~LockRelease() { lock_.Leave(); }
+    LockRelease(const LockRelease&) = delete;
+    LockRelease& operator=(const LockRelease&) = delete;
 
 private:
     CatalogLock& lock_;
@@ -103,6 +105,7 @@ void THalvoraSchedulerEngine::StartEngine()
     refresh_timer_ = makeTimer([this] { OnRefreshTimer(); });
     dir_debounce_timer_ = makeTimer([this] { OnDirDebounce(); });
     watch_restart_timer_ = makeTimer([this] { OnWatchRestart(); });
+    catalog_retry_timer_ = makeTimer([this] { OnCatalogRetry(); });
     refresh_timer_->start(kRefreshMs);
     watch_restart_timer_->start(kWatchRestartMs);
     LoadAllSchedules();
@@ -116,11 +119,14 @@ void THalvoraSchedulerEngine::StartEngine()
 void THalvoraSchedulerEngine::StopEngine()
 {
     StopDirWatch();
-    DropItems(true);
+    // A last look for the next run times a hold kept out; the stop never waits for one.
+    FlushNextRunTimes(true);
+    DropItems();
     clock_check_timer_.reset();
     refresh_timer_.reset();
     dir_debounce_timer_.reset();
     watch_restart_timer_.reset();
+    catalog_retry_timer_.reset();
     if (open_count_ > 0) {
         open_count_ = 0;
         host_.catalog->Disconnect();
@@ -136,7 +142,7 @@ void THalvoraSchedulerEngine::ServiceControl(int code)
     LoadAllSchedules();
 }
 
-bool THalvoraSchedulerEngine::OpenServiceCatalog()
+bool THalvoraSchedulerEngine::OpenServiceCatalog(bool quiet)
 {
     if (host_.catalog->Connected()) {
         ++open_count_;
@@ -144,7 +150,7 @@ bool THalvoraSchedulerEngine::OpenServiceCatalog()
     }
     std::string error;
     if (!host_.catalog->Connect(error)) {
-        STRACE(error);
+        if (!quiet) STRACE(error);
         return false;
     }
     ++open_count_;
@@ -158,14 +164,7 @@ void THalvoraSchedulerEngine::CloseServiceCatalog()
     if (host_.catalog->Connected()) host_.catalog->Disconnect();
 }
 
-void THalvoraSchedulerEngine::DropItems(bool all)
-{
-    const TDateTime now = host_.clock->Now();
-    std::erase_if(items_, [&](const std::unique_ptr<SCHE_ITEM>& item) {
-        const int64_t s = signed_seconds_between(item->next_run, now);
-        return all || s <= 0 || s >= 10;
-    });
-}
+void THalvoraSchedulerEngine::DropItems() { items_.clear(); }
 
 SCHE_ITEM* THalvoraSchedulerEngine::FindItem(int32_t jobid) const
 {
@@ -174,9 +173,9 @@ SCHE_ITEM* THalvoraSchedulerEngine::FindItem(int32_t jobid) const
     return nullptr;
 }
 
-void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, bool show_schedule)
+void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, TDateTime owed)
 {
-    if (show_schedule) {
+    if (verbose) {
         STRACE(kDashes);
         STRACE(row.schedule);
         STRACE(kDashes);
@@ -191,95 +190,186 @@ void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, bool
     item->timer = makeTimer([this, jobid] { OnJobTimer(jobid); });
     item->jobname = row.jobname;
     items_.push_back(std::move(item));
-    PlanItem(*items_.back(), verbose);
+    PlanItem(*items_.back(), verbose, owed);
 }
 
-void THalvoraSchedulerEngine::LoadAllSchedules() { ReadSchedules(true, true); }
+void THalvoraSchedulerEngine::LoadAllSchedules() { ReadSchedules(true); }
 
-void THalvoraSchedulerEngine::RefreshSchedules(bool verbose) { ReadSchedules(false, verbose); }
+void THalvoraSchedulerEngine::RefreshSchedules(bool verbose) { ReadSchedules(verbose); }
 
-// A full load rebuilds every item; a refresh keeps the items about to fire so a
-// change notice never swallows a start that is seconds away. The lock is held only
-// while the catalogue is read or written, never while next runs are computed, so
-// the agents waiting for it are not held up by the schedules.
-void THalvoraSchedulerEngine::ReadSchedules(bool full, bool verbose)
+// The rows, read inside the lock without waiting for it or for the catalogue:
+// false when another program holds either, or the catalogue cannot be read.
+bool THalvoraSchedulerEngine::ReadRows(std::vector<ScheduleRow>& rows, bool quiet)
 {
-    bool opened = false;
+    if (!host_.lock->TryEnter()) {
+        if (!quiet) STRACE("The lock halvora_agent is held by another program.");
+        return false;
+    }
+    LockRelease release(*host_.lock);
+    if (!OpenServiceCatalog(quiet)) {
+        if (!quiet) STRACE("Failed to connect to database.");
+        return false;
+    }
+    std::string error;
+    const bool read = host_.catalog->QuerySchedules(rows, error);
+    CloseServiceCatalog();
+    if (!read && !quiet) {
+        STRACE(error);
+        STRACE("Failed to query schedule info.");
+    }
+    return read;
+}
+
+// Every item is rebuilt from what was saved, so an edit or a delete decides what
+// runs, however near its moment. A moment an item was planned for and has not
+// started is owed: its successor starts it when the saved schedule still holds
+// it, even when a reload lands between the moment and its timer. The lock is held
+// only while the catalogue is read or written, never while next runs are computed.
+void THalvoraSchedulerEngine::ReadSchedules(bool verbose, bool retry)
+{
     try {
+        if (verbose && !retry) STRACE("Refresh schedule settings.");
         std::vector<ScheduleRow> rows;
-        {
-            LockHold hold(*host_.lock);
-            if (verbose) STRACE("Refresh schedule settings.");
-            if (!OpenServiceCatalog()) {
-                STRACE("Failed to connect to database.");
-                return;
-            }
-            opened = true;
-            std::string error;
-            if (!host_.catalog->QuerySchedules(rows, error)) {
-                STRACE(error);
-                opened = false;
-                CloseServiceCatalog();
-                STRACE("Failed to query schedule info.");
-                return;
-            }
+        if (!ReadRows(rows, retry)) {
+            WaitForCatalog(true, verbose || reload_verbose_);
+            return;
         }
-        DropItems(full);
-        for (const ScheduleRow& row : rows)
-            if (full || !FindItem(row.id)) AddItem(row, verbose, verbose);
+        if (reload_waiting_) STRACE("The catalog can be read again.");
+        reload_waiting_ = false;
+        reload_verbose_ = false;
+        const TDateTime now = host_.clock->Now();
+        std::map<int32_t, TDateTime> owed;
+        for (const auto& item : items_) {
+            const auto run = last_runs_.find(item->jobid);
+            if (item->next_run > 0 && (run == last_runs_.end() || run->second < item->next_run))
+                owed[item->jobid] = item->next_run;
+        }
+        RememberRuns(rows, now);
+        DropItems();
+        for (const ScheduleRow& row : rows) {
+            const auto due = owed.find(row.id);
+            AddItem(row, verbose, due == owed.end() ? 0 : due->second);
+        }
         if (rows.empty()) STRACE("No scheudle defined.");
     } catch (const std::exception& e) {
         STRACE(std::string("Run function error, message=") + e.what());
     }
-    if (opened) {
-        LockHold hold(*host_.lock);
-        CloseServiceCatalog();
-    }
+    FlushNextRunTimes(retry);
 }
 
-void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose)
+// What a wait for another program leaves: the items as they are, with their
+// timers, so the runs still start; the reload or the writes come once it is free.
+void THalvoraSchedulerEngine::WaitForCatalog(bool reload, bool verbose)
+{
+    if (reload) {
+        if (!reload_waiting_)
+            STRACE("Keep " + std::to_string(items_.size()) + " scheduled jobs until the catalog can be read.");
+        reload_waiting_ = true;
+        reload_verbose_ = verbose;
+    }
+    if (!catalog_retry_timer_->active()) catalog_retry_timer_->start(kCatalogRetryMs);
+}
+
+void THalvoraSchedulerEngine::OnCatalogRetry()
+{
+    if (reload_waiting_)
+        ReadSchedules(reload_verbose_, true);
+    else
+        FlushNextRunTimes(true);
+}
+
+TDateTime THalvoraSchedulerEngine::LastRun(int32_t jobid, TDateTime now) const
+{
+    const auto run = last_runs_.find(jobid);
+    if (run == last_runs_.end() || signed_seconds_between(run->second, now) > kRememberedAheadSeconds) return 0;
+    return run->second;
+}
+
+// The agent's start of a job, in the catalogue, is a run to remember when the
+// clock has gone back behind it since: what a stopped service saw before the
+// change. Jobs that are gone are forgotten.
+void THalvoraSchedulerEngine::RememberRuns(const std::vector<ScheduleRow>& rows, TDateTime now)
+{
+    std::map<int32_t, TDateTime> kept;
+    for (const ScheduleRow& row : rows) {
+        TDateTime last = 0;
+        if (const auto run = last_runs_.find(row.id); run != last_runs_.end()) last = run->second;
+        if (signed_seconds_between(row.lastruntime, now) > 0) last = std::max(last, row.lastruntime);
+        if (last > 0) kept[row.id] = last;
+    }
+    last_runs_ = std::move(kept);
+}
+
+// A job runs once per planned moment: the next one lies after the last moment
+// started, also when the clock has gone back behind it. A moment the clock
+// jumped over, or that came while the item was rebuilt, is found in the past and
+// starts at once.
+void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose, TDateTime owed)
 {
     item.timer->stop();
     static_cast<DeadlineTimer&>(*item.timer).replan = false;
+    item.next_run = 0;
     if (!item.enabled) {
         STRACE("Task '" + item.jobname + "' paused.");
+        QueueNextRunTime(item.jobid, kNextRunPausedText, verbose);
         return;
     }
     const TDateTime now = host_.clock->Now();
+    TDateTime after = now;
+    if (owed > 0) after = std::min(after, owed - kOneSecond);
+    if (const TDateTime last = LastRun(item.jobid, now); last > 0) after = std::max(after, last);
     TDateTime next = 0;
-    if (!calc_next_run_time(item, start_time_, now, next)) {
+    if (!calc_next_run_time(item, start_time_, after, next)) {
         STRACE(item.jobname + ": Get next time return false ");
         return;
     }
-    const int64_t s = signed_seconds_between(next, now);
     std::string text;
-    if (s <= 0) {
+    if (signed_seconds_between(next, after) <= 0) {
         STRACE(item.jobname + ": Get next time second =0 ");
-        item.next_run = 0;
     } else {
+        const int64_t s = signed_seconds_between(next, now);
         item.next_run = next;
         text = next_run_time_text(next);
         if (verbose) STRACE("Job '" + item.jobname + "' will run on: " + text);
-        if (s < kArmWithinSeconds) item.timer->start(s * 1000 + 1000);
+        if (s < 0) STRACE("Job '" + item.jobname + "' was due on " + text + " and starts now.");
+        if (s < kArmWithinSeconds) item.timer->start(std::max<int64_t>(0, s * 1000 + 1000));
     }
+    QueueNextRunTime(item.jobid, text, verbose);
+}
 
-    LockHold hold(*host_.lock);
-    bool reconnected = false;
-    if (!host_.catalog->Connected()) {
-        if (verbose) STRACE("reconnect catalog.");
-        if (!OpenServiceCatalog()) {
-            STRACE("Failed to connect to database.");
-            return;
+void THalvoraSchedulerEngine::QueueNextRunTime(int32_t jobid, const std::string& text, bool verbose)
+{
+    unwritten_[jobid] = {text, verbose};
+}
+
+// Writes the next run times inside the lock, without waiting for it or for the
+// catalogue: what another program's hold keeps out is written on a later look.
+void THalvoraSchedulerEngine::FlushNextRunTimes(bool quiet)
+{
+    if (unwritten_.empty()) return;
+    if (!host_.lock->TryEnter()) {
+        WaitForCatalog(false, false);
+        return;
+    }
+    LockRelease release(*host_.lock);
+    if (!OpenServiceCatalog(quiet)) {
+        if (!quiet) STRACE("Failed to connect to database.");
+        WaitForCatalog(false, false);
+        return;
+    }
+    for (auto entry = unwritten_.begin(); entry != unwritten_.end();) {
+        std::string error;
+        if (host_.catalog->UpdateNextRunTime(entry->first, entry->second.text, error)) {
+            if (entry->second.verbose) STRACE("OK update next run time.");
+        } else if (host_.catalog->Busy()) {
+            WaitForCatalog(false, false);
+            break;
+        } else {
+            STRACE("Failed to update next run time ,error=" + error);
         }
-        reconnected = true;
+        entry = unwritten_.erase(entry);
     }
-    std::string error;
-    if (host_.catalog->UpdateNextRunTime(item.jobid, text, error)) {
-        if (verbose) STRACE("OK update next run time.");
-    } else {
-        STRACE("Failed to update next run time ,error=" + error);
-    }
-    if (reconnected) CloseServiceCatalog();
+    CloseServiceCatalog();
 }
 
 void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)
@@ -294,9 +384,11 @@ void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)
         auto& timer = static_cast<DeadlineTimer&>(*item->timer);
         if (timer.replan) {
             PlanItem(*item, true);
+            if (!host_.catalog->Connected()) STRACE("reconnect catalog.");
+            FlushNextRunTimes(false);
             return;
         }
-        RunJobCommand(*item);
+        if (!RunJobCommand(*item)) return;
         // Plan again a little later, once the due moment lies well behind; the
         // event loop keeps serving the other jobs meanwhile.
         timer.start(kReplanDelayMs);
@@ -322,18 +414,24 @@ void THalvoraSchedulerEngine::MarkTick()
     last_tick_mono_ = host_.clock->MonotonicMs();
 }
 
-void THalvoraSchedulerEngine::RunJobCommand(const SCHE_ITEM& item)
+// False when the clock jumped: the clock check, run at once, plans every item
+// again by the clock as it now reads, so the moment is neither lost nor doubled.
+bool THalvoraSchedulerEngine::RunJobCommand(const SCHE_ITEM& item)
 {
     if (ClockJumped()) {
         STRACE("System time changed , winter time or summer time");
-        return;
+        clock_check_timer_->stop();
+        clock_check_timer_->start(0);
+        return false;
     }
     MarkTick();
+    last_runs_[item.jobid] = item.next_run;
     const int error = host_.start_agent ? host_.start_agent(item.command) : ENOENT;
     if (error == 0)
         STRACE("************* [" + item.jobname + "] OK run command line : " + item.command_line);
     else
         STRACE(startErrorText(error));
+    return true;
 }
 
 void THalvoraSchedulerEngine::OnClockCheck()

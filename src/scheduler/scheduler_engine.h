@@ -3,6 +3,7 @@
 // times written back to the catalogue, agent starts, reloads on clock jumps,
 // schedule-change notices and requests. Runs entirely on one event-loop thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     static constexpr int64_t kReplanDelayMs = 3000;
     static constexpr int64_t kClockJumpSeconds = 5;
     static constexpr int64_t kArmWithinSeconds = 3600;
+    // While another program holds the lock or the catalogue, the service looks again this often.
+    static constexpr int64_t kCatalogRetryMs = 1000;
+    // A run remembered further ahead of the clock than a clock is ever put back
+    // (summer time, a correction) was made under a wrong clock and is forgotten.
+    static constexpr int64_t kRememberedAheadSeconds = 3 * 3600;
 
     explicit THalvoraSchedulerEngine(SchedulerEngineHost host);
     ~THalvoraSchedulerEngine();
@@ -41,7 +47,8 @@ public:
     void ServiceControl(int code);  // 168 reloads
     void LoadAllSchedules();
     void RefreshSchedules(bool verbose);
-    void ReadSchedules(bool full, bool verbose);
+    // Rebuilds every item from the catalogue; `retry` is a quiet look after a wait.
+    void ReadSchedules(bool verbose, bool retry = false);
     // A change (or a broken watch) in the schedule folder.
     void OnDirectoryEvent(bool failure);
     // Child processes that ended; the program calls this on SIGCHLD.
@@ -55,13 +62,21 @@ private:
     class DeadlineTimer;
 
     void trace(int line, const std::string& text);
-    bool OpenServiceCatalog();
+    bool OpenServiceCatalog(bool quiet);
     void CloseServiceCatalog();
-    void DropItems(bool all);
-    void AddItem(const ScheduleRow& row, bool verbose, bool show_schedule);
-    void PlanItem(SCHE_ITEM& item, bool verbose);
+    bool ReadRows(std::vector<ScheduleRow>& rows, bool quiet);
+    void DropItems();
+    void AddItem(const ScheduleRow& row, bool verbose, TDateTime owed);
+    // `owed`: the moment the item's predecessor was planned for and has not started.
+    void PlanItem(SCHE_ITEM& item, bool verbose, TDateTime owed = 0);
+    TDateTime LastRun(int32_t jobid, TDateTime now) const;
+    void RememberRuns(const std::vector<ScheduleRow>& rows, TDateTime now);
+    void QueueNextRunTime(int32_t jobid, const std::string& text, bool verbose);
+    void FlushNextRunTimes(bool quiet);
+    void WaitForCatalog(bool reload, bool verbose);
+    void OnCatalogRetry();
     void OnJobTimer(int32_t jobid);
-    void RunJobCommand(const SCHE_ITEM& item);
+    bool RunJobCommand(const SCHE_ITEM& item);
     bool ClockJumped() const;
     void MarkTick();
     void OnClockCheck();
@@ -76,6 +91,14 @@ private:
     bool running_ = false;
     TDateTime start_time_ = 0;
     std::vector<std::unique_ptr<SCHE_ITEM>> items_;
+    std::map<int32_t, TDateTime> last_runs_;  // job -> the latest planned moment started
+    struct UnwrittenRunTime {
+        std::string text;
+        bool verbose = false;
+    };
+    std::map<int32_t, UnwrittenRunTime> unwritten_;  // next run times the catalogue has not taken yet
+    bool reload_waiting_ = false;                    // a reload waits for the lock or the catalogue
+    bool reload_verbose_ = false;
     TDateTime last_tick_wall_ = 0;
     int64_t last_tick_mono_ = 0;
     int open_count_ = 0;
@@ -86,4 +109,5 @@ private:
     std::unique_ptr<ScheduleTimer> refresh_timer_;
     std::unique_ptr<ScheduleTimer> dir_debounce_timer_;
     std::unique_ptr<ScheduleTimer> watch_restart_timer_;
+    std::unique_ptr<ScheduleTimer> catalog_retry_timer_;
 };

@@ -2,13 +2,18 @@
 
 #include "catalog/catalog_schema.h"
 
-ServiceCatalog::ServiceCatalog(std::string path) : path_(std::move(path)) {}
+ServiceCatalog::ServiceCatalog(std::string path) : path_(std::move(path)) { conn_.SetBusyLimit(kBusyWait); }
 
 bool ServiceCatalog::Connect(std::string& error)
 {
+    busy_ = false;
     if (conn_.Connected()) return true;
     CatalogOpenError failure;
-    if (open_catalog_file(conn_, path_, failure)) return true;
+    if (open_catalog_file(conn_, path_, failure, opened_before_)) {
+        opened_before_ = true;
+        return true;
+    }
+    busy_ = failure.busy;
     if (failure.stage == CatalogOpenStage::Connect)
         error = "Failed to connect to catalog (error code = 002) , error=" + failure.message;
     else
@@ -19,18 +24,22 @@ bool ServiceCatalog::Connect(std::string& error)
 bool ServiceCatalog::QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error)
 {
     rows.clear();
+    busy_ = false;
     try {
-        const auto query = conn_.Query("select id , jobname , schedule from tbljob where use_schedule = 1");
+        const auto query = conn_.Query(
+            "select id , jobname , schedule , lastruntime from tbljob where use_schedule = 1");
         for (query->First(); !query->Eof(); query->Next()) {
             ScheduleRow row;
             row.id = query->Field(0).AsInteger();
             row.jobname = query->Field(1).AsString();
             row.schedule = query->Field(2).AsString();
+            row.lastruntime = query->Field(3).AsDateTime();
             rows.push_back(std::move(row));
         }
         return true;
     } catch (const TSqliteError& e) {
         error = e.what();
+        busy_ = e.busy();
         rows.clear();
         return false;
     }
@@ -38,11 +47,13 @@ bool ServiceCatalog::QuerySchedules(std::vector<ScheduleRow>& rows, std::string&
 
 bool ServiceCatalog::UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error)
 {
+    busy_ = false;
     try {
         conn_.Execute("update tbljob set nextruntime=? where id=?", {text, jobid});
         return true;
     } catch (const TSqliteError& e) {
         error = e.what();
+        busy_ = e.busy();
         return false;
     }
 }

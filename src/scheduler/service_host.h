@@ -41,9 +41,11 @@ struct ScheduleRow {
     int32_t id = 0;
     std::string jobname;
     std::string schedule;
+    TDateTime lastruntime = 0;  // when the agent last started the job; 0 when never
 };
 
 // The service's connection to the catalogue; a failed Connect gives its trace text.
+// None of its calls waits long for another program's hold: it fails, and Busy says so.
 class ScheduleCatalog {
 public:
     virtual ~ScheduleCatalog() = default;
@@ -52,13 +54,16 @@ public:
     virtual bool Connected() const = 0;
     virtual bool QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error) = 0;
     virtual bool UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error) = 0;
+    // The last failed call failed because another program held the catalogue.
+    virtual bool Busy() const = 0;
 };
 
-// The cross-process lock shared with the agents around catalogue work.
+// The cross-process lock shared with the agents around catalogue work. The
+// service only ever tries it: waiting would stop its timers and its stop.
 class CatalogLock {
 public:
     virtual ~CatalogLock() = default;
-    virtual void Enter() = 0;
+    virtual bool TryEnter() = 0;
     virtual void Leave() = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "backupset/optex.h"
 #include "clock_program_support.h"
 #include "platform/datetime.h"
 #include "support/test_support.h"
@@ -148,6 +149,145 @@ TEST(ClockProgram, ReloadsOnHangupStartsANewJobAfterANoticeAndStopsOnTerm)
     EXPECT_NE(text.find("service stop manully."), std::string::npos);
     EXPECT_NE(text.find("service stop.\n"), std::string::npos);
     EXPECT_NE(text.find("----------------------------End[ "), std::string::npos);
+}
+
+// A moment a few seconds ahead, in whole seconds as the schedule keeps it.
+TDateTime secondsAhead(int seconds)
+{
+    TDateTime when = 0;
+    ParseDateTimeText(DateTimeText(Now() + seconds / 86400.0), when);
+    return when;
+}
+
+void sleepUntil(TDateTime when)
+{
+    const double ms = (when - Now()) * 86400000.0;
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(ms)));
+}
+
+// The service over a fresh data folder with a stand-in agent, ended however the test ends.
+class RunningClock {
+public:
+    RunningClock()
+        : folder(data.dataFolder()),
+          catalog(folder + "catalog.dat"),
+          record(folder + "agent-argv.txt"),
+          log(folder + "Log/HalvoraClock.log"),
+          programs(record)
+    {
+        fs::create_directories(folder + "Schedule");
+    }
+    // Starts it on a new catalogue, which it makes.
+    void start()
+    {
+        char* argv[] = {programs.program.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&guard.pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(eventually([&] { return contains(log, "No scheudle defined."); })) << readFile(log);
+    }
+    // A job, loaded by a hangup.
+    int addJob(const std::string& name, const std::string& xml)
+    {
+        sql(catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('" + name + "', '" + xml + "', 1)");
+        kill(guard.pid, SIGHUP);
+        EXPECT_TRUE(eventually([&] { return contains(log, "Job '" + name + "' will run on"); })) << readFile(log);
+        return ++jobs;
+    }
+    size_t starts(int id) const { return occurrences(record, "[jobid=" + std::to_string(id) + "]"); }
+    // SIGTERM, and how long until the program has ended; -1 when not within `limit_ms`.
+    int64_t stop(int64_t limit_ms)
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        kill(guard.pid, SIGTERM);
+        for (;;) {
+            const int64_t waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+            if (waitpid(guard.pid, nullptr, WNOHANG) == guard.pid) {
+                guard.pid = 0;
+                return waited;
+            }
+            if (waited > limit_ms) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    ScopedDataFolder data;
+    std::string folder, catalog, record, log;
+    ProgramFolder programs;
+    ChildGuard guard;
+    int jobs = 0;
+};
+
+TEST(ClockProgram, AReloadHalfASecondBeforeADueMomentKeepsItsRun)
+{
+    RunningClock clock;
+    clock.start();
+    const TDateTime hangup_due = secondsAhead(5);
+    const TDateTime notice_due = hangup_due + 4.0 / 86400;
+    const int hangup_job = clock.addJob("hangup", schedule("1", hangup_due));
+    const int notice_job = clock.addJob("notice", schedule("1", notice_due));
+
+    sleepUntil(hangup_due - 0.5 / 86400);
+    kill(clock.guard.pid, SIGHUP);
+    // The notice's refresh comes 2 s after it.
+    sleepUntil(notice_due - 2.5 / 86400);
+    writeFile(clock.folder + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\n");
+
+    EXPECT_TRUE(eventually([&] { return clock.starts(hangup_job) > 0 && clock.starts(notice_job) > 0; }, 10000))
+        << readFile(clock.log);
+    EXPECT_TRUE(eventually([&] {
+        return nextRunTime(clock.catalog, hangup_job) == DateTimeText(hangup_due + 1) &&
+               nextRunTime(clock.catalog, notice_job) == DateTimeText(notice_due + 1);
+    }));
+    EXPECT_TRUE(contains(clock.log, "schedule changed, refresh data"));
+    EXPECT_EQ(clock.starts(hangup_job), 1u);
+    EXPECT_EQ(clock.starts(notice_job), 1u);
+}
+
+enum class Holder { AgentsLock, Catalogue };
+
+// Another program holds the agents' lock or the catalogue over a reload, a due
+// moment and the stop: the run starts, and the stop takes no longer than one
+// with nothing held.
+TEST(ClockProgram, AStopIsHeardAndRunsStartWhileAnotherProgramHoldsTheLockOrTheCatalogue)
+{
+    int64_t control_ms = 0;
+    {
+        RunningClock clock;
+        clock.start();
+        control_ms = clock.stop(30000);
+        ASSERT_GE(control_ms, 0);
+    }
+    for (const Holder holder : {Holder::AgentsLock, Holder::Catalogue}) {
+        SCOPED_TRACE(holder == Holder::AgentsLock ? "agents' lock" : "catalogue");
+        RunningClock clock;
+        clock.start();
+        const int id = clock.addJob("held", schedule("1", secondsAhead(6)));
+
+        COptex lock("halvora_agent", 4000, clock.folder);
+        sqlite3* db = nullptr;
+        if (holder == Holder::AgentsLock) {
+            ASSERT_TRUE(eventually([&] { return lock.TryEnter(); }, 10000));  // between the service's own holds
+        } else {
+            ASSERT_EQ(sqlite3_open(clock.catalog.c_str(), &db), SQLITE_OK);
+            sqlite3_busy_timeout(db, 10000);  // the service may be writing
+            ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        kill(clock.guard.pid, SIGHUP);
+        EXPECT_TRUE(eventually([&] { return clock.starts(id) == 1; }, 15000)) << readFile(clock.log);
+        if (holder == Holder::AgentsLock)
+            EXPECT_TRUE(contains(clock.log, "Keep 1 scheduled jobs until the catalog can be read."))
+                << readFile(clock.log);
+
+        const int64_t held_ms = clock.stop(control_ms + 10000);
+        EXPECT_GE(held_ms, 0) << "no stop while held";
+        EXPECT_LE(held_ms, control_ms + 2000);
+        if (db) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        if (holder == Holder::AgentsLock) lock.Leave();
+        EXPECT_TRUE(contains(clock.log, "service stop.\n")) << readFile(clock.log);
+    }
 }
 
 TEST(ClockProgram, ASecondServiceOnTheSameDataFolderLeavesAtOnce)

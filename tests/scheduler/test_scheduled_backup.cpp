@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "backupset/optex.h"
 #include "clock_program_support.h"
 #include "platform/datetime.h"
 #include "support/program_fixture.h"
@@ -94,6 +96,24 @@ protected:
             {.name = name, .format = format, .databases = databases, .schedule = schedule(type, due), .nextRun = due});
     }
 
+    // A daily backup of `shop` due at `due`, and the service in the foreground
+    // (ended with the guard) once it has planned it; returns the job's id.
+    int startWithDailyShopJob(ChildGuard& guard, const std::string& job, int format, TDateTime due)
+    {
+        const int id = addJob(job, "shop", format, "1", due);
+        startClock(guard, job, due);
+        return id;
+    }
+
+    void startClock(ChildGuard& guard, const std::string& job, TDateTime due)
+    {
+        std::string program = binDir() + "/HalvoraClock";
+        char* argv[] = {program.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&guard.pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(eventually([&] { return contains(log, "Job '" + job + "' will run on: " + DateTimeText(due)); }))
+            << readFile(log);
+    }
+
     std::string column(const char* name, int jobid)
     {
         return text((std::string("select ") + name + " from tbljob where id=?").c_str(), {jobid});
@@ -111,15 +131,10 @@ TDateTime secondsAhead(int seconds)
 TEST_F(ScheduledBackup, TheServiceRunsTheAgentThatBacksUpRecordsAndReports)
 {
     const TDateTime due = secondsAhead(8);
-    const int daily = addJob("daily shop", "shop", 2, "1", due);
-
-    std::string program = binDir() + "/HalvoraClock";
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    ChildGuard guard{pid};
-    ASSERT_TRUE(eventually([&] { return contains(log, "Job 'daily shop' will run on: " + DateTimeText(due)); }))
-        << readFile(log);
+    ChildGuard guard;
+    const int daily = startWithDailyShopJob(guard, "daily shop", 2, due);
+    ASSERT_FALSE(HasFatalFailure());
+    const pid_t pid = guard.pid;
 
     // The agent's run leaves the report row last.
     ASSERT_TRUE(eventually([&] { return !text("select id from tbljobreport where jobid=?", {daily}).empty(); }))
@@ -240,6 +255,35 @@ TEST_F(ScheduledBackup, SignalsToTheServicesProcessGroupNeverReachARunningJob)
     EXPECT_EQ(text("select jobstate from tbljobreport where jobid=?", {job}), "0");
     EXPECT_EQ(column("lastrunstate", job), "0");
     EXPECT_EQ(text("select isok from tblbackups where jobid=?", {job}), "1");
+}
+
+// A hangup half a second before a job's moment, while another program holds the
+// agents' lock: the service still starts the agent at the moment, the agent waits
+// for the lock, and the run leaves one backup and one report.
+TEST_F(ScheduledBackup, AReloadJustBeforeTheMomentUnderAHeldAgentsLockLosesNoRun)
+{
+    const TDateTime due = secondsAhead(8);
+    ChildGuard guard;
+    const int job = startWithDailyShopJob(guard, "held reload", 1, due);
+    ASSERT_FALSE(HasFatalFailure());
+
+    COptex held("halvora_agent", 4000, data.dataFolder());
+    ASSERT_TRUE(eventually([&] { return held.TryEnter(); }, 5000));  // between the service's own holds
+    const double wait_ms = (due - 0.5 / 86400 - Now()) * 86400000.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(std::max(0.0, wait_ms))));
+    kill(guard.pid, SIGHUP);
+    EXPECT_TRUE(eventually([&] { return contains(log, "************* [held reload] OK run command line : "); }, 10000))
+        << readFile(log);
+    EXPECT_TRUE(contains(log, "Keep 1 scheduled jobs until the catalog can be read.")) << readFile(log);
+    held.Leave();
+
+    ASSERT_TRUE(eventually([&] { return !text("select id from tbljobreport where jobid=?", {job}).empty(); }))
+        << readFile(log);
+    EXPECT_TRUE(eventually([&] { return column("nextruntime", job) == DateTimeText(due + 1); }))
+        << column("nextruntime", job);
+    EXPECT_EQ(text("select count(*) from tbljobreport where jobid=?", {job}), "1");
+    EXPECT_EQ(text("select count(*) from tblbackups where jobid=? and isok=1", {job}), "1");
+    EXPECT_EQ(occurrences(log, "************* [held reload] OK run command line : "), 1u);
 }
 
 }  // namespace

@@ -1,235 +1,10 @@
 // The service core driven by a hand-wound clock and timer host, over a real
 // SQLite catalogue file.
-#include "scheduler/scheduler_engine.h"
-#include "scheduler/service_catalog.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <map>
-
-#include "support/test_support.h"
+#include "scheduler_engine_fixture.h"
 
 namespace {
 
-using halvora::test::TempDir;
-
-TDateTime at(const char* text)
-{
-    TDateTime v = 0;
-    EXPECT_TRUE(ParseDateTimeText(text, v)) << text;
-    return v;
-}
-
-class FakeClock : public ServiceClock {
-public:
-    TDateTime Now() override { return wall; }
-    int64_t MonotonicMs() override { return mono; }
-    void pass(int64_t ms)
-    {
-        mono += ms;
-        wall += static_cast<double>(ms) / 86400000.0;
-    }
-    TDateTime wall = 0;
-    int64_t mono = 1000000;
-};
-
-// Timers fire only when the test winds the clock on, in the order they fall due.
-class FakeTimerHost : public ServiceTimerHost {
-public:
-    explicit FakeTimerHost(FakeClock& clock) : clock_(clock) {}
-
-    class Timer : public ScheduleTimer {
-    public:
-        Timer(FakeTimerHost& host, std::function<void()> fire) : host_(host), fire_(std::move(fire))
-        {
-            host_.timers_.push_back(this);
-        }
-        ~Timer() override { host_.timers_.erase(std::find(host_.timers_.begin(), host_.timers_.end(), this)); }
-        void start(int64_t interval_ms) override
-        {
-            interval_ = interval_ms;
-            due_ = host_.clock_.mono + interval_ms;
-            active_ = true;
-        }
-        void stop() override { active_ = false; }
-        bool active() const override { return active_; }
-        int64_t interval() const override { return interval_; }
-        int64_t due() const { return due_; }
-        void fire()
-        {
-            active_ = false;
-            fire_();
-        }
-
-    private:
-        FakeTimerHost& host_;
-        std::function<void()> fire_;
-        int64_t interval_ = 0, due_ = 0;
-        bool active_ = false;
-    };
-
-    std::unique_ptr<ScheduleTimer> CreateTimer(std::function<void()> on_fire) override
-    {
-        return std::make_unique<Timer>(*this, std::move(on_fire));
-    }
-
-    // Winds both clocks on by ms, firing every timer that falls due on the way.
-    void advance(int64_t ms)
-    {
-        const int64_t end = clock_.mono + ms;
-        for (;;) {
-            Timer* next = nullptr;
-            for (Timer* t : timers_)
-                if (t->active() && t->due() <= end && (!next || t->due() < next->due())) next = t;
-            if (!next) break;
-            clock_.pass(next->due() - clock_.mono);
-            next->fire();
-        }
-        clock_.pass(end - clock_.mono);
-    }
-
-    std::vector<Timer*> timers_;
-
-private:
-    FakeClock& clock_;
-};
-
-class RecordingLog : public ServiceLogSink {
-public:
-    void Entry(const char*, int, const std::string& text) override { lines.push_back(text); }
-    int count(const std::string& text) const { return static_cast<int>(std::count(lines.begin(), lines.end(), text)); }
-    std::vector<std::string> lines;
-};
-
-class CountingLock : public CatalogLock {
-public:
-    void Enter() override { ++depth; }
-    void Leave() override { --depth; }
-    int depth = 0;
-};
-
-class FakeWatch : public DirectoryWatch {
-public:
-    bool Start(const std::string&, std::function<void(bool, const std::string&)> on_event, std::string& error) override
-    {
-        ++starts;
-        if (!openable) {
-            error = "2";
-            return false;
-        }
-        callback = std::move(on_event);
-        return true;
-    }
-    void Stop() override { callback = nullptr; }
-    std::function<void(bool, const std::string&)> callback;
-    int starts = 0;
-    bool openable = true;
-};
-
-// The real catalogue, whose first schedule query can be made to take a while on
-// the test's clock, as a large catalogue on a busy disk does.
-class SlowFirstLoadCatalog : public ServiceCatalog {
-public:
-    SlowFirstLoadCatalog(std::string path, FakeClock& clock) : ServiceCatalog(std::move(path)), clock_(clock) {}
-    bool QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error) override
-    {
-        clock_.pass(first_load_ms);
-        first_load_ms = 0;
-        return ServiceCatalog::QuerySchedules(rows, error);
-    }
-    int64_t first_load_ms = 0;
-
-private:
-    FakeClock& clock_;
-};
-
-std::string schedule(const std::string& type, const std::string& date, const std::string& time,
-                     const std::string& extra = "")
-{
-    return "<schedule><type>" + type + "</type><date>" + date + "</date><time>" + time +
-           "</time><until>23:59:59</until>" + extra + "</schedule>";
-}
-
-class SchedulerEngineTest : public ::testing::Test {
-protected:
-    SchedulerEngineTest() : timers(clock), catalog(dir.file("catalog.dat"), clock)
-    {
-        clock.wall = at("2024-03-01 10:00:00");
-        std::string error;
-        EXPECT_TRUE(catalog.Connect(error)) << error;  // a new catalogue, built by the shared ladder
-        catalog.Disconnect();
-    }
-
-    void exec(const std::string& sql)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(dir.file("catalog.dat").c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
-
-    int addJob(const std::string& name, const std::string& xml, int use_schedule = 1)
-    {
-        exec("insert into tbljob (jobname, schedule, use_schedule, nextruntime) values ('" + name + "', '" + xml +
-             "', " + std::to_string(use_schedule) + ", 'old')");
-        return ++jobs;
-    }
-
-    std::string nextRunTime(int id)
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(dir.file("catalog.dat").c_str(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, ("select nextruntime from tbljob where id=" + std::to_string(id)).c_str(), -1, &stmt,
-                           nullptr);
-        std::string value = "<none>";
-        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return value;
-    }
-
-    THalvoraSchedulerEngine& engine()
-    {
-        if (!engine_) {
-            engine_ = std::make_unique<THalvoraSchedulerEngine>(
-                SchedulerEngineHost{.clock = &clock,
-                                    .timers = &timers,
-                                    .log = &log,
-                                    .catalog = &catalog,
-                                    .lock = &lock,
-                                    .watch = &watch,
-                                    .start_agent =
-                                        [this](const std::vector<std::string>& argv) {
-                                            started.push_back(argv);
-                                            return start_error;
-                                        },
-                                    .schedule_folder = dir.path() + "/Schedule/"});
-            engine_->StartEngine();
-        }
-        return *engine_;
-    }
-
-    ScheduleTimer* jobTimer(int id) { return engine().FindItem(id) ? engine().FindItem(id)->timer.get() : nullptr; }
-
-    TempDir dir;
-    FakeClock clock;
-    FakeTimerHost timers;
-    RecordingLog log;
-    CountingLock lock;
-    FakeWatch watch;
-    SlowFirstLoadCatalog catalog;
-    std::vector<std::vector<std::string>> started;
-    int start_error = 0;
-    int jobs = 0;
-    std::unique_ptr<THalvoraSchedulerEngine> engine_;
-};
+using namespace halvora::test;
 
 TEST_F(SchedulerEngineTest, JobDueInHalfAnHourIsArmedStartedAndPlannedAgain)
 {
@@ -276,7 +51,7 @@ TEST_F(SchedulerEngineTest, JobDueInTwoHoursIsArmedOnlyByARefreshWithinTheHour)
     EXPECT_EQ(started.size(), 1u);
 }
 
-TEST_F(SchedulerEngineTest, RefreshKeepsItemsDueWithinNineSecondsAndRebuildsTheRest)
+TEST_F(SchedulerEngineTest, RefreshRebuildsEveryItemFromWhatWasSaved)
 {
     const int soon = addJob("soon", schedule("0", "2024-03-01", "10:00:05"));
     const int later = addJob("later", schedule("0", "2024-03-01", "10:20:00"));
@@ -284,22 +59,20 @@ TEST_F(SchedulerEngineTest, RefreshKeepsItemsDueWithinNineSecondsAndRebuildsTheR
     engine();
     EXPECT_EQ(nextRunTime(stale), "");
     EXPECT_EQ(log.count("stale: Get next time second =0 "), 1);
-    const SCHE_ITEM* kept = engine().FindItem(soon);
-    exec("update tbljob set schedule='" + schedule("0", "2024-03-01", "10:00:06") +
-         "' where id=" + std::to_string(soon));
-    exec("update tbljob set schedule='" + schedule("0", "2024-03-01", "10:30:00") +
-         "' where id=" + std::to_string(later));
+    setSchedule(soon, schedule("0", "2024-03-01", "10:00:06"));
+    setSchedule(later, schedule("0", "2024-03-01", "10:30:00"));
     log.lines.clear();
     engine().RefreshSchedules(true);
-    EXPECT_EQ(engine().FindItem(soon), kept);
-    EXPECT_TRUE(kept->timer->active());
-    EXPECT_EQ(nextRunTime(soon), "2024-03-01 10:00:05");
+    EXPECT_EQ(nextRunTime(soon), "2024-03-01 10:00:06");
+    EXPECT_EQ(jobTimer(soon)->interval(), 7000);
     EXPECT_EQ(nextRunTime(later), "2024-03-01 10:30:00");
     EXPECT_EQ(log.count("Job 'later' will run on: 2024-03-01 10:30:00"), 1);
     EXPECT_EQ(engine().Items().size(), 3u);
+    timers.advance(7000);
+    EXPECT_EQ(startsOf(soon), 1);
 }
 
-TEST_F(SchedulerEngineTest, StartIsSkippedWhenTheWallClockJumped)
+TEST_F(SchedulerEngineTest, AStartAtAClockJumpIsLeftToTheClockCheckAndNotLost)
 {
     const int id = addJob("jump", schedule("0", "2024-03-01", "10:00:10"));
     engine();
@@ -307,11 +80,17 @@ TEST_F(SchedulerEngineTest, StartIsSkippedWhenTheWallClockJumped)
     timers.advance(10500);
     clock.wall += 1.0 / 24;  // the wall clock moves an hour on; real time does not
     timers.advance(500);
-    EXPECT_TRUE(started.empty());
     EXPECT_EQ(log.count("System time changed , winter time or summer time"), 1);
-    timers.advance(1000);
+    // The check comes at once, plans again from the new clock, and the moment it
+    // jumped over starts then, once.
     EXPECT_EQ(log.count("User changed system time."), 1);
     EXPECT_EQ(log.count("Refresh schedule settings."), 2);
+    EXPECT_EQ(log.count("Job 'jump' was due on 2024-03-01 10:00:10 and starts now."), 1);
+    EXPECT_EQ(startsOf(id), 1);
+    timers.advance(3000 + 2000);
+    EXPECT_EQ(startsOf(id), 1);
+    EXPECT_EQ(log.count("User changed system time."), 1);
+    EXPECT_EQ(nextRunTime(id), "");
 }
 
 TEST_F(SchedulerEngineTest, ASlowFirstLoadIsNoClockChangeForAJobDueRightAfterIt)
@@ -361,7 +140,7 @@ TEST_F(SchedulerEngineTest, PausedBrokenAndMissingSchedules)
     addJob("off", schedule("1", "2024-03-01", "10:30:00"), 0);
     engine();
     EXPECT_EQ(log.count("Task 'held' paused."), 1);
-    EXPECT_EQ(nextRunTime(paused), "old");
+    EXPECT_EQ(nextRunTime(paused), "Paused");
     EXPECT_EQ(nextRunTime(broken), "old");
     EXPECT_EQ(log.count("Failed to PraseSchedule schedule , error=Failed to prase date string : "), 1);
     EXPECT_EQ(engine().Items().size(), 1u);

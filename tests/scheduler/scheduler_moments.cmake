@@ -1,0 +1,1 @@
+halvora_gtest(test_scheduler_moments SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_scheduler_moments.cpp LINK halvora_scheduler NO_SERVICES)
