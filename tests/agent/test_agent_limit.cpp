@@ -92,6 +92,22 @@ TEST_F(AgentLimit, ARunThatFindsEveryPlaceHeldWaitsForOneAndThenRuns)
     EXPECT_FALSE(fileExists(data.dataFolder() + "PIDs/4242.pid"));
 }
 
+// Places that cannot be taken at all are no busy moment to wait out: the run ends
+// at once, and says so where a service's output is kept.
+TEST_F(AgentLimit, PlacesThatCannotBeUsedEndTheRunNonZeroWithTheReason)
+{
+    fs::create_directories(data.dataFolder() + "max_halvora_agent_count.lock");
+    RunResult r = run({runner(), "jobid=4242"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("HalvoraRunner: the run of jobid=4242 could not start: the agents' places in " +
+                         data.dataFolder() + "max_halvora_agent_count.lock cannot be used"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(trace().find("Reach max process counter , new run abort , current=0 , error="), std::string::npos);
+    EXPECT_EQ(occurrences(trace(), kWaits), 0u);
+    EXPECT_TRUE(filesStartingWith(data.dataFolder() + "Reports", "").empty());
+}
+
 TEST_F(AgentLimit, AStopWhileARunWaitsForAPlaceRecordsItAsCanceledWithoutItsWork)
 {
     const int id = addBackupJob({.name = "waiting", .format = 1, .databases = "shop"});
