@@ -1,16 +1,28 @@
 #include "agent/agent_startup.h"
 
 #include <cctype>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
+#include "backupset/stream.h"
 #include "backupset/trace_log.h"
 #include "platform/agent_command.h"
+#include "platform/agent_slots.h"
 #include "platform/data_folder.h"
 #include "platform/file_lock.h"
 #include "platform/file_names.h"
 #include "platform/own_process.h"
 #include "platform/program_path.h"
+#include "platform/signal_pipe.h"
+#include "platform/stop_event.h"
+
+namespace {
+
+// Places are not announced when they come free: a waiting run looks again this often.
+constexpr int kPlaceRetryMs = 500;
+
+}  // namespace
 
 std::string pid_folder_path()
 {
@@ -48,6 +60,31 @@ void kill_stale_agent(const std::string& key)
     bool digits = !first.empty() && first.size() < 10;
     for (char c : first) digits = digits && std::isdigit(static_cast<unsigned char>(c));
     terminate_process_by_id(digits ? static_cast<int>(std::stol(first)) : 0, key);
+}
+
+TAgentAdmission take_agent_place(TAgentSlot& slot)
+{
+    TAgentAdmission admission;
+    const std::string path = agent_limit_path();
+    while (!slot.acquire(path, kMaxAgents)) {
+        if (errno != EAGAIN) {
+            TRACE_LOG("Reach max process counter , new run abort , current=%d , error=%s", 0,
+                      system_error_text(errno).c_str());
+            return admission;
+        }
+        if (admission.waiting_since == 0) {
+            admission.waiting_since = Now();
+            TRACE_LOG("Reach max process counter , new run waits for a free place , max=%d", kMaxAgents);
+        }
+        if (wait_fd(signal_pipe_fd(), kFdReadable, kPlaceRetryMs, nullptr).ready != 0) {
+            TRACE_LOG("Stopped while waiting for a free place , the run is canceled.");
+            admission.stopped = true;
+            return admission;
+        }
+    }
+    if (admission.waiting_since != 0) TRACE_LOG("Got a free place , the run goes on.");
+    admission.placed = true;
+    return admission;
 }
 
 void delete_pid_file(const std::string& key) { remove_name(pid_file_path(key)); }

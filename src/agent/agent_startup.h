@@ -4,6 +4,10 @@
 // honours one that names a stuck agent of the same job.
 #include <string>
 
+#include "platform/datetime.h"
+
+class TAgentSlot;
+
 // <data folder>/PIDs/, created when missing.
 std::string pid_folder_path();
 // The PID file of a job key; "/" in a key (a job name) cannot leave the folder.
@@ -17,3 +21,16 @@ void delete_pid_file(const std::string& key);
 // <data folder>/max_halvora_agent_count.lock: the places of the agent limit.
 std::string agent_limit_path();
 constexpr int kMaxAgents = 100;
+
+// How an agent came to run its job.
+struct TAgentAdmission {
+    bool placed = false;          // it holds a place among the running agents
+    TDateTime waiting_since = 0;  // when it found every place held; 0 when it did not
+    bool stopped = false;         // a stop signal came while it waited: the run is canceled
+};
+
+// Takes a place among the running agents. While every place is held the run waits
+// for one to come free, as a scheduled backup must not be lost to a busy moment; a
+// stop signal ends the wait and stays in the signal pipe for the window to hear.
+// Neither placed nor stopped: the places cannot be used, which the trace tells.
+TAgentAdmission take_agent_place(TAgentSlot& slot);

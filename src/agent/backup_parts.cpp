@@ -18,6 +18,9 @@ namespace {
 
 std::string part_suffix(int32_t jobid) { return "." + std::to_string(jobid) + ".part"; }
 
+// Beside a final name while a writer holds it: empty, and no job's own.
+constexpr char kClaimSuffix[] = ".claim.part";
+
 // A short name of its own: any archive name that fits the file system must do.
 constexpr char kSpillStem[] = "dump";
 constexpr char kSpillExtension[] = ".spill";
@@ -27,9 +30,10 @@ bool all_digits(const std::string& text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The temporary files this process is filling, each with the descriptor that holds
-// its lock. The lock belongs to that descriptor alone, so the writers may open and
-// close the file as they like; the kernel lets go of it when the process dies.
+// The temporary files this process is filling and the claims of their final names,
+// each with the descriptor that holds its lock. The lock belongs to that descriptor
+// alone, so the writers may open and close the file as they like; the kernel lets go
+// of it when the process dies.
 class PartLocks {
 public:
     void hold(const std::string& part, int fd)
@@ -44,6 +48,13 @@ public:
         if (it == fds_.end()) return;
         close_lock_file(it->second);
         fds_.erase(it);
+    }
+    // The descriptor that holds `part`, -1 when none does.
+    int held(const std::string& part)
+    {
+        std::lock_guard guard(mutex_);
+        auto it = fds_.find(part);
+        return it == fds_.end() ? -1 : it->second;
     }
 
 private:
@@ -64,52 +75,85 @@ std::string backup_part_path(const std::string& final_path, int32_t jobid)
     return part_name_beside(final_path, part_suffix(jobid));
 }
 
-std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
-                                std::string& error, unsigned mode)
+namespace {
+
+// claim_part_file, which tries again when a run that ended in the folder took it
+// back empty, or a clean-up removed the new file before its lock was taken.
+TPartClaim claim_again_when_lost(const std::string& path, int& fd, int& code, unsigned mode)
 {
-    int lost = 0;
+    for (int tries = 0;; ++tries) {
+        const TPartClaim claim = claim_part_file(path, fd, code, mode);
+        const bool folder_gone = claim == TPartClaim::kFailed && code == ENOENT;
+        if ((claim != TPartClaim::kLost && !folder_gone) || tries == 100) return claim;
+        if (folder_gone && !create_dir_tree(folder_part(path))) return claim;
+    }
+}
+
+// Lets go of a claim this process holds, and of its file.
+void drop_claim(const std::string& claim)
+{
+    if (part_locks().held(claim) < 0) return;
+    remove_name(claim);
+    part_locks().release(claim);
+}
+
+// With `claim_final` the final name is claimed first, so that no writer of any job
+// picks it while this one fills its temporary file.
+std::string reserve_part(const std::string& stem, const std::string& extension, int32_t jobid, bool claim_final,
+                         std::string& error, unsigned mode)
+{
     for (int n = 1; n < 10000; ++n) {
         std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
-        if (name_exists(name)) continue;
-        if (errno != ENOENT) {
-            error = system_error_text(errno);
+        const std::string claim = backup_claim_path(name);
+        int fd = -1, code = 0;
+        if (claim_final) {
+            const TPartClaim claimed = claim_again_when_lost(claim, fd, code, mode);
+            if (claimed == TPartClaim::kExists || claimed == TPartClaim::kLost) continue;
+            if (claimed == TPartClaim::kFailed) {
+                error = system_error_text(code);
+                return "";
+            }
+            part_locks().hold(claim, fd);
+        }
+        // Looked at only once claimed: a writer publishes before it lets go of its claim.
+        const bool exists = name_exists(name);
+        const int looked = errno;
+        if (exists || looked != ENOENT) {
+            drop_claim(claim);
+            if (exists) continue;
+            error = system_error_text(looked);
             return "";
         }
         const std::string part = backup_part_path(name, jobid);
-        int fd = -1, code = 0;
-        const TPartClaim claim = claim_part_file(part, fd, code, mode);
-        // A run that ended in this folder may have taken it back, empty, after this
-        // run had made sure of it.
-        if (claim == TPartClaim::kFailed && code == ENOENT && ++lost < 100 && create_dir_tree(folder_part(part))) {
-            --n;
-            continue;
+        const TPartClaim taken = claim_again_when_lost(part, fd, code, mode);
+        if (taken == TPartClaim::kTaken) {
+            part_locks().hold(part, fd);
+            return name;
         }
-        if (claim == TPartClaim::kFailed) {
-            error = system_error_text(code);
-            return "";
-        }
-        if (claim == TPartClaim::kExists) continue;
-        if (claim == TPartClaim::kLost) {
-            // Removed under us by a clean-up: the name itself is still free.
-            if (++lost < 100) --n;
-            continue;
-        }
-        part_locks().hold(part, fd);
-        // Another run of the job may have published this name between the first
-        // look and the claim: its file is never replaced.
-        if (name_exists(name)) {
-            discard_backup_part(name, jobid);
-            continue;
-        }
-        return name;
+        drop_claim(claim);
+        // A part of the job under this name that a killed run left: the next name.
+        if (taken == TPartClaim::kExists || taken == TPartClaim::kLost) continue;
+        error = system_error_text(code);
+        return "";
     }
     error = system_error_text(EEXIST);
     return "";
 }
 
+}  // namespace
+
+std::string backup_claim_path(const std::string& final_path) { return part_name_beside(final_path, kClaimSuffix); }
+
+std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
+                                std::string& error)
+{
+    return reserve_part(stem, extension, jobid, true, error, 0666);
+}
+
+// A spill file never takes its final name: no claim to make.
 std::string reserve_spill_part(const std::string& folder, int32_t jobid, std::string& error)
 {
-    return reserve_backup_part(folder + kSpillStem, kSpillExtension, jobid, error, 0600);
+    return reserve_part(folder + kSpillStem, kSpillExtension, jobid, false, error, 0600);
 }
 
 // "dump.spill.<job id>.part" or "dump (<n>).spill.<job id>.part".
@@ -136,6 +180,8 @@ bool publish_backup_part(const std::string& final_path, int32_t jobid, std::stri
         remove_name(part);
     }
     part_locks().release(part);
+    // Only now: until the name is filled, no other writer may pick it.
+    drop_claim(backup_claim_path(final_path));
     return published;
 }
 
@@ -144,6 +190,7 @@ void discard_backup_part(const std::string& final_path, int32_t jobid)
     const std::string part = backup_part_path(final_path, jobid);
     remove_name(part);
     part_locks().release(part);
+    drop_claim(backup_claim_path(final_path));
 }
 
 std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_t jobid, int depth)
@@ -156,6 +203,11 @@ std::vector<std::string> remove_leftover_parts(const std::string& folder, int32_
         if (it.depth() >= depth) it.disable_recursion_pending();
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         const std::string path = it->path().string();
+        // A dead writer's claim goes unsaid: it held no data. One with content is none of ours.
+        if (path.ends_with(kClaimSuffix)) {
+            if (it->file_size(ec) == 0) remove_unheld_part_file(path);
+            continue;
+        }
         const bool ours = path.ends_with(suffix) || is_spill_part_name(it->path().filename().string());
         if (ours && remove_unheld_part_file(path)) removed.push_back(path);
     }

@@ -84,7 +84,8 @@ std::string report_file_path(const TtblJob& job)
                               "_[" + FormatDateTime("yyyy_mm_dd_hh_nn_ss", job.start_time) + "]");
 }
 
-TJobThread::TJobThread(const TJobSelector& job, QObject* parent) : QThread(parent), job_(job)
+TJobThread::TJobThread(const TJobSelector& job, TDateTime waiting_since, QObject* parent)
+    : QThread(parent), job_(job), waiting_since_(waiting_since)
 {
     on_line = [this](const std::string& line) { emit jobLine(QByteArray::fromStdString(line)); };
     on_transfer_begin = [this] { emit transferBegin(); };
@@ -149,10 +150,19 @@ bool TJobThread::RunJob(TtblJob& job)
     std::string error;
     try {
         write_info_line(this, "============================= Job Begin ===========================");
+        if (waiting_since_ != 0)
+            write_notice_line(this, "Waited for a free place among the running agents since %s",
+                              DateTimeText(waiting_since_).c_str());
         loaded = LoadJob(job, error);
         if (loaded) {
             WriteJobSummary(job);
-            run_job_engine(job, this);
+            // A run stopped before its work began is only recorded.
+            if (stop_requested()) {
+                write_error_line(this, "The job was stopped before it started.");
+                job.status = JOB_STATE_CANCELED;
+            } else {
+                run_job_engine(job, this);
+            }
         } else {
             write_error_line(this, "Failed to load job settings, param : %s ,error=%s", job_.text().c_str(),
                              error.c_str());

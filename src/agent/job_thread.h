@@ -22,7 +22,9 @@ class TJobThread : public QThread, public TJobContext {
     Q_OBJECT
 
 public:
-    explicit TJobThread(const TJobSelector& job, QObject* parent = nullptr);
+    // `waiting_since`: when the run began to wait for a place among the running
+    // agents, 0 when it did not; its report tells.
+    explicit TJobThread(const TJobSelector& job, TDateTime waiting_since = 0, QObject* parent = nullptr);
     ~TJobThread() override;
 
     bool LoadJob(TtblJob& job, std::string& error);
@@ -60,6 +62,7 @@ private:
     void record_failure(const std::string& why);
 
     TJobSelector job_;
+    TDateTime waiting_since_ = 0;
 };
 
 // <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log, or " (2)" ... before

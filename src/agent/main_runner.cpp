@@ -52,7 +52,8 @@ void provide_runtime_folder()
 }
 
 // `end_process` ends the agent when its display is lost, once the run is closed.
-void run_application(int argc, char** argv, const TAgentArguments& arguments, const std::function<void()>& end_process)
+void run_application(int argc, char** argv, const TAgentArguments& arguments, const TAgentAdmission& admission,
+                     const std::function<void()>& end_process)
 {
     choose_window_platform(arguments.show);
     provide_runtime_folder();
@@ -60,7 +61,7 @@ void run_application(int argc, char** argv, const TAgentArguments& arguments, co
     app.setQuitOnLastWindowClosed(false);
     Tfdm module;
     fdm = &module;
-    Tfmain window(arguments.job, arguments.show);
+    Tfmain window(arguments.job, arguments.show, admission);
     // The window is only a view of the run: losing it stops the job as a signal does.
     install_display_loss_handler([&window, &end_process] {
         window.OnDisplayLost();
@@ -120,16 +121,19 @@ int main(int argc, char** argv)
     kill_stale_agent(key);
 
     TAgentSlot slot;
-    if (!slot.acquire(agent_limit_path(), kMaxAgents)) {
-        TRACE_LOG("Reach max process counter , new run abort , current=%d", 0);
+    const TAgentAdmission admission = take_agent_place(slot);
+    if (!admission.placed && !admission.stopped) {
+        std::fprintf(stderr, "HalvoraRunner: the run of %s could not start: the agents' places in %s cannot be used\n",
+                     arguments->job.text().c_str(), agent_limit_path().c_str());
         delete_pid_file(key);
         delete g_trace_log;
         g_trace_log = nullptr;
-        return 0;
+        return 1;
     }
 
     try {
-        run_application(argc, argv, *arguments, [&slot, &key] {
+        // A run stopped while it waited goes on without a place: it only records itself.
+        run_application(argc, argv, *arguments, admission, [&slot, &key] {
             const int code = finish_agent_process(slot, key);
             std::fflush(nullptr);
             // Nothing of the broken display is torn down.

@@ -12,7 +12,8 @@ public:
     TAgentSlot& operator=(const TAgentSlot&) = delete;
 
     // Takes the first free place of `count` in `lock_path` (created when missing).
-    // False when every place is held or the file cannot be opened.
+    // False with errno set: EAGAIN when every place is held, else why the file
+    // cannot serve.
     bool acquire(const std::string& lock_path, int count);
     void release();
 

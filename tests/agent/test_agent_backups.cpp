@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -136,12 +138,15 @@ TEST_F(AgentBackups, AKilledAgentLeavesNoFileUnderABackupsNameAndTheNextRunClear
     ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
     guard.pid = 0;
 
+    // The part, and the empty claim that held its name for it.
     const std::vector<std::string> left = filesIn(backups.path());
-    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].substr(left[0].size() - part_suffix.size()), part_suffix) << left[0];
+    EXPECT_EQ(left[1], left[0].substr(0, left[0].size() - part_suffix.size()) + ".claim.part");
+    EXPECT_EQ(fs::file_size(backups.path() + "/" + left[1]), 0u);
     EXPECT_EQ(only("isok", "tblbackups", id), "<none>");
 
-    // The next run of the job removes the part and writes a whole backup.
+    // The next run of the job removes both and writes a whole backup.
     held.release();
     RunResult again = run({runner(), argument});
     EXPECT_EQ(again.exitCode, 0) << again.err;
@@ -333,6 +338,55 @@ TEST_F(AgentBackups, TwoRunsOfOneJobAtOnceEachEndWithAWholeBackupOfItsOwn)
     EXPECT_EQ(filesIn(backups.path()).size(), 2u);
 }
 
+TEST_F(AgentBackups, RunsOfJobsThatNameTheirBackupsAlikeEachKeepABackupOfTheirOwn)
+{
+    makeDatabase(digestRows("a_flows", 4000) + " CREATE TABLE z_waits (n int); INSERT INTO z_waits VALUES (5);");
+    // Jobs of one server and database whose names carry no time: every run of them
+    // names its backup as runs of one second do.
+    struct Form {
+        int format;
+        const char* extension;
+    } forms[] = {{0, ".bak"}, {1, ".sql"}, {2, ".sql.gz"}, {3, ".sql.7z"}, {4, ".sql.zip"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.extension);
+        std::vector<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids.push_back(addBackupJob({.name = "alike" + std::to_string(form.format) + "_" + std::to_string(i),
+                                        .format = form.format,
+                                        .databases = database,
+                                        .nameRule = "0[server]_[database]"}));
+        // Every run has picked its name and is filling its file before any ends.
+        TableLock held(halvora::test::quoted(database) + ".z_waits");
+        std::deque<ChildGuard> runs;
+        for (int id : ids) runs.emplace_back().pid = startRunner(id);
+        ASSERT_TRUE(eventually(
+            [&] { return std::all_of(ids.begin(), ids.end(), [&](int id) { return !parts(id).empty(); }); }, 30000))
+            << ::testing::PrintToString(filesIn(backups.path()));
+        held.release();
+        for (ChildGuard& run : runs) {
+            EXPECT_TRUE(exitsWithZero(run.pid));
+            run.pid = 0;
+        }
+
+        std::set<std::string> names;
+        for (int id : ids) {
+            const std::string report = data.dataFolder() + "Reports/" + only("filename", "tbljobreport", id);
+            EXPECT_EQ(only("jobstate", "tbljobreport", id), "0") << readFile(report);
+            EXPECT_EQ(only("isok", "tblbackups", id), "1");
+            const std::string file = only("backupname", "tblbackups", id);
+            names.insert(fs::path(file).filename().string());
+            const std::string dump = dumpOf(file, form.format, false, "");
+            EXPECT_NE(dump.find("INSERT INTO `z_waits` VALUES\n(5);"), std::string::npos) << file;
+            EXPECT_NE(dump.find("\n-- Dump completed on "), std::string::npos) << file;
+        }
+        const std::string stem = "[db01]_[" + database + "]";
+        EXPECT_EQ(names, (std::set<std::string>{stem + form.extension, stem + " (2)" + form.extension,
+                                                stem + " (3)" + form.extension}));
+        for (const std::string& name : filesIn(backups.path()))
+            EXPECT_FALSE(name.ends_with(".part")) << "left behind: " << name;
+    }
+}
+
 std::vector<std::string> splitList(const std::string& text)
 {
     std::vector<std::string> items;
@@ -423,8 +477,9 @@ TEST_F(AgentBackups, AStoppedOrKilledRunLeavesNoFolderOfItsOwn)
         if (sig == SIGTERM)
             EXPECT_TRUE(fs::is_empty(backups.path())) << ::testing::PrintToString(treeOf(backups.path()));
     }
-    // The killed run's part keeps its folder until the next run clears both.
-    ASSERT_EQ(treeOf(backups.path()).size(), 2u) << ::testing::PrintToString(treeOf(backups.path()));
+    // The killed run's part, and the claim of its name, keep their folder until the
+    // next run clears them all.
+    ASSERT_EQ(treeOf(backups.path()).size(), 3u) << ::testing::PrintToString(treeOf(backups.path()));
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the next run gets a folder of its own
     RunResult next = run({runner(), "jobid=" + std::to_string(id)});
     EXPECT_EQ(next.exitCode, 0) << next.err;

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <regex>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -12,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/agent_slots.h"
 #include "support/program_fixture.h"
 #include "support/test_support.h"
 
@@ -152,28 +150,6 @@ TEST_F(AgentRunner, NoArgumentOnlyTraces)
     EXPECT_NE(log.find("Invalid command parameters , count=0"), std::string::npos);
     EXPECT_NE(log.find("----------------------------End("), std::string::npos);
     EXPECT_FALSE(fileExists(data.dataFolder() + "catalog.dat"));
-}
-
-TEST_F(AgentRunner, HundredAgentsRefuseTheNext)
-{
-    const std::string limit = data.dataFolder() + "max_halvora_agent_count.lock";
-    std::filesystem::create_directories(data.dataFolder() + "PIDs");
-    std::vector<std::unique_ptr<TAgentSlot>> running;
-    for (int i = 0; i < 100; ++i) {
-        running.push_back(std::make_unique<TAgentSlot>());
-        ASSERT_TRUE(running.back()->acquire(limit, 100));
-    }
-    writeFile(data.dataFolder() + "PIDs/5.pid", "");
-    RunResult r = run({runner(), "jobid=5"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(trace().find("Reach max process counter , new run abort , current=0"), std::string::npos);
-    EXPECT_FALSE(fileExists(data.dataFolder() + "catalog.dat")) << "refused before the catalogue";
-    EXPECT_FALSE(fileExists(data.dataFolder() + "PIDs/5.pid"));
-
-    running.pop_back();
-    r = run({runner(), "jobid=5"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(filesStartingWith(data.dataFolder() + "Reports", "jobid=5_[").size(), 1u);
 }
 
 TEST_F(AgentRunner, PidFileEndsOnlyAStuckAgentOfTheSameJob)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <utility>
 
 #include "agent/backup_names.h"
 #include "agent/backup_parts.h"
@@ -217,6 +219,49 @@ TEST(BackupParts, ALiveWritersPartIsNeitherRemovedNorTaken)
     RunResult held = run({"flock", killed, "true"});
     ASSERT_EQ(held.exitCode, 0) << held.err;
     EXPECT_EQ(remove_leftover_parts(dir.path(), 7, 0), std::vector<std::string>{killed});
+}
+
+TEST(BackupParts, WritersOfDifferentJobsNeverPickOneName)
+{
+    TempDir dir;
+    std::string error;
+    const std::string stem = dir.file("[db01]_[shop]");
+    const std::pair<int, std::string> writers[] = {
+        {7, stem + ".sql.gz"}, {8, stem + " (2).sql.gz"}, {9, stem + " (3).sql.gz"}};
+    for (const auto& [jobid, name] : writers) {
+        ASSERT_EQ(reserve_backup_part(stem, ".sql.gz", jobid, error), name) << error;
+        writeFile(backup_part_path(name, jobid), std::to_string(jobid));
+    }
+    // The names are held while they are filled: no file stands under them yet.
+    EXPECT_FALSE(fileExists(stem + ".sql.gz"));
+    EXPECT_TRUE(fileExists(backup_claim_path(stem + ".sql.gz")));
+    ASSERT_TRUE(publish_backup_part(stem + " (2).sql.gz", 8, error)) << error;
+    ASSERT_TRUE(publish_backup_part(stem + ".sql.gz", 7, error)) << error;
+    discard_backup_part(stem + " (3).sql.gz", 9);
+    EXPECT_EQ(readFile(stem + ".sql.gz"), "7");
+    EXPECT_EQ(readFile(stem + " (2).sql.gz"), "8");
+    // A name let go of is free again; the claims went with their writers.
+    EXPECT_EQ(reserve_backup_part(stem, ".sql.gz", 8, error), stem + " (3).sql.gz") << error;
+    discard_backup_part(stem + " (3).sql.gz", 8);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"[db01]_[shop] (2).sql.gz", "[db01]_[shop].sql.gz"}));
+
+    // Whichever job's writer left a claim when it was killed, the next clean-up in the
+    // folder takes it back, unsaid; a living writer's and a file with content stay.
+    ASSERT_EQ(reserve_backup_part(stem, ".sql", 8, error), stem + ".sql") << error;
+    RunResult dead = run({"flock", backup_claim_path(dir.file("killed.sql")), "true"});
+    ASSERT_EQ(dead.exitCode, 0) << dead.err;
+    writeFile(dir.file("notes.claim.part"), "the user's");
+    EXPECT_TRUE(remove_leftover_parts(dir.path(), 7, 0).empty());
+    EXPECT_FALSE(fileExists(backup_claim_path(dir.file("killed.sql"))));
+    EXPECT_TRUE(fileExists(backup_claim_path(stem + ".sql")));
+    EXPECT_TRUE(fileExists(dir.file("notes.claim.part")));
+    EXPECT_EQ(reserve_backup_part(stem, ".sql", 7, error), stem + " (2).sql") << error;
+    discard_backup_part(stem + ".sql", 8);
+    discard_backup_part(stem + " (2).sql", 7);
 }
 
 TEST(BackupParts, ADeadSpillFileGoesWithTheNextRunInItsFolderWhicheverJobLeftIt)

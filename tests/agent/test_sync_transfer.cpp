@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "agent/backup_parts.h"
 #include "agent/job_context.h"
 #include "agent/mysql_tools.h"
 #include "agent/sync_transfer.h"
@@ -202,12 +203,14 @@ TEST_F(SyncTransfer, AKeptArchiveCopyNeverHoldsUpTheDump)
     EXPECT_EQ(close_mysql_tool(sink, false), 0);
     EXPECT_EQ(close_dump_tool(source, false), 0);
     EXPECT_EQ(checksums(target, "big"), checksums(source_db, "big"));
-    // The copy holds what the target got; the drain's spill file is gone.
+    // The copy holds what the target got; the drain's spill file is gone. The copy is
+    // not settled here: it still holds the claim of its name.
     const std::string part = item.backup_file + ".71.part";
     EXPECT_EQ(static_cast<int64_t>(dumpOf(part, 3, false, "").size()), count);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{part});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{part, backup_claim_path(item.backup_file)}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,15 @@ protected:
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
         return pid;
+    }
+
+    // Waits for the started program to end; a success when it exited with code 0.
+    static ::testing::AssertionResult exitsWithZero(pid_t pid)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return ::testing::AssertionFailure() << "no child " << pid;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "wait status " << status;
     }
 
     ScopedDataFolder data;

@@ -39,13 +39,13 @@ std::string elapsed_text(int64_t seconds)
     return buffer;
 }
 
-Tfmain::Tfmain(const TJobSelector& job, bool show_requested, QWidget* parent)
+Tfmain::Tfmain(const TJobSelector& job, bool show_requested, const TAgentAdmission& admission, QWidget* parent)
     : QWidget(parent), show_requested_(show_requested)
 {
     build();
     QCoreApplication::setApplicationName("Halvora Agent");
     ApplySkin();
-    StartJob(job);
+    StartJob(job, admission);
     if (show_requested_) QMetaObject::invokeMethod(this, &Tfmain::ShowAgentWindow, Qt::QueuedConnection);
 }
 
@@ -148,11 +148,11 @@ QString Tfmain::status_panel_text(int panel) const
     return panel >= 0 && panel < 2 ? sb_panels_[panel]->text() : QString();
 }
 
-void Tfmain::StartJob(const TJobSelector& job)
+void Tfmain::StartJob(const TJobSelector& job, const TAgentAdmission& admission)
 {
     if (show_requested_) closetimer_->setInterval(kCloseAfterShownJobMs);
     running_ = true;
-    job_thread_ = new TJobThread(job);
+    job_thread_ = new TJobThread(job, admission.waiting_since);
     // Queued: the job thread only posts values and never waits for this window.
     connect(job_thread_, &TJobThread::jobLine, this, &Tfmain::sync_job_line, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::jobIdentified, this, &Tfmain::OnJobIdentified, Qt::QueuedConnection);
@@ -160,6 +160,8 @@ void Tfmain::StartJob(const TJobSelector& job)
     connect(job_thread_, &QThread::finished, this, &Tfmain::OnJobFinished, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::transferBegin, this, &Tfmain::OnTransferBegin, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::transferEnd, this, &Tfmain::OnTransferEnd, Qt::QueuedConnection);
+    // Before the thread runs, so that it never begins the job's work.
+    if (admission.stopped) job_thread_->request_stop();
     job_thread_->start();
     btncancel_->setEnabled(true);
     TRACE_LOG("thread started.");

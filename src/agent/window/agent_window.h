@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <string>
 
+#include "agent/agent_startup.h"
 #include "platform/agent_command.h"
 #include "platform/datetime.h"
 #include "platform/qt/skin_manager.h"
@@ -23,8 +24,10 @@ class Tfmain : public QWidget {
     Q_OBJECT
 
 public:
-    // `show_requested`: a second argument was given.
-    Tfmain(const TJobSelector& job, bool show_requested, QWidget* parent = nullptr);
+    // `show_requested`: a second argument was given. A run stopped while it waited for
+    // its place starts stopped, so that its job only records itself as canceled.
+    Tfmain(const TJobSelector& job, bool show_requested, const TAgentAdmission& admission = {},
+           QWidget* parent = nullptr);
     ~Tfmain() override;
 
     TJobThread* job_thread() const { return job_thread_; }
@@ -54,7 +57,7 @@ protected:
 private:
     void build();
     void ApplySkin();
-    void StartJob(const TJobSelector& job);
+    void StartJob(const TJobSelector& job, const TAgentAdmission& admission);
     void StopJob();
     void close_when_job_ended();
     void end_agent();
