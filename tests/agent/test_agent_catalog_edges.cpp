@@ -115,7 +115,18 @@ protected:
         EXPECT_TRUE(backupDone());
         const std::string report = reportText();
         EXPECT_EQ(report.find("Job Status : [Succeeded]"), std::string::npos) << report;
+        expectNamedForImport(report);
         return report;
+    }
+
+    // A whole backup the catalogue could not take is named in the job log, with the way
+    // to list it again.
+    void expectNamedForImport(const std::string& report) const
+    {
+        EXPECT_NE(
+            report.find("] : The backup " + backupFile() + " is not in the catalog , add it with Import Backup.\r\n"),
+            std::string::npos)
+            << report;
     }
 
     // The text of the run's one report file, "" when there is none.
@@ -216,9 +227,11 @@ TEST_F(CatalogEdges, AStopWhileTheRunWaitsForTheCatalogueEndsItAndLeavesItsLog)
             EXPECT_NE(report.find("Failed to load job settings, param : jobid=" + std::to_string(id)),
                       std::string::npos)
                 << report;
-        else
+        else {
             EXPECT_NE(report.find("Failed to record backup information , error=database is locked"), std::string::npos)
                 << report;
+            expectNamedForImport(report);
+        }
         // The lock outlasted the run: nothing of it could reach the catalogue.
         EXPECT_EQ(jobColumn("count(*)", "tblbackups", id), "0");
         EXPECT_EQ(jobColumn("count(*)", "tbljobreport", id), "0");
