@@ -53,6 +53,7 @@ const char* period_unit_word(int32_t unit)
 bool purge_expired_backups(TtblJob& job, TJobContext* context)
 {
     if (job.purebackup != 1) return true;
+    const TPurgeStop stop(context);
     TDateTime limit = expiry_limit(job.start_time, job.expiredperiod, job.periodunit);
     write_info_line(context, "-------------------------------------------------------------");
     write_info_line(context, "Deleting backups older than %d %s ... ...", job.expiredperiod,
@@ -60,7 +61,7 @@ bool purge_expired_backups(TtblJob& job, TJobContext* context)
     if (!lock_and_open_catalog()) {
         write_error_line(context, "Failed to open the catalog , no backup deleted , error=%s",
                          last_catalog_error().c_str());
-        return !context->stop_requested();
+        return !stop.heard();
     }
     auto query = open_query("select * from tblbackups where jobid=? and creationtime < ?",
                             {job.id, SqlValue::DateTime(limit)});
@@ -73,7 +74,7 @@ bool purge_expired_backups(TtblJob& job, TJobContext* context)
     bool cut = false;
     if (query->Eof()) write_notice_line(context, "No expired backup found.");
     for (; !query->Eof(); query->Next()) {
-        cut = context->stop_requested();
+        cut = stop.heard();
         if (cut) break;
         TExpiredItem item{query->FieldByName("backupname").AsString(), false, "delete from tblbackups where id=?",
                           query->FieldByName("id").AsInt64(),
@@ -89,5 +90,5 @@ bool purge_expired_backups(TtblJob& job, TJobContext* context)
     else
         write_info_line(context, "OK , %d expired backup(s) are deleted.", deleted);
     close_and_unlock_catalog();
-    return !(cut && context->stop_requested());
+    return !(cut && stop.heard());
 }

@@ -11,6 +11,12 @@
 #include "catalog/records.h"
 #include "platform/file_names.h"
 
+TPurgeStop::TPurgeStop(TJobContext* context) : context_(context), before_(context->stop_requested()) {}
+
+bool TPurgeStop::heard() const { return !before_ && context_->stop_requested(); }
+
+const TStopEvent* TPurgeStop::event() const { return before_ ? nullptr : context_->stop_event(); }
+
 TExpiredEnd delete_expired_item(TJobContext* context, const TExpiredItem& item, const char* deleted_line)
 {
     const auto row_kept = [&] {
@@ -46,7 +52,6 @@ void write_purge_cut_short(TJobContext* context, int deleted, const char* what)
 
 void purge_after_run(TtblJob& job, TJobContext* context, bool backups)
 {
-    if (context->stop_requested()) return;
     // A stop ends a purge between two rows, as it ends a run between two items.
     if ((backups && !purge_expired_backups(job, context)) || !purge_old_reports(job, context))
         job.status = JOB_STATE_CANCELED;

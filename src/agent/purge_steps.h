@@ -7,6 +7,21 @@
 
 class TtblJob;
 class TJobContext;
+class TStopEvent;
+
+// The stop a purge listens to: one that comes while it runs ends it between two rows.
+// A run stopped during its items still purges, as it always has.
+class TPurgeStop {
+public:
+    explicit TPurgeStop(TJobContext* context);
+    bool heard() const;
+    // Null when the run was stopped before the purge began.
+    const TStopEvent* event() const;
+
+private:
+    TJobContext* context_;
+    bool before_;
+};
 
 // One expired row and the file it names.
 struct TExpiredItem {
@@ -36,5 +51,5 @@ TExpiredEnd delete_expired_item(TJobContext* context, const TExpiredItem& item, 
 void write_purge_cut_short(TJobContext* context, int deleted, const char* what);
 
 // The end of a run: the job's expired backups when `backups`, then the old reports.
-// A run stopped before starts neither; a stop that cuts either short cancels it.
+// A stop that cuts either short cancels the run.
 void purge_after_run(TtblJob& job, TJobContext* context, bool backups);

@@ -36,7 +36,7 @@ TExpiredEnd purge_row(TJobContext* context, int64_t id, const std::string& filen
 // The rows older than the cutoff, ten at a time in id order. Each batch starts
 // after the last row seen, so a row whose file cannot be deleted is passed once
 // and never holds the loop or the rows behind it.
-TRowsPurged purge_rows(TJobContext* context, TDateTime cutoff)
+TRowsPurged purge_rows(TJobContext* context, const TPurgeStop& stop, TDateTime cutoff)
 {
     TRowsPurged purged;
     int64_t after = 0;
@@ -51,7 +51,7 @@ TRowsPurged purge_rows(TJobContext* context, TDateTime cutoff)
         const int64_t batch_start = after;
         try {
             for (; !q->Eof() && !purged.cut; q->Next()) {
-                purged.cut = context->stop_requested();
+                purged.cut = stop.heard();
                 if (purged.cut) break;
                 after = q->FieldByName("id").AsInt64();
                 const TExpiredEnd end = purge_row(context, after, q->FieldByName("filename").AsString(),
@@ -89,15 +89,16 @@ bool purge_reports(TJobContext* context, const TReportSettings& settings, TDateT
     }
     write_info_line(context, "Deleting reports older than %d %s ... ...", settings.period, unit_text.c_str());
 
+    const TPurgeStop stop(context);
     // The sweep would take files whose rows the catalogue keeps: nothing goes.
     if (!lock_and_open_catalog()) {
         write_error_line(context, "Failed to open the catalog , no report deleted , error=%s",
                          last_catalog_error().c_str());
-        return !context->stop_requested();
+        return !stop.heard();
     }
     TRowsPurged purged;
     try {
-        purged = purge_rows(context, cutoff);
+        purged = purge_rows(context, stop, cutoff);
     } catch (...) {
         close_and_unlock_catalog();
         throw;
@@ -106,7 +107,7 @@ bool purge_reports(TJobContext* context, const TReportSettings& settings, TDateT
     // The sweep would take the files of the rows left.
     if (purged.cut) {
         write_purge_cut_short(context, purged.count, "report(s)");
-        return !context->stop_requested();
+        return !stop.heard();
     }
 
     const auto line = [context](int level, const std::string& text) {
@@ -115,10 +116,10 @@ bool purge_reports(TJobContext* context, const TReportSettings& settings, TDateT
         else
             write_notice_line(context, "%s", text.c_str());
     };
-    const int swept = sweep_report_folder(reports_folder(), cutoff, line, context->stop_event());
+    const int swept = sweep_report_folder(reports_folder(), cutoff, line, stop.event());
     if (swept < 0) return true;
     const int count = purged.count + swept;
-    if (context->stop_requested()) {
+    if (stop.heard()) {
         write_purge_cut_short(context, count, "report(s)");
         return false;
     }
