@@ -1,9 +1,8 @@
 #include "agent/backup_expiry.h"
 
-#include <cerrno>
-
+#include "agent/job_context.h"
 #include "agent/job_log.h"
-#include "backupset/stream.h"
+#include "agent/purge_steps.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "platform/file_names.h"
@@ -51,9 +50,10 @@ const char* period_unit_word(int32_t unit)
     }
 }
 
-void purge_expired_backups(TtblJob& job, TJobContext* context)
+bool purge_expired_backups(TtblJob& job, TJobContext* context)
 {
-    if (job.purebackup != 1) return;
+    if (job.purebackup != 1) return true;
+    const TPurgeStop stop(context);
     TDateTime limit = expiry_limit(job.start_time, job.expiredperiod, job.periodunit);
     write_info_line(context, "-------------------------------------------------------------");
     write_info_line(context, "Deleting backups older than %d %s ... ...", job.expiredperiod,
@@ -61,33 +61,34 @@ void purge_expired_backups(TtblJob& job, TJobContext* context)
     if (!lock_and_open_catalog()) {
         write_error_line(context, "Failed to open the catalog , no backup deleted , error=%s",
                          last_catalog_error().c_str());
-        return;
+        return !stop.heard();
     }
     auto query = open_query("select * from tblbackups where jobid=? and creationtime < ?",
                             {job.id, SqlValue::DateTime(limit)});
     if (!query) {
         write_error_line(context, "Failed to query expired backup , error=%s", last_catalog_error().c_str());
         close_and_unlock_catalog();
-        return;
+        return true;
     }
     int deleted = 0;
+    bool cut = false;
     if (query->Eof()) write_notice_line(context, "No expired backup found.");
     for (; !query->Eof(); query->Next()) {
-        const int64_t id = query->FieldByName("id").AsInt64();
-        const std::string name = query->FieldByName("backupname").AsString();
-        const std::string created = DateTimeText(query->FieldByName("creationtime").AsDateTime());
-        if (name_exists(name)) {
-            if (!remove_name(name)) {
-                write_error_line(context, "Failed to delete aged backup , error=%s", system_error_text(errno).c_str());
-                continue;
-            }
-            ++deleted;
-            write_notice_line(context, "%s deleted , creation datetime : %s", name.c_str(), created.c_str());
-        } else {
-            write_error_line(context, "Failed to delete %s, it maybe has been deleted or renamed.", name.c_str());
-        }
-        exec_sql("delete from tblbackups where id=?", {id});
+        cut = stop.heard();
+        if (cut) break;
+        TExpiredItem item{query->FieldByName("backupname").AsString(), false, "delete from tblbackups where id=?",
+                          query->FieldByName("id").AsInt64(),
+                          DateTimeText(query->FieldByName("creationtime").AsDateTime())};
+        item.file_exists = name_exists(item.path);
+        const TExpiredEnd end = delete_expired_item(context, item, "%s deleted , creation datetime : %s");
+        if (end == TExpiredEnd::kDeleted) ++deleted;
+        cut = end == TExpiredEnd::kRowKept;
+        if (cut) break;
     }
-    write_info_line(context, "OK , %d expired backup(s) are deleted.", deleted);
+    if (cut)
+        write_purge_cut_short(context, deleted, "backup(s)");
+    else
+        write_info_line(context, "OK , %d expired backup(s) are deleted.", deleted);
     close_and_unlock_catalog();
+    return !(cut && stop.heard());
 }

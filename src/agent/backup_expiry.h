@@ -14,5 +14,6 @@ TDateTime expiry_limit(TDateTime start_time, int32_t period, int32_t unit);
 // "minute(s)" ... "month(s)", empty for any other unit.
 const char* period_unit_word(int32_t unit);
 
-// Acts only when the job's purge switch is exactly 1.
-void purge_expired_backups(TtblJob& job, TJobContext* context);
+// Acts only when the job's purge switch is exactly 1. Ends between two rows at a
+// stop, and at a row the catalogue keeps; false when a stop cut it short.
+bool purge_expired_backups(TtblJob& job, TJobContext* context);

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "agent/backup_expiry.h"
 #include "agent/backup_names.h"
 #include "agent/backup_selection.h"
 #include "agent/backup_writers.h"
@@ -15,9 +14,10 @@
 #include "agent/job_status.h"
 #include "agent/made_folders.h"
 #include "agent/mysql_tools.h"
-#include "agent/report_purge.h"
+#include "agent/purge_steps.h"
 #include "agent/server_connection.h"
 #include "backupset/stream.h"
+#include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "mysqlclient/mysql_client.h"
@@ -183,7 +183,8 @@ bool prepare_backup_job(TBackupRun& run)
     TJobContext* context = run.context;
     job.server = std::make_unique<TtblServer>();
     if (!LoadFromServerName(*job.server, job.servername)) {
-        write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
+        write_server_not_loaded(context, job.servername, last_catalog_error(),
+                                "MySQL Server : %s has been renamed or deleted.", true);
         return false;
     }
     const TtblServer& server = *job.server;
@@ -305,9 +306,6 @@ int run_backup_job(TtblJob& job, TJobContext* context)
     for (const auto& item : job.commands) paths.push_back(item->backup_file);
     clear_unfinished_backups(job, paths, context);
     run_items(run);
-    if (job.status == JOB_STATE_SUCCEEDED) {
-        purge_expired_backups(job, context);
-        purge_old_reports(job, context);
-    }
+    if (job.status == JOB_STATE_SUCCEEDED) purge_after_run(job, context, true);
     return job.status;
 }

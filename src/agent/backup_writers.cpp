@@ -451,6 +451,10 @@ bool record_backup(TtblJob& job, TJobContext* context)
     if (run_catalog_unit_waiting([&] { return exec_sql(maker.GetSql(), maker.Values()); }, context->stop_event()))
         return true;
     write_error_line(context, "Failed to record backup information , error=%s", last_catalog_error().c_str());
+    // A whole backup lies under its final name: only its row is missing.
+    if (item.succeeded)
+        write_error_line(context, "The backup %s is not in the catalog , add it with Import Backup.",
+                         item.backup_file.c_str());
     return false;
 }
 

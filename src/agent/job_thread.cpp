@@ -16,6 +16,7 @@
 #include "catalog/settings_texts.h"
 #include "catalog/sqlmaker.h"
 #include "platform/data_folder.h"
+#include "platform/file_names.h"
 #include "platform/report_files.h"
 #include "platform/text_utils.h"
 
@@ -256,15 +257,20 @@ bool TJobThread::WriteRunState(TtblJob& job, std::string& why)
     if (run_catalog_unit_waiting([&] { return exec_sql(update.GetSql(), update.Values()); }, stop_event())) return true;
     why = "the job's run state cannot be written: " + last_catalog_error();
     write_error_line(this, "Failed to record the job's run state , error=%s", last_catalog_error().c_str());
-    if (stop_requested() && last_catalog_busy()) job.status = JOB_STATE_CANCELED;
+    // A restore or synchronisation did its work on its target: the status it earned
+    // is what the user needs to know. A backup's work is its record.
+    if (stop_requested() && last_catalog_busy() && job.jobtype == TJobType::Backup) job.status = JOB_STATE_CANCELED;
     return false;
 }
 
 bool TJobThread::WriteRunResult(const TtblJob& job, const std::string& report_path, bool stated, std::string& why)
 {
     if (!save_lines(lines, report_path)) {
-        why = "the job report " + report_path + " cannot be saved: " + std::strerror(errno);
-        TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(errno));
+        const int error = errno;
+        why = "the job report " + report_path + " cannot be saved: " + std::strerror(error);
+        TRACE_LOG("Failed to save job report %s : %s", report_path.c_str(), std::strerror(error));
+        // An empty report tells nothing and would sit in the report list as a run.
+        if (get_file_size(report_path) == 0) remove_name(report_path);
         return false;
     }
     // Without the run's state the catalogue cannot take its report row either.

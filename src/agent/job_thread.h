@@ -31,7 +31,8 @@ public:
     void WriteJobSummary(const TtblJob& job);
     void WriteJobStatus(TtblJob& job);
     // The run's state in tbljob; false with the reason when it could not be written.
-    // A stop that ended the wait for a held catalogue cancels the run.
+    // A stop that ended the wait for a held catalogue cancels a backup run; a restore
+    // or synchronisation keeps the status its work earned.
     bool WriteRunState(TtblJob& job, std::string& why);
     // The report file, and its row when the run's state was `stated`; false with the
     // reason when either could not be written.

@@ -8,8 +8,9 @@
 class TtblJob;
 class TJobContext;
 
-// Settings from "Halvora.ini" beside the programs.
-void purge_old_reports(TtblJob& job, TJobContext* context);
+// Settings from "Halvora.ini" beside the programs. Ends between two rows or files at
+// a stop, and at a row the catalogue keeps; false when a stop cut it short.
+bool purge_old_reports(TtblJob& job, TJobContext* context);
 
 // The same with the settings given and the cutoff taken from `now`.
-void purge_reports(TJobContext* context, const TReportSettings& settings, TDateTime now);
+bool purge_reports(TJobContext* context, const TReportSettings& settings, TDateTime now);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "platform/stop_event.h"
 
 bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::string& unit_text)
 {
@@ -34,12 +35,14 @@ bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::
     return true;
 }
 
-int sweep_report_folder(const std::string& folder, TDateTime cutoff, const TReportLineSink& line)
+int sweep_report_folder(const std::string& folder, TDateTime cutoff, const TReportLineSink& line,
+                        const TStopEvent* stop)
 {
     std::vector<TFolderEntry> entries;
     if (!list_folder(folder, entries)) return -1;
     int count = 0;
     for (const TFolderEntry& entry : entries) {
+        if (stop && stop->is_set()) break;
         // Another agent may have deleted it first; folders are left alone.
         if (entry.is_folder) continue;
         const std::string path = folder + entry.name;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class TStopEvent;
+
 // now minus the period in the unit (months keep the day, clamped to the month's
 // end). False, with the cutoff at `now` and an empty unit text, for a unit outside
 // 0 to 4 or a period below 1: then nothing is old enough to delete.
@@ -16,6 +18,7 @@ bool report_cutoff(int unit, int period, TDateTime now, TDateTime& cutoff, std::
 using TReportLineSink = std::function<void(int level, const std::string& text)>;
 
 // Deletes every plain file of the folder last written before the cutoff, writing
-// the notice or error line of each; returns how many were deleted, or -1 when the
-// folder cannot be listed.
-int sweep_report_folder(const std::string& folder, TDateTime cutoff, const TReportLineSink& line);
+// the notice or error line of each, until `stop` (when given) is set; returns how
+// many were deleted, or -1 when the folder cannot be listed.
+int sweep_report_folder(const std::string& folder, TDateTime cutoff, const TReportLineSink& line,
+                        const TStopEvent* stop = nullptr);

@@ -7,7 +7,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/job_status.h"
-#include "agent/report_purge.h"
+#include "agent/purge_steps.h"
 #include "agent/restore_readers.h"
 #include "agent/server_connection.h"
 #include "agent/tool_runner.h"
@@ -248,8 +248,8 @@ TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item)
 {
     TtblServer server;
     if (!LoadFromServerName(server, item.target_server)) {
-        write_error_line(context, "Failed to load target server %s settings , it maybe renamed or deleted.",
-                         item.target_server.c_str());
+        write_server_not_loaded(context, item.target_server, last_catalog_error(),
+                                "Failed to load target server %s settings , it maybe renamed or deleted.", false);
         return {};
     }
     write_info_line(context, "Checking user privileges ... ...");
@@ -352,6 +352,6 @@ int run_restore_job(TtblJob& job, TJobContext* context)
     // Stopped while the items were prepared, the run restores nothing.
     if (!context->stop_requested()) write_info_line(context, "OK");
     run_restore_items(job, context, job.restore_items, without_backup);
-    purge_old_reports(job, context);
+    purge_after_run(job, context, false);
     return job.status;
 }

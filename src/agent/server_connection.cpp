@@ -5,6 +5,18 @@
 #include "mysqlclient/client_timeouts.h"
 #include "platform/text_utils.h"
 
+void write_server_not_loaded(TJobContext* context, const std::string& name, const std::string& catalog_error,
+                             const char* missing_line, bool notice)
+{
+    // A catalogue that could not be read says nothing about the server row.
+    if (!catalog_error.empty())
+        write_error_line(context, "Failed to load server %s settings , error=%s", name.c_str(), catalog_error.c_str());
+    else if (notice)
+        write_notice_line(context, missing_line, name.c_str());
+    else
+        write_error_line(context, missing_line, name.c_str());
+}
+
 MYSQL_CONNECT_PARAM job_connect_param(const TtblServer& server, TJobContext* context)
 {
     return job_connect_param(connect_param_of(server), context);

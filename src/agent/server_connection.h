@@ -8,6 +8,12 @@
 
 class TJobContext;
 
+// The line of a server row that could not be loaded: the catalogue's words when it
+// could not be read (`catalog_error` not empty), else `missing_line` with the name,
+// as a notice when `notice` (a source server) or else an error line.
+void write_server_not_loaded(TJobContext* context, const std::string& name, const std::string& catalog_error,
+                             const char* missing_line, bool notice);
+
 // The settings of every connection a job makes: the server row's, the agent's
 // timeouts, and the job's stop, which ends whatever call the connection waits in.
 MYSQL_CONNECT_PARAM job_connect_param(const TtblServer& server, TJobContext* context);

@@ -8,6 +8,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/server_connection.h"
+#include "catalog/fdm.h"
 #include "catalog/settings_texts.h"
 #include "catalog/settings_xml.h"
 #include "platform/text_utils.h"
@@ -135,10 +136,11 @@ TSyncTargets::Entry* TSyncTargets::record(const std::string& name, TJobContext* 
         entry = entries_.back().get();
         entry->name = name;
         entry->loaded = LoadFromServerName(entry->server, name);
+        if (!entry->loaded) entry->catalog_error = last_catalog_error();
     }
     if (!entry->loaded) {
-        write_error_line(context, "Failed to load target server %s settings , it maybe renamed or deleted.",
-                         name.c_str());
+        write_server_not_loaded(context, name, entry->catalog_error,
+                                "Failed to load target server %s settings , it maybe renamed or deleted.", false);
         return nullptr;
     }
     return entry;

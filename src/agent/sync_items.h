@@ -45,6 +45,7 @@ public:
     struct Entry {
         std::string name;
         bool loaded = false;
+        std::string catalog_error;  // why the catalogue could not be read for it
         TtblServer server;
         MYSQL* mysql = nullptr;
         std::vector<std::string> databases;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "agent/backup_expiry.h"
 #include "agent/backup_job.h"
 #include "agent/backup_names.h"
 #include "agent/backup_selection.h"
@@ -14,13 +13,14 @@
 #include "agent/job_log.h"
 #include "agent/job_status.h"
 #include "agent/made_folders.h"
-#include "agent/report_purge.h"
+#include "agent/purge_steps.h"
 #include "agent/restore_job.h"
 #include "agent/restore_readers.h"
 #include "agent/server_connection.h"
 #include "agent/sync_items.h"
 #include "agent/sync_transfer.h"
 #include "agent/tool_runner.h"
+#include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "mysqlclient/mysql_client.h"
 #include "platform/data_folder.h"
@@ -159,7 +159,8 @@ bool read_source_version(TJobContext* context, DB_SYNC_DATA& item)
 {
     TtblServer server;
     if (!LoadFromServerName(server, item.source_server)) {
-        write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", item.source_server.c_str());
+        write_server_not_loaded(context, item.source_server, last_catalog_error(),
+                                "MySQL Server : %s has been renamed or deleted.", true);
         return false;
     }
     MYSQL_CONNECT_PARAM param = job_connect_param(server, context);
@@ -181,7 +182,8 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
 {
     TtblServer source;
     if (!LoadFromServerName(source, job.servername)) {
-        write_notice_line(context, "MySQL Server : %s has been renamed or deleted.", job.servername.c_str());
+        write_server_not_loaded(context, job.servername, last_catalog_error(),
+                                "MySQL Server : %s has been renamed or deleted.", true);
         return false;
     }
     TToolCommand base = make_dump_command(source);
@@ -300,7 +302,6 @@ int run_sync_job(TtblJob& job, TJobContext* context)
         clear_unfinished_backups(job, paths, context);
     }
     run_sync_items(job, context, plan);
-    purge_expired_backups(job, context);
-    purge_old_reports(job, context);
+    purge_after_run(job, context, true);
     return job.status;
 }

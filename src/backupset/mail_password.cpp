@@ -42,7 +42,9 @@ bool read_key(const std::string& path, std::array<uint8_t, 32>& key)
         const int error = errno;
         close_fd(fd);
         OPENSSL_cleanse(buf, sizeof buf);
-        throw EMailKeyError("Cannot read the mail key \"" + path + "\". " + system_error_text(error));
+        // A folder in its place holds no key to read back: the way out is a new key.
+        const std::string remedy = error == EISDIR ? ". Remove it, then enter the mail password again." : "";
+        throw EMailKeyError("Cannot read the mail key \"" + path + "\". " + system_error_text(error) + remedy);
     }
     close_fd(fd);
     const bool ok = static_cast<size_t>(got) == key.size();

@@ -112,8 +112,9 @@ const DB_VER_ITEM kSteps[] = {
 
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == 25);
 
-// -1 when the version cannot be read; 0 for a database without any table.
-int read_version(TSqliteConnection& conn)
+// -1 when the version cannot be read (`error`, `busy`: SQLite's words, and whether
+// another program's lock kept it); 0 for a database without any table.
+int read_version(TSqliteConnection& conn, std::string& error, bool& busy)
 {
     try {
         auto tables = conn.Query("select count(*) from sqlite_master where type='table'");
@@ -121,7 +122,9 @@ int read_version(TSqliteConnection& conn)
         auto q = conn.Query("select * from dbver");
         if (q->Eof()) return 0;
         return q->FieldByName("vernum").AsInteger();
-    } catch (const TSqliteError&) {
+    } catch (const TSqliteError& e) {
+        error = e.what();
+        busy = e.busy();
         return -1;
     }
 }
@@ -134,9 +137,30 @@ const DB_VER_ITEM* catalog_upgrade_steps(int& count)
     return kSteps;
 }
 
-int catalog_version(TSqliteConnection& conn) { return read_version(conn); }
+int catalog_version(TSqliteConnection& conn)
+{
+    std::string error;
+    bool busy = false;
+    return read_version(conn, error, busy);
+}
 
 namespace {
+
+// The stored version, or on -1 the ladder's failure text.
+int stored_version(TSqliteConnection& conn, std::string& error, bool& busy)
+{
+    std::string words;
+    const int version = read_version(conn, words, busy);
+    if (version < 0) error = "Failed to get db version number. error=" + words;
+    return version;
+}
+
+bool steps_due(int version)
+{
+    for (const DB_VER_ITEM& step : kSteps)
+        if (step.version > version) return true;
+    return false;
+}
 
 // UpgradeCatalog, telling besides whether another program's lock stopped it.
 bool upgrade_catalog(TSqliteConnection& conn, std::string& error, bool& busy)
@@ -144,13 +168,15 @@ bool upgrade_catalog(TSqliteConnection& conn, std::string& error, bool& busy)
     error.clear();
     busy = false;
     try {
+        // A current file is only read: a reader of the catalogue (in WAL mode) never
+        // waits for another program's write lock.
+        int version = stored_version(conn, error, busy);
+        if (version < 0) return false;
+        if (!steps_due(version)) return true;
         TSqliteTransaction transaction(conn);
-        const int version = read_version(conn);
-        if (version < 0) {
-            error = "Failed to get db version number.";
-            return false;
-        }
-        bool applied = false;
+        // Another program may have upgraded it since; it then finds nothing to do.
+        version = stored_version(conn, error, busy);
+        if (version < 0) return false;
         for (const DB_VER_ITEM& step : kSteps) {
             if (step.version <= version) continue;
             if (step.kind == 0) {
@@ -159,9 +185,8 @@ bool upgrade_catalog(TSqliteConnection& conn, std::string& error, bool& busy)
                 error = "Upgrade step of version " + std::to_string(step.version) + " failed";
                 return false;
             }
-            applied = true;
         }
-        if (applied) transaction.Commit();
+        transaction.Commit();
         return true;
     } catch (const TSqliteError& e) {
         error = e.what();

@@ -18,11 +18,13 @@ struct DB_VER_ITEM {
 // The 25 steps in the order they run.
 const DB_VER_ITEM* catalog_upgrade_steps(int& count);
 
-// Reads the stored version and applies every later step, all inside one
-// BEGIN IMMEDIATE transaction: a second program doing the same waits and then
-// finds nothing to do, and a failing step leaves the file at its old version.
-// A database without any table counts as version 0. On false `error` holds
-// "Failed to get db version number." or the failing statement's message.
+// Reads the stored version without a write transaction, so a current file opens
+// while another program holds its write lock. Only when a step is due are the
+// version read again and every later step applied, inside one BEGIN IMMEDIATE
+// transaction: a second program doing the same waits and then finds nothing to
+// do, and a failing step leaves the file at its old version. A database without
+// any table counts as version 0. On false `error` holds "Failed to get db version
+// number." with SQLite's words, or the failing statement's message.
 bool UpgradeCatalog(TSqliteConnection& conn, std::string& error);
 
 // The version in dbver, or -1 when it cannot be read.

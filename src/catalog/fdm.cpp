@@ -174,3 +174,21 @@ std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues
 }
 
 bool exec_sql(const std::string& sql, const SqlValues& values) { return fdm && fdm->exec_sql(sql, values); }
+
+TCatalogChange::TCatalogChange() : begun_(exec_sql("BEGIN IMMEDIATE")) {}
+
+TCatalogChange::~TCatalogChange()
+{
+    if (!begun_ || committed_ || !fdm) return;
+    try {
+        fdm->conn.Execute("ROLLBACK");
+    } catch (const TSqliteError&) {
+        // A failed statement or commit may have ended the transaction already.
+    }
+}
+
+bool TCatalogChange::Commit()
+{
+    committed_ = begun_ && exec_sql("COMMIT");
+    return committed_;
+}

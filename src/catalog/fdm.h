@@ -64,6 +64,28 @@ void close_and_unlock_catalog();
 // a statement of `work`: `work` runs again until it returns true, fails otherwise or
 // `stop` is set. The last catalogue error then tells why.
 bool run_catalog_unit_waiting(const std::function<bool()>& work, const TStopEvent* stop);
+// A change of the open catalogue that is kept only when Commit is reached. Its start
+// takes the write lock (waiting as any statement does), so a step outside the
+// catalogue that must go with the change can be taken before the change is kept,
+// and no other program's hold can come in between.
+class TCatalogChange {
+public:
+    TCatalogChange();
+    // Undoes the change unless it was committed.
+    ~TCatalogChange();
+    TCatalogChange(const TCatalogChange&) = delete;
+    TCatalogChange& operator=(const TCatalogChange&) = delete;
+    // False when the write lock could not be taken; the last catalogue error says why.
+    bool begun() const { return begun_; }
+    // False when the change could not be kept (it is then undone); the last
+    // catalogue error says why.
+    bool Commit();
+
+private:
+    bool begun_ = false;
+    bool committed_ = false;
+};
+
 // Through the global module; null / false when there is none.
 std::unique_ptr<TSqliteQuery> open_query(const std::string& sql, const SqlValues& values = {});
 bool exec_sql(const std::string& sql, const SqlValues& values = {});

@@ -15,13 +15,16 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
+#include "agent_end.h"
 #include "agent_test_support.h"
 #include "scheduler/clock_program_support.h"
 #include "support/catalog_lock.h"
 #include "support/program_fixture.h"
+#include "support/small_disk.h"
 #include "support/table_lock.h"
 
 extern char** environ;
@@ -30,13 +33,6 @@ namespace {
 
 using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
-
-// How the agent ended and when.
-struct AgentEnd {
-    bool ended = false;
-    int exitCode = -1;
-    Clock::time_point at{};
-};
 
 class CatalogEdges : public ProgramCatalogTest {
 protected:
@@ -84,29 +80,18 @@ protected:
         ASSERT_TRUE(eventually([&] { return newestSessionWaitingOnLock(database_) > before; }, 60000));
     }
 
-    static AgentEnd waitEnd(ChildGuard& agent, int limit_ms)
-    {
-        AgentEnd end;
-        int status = 0;
-        end.ended = eventually([&] { return waitpid(agent.pid, &status, WNOHANG) == agent.pid; }, limit_ms);
-        end.at = Clock::now();
-        if (!end.ended) return end;
-        agent.pid = 0;
-        end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return end;
-    }
-
-    // The backup file of the run, once it lies under its final name.
-    bool backupDone() const
+    // The backup file of the run once it lies under its final name, else "".
+    std::string backupFile() const
     {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(backups.path())) {
             const std::string name = entry.path().filename().string();
             if (entry.is_regular_file() && name.find(database_) != std::string::npos &&
                 name.find(".part") == std::string::npos)
-                return true;
+                return entry.path().string();
         }
-        return false;
+        return "";
     }
+    bool backupDone() const { return !backupFile().empty(); }
 
     // Runs the job, with `change` done to the catalogue while its dump waits.
     AgentEnd runChangingTheCatalogue(int id, const std::function<void()>& change)
@@ -117,7 +102,7 @@ protected:
             startHeld(agent, id);
             change();
         }
-        return waitEnd(agent, 60000);
+        return waitAgentEnd(agent, 60000);
     }
 
     // A run whose backup is whole but could not be recorded: exit code 1 with
@@ -130,7 +115,18 @@ protected:
         EXPECT_TRUE(backupDone());
         const std::string report = reportText();
         EXPECT_EQ(report.find("Job Status : [Succeeded]"), std::string::npos) << report;
+        expectNamedForImport(report);
         return report;
+    }
+
+    // A whole backup the catalogue could not take is named in the job log, with the way
+    // to list it again.
+    void expectNamedForImport(const std::string& report) const
+    {
+        EXPECT_NE(
+            report.find("] : The backup " + backupFile() + " is not in the catalog , add it with Import Backup.\r\n"),
+            std::string::npos)
+            << report;
     }
 
     // The text of the run's one report file, "" when there is none.
@@ -167,7 +163,7 @@ TEST_F(CatalogEdges, ABackupWhoseRecordMeetsALockWaitsAndIsRecorded)
             std::this_thread::sleep_for(std::chrono::seconds(c.hold_s));
             EXPECT_EQ(waitpid(agent.pid, nullptr, WNOHANG), 0) << "the agent waits for the catalogue";
         }
-        const AgentEnd end = waitEnd(agent, 60000);
+        const AgentEnd end = waitAgentEnd(agent, 60000);
         ASSERT_TRUE(end.ended);
         EXPECT_EQ(end.exitCode, 0) << readFile(errors());
         EXPECT_EQ(jobColumn("isok", "tblbackups", id), "1");
@@ -197,7 +193,8 @@ TEST_F(CatalogEdges, AStopWhileTheRunWaitsForTheCatalogueEndsItAndLeavesItsLog)
         {
             std::unique_ptr<CatalogWriteLock> held;
             if (atStart) {
-                held = std::make_unique<CatalogWriteLock>(catalog());
+                // Held even against readers, which a write lock lets read on.
+                held = std::make_unique<CatalogWriteLock>(catalog(), true);
                 agent.pid = startAgent(id);
                 ASSERT_GT(agent.pid, 0);
                 std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -212,7 +209,7 @@ TEST_F(CatalogEdges, AStopWhileTheRunWaitsForTheCatalogueEndsItAndLeavesItsLog)
             ASSERT_EQ(waitpid(agent.pid, nullptr, WNOHANG), 0) << "the agent waits for the catalogue";
             signalled = Clock::now();
             ASSERT_EQ(kill(agent.pid, SIGTERM), 0);
-            end = waitEnd(agent, 60000);
+            end = waitAgentEnd(agent, 60000);
         }
         ASSERT_TRUE(end.ended);
         EXPECT_LT(std::chrono::duration<double>(end.at - signalled).count(), 5.0);
@@ -221,15 +218,20 @@ TEST_F(CatalogEdges, AStopWhileTheRunWaitsForTheCatalogueEndsItAndLeavesItsLog)
 
         const std::string report = reportText();
         EXPECT_NE(report.find("Job Status : [Canceled]"), std::string::npos) << report;
-        EXPECT_NE(report.find("Failed to record the job's run state , error=database is locked"), std::string::npos)
+        // Held against readers, the catalogue cannot even be opened.
+        const std::string locked = atStart ? "Failed to connect to catalog , error=database is locked"
+                                           : "database is locked";
+        EXPECT_NE(report.find("Failed to record the job's run state , error=" + locked + "\r\n"), std::string::npos)
             << report;
         if (atStart)
             EXPECT_NE(report.find("Failed to load job settings, param : jobid=" + std::to_string(id)),
                       std::string::npos)
                 << report;
-        else
+        else {
             EXPECT_NE(report.find("Failed to record backup information , error=database is locked"), std::string::npos)
                 << report;
+            expectNamedForImport(report);
+        }
         // The lock outlasted the run: nothing of it could reach the catalogue.
         EXPECT_EQ(jobColumn("count(*)", "tblbackups", id), "0");
         EXPECT_EQ(jobColumn("count(*)", "tbljobreport", id), "0");
@@ -251,7 +253,7 @@ TEST_F(CatalogEdges, AStopSignalIgnoredAtTheStartStaysIgnored)
             ASSERT_EQ(kill(agent.pid, sig), 0);
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
-        const AgentEnd end = waitEnd(agent, 60000);
+        const AgentEnd end = waitAgentEnd(agent, 60000);
         ASSERT_TRUE(end.ended);
         EXPECT_EQ(end.exitCode, 0);
         EXPECT_EQ(lastRunState(id), "0");
@@ -308,6 +310,29 @@ TEST_F(CatalogEdges, ACatalogueEmptiedDuringTheRunIsNotMadeAnew)
                     catalog() + " was emptied or removed"),
         std::string::npos)
         << report;
+}
+
+// A data folder whose Reports is full: the run records its state, but cannot save its
+// job log; standard error and the exit code say so, and no empty report is left.
+TEST_F(CatalogEdges, AFullReportFolderLeavesNoEmptyReport)
+{
+    const int id = addOrdersJob(1);
+    SmallDisk disk(reports(), "4k");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.error();
+    {
+        std::ofstream filler(reports() + "filler", std::ios::binary);
+        filler << std::string(64 * 1024, 'x');
+    }
+    ChildGuard agent;
+    agent.pid = startAgent(id);
+    ASSERT_GT(agent.pid, 0);
+    const AgentEnd end = waitAgentEnd(agent, 60000);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_NE(readFile(errors()).find("cannot be saved: No space left on device"), std::string::npos)
+        << readFile(errors());
+    EXPECT_EQ(filesStartingWith(reports(), ""), std::vector<std::string>{"filler"});
+    EXPECT_EQ(lastRunState(id), "0");
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST_F(LockedCatalog, ARunThatCannotLoadItsJobIsFiledUnderItMailedAndMarkedFaile
     const std::string before = DateTimeText(Now());
     ChildGuard agent;
     {
-        CatalogWriteLock held(catalog());
+        // Held even against readers: a write lock alone lets the load read on.
+        CatalogWriteLock held(catalog(), true);
         agent.pid = startRunner(id);
         ASSERT_GT(agent.pid, 0);
         // The load gives up after the busy wait ...
@@ -83,7 +84,7 @@ TEST_F(LockedCatalog, ARunThatCannotLoadItsJobIsFiledUnderItMailedAndMarkedFaile
     // The log says why: the catalogue's own words.
     const std::string report = readFile(reports() + "/" + file);
     EXPECT_NE(report.find("Failed to load job settings, param : jobid=" + std::to_string(id) +
-                          " ,error=database is locked\r\n"),
+                          " ,error=Failed to connect to catalog , error=database is locked\r\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("Job Status : [Failed]"), std::string::npos);

@@ -157,11 +157,11 @@ TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsI
     }
 }
 
-// A restore or synchronisation that ends while another program holds the catalogue
-// meets the hold in its purges, then waits to record itself; a stop then ends the
-// agent at once. Its job log is still saved, marked canceled, saying in the
-// catalogue's words what it could neither purge nor record.
-TEST_F(AgentServerWaits, AStopWhileARestoreOrSyncWaitsToRecordItselfCancelsItAndLeavesItsLog)
+// A restore or synchronisation that ends while another program holds the catalogue's
+// write lock purges beside the hold (it has nothing to delete), then waits to record
+// itself; a stop then ends the agent at once. Its job log is still saved with the
+// status its work earned, saying in the catalogue's words what it could not record.
+TEST_F(AgentServerWaits, AStopWhileARestoreOrSyncWaitsToRecordItselfKeepsItsStatusAndLeavesItsLog)
 {
     const std::string source = ordersDatabase("record_src");
     for (const bool sync : {false, true}) {
@@ -200,15 +200,10 @@ TEST_F(AgentServerWaits, AStopWhileARestoreOrSyncWaitsToRecordItselfCancelsItAnd
         const auto files = filesStartingWith(data.dataFolder() + "Reports", sync ? "mirror_[" : "restore_[");
         ASSERT_EQ(files.size(), 1u);
         const std::string text = readFile(data.dataFolder() + "Reports/" + files[0]);
-        EXPECT_NE(text.find("] : Job Status : [Canceled]"), std::string::npos) << text;
-        EXPECT_EQ(text.find("[Succeeded]"), std::string::npos) << text;
-        EXPECT_EQ(
-            text.find("Failed to open the catalog , no backup deleted , error=database is locked") != std::string::npos,
-            sync)
-            << text;
-        EXPECT_NE(text.find("] : Failed to open the catalog , no report deleted , error=database is locked"),
-                  std::string::npos)
-            << text;
+        EXPECT_NE(text.find("] : Job Status : [Succeeded]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[Canceled]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Failed to open the catalog"), std::string::npos) << text;
+        EXPECT_EQ(text.find("] : OK , 0 expired backup(s) are deleted.") != std::string::npos, sync) << text;
         EXPECT_NE(text.find("] : Failed to record the job's run state , error=database is locked"), std::string::npos)
             << text;
         EXPECT_EQ(jobColumn("count(*)", "tbljobreport", id), "0");

@@ -601,8 +601,9 @@ TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
     purge_expired_backups(job, &context);
     EXPECT_TRUE(context.lines.empty());
 
-    // Another program holds the catalogue until the run's stop ends the wait, within
-    // a second: the log says so in the catalogue's words, and the older backup stays.
+    // Another program holds the catalogue's write lock until the run's stop ends the
+    // wait, within a second: the purge reads beside the hold, ends at the row it cannot
+    // delete and says so in the catalogue's words, and the older backup stays.
     job.purebackup = 1;
     writeFile(files[0], "x");
     ASSERT_TRUE(lock_and_open_catalog());
@@ -620,8 +621,9 @@ TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         module.AttachRun(nullptr);
     }
-    ASSERT_EQ(context.lines.size(), 3u) << log();
-    EXPECT_EQ(levelOf("Failed to open the catalog , no backup deleted , error=database is locked"), 2) << log();
+    ASSERT_EQ(context.lines.size(), 4u) << log();
+    EXPECT_EQ(levelOf("Failed to delete the catalog row of " + files[0] + " , error=database is locked"), 2) << log();
+    EXPECT_EQ(levelOf("Purge ended , 0 expired backup(s) deleted , the others stay for the next purge."), 2) << log();
     EXPECT_TRUE(fileExists(files[0]));
     EXPECT_EQ(rows(77).size(), 2u);
 }

@@ -12,13 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
 #include <utime.h>
 
 using namespace halvora::test;
 
 namespace {
+
+std::string name_of(int i) { return "job" + std::to_string(i) + "_[2020_01_01_00_00_00].log"; }
 
 class ReportPurge : public ::testing::Test {
 protected:
@@ -63,11 +69,34 @@ protected:
     }
 
     // The shown text of each line, led by its level digit: "1 ... deleted, ...".
-    std::vector<std::string> texts() const
+    std::vector<std::string> texts() const { return texts(log); }
+    static std::vector<std::string> texts(const TJobContext& context)
     {
         std::vector<std::string> out;
-        for (const auto& line : log.lines) out.push_back(line.substr(0, 1) + " " + line.substr(line.find("] : ") + 4));
+        for (const auto& line : context.lines)
+            out.push_back(line.substr(0, 1) + " " + line.substr(line.find("] : ") + 4));
         return out;
+    }
+
+    // `count` old rows with their files, in one transaction.
+    void addOldReports(int count, TDateTime created)
+    {
+        ASSERT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("BEGIN"));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(exec_sql("insert into tbljobreport (jobid, jobname, filename, jobtype, creation_time, "
+                                 "jobstate) values (1, 'nightly', ?, 0, ?, 0)",
+                                 {name_of(i), SqlValue::DateTime(created)}));
+            writeFile(folder() + name_of(i), "0 [t] : report\r\n");
+        }
+        EXPECT_TRUE(exec_sql("COMMIT"));
+        close_and_unlock_catalog();
+    }
+
+    std::set<std::string> reportFiles() const
+    {
+        const auto files = filesStartingWith(folder(), "job");
+        return {files.begin(), files.end()};
     }
 
     void age(const std::string& name, int days)
@@ -83,8 +112,6 @@ protected:
     TJobContext log;
     TReportSettings days30{true, 30, 2};
 };
-
-std::string name_of(int i) { return "job" + std::to_string(i) + "_[2020_01_01_00_00_00].log"; }
 
 }  // namespace
 
@@ -181,6 +208,72 @@ TEST_F(ReportPurge, RowNamesWithFolderPartsDeleteNothingOutsideReports)
     EXPECT_EQ(lines.back(), "0 OK , 1 expired report(s) are deleted.");
 }
 
+// A stop in the middle of a long purge, with the catalogue free or held by another
+// program from then on: the purge ends between two reports, within the time its first
+// 400 reports took, and says so; every row left keeps its file and the sweep does not
+// run, as it would take the files of the rows left.
+TEST_F(ReportPurge, AStopEndsALongPurgeBetweenTwoReports)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kOld = 1500;
+    const TDateTime now = Now();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "catalogue held from the stop on" : "catalogue free");
+        addOldReports(kOld, now - 40);
+        writeFile(folder() + "left.txt", "an old file without a row");
+        age("left.txt", 40);
+        TJobContext run;
+        module.AttachRun(run.stop_event());
+        std::atomic<bool> over{false};
+        double control = 0;
+        Clock::time_point stopped{};
+        std::thread stopper([&] {
+            const auto wait = [&](size_t files) {
+                while (!over && reportFiles().size() > files) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            };
+            wait(kOld - 1);
+            const auto began = Clock::now();
+            wait(kOld - 400);
+            control = std::chrono::duration<double>(Clock::now() - began).count();
+            std::unique_ptr<CatalogWriteLock> hold;
+            if (held) hold = std::make_unique<CatalogWriteLock>(data.dataFolder() + "catalog.dat");
+            stopped = Clock::now();
+            run.request_stop();
+            while (!over) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        const bool whole = purge_reports(&run, days30, now);
+        const auto ended = Clock::now();
+        over = true;
+        stopper.join();
+        module.AttachRun(nullptr);
+
+        EXPECT_FALSE(whole);
+        EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), control);
+        const std::set<std::string> files = reportFiles();
+        EXPECT_GT(files.size(), 0u) << "the purge ran to its end";
+        const auto rows = rowNames();
+        EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), files);
+        EXPECT_TRUE(fileExists(folder() + "left.txt"));
+        const auto lines = texts(run);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "2 Purge canceled , " + std::to_string(kOld - files.size()) +
+                                    " expired report(s) deleted , the others stay for the next purge.");
+        // The row in hand is the first one left.
+        if (held) {
+            EXPECT_EQ(lines[lines.size() - 2], "2 Failed to delete the catalog row of " + folder() +
+                                                   name_of(kOld - static_cast<int>(files.size())) +
+                                                   " , error=database is locked");
+        }
+
+        // What is left goes with the next purge.
+        log.lines.clear();
+        EXPECT_TRUE(purge_reports(&log, days30, now));
+        EXPECT_TRUE(reportFiles().empty());
+        EXPECT_TRUE(rowNames().empty());
+        EXPECT_FALSE(fileExists(folder() + "left.txt"));
+    }
+}
+
 TEST_F(ReportPurge, SettingsThatDeleteNothing)
 {
     const TDateTime now = Now();
@@ -223,9 +316,10 @@ TEST_F(ReportPurge, CatalogueFailures)
                                         "2 Failed to open the catalog , no report deleted , error=" + error};
     };
 
-    // Another program holds the catalogue until the run's stop ends the wait, within
-    // a second: the log says so in the catalogue's words, and nothing goes, neither
-    // the row nor the file, which the sweep would take.
+    // Another program holds the catalogue's write lock until the run's stop ends the
+    // wait, within a second: the purge reads beside the hold, ends at the row it cannot
+    // delete and says so in the catalogue's words, and nothing goes, neither the row
+    // nor the file, which the sweep would take.
     {
         CatalogWriteLock held(data.dataFolder() + "catalog.dat");
         TStopEvent stop;
@@ -235,7 +329,11 @@ TEST_F(ReportPurge, CatalogueFailures)
         purge_reports(&log, days30, now);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         module.AttachRun(nullptr);
-        EXPECT_EQ(texts(), unopened("database is locked"));
+        EXPECT_EQ(texts(),
+                  (std::vector<std::string>{
+                      "0 " + std::string(61, '-'), "0 Deleting reports older than 30 day(s) ... ...",
+                      "2 Failed to delete the catalog row of " + folder() + name_of(1) + " , error=database is locked",
+                      "2 Purge ended , 0 expired report(s) deleted , the others stay for the next purge."}));
     }
     EXPECT_EQ(rowNames(), (std::vector<std::string>{name_of(1)}));
     EXPECT_TRUE(fileExists(folder() + name_of(1)));

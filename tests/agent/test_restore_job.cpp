@@ -736,6 +736,24 @@ TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)
     EXPECT_FALSE(logged(0, "OK"));
 }
 
+// A server table the catalogue cannot read says nothing of a renamed server: the line
+// gives the catalogue's words, and nothing is restored.
+TEST_F(RestoreJob, AServerTheCatalogueCannotReadIsNotCalledRenamed)
+{
+    const std::string path = dir_.file("unread.sql");
+    writeFile(path, dump_of("shop"));
+    const int id = add_backup("shop", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
+    const std::string target = targets_.add("unread");
+    ASSERT_TRUE(lock_and_open_catalog());
+    ASSERT_TRUE(exec_sql("alter table tblserver rename to tblserver_kept"));
+    close_and_unlock_catalog();
+    set_catalog_error_sink(nullptr);
+    EXPECT_EQ(run_job({item_for("shop", target, id)}), JOB_STATE_FAILED) << all_lines();
+    EXPECT_TRUE(logged(2, "Failed to load server srv settings , error=no such table: tblserver")) << all_lines();
+    EXPECT_EQ(all_lines().find("renamed or deleted"), std::string::npos) << all_lines();
+    EXPECT_NE(mysqlExec("SHOW TABLES", target).exitCode, 0) << "the target was made";
+}
+
 TEST_F(RestoreJob, TableItemsNeverDropAndAReadOnlyTargetFailsItsItem)
 {
     const std::string path = dir_.file("table.sql");

@@ -219,6 +219,11 @@ TEST(MailPassword, AMissingForeignOrDamagedKeyAsksForThePasswordAgain)
         halvora::test::writeFile(key_file, damaged);
         expect_asked_again(stored[0], "a key of " + std::to_string(damaged.size()) + " bytes");
     }
+    // A folder in its place.
+    ASSERT_EQ(::unlink(key_file.c_str()), 0);
+    ASSERT_EQ(::mkdir(key_file.c_str(), 0700), 0);
+    expect_asked_again(stored[0], "a folder");
+    ASSERT_EQ(::rmdir(key_file.c_str()), 0);
 
     // With its own key back, every one reads as it was typed.
     halvora::test::writeFile(key_file, std::string(32, '\x11'));

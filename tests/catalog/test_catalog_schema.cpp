@@ -1,5 +1,7 @@
 #include "catalog/catalog_schema.h"
 
+#include "platform/stop_event.h"
+#include "support/catalog_lock.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +225,8 @@ TEST(CatalogSchema, WhatCountsAsWhichVersion)
     } cases[] = {
         {"empty file", "", true, ""},
         {"empty dbver table", "create table dbver (vernum INTEGER)", false, "table dbver already exists"},
-        {"foreign database", "create table other (x)", false, "Failed to get db version number."},
+        {"foreign database", "create table other (x)", false,
+         "Failed to get db version number. error=no such table: dbver"},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".dat");
@@ -257,4 +260,43 @@ TEST(CatalogSchema, FileThatIsNotADatabaseIsAConnectFailureAndStaysUntouched)
     EXPECT_FALSE(open_catalog_file(conn, dir.file("no/such/folder/catalog.dat"), error));
     EXPECT_EQ(error.stage, CatalogOpenStage::Create);
     EXPECT_EQ(error.text().rfind("Failed to create database, error=", 0), 0u) << error.text();
+}
+
+// Another program holds the write lock (as "BEGIN EXCLUSIVE" in the sqlite3 shell
+// does), and the opening's stop is set, so that a wait for the lock ends at once: a
+// current file is only read and opens; one that needs a step waits for the lock, and
+// fails as locked with its old version kept.
+TEST(CatalogSchema, ACurrentFileOpensUnderAnotherProgramsWriteLock)
+{
+    TempDir dir;
+    const std::string current = dir.file("current.dat");
+    const std::string old = dir.file("old.dat");
+    {
+        TSqliteConnection conn;
+        CatalogOpenError error;
+        ASSERT_TRUE(open_catalog_file(conn, current, error)) << error.text();
+        conn.Execute("insert into tbljob (jobname) values ('kept')");
+        make_version(conn, old, 4);
+    }
+    TStopEvent stop;
+    stop.set();
+    for (const std::string& path : {current, old}) {
+        SCOPED_TRACE(path);
+        halvora::test::CatalogWriteLock held(path);
+        TSqliteConnection conn;
+        conn.SetStop(&stop);
+        CatalogOpenError error;
+        const bool opened = open_catalog_file(conn, path, error);
+        if (path == current) {
+            ASSERT_TRUE(opened) << error.text();
+            EXPECT_EQ(conn.Query("select jobname from tbljob")->Field(0).AsString(), "kept");
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(error.busy);
+            EXPECT_EQ(error.text(), "database is locked");
+        }
+    }
+    TSqliteConnection check;
+    check.Open(old);
+    EXPECT_EQ(vernum(check), 4);
 }
