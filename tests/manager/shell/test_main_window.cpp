@@ -26,6 +26,7 @@
 #include "manager/shell/import_page.h"
 #include "manager/shell/manager_pages.h"
 #include "platform/ini_file.h"
+#include "platform/qt/desktop_browser.h"
 #include "support/button_keys.h"
 #include "support/window_fixture.h"
 
@@ -293,6 +294,42 @@ TEST_F(MainWindowTest, NoConfiguredServerShowsTheServerPageAndSaysSo)
     EXPECT_FALSE(window.CheckServerConfigured());
     EXPECT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(window.CurrentPage(), kBackupPage);
+}
+
+// Each link of the "Links" sheet, clicked, goes out through the program's one way
+// to a browser, which a test replaces, and nowhere else.
+TEST_F(MainWindowTest, TheRibbonsLinksOpenTheirAddressesThroughTheBrowserHook)
+{
+    std::vector<std::string> opened;
+    BrowserHandler previous = set_browser_handler(
+        [&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    Tfmain window;
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* ribbon = child<QTabWidget>(&window, "pctoolbar");
+    ribbon->setCurrentWidget(child<QWidget>(&window, "sTabSheet3"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* url;
+    } links[] = {{"lnkhome", mtext::kLinkHome, mtext::kHomePageUrl},
+                 {"lnknewversion", mtext::kLinkNewVersion, mtext::kNewVersionUrl},
+                 {"lnkcontact", mtext::kLinkContact, mtext::kContactUrl},
+                 {"lnkonlinehelp", mtext::kLinkOnlineHelp, mtext::kOnlineHelpUrl}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        auto* label = child<QLabel>(&window, link.name);
+        ASSERT_TRUE(label->isVisible());
+        // The address stands after the caption, on the label's middle line.
+        const QFontMetrics metrics(label->font());
+        const QPoint on_address(metrics.horizontalAdvance(link.caption) + metrics.horizontalAdvance(link.url) / 2,
+                                label->height() / 2);
+        opened.clear();
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, on_address);
+        EXPECT_EQ(opened, std::vector<std::string>{link.url});
+    }
+    set_browser_handler(previous);
 }
 
 TEST_F(MainWindowTest, CaptionStatusBarAndClock)
