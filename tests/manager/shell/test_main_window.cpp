@@ -76,8 +76,10 @@ protected:
 TEST_F(MainWindowTest, AToolbarClickRunsOnlyTheCurrentPagesCommand)
 {
     std::vector<QString> clicks;
-    set_page_factory(kBackupPage, [&](QWidget* host) { return new RecordingPage("Backup", clicks, host); });
-    set_page_factory(kRestorePage, [&](QWidget* host) { return new RecordingPage("Restore", clicks, host); });
+    set_page_factory(kBackupPage,
+                     [&](const TPageHost& host) { return new RecordingPage("Backup", clicks, host.area); });
+    set_page_factory(kRestorePage,
+                     [&](const TPageHost& host) { return new RecordingPage("Restore", clicks, host.area); });
     Tfmain window;
     EXPECT_EQ(fmain, &window);
     window.show();  // the first display shows the backup page
@@ -294,6 +296,22 @@ TEST_F(MainWindowTest, NoConfiguredServerShowsTheServerPageAndSaysSo)
     EXPECT_FALSE(window.CheckServerConfigured());
     EXPECT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(window.CurrentPage(), kBackupPage);
+}
+
+// A job page asks the window that holds it, not the first main window there was,
+// for a configured server.
+TEST_F(MainWindowTest, NewOnAJobPageAsksItsOwnWindowForAServer)
+{
+    register_manager_pages();
+    Tfmain first;
+    Tfmain second;
+    ASSERT_EQ(fmain, &first);
+    second.show();
+    ASSERT_EQ(second.CurrentPage(), kBackupPage);
+    second.ToolSlots().click(0);  // New
+    EXPECT_EQ(second.CurrentPage(), kServerPage);
+    EXPECT_EQ(first.CurrentPage(), -1);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{mtext::kNoServerConfigured});
 }
 
 // Each link of the "Links" sheet, clicked, goes out through the program's one way
