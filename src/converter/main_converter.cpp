@@ -5,6 +5,7 @@
 #include "converter/converter_texts.h"
 #include "converter/converter_window.h"
 #include "platform/data_folder.h"
+#include "platform/qt/combo_box_names.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(ctext::kAppTitle);
     install_object_name_describer(app);
+    install_combo_box_names();
     try {
         Tfmain window;
         window.show();

@@ -19,16 +19,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The texts a source builds from literals: adjacent literals joined as the compiler
-// joins them, literals joined by + or % (std::string, QString, QStringBuilder) or by
-// QString's arg, append and prepend with what lies between reduced to the names
-// that look like a table's (kTblJob). A ; { } or an argument's comma ends a text.
+// The texts a source builds from literals, joined as the program joins them:
+// adjacent literals as the compiler does, literals joined by + or % (std::string,
+// QString, QStringBuilder) or by QString's append end to end, prepend in front,
+// and arg in place of the lowest %1..%99 (after a blank when there is none).
+// What lies between two literals is reduced to the names that look like a
+// table's (kTblJob), which stand for their values. A ; { } or an argument's
+// comma ends a text.
 struct TBuiltText {
     std::string text;
     size_t offset;
     bool table_name = false;  // a name like a table's is part of it
 };
 
+enum class TJoin { kNone, kEnd, kFront, kMarker };
+
+// Puts `piece` into `text` as `how` joins it.
+void join_piece(std::string& text, const std::string& piece, TJoin how)
+{
+    if (how == TJoin::kFront) {
+        text.insert(0, piece);
+        return;
+    }
+    if (how == TJoin::kMarker) {
+        static const std::regex marker(R"(%(\d\d?))");
+        int lowest = 100;
+        for (std::sregex_iterator it(text.begin(), text.end(), marker), end; it != end; ++it)
+            lowest = std::min(lowest, std::stoi((*it)[1].str()));
+        if (lowest < 100) {
+            text = std::regex_replace(text, std::regex("%" + std::to_string(lowest) + "(?!\\d)"), piece);
+            return;
+        }
+        text += " ";
+    }
+    text += piece;
+}
 const fs::path kRoot = HALVORA_SOURCE_DIR;
 
 // The names of the catalogue's tables: every name like "tbljob", the tables the
@@ -52,14 +77,14 @@ std::vector<TBuiltText> built_texts(const std::vector<TToken>& tokens)
 {
     static const std::regex table_like(table_names(), std::regex::icase);
     std::vector<TBuiltText> texts;
-    bool open = false;      // the last text may still grow
-    bool adjacent = false;  // the token before was its literal
-    bool joins = false;     // an operator since its last literal joins what follows
-    int depth = 0;          // brackets since its last literal
-    std::string names;      // table-like names since its last literal
+    bool open = false;          // the last text may still grow
+    bool adjacent = false;      // the token before was its literal
+    TJoin join = TJoin::kNone;  // how what follows joins it, since its last literal
+    int depth = 0;              // brackets since its last literal
+    std::string names;          // table-like names since its last literal
     auto take_names = [&] {
-        if (!joins || names.empty()) return;
-        texts.back().text += names;
+        if (join == TJoin::kNone || names.empty()) return;
+        join_piece(texts.back().text, names, join);
         texts.back().table_name = true;
         names.clear();
     };
@@ -69,14 +94,14 @@ std::vector<TBuiltText> built_texts(const std::vector<TToken>& tokens)
         if (t.kind == TToken::kLiteral) {
             if (open && adjacent) {
                 texts.back().text += p;
-            } else if (open && joins) {
+            } else if (open && join != TJoin::kNone) {
                 take_names();
-                texts.back().text += " " + p;
+                join_piece(texts.back().text, p, join);
             } else {
                 texts.push_back({p, t.offset});
             }
             open = adjacent = true;
-            joins = false;
+            join = TJoin::kNone;
             depth = 0;
             names.clear();
             continue;
@@ -90,11 +115,13 @@ std::vector<TBuiltText> built_texts(const std::vector<TToken>& tokens)
         }
         if (p == "(" || p == "[") ++depth;
         if (p == ")" || p == "]") --depth;
-        if ((p == "+" || p == "%") && depth <= 0) joins = true;
-        if (t.kind == TToken::kWord && k > 0 && tokens[k - 1].kind == TToken::kPunct && tokens[k - 1].text == "." &&
-            (p == "arg" || p == "append" || p == "prepend"))
-            joins = true;
-        if (t.kind == TToken::kWord && std::regex_search(p, table_like)) names += " " + p;
+        if ((p == "+" || p == "%") && depth <= 0) join = TJoin::kEnd;
+        if (t.kind == TToken::kWord && k > 0 && tokens[k - 1].kind == TToken::kPunct && tokens[k - 1].text == ".") {
+            if (p == "append") join = TJoin::kEnd;
+            if (p == "prepend") join = TJoin::kFront;
+            if (p == "arg") join = TJoin::kMarker;
+        }
+        if (t.kind == TToken::kWord && std::regex_search(p, table_like)) names += names.empty() ? p : " " + p;
     }
     if (open) take_names();
     return texts;
@@ -209,7 +236,8 @@ TEST(WidgetSql, ScannerTellsStatementsFromWidgetTexts)
     for (const auto& c : cases) EXPECT_EQ(!sql_in(c.text).empty(), c.sql) << c.text;
 }
 
-// A statement written across literals is read as the compiler joins it.
+// A statement written across literals is read as the compiler and the program
+// join it.
 TEST(WidgetSql, ScannerJoinsAStatementWrittenAcrossLiterals)
 {
     const struct {
@@ -220,11 +248,18 @@ TEST(WidgetSql, ScannerJoinsAStatementWrittenAcrossLiterals)
         {"run(\"select id \"\n    \"from tbljob\");", R"("select id from tbljob")"},
         {"auto q = run(R\"sql(select servername\n  from tblserver)sql\");", R"("select servername   from tblserver")"},
         {"auto q = run(u8R\"(delete\nfrom \"tbljobreport\")\");", R"("delete from "tbljobreport"")"},
-        {R"(run("DELETE FROM " + std::string("tbljob") + " WHERE id=?");)", R"("DELETE FROM  tbljob  WHERE id=?")"},
-        {R"(run(QString("select id from ") + "tblbackups");)", R"("select id from  tblbackups")"},
-        {R"(run(QString("update %1 set isok=1").arg("tblbackups"));)", R"("update %1 set isok=1 tblbackups")"},
-        {R"(run("select id from " + kTblJob + " where id=?");)", R"("select id from  kTblJob  where id=?")"},
-        {R"(exec("DELETE FROM " + kTblJobReport);)", R"("DELETE FROM  kTblJobReport")"},
+        {R"(run("DELETE FROM " + std::string("tbljob") + " WHERE id=?");)", R"("DELETE FROM tbljob WHERE id=?")"},
+        {R"(run(QString("select id from ") + "tblbackups");)", R"("select id from tblbackups")"},
+        {R"(run(QString("update %1 set isok=1").arg("tblbackups"));)", R"("update tblbackups set isok=1")"},
+        {R"(run("select id from " + kTblJob + " where id=?");)", R"("select id from kTblJob where id=?")"},
+        {R"(exec("DELETE FROM " + kTblJobReport);)", R"("DELETE FROM kTblJobReport")"},
+        // A name cut in two is whole again, wherever the join puts its pieces.
+        {R"(run("select id from tbl" + std::string("job"));)", R"("select id from tbljob")"},
+        {R"(run(QString("select id from tbl").append("job"));)", R"("select id from tbljob")"},
+        {R"(run(QString("job where id=?").prepend("delete from tbl"));)", R"("delete from tbljob where id=?")"},
+        {R"(run(QString("delete from %2%1").arg("job").arg("tbl"));)", R"("delete from tbljob")"},
+        {R"(run(QString("delete from %1 where id=%2").arg(kTblJob).arg(id));)", R"("delete from kTblJob where id=%2")"},
+        {R"(run(QString("delete from").arg("tbljob"));)", R"("delete from tbljob")"},
         {R"(run(u8"select id from tbljob"_s);)", R"("select id from tbljob")"},
         {R"(run(QStringLiteral("select id from tbljob") % QString());)", R"("select id from tbljob")"},
         // Texts that only sit near each other stay apart.

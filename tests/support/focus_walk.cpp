@@ -3,12 +3,17 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace halvora::test {
 
@@ -72,6 +77,78 @@ std::vector<QAbstractItemView*> item_views(QWidget* window)
     return views;
 }
 
+namespace {
+
+// The controls that Tab can reach now, or once their tab page is in front.
+std::set<QWidget*> reachable(QWidget* window)
+{
+    std::set<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->window() == window && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !hidden_on_purpose(w))
+            out.insert(w);
+    return out;
+}
+
+// Brings the pages that hold the control to the front.
+void show_pages_of(QWidget* control)
+{
+    for (QWidget* w = control; w; w = w->parentWidget())
+        if (QTabWidget* tabs = tabs_of_page(w)) tabs->setCurrentWidget(w);
+}
+
+void walk_round(QWidget* start, const QString& where, TabStops& stops)
+{
+    start->setFocus(Qt::TabFocusReason);
+    for (QWidget* stop : tab_round(tab_keys()[0])) {
+        if (!stop) {
+            stops.unnamed.append(where + ": (Tab never comes back)");
+            break;
+        }
+        judge_tab_stop(stop, where, stops);
+    }
+}
+
+// A choice a user can make that may show controls hidden until then: a radio
+// button or a check box set, an item of a list box chosen. `make` makes it as
+// the keys do (so what hangs on the change runs), `undo` takes it back.
+struct Choice {
+    QWidget* control;
+    QString what;
+    std::function<void()> make, undo;
+};
+
+std::vector<Choice> choices(QWidget* window)
+{
+    std::vector<Choice> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isEnabled() || hidden_on_purpose(w)) continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            if (radio->isChecked()) continue;
+            const QList<QRadioButton*> group = radio->parentWidget()->findChildren<QRadioButton*>(
+                Qt::FindDirectChildrenOnly);
+            auto checked = std::find_if(group.begin(), group.end(), [](QRadioButton* r) { return r->isChecked(); });
+            QRadioButton* before = checked == group.end() ? nullptr : *checked;
+            out.push_back({radio, radio->text(), [radio] { radio->setChecked(true); },
+                           [before] {
+                               if (before) before->setChecked(true);
+                           }});
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            const bool before = box->isChecked();
+            out.push_back({box, box->text(), [box, before] { box->setChecked(!before); },
+                           [box, before] { box->setChecked(before); }});
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const int before = combo->currentIndex();
+            for (int i = 0; i < combo->count(); ++i)
+                if (i != before)
+                    out.push_back({combo, combo->itemText(i), [combo, i] { combo->setCurrentIndex(i); },
+                                   [combo, before] { combo->setCurrentIndex(before); }});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops)
 {
     window->show();
@@ -88,15 +165,19 @@ void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops)
         QWidget* start = tabs ? static_cast<QWidget*>(tabs->tabBar()) : window->focusWidget();
         for (QWidget* w = window->nextInFocusChain(); !start && w != window; w = w->nextInFocusChain())
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) start = w;
-        if (!start) continue;
-        start->setFocus(Qt::TabFocusReason);
-        for (QWidget* stop : tab_round(tab_keys()[0])) {
-            if (!stop) {
-                stops.unnamed.append(where + ": (Tab never comes back)");
-                break;
-            }
-            judge_tab_stop(stop, where, stops);
-        }
+        if (start) walk_round(start, where, stops);
+    }
+    // Each choice that brings a control to light is walked again in the state
+    // it leads to, from the control that made it.
+    std::set<QWidget*> seen = reachable(window);
+    for (const Choice& choice : choices(window)) {
+        show_pages_of(choice.control);
+        choice.make();
+        bool new_stop = false;
+        for (QWidget* w : reachable(window)) new_stop |= seen.insert(w).second;
+        if (new_stop && choice.control->isVisible())
+            walk_round(choice.control, where + " (" + choice.control->objectName() + ": " + choice.what + ")", stops);
+        choice.undo();
     }
 }
 
@@ -106,7 +187,10 @@ void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops)
     const QString id = where + ": " + stop->objectName() + " (" + stop->metaObject()->className() + ")";
     const QString name = accessible_name(stop);
     const bool says_something = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    if (!says_something && !stops.unnamed.contains(id)) stops.unnamed.append(id);
+    // A list box named by the item it shows tells nothing of what it is for.
+    auto* combo = qobject_cast<QComboBox*>(stop);
+    const bool by_value = combo && !combo->currentText().isEmpty() && name == combo->currentText().trimmed();
+    if ((!says_something || by_value) && !stops.unnamed.contains(id)) stops.unnamed.append(id);
     if (qEnvironmentVariableIntValue("HALVORA_ACCESSIBLE_IDS") == 1) return;
     const QString description = accessible_description(stop);
     if (description.isEmpty()) return;
@@ -127,8 +211,7 @@ bool tab_into(QWidget* control)
         ADD_FAILURE() << "the window did not become active";
         return false;
     }
-    for (QWidget* w = control; w; w = w->parentWidget())
-        if (QTabWidget* tabs = tabs_of_page(w)) tabs->setCurrentWidget(w);
+    show_pages_of(control);
     control->setFocus(Qt::TabFocusReason);
     QWidget* expected = control->focusProxy() ? control->focusProxy() : control;
     if (QApplication::focusWidget() != expected) {

@@ -28,12 +28,14 @@ const std::vector<KeyStroke>& tab_keys();
 std::vector<QWidget*> tab_round(const KeyStroke& key, int limit = 200);
 
 // Every Tab stop of a window as Tab goes round it, from the window's focus and
-// from every page of every page control.
+// from every page of every page control, and again in each state that a choice
+// (a radio button, a check box, an item of a list box) leads to when it shows a
+// control that was hidden until then.
 struct TabStops {
     int count = 0;  // stops visited, pages counted apart
     // "where: object name (class)" of each stop without an accessible name that
-    // says something (not only "..."), and "where: (Tab never comes back)" when
-    // a round does not end.
+    // says something (not only "...") or, for a list box, other than its value;
+    // and "where: (Tab never comes back)" when a round does not end.
     QStringList unnamed;
     // "where: object name (class)" of each stop whose accessible description,
     // which a screen reader speaks after the name, is an object name of its

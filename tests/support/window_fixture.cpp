@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "catalog/catalog_error_sink.h"
+#include "platform/qt/combo_box_names.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
 
@@ -28,6 +29,7 @@ QApplication& window_app()
         auto* created = new TGuardedApplication(argc, argv);
         QApplication::setApplicationName("Halvora");
         install_object_name_describer(*created);
+        install_combo_box_names();
         return created;
     }();
     return *app;

@@ -1,16 +1,52 @@
 #include "manager/editors/hotlink_label.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <utility>
 
 #include "platform/qt/button_return_keys.h"
 
+namespace {
+
+// A screen reader reads a label as text to pass by; this one is a command, so
+// it is offered as a link that its "press" action clicks.
+class TAccessibleHotlink : public QAccessibleWidget {
+public:
+    explicit TAccessibleHotlink(THotlinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        return link()->accessibleName().isEmpty() ? link()->text() : link()->accessibleName();
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && link()->isEnabled()) emit link()->clicked();
+    }
+
+private:
+    THotlinkLabel* link() const { return static_cast<THotlinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* hotlink_interface(const QString& class_name, QObject* object)
+{
+    return class_name == QLatin1String("THotlinkLabel") ? new TAccessibleHotlink(static_cast<THotlinkLabel*>(object))
+                                                        : nullptr;
+}
+
+}  // namespace
+
 THotlinkLabel::THotlinkLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent), normal_color_(palette().color(foregroundRole()))
 {
     setAutoFillBackground(false);  // transparent over whatever bar it sits on
     setFocusPolicy(Qt::TabFocus);
+    static const bool offered_as_links = (QAccessible::installFactory(hotlink_interface), true);
+    (void)offered_as_links;
 }
 
 void THotlinkLabel::SetNormalColor(const QColor& color)

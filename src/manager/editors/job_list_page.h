@@ -90,8 +90,8 @@ public:
     // Opens the page's editor for a job (0 for a new one), or a copy of it; true
     // when it saved. Each page sets its editor; tests put a scripted one here.
     std::function<bool(int32_t jobid, bool copy)> edit_job;
-    // Asked before New opens the editor; empty: no check. The shell sets the main
-    // window's CheckServerConfigured where the Part asks for it.
+    // Asked before New opens the editor; empty: no check. The shell hands in the
+    // main window's check for the pages whose jobs need a server first.
     std::function<bool()> check_server_configured;
     // Where Run Now finds the agent: the manager's own folder, with a final "/".
     std::string agent_folder;

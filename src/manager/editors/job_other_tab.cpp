@@ -27,12 +27,13 @@ TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent)
     udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
     udexpiredperiod_->setRange(1, 1000);
     udexpiredperiod_->setValue(60);
-    // The number completes the box's caption.
-    udexpiredperiod_->setAccessibleName(mtext::kDeleteOldBackups);
     cmbexpireunit_ = make_list_combo("cmbexpireunit",
                                      {mtext::kExpireUnits[0], mtext::kExpireUnits[1], mtext::kExpireUnits[2],
                                       mtext::kExpireUnits[3], mtext::kExpireUnits[4]},
                                      2);
+    // The number and its unit complete the box's caption.
+    udexpiredperiod_->setAccessibleName(mtext::kDeleteOldBackups);
+    cmbexpireunit_->setAccessibleName(mtext::kDeleteOldBackups);
     auto* period = new QHBoxLayout;
     period->addWidget(ckbdeleteold_);
     period->addWidget(udexpiredperiod_);

@@ -72,8 +72,16 @@ public:
     virtual void AttachToolbar(TToolbarSlots& toolbar) = 0;
 };
 
-// Makes the page of one index inside `host` (its parent).
-using TPageFactory = std::function<TManagerPage*(QWidget* host)>;
+// What the main window hands each page it makes.
+struct TPageHost {
+    QWidget* area = nullptr;  // the client area, the page's parent
+    // True when a MySQL server is configured; otherwise the main window shows
+    // its server page and says so.
+    std::function<bool()> check_server_configured;
+};
+
+// Makes the page of one index inside `host.area`.
+using TPageFactory = std::function<TManagerPage*(const TPageHost& host)>;
 
 // Registers the page of an index; a later call replaces the factory.
 void set_page_factory(int index, TPageFactory factory);

@@ -51,6 +51,8 @@ QWidget* Tfsyncedit::BuildSourceTab()
     cmbsource_ = named(new QComboBox, "cmbsource");
     cmbselection_ = make_list_combo("cmbselection", {mtext::kSyncSelectionItems[0], mtext::kSyncSelectionItems[1]}, 0);
     cmbselection_->setToolTip(cmbselection_->currentText());
+    // No caption stands beside it; it is what the backup editor calls its twin.
+    cmbselection_->setAccessibleName(mtext::kDbSelectionLabel);
     tv_ = named(new TCheckTreeView, "tv");
     tv_->setHeaderHidden(true);
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);

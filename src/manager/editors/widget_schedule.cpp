@@ -127,10 +127,12 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     repeat_grid->addWidget(until_, 1, 1, 1, 2);
     repeat_grid->setColumnStretch(3, 1);
 
-    days_label_ = label(mtext::kScheduleSelectDays, this);
-    days_label_->setObjectName("lblselectdays");
     monthdays_ = new QListWidget(this);
     monthdays_->setObjectName("lstmonthdays");
+    // A list finds no name in its label; it takes the label's words.
+    monthdays_->setAccessibleName(mtext::kScheduleSelectDays);
+    days_label_ = label(mtext::kScheduleSelectDays, this, monthdays_);
+    days_label_->setObjectName("lblselectdays");
     set_item_view_keys(monthdays_);
     // Cells as wide as the widest day, so the days stand in columns and only
     // ever scroll up and down.

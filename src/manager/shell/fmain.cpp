@@ -170,7 +170,7 @@ void Tfmain::ShowPage(int index)
     if (index < 0 || index >= kPageCount) return;
     pctoolbar_->SetInstructionsShown(false);
     if (!pages_[index]) {
-        pages_[index] = make_manager_page(index, plmain_);
+        pages_[index] = make_manager_page(index, {plmain_, [this] { return CheckServerConfigured(); }});
         plmain_->addWidget(pages_[index]);
     }
     TManagerPage* page = pages_[index];

@@ -160,9 +160,13 @@ Tfimportbackup::Tfimportbackup(QWidget* parent)
     connect(cmbserver_, &QComboBox::activated, this,
             [this](int index) { LoadTargetDatabases(cmbserver_->itemText(index).toStdString()); });
     auto* group_layout = new QGridLayout(gbnew_);
-    group_layout->addWidget(new QLabel(mtext::kImportServer, gbnew_), 0, 0);
+    auto* server_label = new QLabel(mtext::kImportServer, gbnew_);
+    server_label->setBuddy(cmbserver_);
+    auto* database_label = new QLabel(mtext::kImportDatabase, gbnew_);
+    database_label->setBuddy(cmbdatabase_);
+    group_layout->addWidget(server_label, 0, 0);
     group_layout->addWidget(cmbserver_, 0, 1);
-    group_layout->addWidget(new QLabel(mtext::kImportDatabase, gbnew_), 1, 0);
+    group_layout->addWidget(database_label, 1, 0);
     group_layout->addWidget(cmbdatabase_, 1, 1);
     group_layout->setColumnStretch(2, 1);
     auto* note = new QLabel(mtext::kImportKeepNote, gbnew_);

@@ -8,6 +8,7 @@
 #include "manager/shell/fmain.h"
 #include "manager/shell/manager_pages.h"
 #include "platform/data_folder.h"
+#include "platform/qt/combo_box_names.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/object_name_describer.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(mtext::kAppTitle);
     install_object_name_describer(app);
+    install_combo_box_names();
     set_catalog_error_sink([](const std::string& text) { show_message(QString::fromStdString(text)); });
     register_manager_pages();
     try {

@@ -6,7 +6,6 @@
 #include "manager/editors/restore_page.h"
 #include "manager/editors/server_page.h"
 #include "manager/editors/sync_page.h"
-#include "manager/shell/fmain.h"
 #include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_page.h"
 #include "manager/shell/mail_server_list.h"
@@ -38,10 +37,10 @@ private:
 
 // A job list page whose New first asks the main window for a configured server.
 template <class Page>
-TManagerPage* job_page_checking_server(QWidget* host)
+TManagerPage* job_page_checking_server(const TPageHost& host)
 {
-    auto* page = new Page(host);
-    page->check_server_configured = [] { return fmain && fmain->CheckServerConfigured(); };
+    auto* page = new Page(host.area);
+    page->check_server_configured = host.check_server_configured;
     return page;
 }
 
@@ -51,19 +50,19 @@ void register_manager_pages()
 {
     set_page_factory(kBackupPage, job_page_checking_server<Tfbackupman>);
     // A restore needs no configured server to be set up: New opens the editor at once.
-    set_page_factory(kRestorePage, [](QWidget* host) { return new Tfrestoreman(host); });
+    set_page_factory(kRestorePage, [](const TPageHost& host) { return new Tfrestoreman(host.area); });
     set_page_factory(kSyncPage, job_page_checking_server<Tfsyncman>);
-    set_page_factory(kServerPage, [](QWidget* host) { return new Tfserverman(host); });
+    set_page_factory(kServerPage, [](const TPageHost& host) { return new Tfserverman(host.area); });
     // The job editors' mail server button opens the shell's list through this hook.
     set_mail_server_dialog([](QWidget* parent) { show_mailman_dialog(parent); });
-    set_page_factory(kJobReportPage, [](QWidget* host) { return new Tfjobreport(host); });
-    set_page_factory(kManageBackupPage, [](QWidget* host) { return new Tfmanagebackup(host); });
-    set_page_factory(kImportBackupPage, [](QWidget* host) { return new Tfimportbackup(host); });
+    set_page_factory(kJobReportPage, [](const TPageHost& host) { return new Tfjobreport(host.area); });
+    set_page_factory(kManageBackupPage, [](const TPageHost& host) { return new Tfmanagebackup(host.area); });
+    set_page_factory(kImportBackupPage, [](const TPageHost& host) { return new Tfimportbackup(host.area); });
 }
 
-TManagerPage* make_manager_page(int index, QWidget* host)
+TManagerPage* make_manager_page(int index, const TPageHost& host)
 {
     if (const TPageFactory factory = page_factory(index))
         if (TManagerPage* page = factory(host)) return page;
-    return new TEmptyPage(index, host);
+    return new TEmptyPage(index, host.area);
 }

@@ -6,6 +6,6 @@
 // program calls it once at start-up; add your page's line in the .cpp.
 void register_manager_pages();
 
-// The registered page of an index in `host`, or an empty page with the
+// The registered page of an index in `host.area`, or an empty page with the
 // index's title while none is registered.
-TManagerPage* make_manager_page(int index, QWidget* host);
+TManagerPage* make_manager_page(int index, const TPageHost& host);

@@ -1,6 +1,7 @@
 #include "manager/shell/ribbon_toolbar.h"
 
 #include "manager/base/manager_texts.h"
+#include "platform/qt/desktop_browser.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,7 +43,10 @@ QLabel* link(QWidget* parent, const QString& caption, const char* url, const QSt
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(true);  // our own fixed addresses only
+    // Qt's own opening would pass by the one way out to a browser.
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label,
+                     [](const QString& address) { open_in_desktop_browser(QUrl(address)); });
     return label;
 }
 

@@ -2,6 +2,7 @@
 // they paint.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -74,6 +75,28 @@ TEST_F(LinkControls, LabelClickIsAPressAndReleaseOnIt)
     QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(5, 5));
     QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(200, 5));  // dragged away
+    EXPECT_EQ(clicks, 1);
+}
+
+// An assistive tool sees a link named by its caption, whose press clicks it as
+// a click does, and not while it is disabled.
+TEST_F(LinkControls, AnAssistiveToolSeesALinkItsPressClicks)
+{
+    THotlinkLabel label("Add Backup");
+    int clicks = 0;
+    QObject::connect(&label, &THotlinkLabel::clicked, [&] { ++clicks; });
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Link);
+    EXPECT_EQ(face->text(QAccessible::Name), "Add Backup");
+    EXPECT_TRUE(face->state().focusable);
+    QAccessibleActionInterface* actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+    label.setEnabled(false);
+    actions->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicks, 1);
 }
 

@@ -73,8 +73,8 @@ TEST_F(ToolbarTest, PageFactoriesByIndex)
         void AttachToolbar(TToolbarSlots& bar) override { bar.set_button(2, "Run", QIcon(), {}); }
     };
     EXPECT_FALSE(page_factory(kRestorePage));
-    set_page_factory(kRestorePage, [](QWidget* parent) { return new Page(parent); });
-    TManagerPage* page = page_factory(kRestorePage)(&host);
+    set_page_factory(kRestorePage, [](const TPageHost& into) { return new Page(into.area); });
+    TManagerPage* page = page_factory(kRestorePage)({&host, {}});
     EXPECT_EQ(page->parent(), &host);
     EXPECT_EQ(page->PageTitle(), "Restore");
     page->AttachToolbar(*toolbar);

@@ -26,6 +26,7 @@
 #include "manager/shell/import_page.h"
 #include "manager/shell/manager_pages.h"
 #include "platform/ini_file.h"
+#include "platform/qt/desktop_browser.h"
 #include "support/button_keys.h"
 #include "support/window_fixture.h"
 
@@ -75,8 +76,10 @@ protected:
 TEST_F(MainWindowTest, AToolbarClickRunsOnlyTheCurrentPagesCommand)
 {
     std::vector<QString> clicks;
-    set_page_factory(kBackupPage, [&](QWidget* host) { return new RecordingPage("Backup", clicks, host); });
-    set_page_factory(kRestorePage, [&](QWidget* host) { return new RecordingPage("Restore", clicks, host); });
+    set_page_factory(kBackupPage,
+                     [&](const TPageHost& host) { return new RecordingPage("Backup", clicks, host.area); });
+    set_page_factory(kRestorePage,
+                     [&](const TPageHost& host) { return new RecordingPage("Restore", clicks, host.area); });
     Tfmain window;
     EXPECT_EQ(fmain, &window);
     window.show();  // the first display shows the backup page
@@ -293,6 +296,58 @@ TEST_F(MainWindowTest, NoConfiguredServerShowsTheServerPageAndSaysSo)
     EXPECT_FALSE(window.CheckServerConfigured());
     EXPECT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(window.CurrentPage(), kBackupPage);
+}
+
+// A job page asks the window that holds it, not the first main window there was,
+// for a configured server.
+TEST_F(MainWindowTest, NewOnAJobPageAsksItsOwnWindowForAServer)
+{
+    register_manager_pages();
+    Tfmain first;
+    Tfmain second;
+    ASSERT_EQ(fmain, &first);
+    second.show();
+    ASSERT_EQ(second.CurrentPage(), kBackupPage);
+    second.ToolSlots().click(0);  // New
+    EXPECT_EQ(second.CurrentPage(), kServerPage);
+    EXPECT_EQ(first.CurrentPage(), -1);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{mtext::kNoServerConfigured});
+}
+
+// Each link of the "Links" sheet, clicked, goes out through the program's one way
+// to a browser, which a test replaces, and nowhere else.
+TEST_F(MainWindowTest, TheRibbonsLinksOpenTheirAddressesThroughTheBrowserHook)
+{
+    std::vector<std::string> opened;
+    BrowserHandler previous = set_browser_handler(
+        [&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    Tfmain window;
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* ribbon = child<QTabWidget>(&window, "pctoolbar");
+    ribbon->setCurrentWidget(child<QWidget>(&window, "sTabSheet3"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* url;
+    } links[] = {{"lnkhome", mtext::kLinkHome, mtext::kHomePageUrl},
+                 {"lnknewversion", mtext::kLinkNewVersion, mtext::kNewVersionUrl},
+                 {"lnkcontact", mtext::kLinkContact, mtext::kContactUrl},
+                 {"lnkonlinehelp", mtext::kLinkOnlineHelp, mtext::kOnlineHelpUrl}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        auto* label = child<QLabel>(&window, link.name);
+        ASSERT_TRUE(label->isVisible());
+        // The address stands after the caption, on the label's middle line.
+        const QFontMetrics metrics(label->font());
+        const QPoint on_address(metrics.horizontalAdvance(link.caption) + metrics.horizontalAdvance(link.url) / 2,
+                                label->height() / 2);
+        opened.clear();
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, on_address);
+        EXPECT_EQ(opened, std::vector<std::string>{link.url});
+    }
+    set_browser_handler(previous);
 }
 
 TEST_F(MainWindowTest, CaptionStatusBarAndClock)
