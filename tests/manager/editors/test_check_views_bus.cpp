@@ -5,53 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusInterface>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QDBusVariant>
 #include <QVBoxLayout>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
 #include "platform/qt/object_name_describer.h"
+#include "support/atspi_tree.h"
 #include "support/desktop_session.h"
 
 namespace {
 
 using namespace halvora::test;
-
-// An object on the bus: the connection name of its program and its path.
-struct AtspiRef {
-    QString service;
-    QDBusObjectPath path;
-};
-
-const QDBusArgument& operator>>(const QDBusArgument& in, AtspiRef& ref)
-{
-    in.beginStructure();
-    in >> ref.service >> ref.path;
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const AtspiRef& ref)
-{
-    out.beginStructure();
-    out << ref.service << ref.path;
-    out.endStructure();
-    return out;
-}
-
-}  // namespace
-
-Q_DECLARE_METATYPE(AtspiRef)
-
-namespace {
 
 // AT-SPI's state bit of a ticked item (ATSPI_STATE_CHECKED).
 constexpr int kStateChecked = 4;
@@ -97,9 +66,7 @@ protected:
     {
         DesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        qDBusRegisterMetaType<AtspiRef>();
-        qDBusRegisterMetaType<QList<AtspiRef>>();
-        a11y = &desktop.a11y();
+        atspi = std::make_unique<AtspiTree>(desktop.a11y());
     }
 
     // Shows the window in a program of its own, named `name` on the bus; with
@@ -113,76 +80,38 @@ protected:
         ASSERT_GT(process.pid, 0);
     }
 
-    // The window's program on the bus, once it shows there.
-    std::optional<AtspiRef> window_app(const QString& name)
-    {
-        const AtspiRef root{"org.a11y.atspi.Registry", QDBusObjectPath("/org/a11y/atspi/accessible/root")};
-        std::optional<AtspiRef> app;
-        if (!wait_for([&] {
-                for (const AtspiRef& a : children(root))
-                    if (property(a, "Name").toString() == name) app = a;
-                return app.has_value();
-            }))
-            ADD_FAILURE() << "the window never showed on the accessibility bus";
-        return app;
-    }
-
-    QVariant property(const AtspiRef& ref, const char* name)
-    {
-        QDBusInterface props(ref.service, ref.path.path(), "org.freedesktop.DBus.Properties", *a11y);
-        const QDBusReply<QDBusVariant> reply = props.call("Get", "org.a11y.atspi.Accessible", name);
-        return reply.isValid() ? reply.value().variant() : QVariant();
-    }
-
-    QList<AtspiRef> children(const AtspiRef& ref)
-    {
-        QDBusInterface accessible(ref.service, ref.path.path(), "org.a11y.atspi.Accessible", *a11y);
-        const QDBusReply<QList<AtspiRef>> reply = accessible.call("GetChildren");
-        return reply.isValid() ? reply.value() : QList<AtspiRef>();
-    }
-
     // What a screen reader says of a cell's box: "-", "[ ]", "[x]" or "[-]".
     std::string box(const AtspiRef& ref)
     {
-        QDBusInterface accessible(ref.service, ref.path.path(), "org.a11y.atspi.Accessible", *a11y);
+        QDBusInterface accessible(ref.service, ref.path.path(), "org.a11y.atspi.Accessible", atspi->bus());
         const QDBusReply<QList<uint>> reply = accessible.call("GetState");
         if (!reply.isValid() || reply.value().size() != 2) return "?";
         if (reply.value()[kStateChecked / 32] & (1u << (kStateChecked % 32))) return "[x]";
-        const QString words = property(ref, "Description").toString();
+        const QString words = atspi->property(ref, "Description").toString();
         return words == "partly checked" ? "[-]" : words == "not checked" ? "[ ]" : "-";
     }
 
     // The object whose accessible description (our object name) is `name`.
     std::optional<AtspiRef> find(const AtspiRef& from, const QString& name)
     {
-        return find_by("Description", from, name);
-    }
-
-    // The object below `from` whose property `by` is `value`.
-    std::optional<AtspiRef> find_by(const char* by, const AtspiRef& from, const QString& value, int depth = 0)
-    {
-        if (property(from, by).toString() == value) return from;
-        if (depth > 8) return std::nullopt;
-        for (const AtspiRef& child : children(from))
-            if (auto found = find_by(by, child, value, depth + 1)) return found;
-        return std::nullopt;
+        return atspi->find_by("Description", from, name);
     }
 
     // The cells of a view as "name box" texts, header cells left out.
     std::vector<std::string> cells(const AtspiRef& view)
     {
         std::vector<std::string> out;
-        for (const AtspiRef& cell : children(view)) {
-            QDBusInterface accessible(cell.service, cell.path.path(), "org.a11y.atspi.Accessible", *a11y);
+        for (const AtspiRef& cell : atspi->children(view)) {
+            QDBusInterface accessible(cell.service, cell.path.path(), "org.a11y.atspi.Accessible", atspi->bus());
             const QDBusReply<QString> role = accessible.call("GetRoleName");
             if (role.isValid() && role.value().contains("header")) continue;
-            out.push_back(property(cell, "Name").toString().toStdString() + " " + box(cell));
+            out.push_back(atspi->property(cell, "Name").toString().toStdString() + " " + box(cell));
         }
         return out;
     }
 
     SessionProcess plain, window;  // ended before the desktop
-    QDBusConnection* a11y = nullptr;
+    std::unique_ptr<AtspiTree> atspi;
 };
 
 // Every box as a screen reader reads it, and no object name for it to speak
@@ -192,18 +121,18 @@ TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBoxAndNoObjectName)
 {
     show_window(plain, "checkviews-plain", false);
     show_window(window, "checkviews", true);
-    const std::optional<AtspiRef> plain_app = window_app("checkviews-plain");
+    const std::optional<AtspiRef> plain_app = atspi->application("checkviews-plain");
     ASSERT_TRUE(plain_app);
     std::optional<AtspiRef> named_tree;
     ASSERT_TRUE(wait_for([&] {
-        named_tree = find_by("Name", *plain_app, "tree");
+        named_tree = atspi->find_by("Name", *plain_app, "tree");
         return named_tree.has_value();
     })) << "no view by its accessible name";
     EXPECT_FALSE(find(*plain_app, "tvbus"));
     EXPECT_FALSE(find(*plain_app, "lvbus"));
     EXPECT_EQ(cells(*named_tree), (std::vector<std::string>{"r [-]", "a [x]", "b [ ]", "c -"}));
 
-    const std::optional<AtspiRef> app = window_app("checkviews");
+    const std::optional<AtspiRef> app = atspi->application("checkviews");
     ASSERT_TRUE(app);
     std::optional<AtspiRef> tree, list;
     ASSERT_TRUE(wait_for([&] {
