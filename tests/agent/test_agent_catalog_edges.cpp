@@ -202,7 +202,9 @@ TEST_F(CatalogEdges, AStopWhileTheRunWaitsForTheCatalogueEndsItAndLeavesItsLog)
                 waits_from = Clock::now();
                 agent.pid = startAgent(id);
                 ASSERT_GT(agent.pid, 0);
-                std::this_thread::sleep_for(std::chrono::seconds(3));
+                // Open, the catalogue is waited for: the agent hears stop signals by then.
+                ASSERT_TRUE(eventually([&] { return holdsOpen(agent.pid, catalog()); }, 60000));
+                std::this_thread::sleep_for(std::chrono::seconds(1));
             } else {
                 TableLock table(halvora::test::quoted(database_) + ".orders");
                 startHeld(agent, id);

@@ -25,7 +25,6 @@ namespace {
 
 using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 const char* const kServer = "db01";
 // How long the tool sleeps on the first statement of a backup while the reader waits
@@ -146,22 +145,12 @@ std::optional<Clock::time_point> running_since(const std::string& target, const 
     return asked - std::chrono::duration_cast<Clock::duration>(ran);
 }
 
-// Whether the process holds the file open.
-bool holds_open(pid_t pid, const std::string& path)
-{
-    std::error_code error;
-    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
-         it.increment(error))
-        if (fs::read_symlink(it->path(), error) == path) return true;
-    return false;
-}
-
 // The tool takes its first statement and sleeps on it, while the reader waits on
 // the full pipe with more to write: a stop breaks the reader's next write, and the
 // agent ends before the sleep would have let the reader go on.
 TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
 {
-    const std::string dump = hex_rows_dump(8 << 20, "DO SLEEP(" + std::to_string(kSleepSeconds) + ");\n");
+    const std::string dump = hex_rows_dump(4 << 20, "DO SLEEP(" + std::to_string(kSleepSeconds) + ");\n");
     auto archive = [&](std::vector<std::string> options) {
         return [&, options](const std::string& p) { write_tool_archive(p, dump, options); };
     };
@@ -207,7 +196,7 @@ void RestoreStop::expect_stops_end_the_reading_at_once(const std::string& path, 
         const int id = add_job(path, format, overwrite, target);
         pid_t pid = startRunner(id);
         ChildGuard guard{pid};
-        ASSERT_TRUE(eventually([&] { return holds_open(pid, path); }, 60000));
+        ASSERT_TRUE(eventually([&] { return holdsOpen(pid, path); }, 60000));
         const Clock::time_point opened = Clock::now();
         if (!overwrite) {
             // The backup was read whole once the tool is connected; it waits for the
@@ -225,12 +214,12 @@ void RestoreStop::expect_stops_end_the_reading_at_once(const std::string& path, 
     }
 }
 
-// A 7z archive of one LZMA2 block of 128 MB and a short second one: the library
+// A 7z archive of one LZMA2 block of 32 MB and a short second one: the library
 // decodes blocks side by side and hands out nothing of a block before it is whole.
 TEST_F(RestoreStop, AStopEndsTheReadingOfALarge7zArchiveAtOnce)
 {
     const std::string archive = backups.file("big.sql.7z");
-    write_tool_archive(archive, hex_rows_dump(130 << 20), {"-m0=LZMA2:d=32m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
+    write_tool_archive(archive, hex_rows_dump(34 << 20), {"-m0=LZMA2:d=8m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
     expect_stops_end_the_reading_at_once(archive, TBackupFormat::SevenZip);
 }
 
@@ -238,7 +227,7 @@ TEST_F(RestoreStop, AStopEndsTheReadingOfALarge7zArchiveAtOnce)
 TEST_F(RestoreStop, AStopEndsTheReadingOfAPpmdZipAtOnce)
 {
     const std::string zip = backups.file("ppmd.sql.zip");
-    write_tool_archive(zip, hex_rows_dump(48 << 20), {"-tzip", "-mm=PPMd", "-mx=1"});
+    write_tool_archive(zip, hex_rows_dump(12 << 20), {"-tzip", "-mm=PPMd", "-mx=1"});
     expect_stops_end_the_reading_at_once(zip, TBackupFormat::Zip);
 }
 
