@@ -261,8 +261,9 @@ TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
         SCOPED_TRACE(c.what);
         const int before = silent.waitingPeers();
         ChildGuard guard{startRunner(c.id)};
-        ASSERT_TRUE(eventually([&] { return silent.waitingPeers() > before; }, 30000)) << "the run never connected";
-        const Clock::time_point connected = Clock::now();
+        Clock::time_point connected = Clock::now();  // not later than the connection
+        ASSERT_TRUE(eventually([&] { return silent.waitingPeers() > before; }, connected, 30000))
+            << "the run never connected";
         ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
         const double seconds = secondsToEnd(guard, kAgentConnectTimeout + kAgentReadTimeout);
         ASSERT_GE(seconds, 0) << "the run ignores the stop";

@@ -214,12 +214,12 @@ void RestoreStop::expect_stops_end_the_reading_at_once(const std::string& path, 
     }
 }
 
-// A 7z archive of one LZMA2 block of 32 MB and a short second one: the library
+// A 7z archive of one LZMA2 block of 64 MB and a short second one: the library
 // decodes blocks side by side and hands out nothing of a block before it is whole.
 TEST_F(RestoreStop, AStopEndsTheReadingOfALarge7zArchiveAtOnce)
 {
     const std::string archive = backups.file("big.sql.7z");
-    write_tool_archive(archive, hex_rows_dump(34 << 20), {"-m0=LZMA2:d=8m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
+    write_tool_archive(archive, hex_rows_dump(66 << 20), {"-m0=LZMA2:d=16m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
     expect_stops_end_the_reading_at_once(archive, TBackupFormat::SevenZip);
 }
 
