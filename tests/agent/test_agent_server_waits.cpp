@@ -260,8 +260,8 @@ TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
     for (const auto& c : serverJobs("silent", silent.port())) {
         SCOPED_TRACE(c.what);
         const int before = silent.waitingPeers();
-        ChildGuard guard{startRunner(c.id)};
         Clock::time_point connected = Clock::now();  // not later than the connection
+        ChildGuard guard{startRunner(c.id)};
         ASSERT_TRUE(eventually([&] { return silent.waitingPeers() > before; }, connected, 30000))
             << "the run never connected";
         ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
