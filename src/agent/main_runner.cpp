@@ -20,6 +20,7 @@
 #include "platform/data_folder.h"
 #include "platform/qt/display_loss.h"
 #include "platform/qt/key_application.h"
+#include "platform/qt/object_name_describer.h"
 #include "platform/signal_pipe.h"
 #include "platform/single_instance.h"
 
@@ -59,6 +60,7 @@ void run_application(int argc, char** argv, const TAgentArguments& arguments, co
     provide_runtime_folder();
     TKeyApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    install_object_name_describer(app);
     Tfdm module;
     fdm = &module;
     Tfmain window(arguments.job, arguments.show, admission);

@@ -1,6 +1,6 @@
 #pragma once
 // A stop that comes while a tool of the run waits on a table lock held by another
-// session: how long the run takes to end after it.
+// session: whether the run ends before the lock goes, as only the stop can make it.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,28 +12,27 @@
 namespace halvora::test {
 
 // Runs `run` while `lock` is held and asks `context` to stop once one more session
-// waits on a lock in `database`; returns the seconds from the stop to the end of
-// `run`. The lock is let go 30 s after the stop, so that a run that waits for it
+// waits on a lock in `database`; true when `run` ended while the lock was still
+// held. The lock is let go 30 s after the stop, so that a run that waits for it
 // cannot hang the test.
 template <typename Run>
-double secondsFromStopToEnd(TJobContext& context, const std::string& database, TableLock& lock, Run run)
+bool endsBeforeTheLockGoes(TJobContext& context, const std::string& database, TableLock& lock, Run run)
 {
-    using Clock = std::chrono::steady_clock;
     const int waiting = newestSessionWaitingOnLock(database);
     std::atomic<bool> over{false};
-    Clock::time_point stopped_at{};
+    std::atomic<bool> released{false};
     std::thread stopper([&] {
         eventually([&] { return over.load() || newestSessionWaitingOnLock(database) > waiting; }, 30000);
-        stopped_at = Clock::now();
         context.request_stop();
         eventually([&] { return over.load(); }, 30000);
+        released = true;
         lock.release();
     });
     run();
-    const Clock::time_point ended = Clock::now();
+    const bool held = !released.load();
     over = true;
     stopper.join();
-    return std::chrono::duration<double>(ended - stopped_at).count();
+    return held;
 }
 
 }  // namespace halvora::test

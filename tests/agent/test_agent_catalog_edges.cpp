@@ -21,6 +21,7 @@
 
 #include "agent_end.h"
 #include "agent_test_support.h"
+#include "platform/sqlite_db.h"
 #include "scheduler/clock_program_support.h"
 #include "support/catalog_lock.h"
 #include "support/program_fixture.h"
@@ -189,30 +190,34 @@ TEST_F(CatalogEdges, AStopWhileTheRunWaitsForTheCatalogueEndsItAndLeavesItsLog)
         for (const auto& file : filesStartingWith(reports(), "")) std::filesystem::remove(reports() + file);
         ChildGuard agent;
         AgentEnd end;
-        Clock::time_point signalled;
+        Clock::time_point waits_from;  // the earliest the run could wait for the catalogue
         {
             std::unique_ptr<CatalogWriteLock> held;
             if (atStart) {
                 // Held even against readers, which a write lock lets read on.
                 held = std::make_unique<CatalogWriteLock>(catalog(), true);
+                waits_from = Clock::now();
                 agent.pid = startAgent(id);
                 ASSERT_GT(agent.pid, 0);
-                std::this_thread::sleep_for(std::chrono::seconds(3));
+                // Open, the catalogue is waited for: the agent hears stop signals by then.
+                ASSERT_TRUE(eventually([&] { return holdsOpen(agent.pid, catalog()); }, 60000));
+                std::this_thread::sleep_for(std::chrono::seconds(1));
             } else {
                 TableLock table(halvora::test::quoted(database_) + ".orders");
                 startHeld(agent, id);
                 held = std::make_unique<CatalogWriteLock>(catalog());
                 table.release();
-                ASSERT_TRUE(eventually([&] { return backupDone(); }, 30000));
+                waits_from = Clock::now();
+                ASSERT_TRUE(eventually([&] { return backupDone(); }, waits_from, 30000));
                 std::this_thread::sleep_for(std::chrono::seconds(2));
             }
             ASSERT_EQ(waitpid(agent.pid, nullptr, WNOHANG), 0) << "the agent waits for the catalogue";
-            signalled = Clock::now();
             ASSERT_EQ(kill(agent.pid, SIGTERM), 0);
             end = waitAgentEnd(agent, 60000);
         }
         ASSERT_TRUE(end.ended);
-        EXPECT_LT(std::chrono::duration<double>(end.at - signalled).count(), 5.0);
+        // The stop, not the end of a busy wait, ended the wait: the hold outlasted the run.
+        EXPECT_LT(end.at - waits_from, std::chrono::milliseconds(TSqliteConnection::kBusyTimeoutMs));
         EXPECT_EQ(end.exitCode, 1);
         EXPECT_NE(readFile(errors()).find("could not be recorded"), std::string::npos) << readFile(errors());
 

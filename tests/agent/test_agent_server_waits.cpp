@@ -15,6 +15,7 @@
 #include "agent_test_support.h"
 #include "catalog/settings_texts.h"
 #include "mysqlclient/client_timeouts.h"
+#include "platform/sqlite_db.h"
 #include "scheduler/clock_program_support.h"
 #include "support/catalog_lock.h"
 #include "support/program_fixture.h"
@@ -83,17 +84,17 @@ protected:
                       {settings, kDefaultNameRule, dump_options_text(17412, 8, 200), backups.path()});
     }
 
-    // A backup of `silent` and a restore into it.
-    struct SilentJob {
+    // A backup of `server` and a restore into it.
+    struct ServerJob {
         const char* what;
         int id;
     };
-    std::vector<SilentJob> silentServerJobs(const SilentListener& silent)
+    std::vector<ServerJob> serverJobs(const std::string& server, int port)
     {
-        addServer("silent", silent.port());
-        const std::string source = ordersDatabase("silent_src");
-        return {{"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = "silent"})},
-                {"restore", addRestoreJob(source, "silent_target", "silent")}};
+        addServer(server, port);
+        const std::string source = ordersDatabase(server + "_src");
+        return {{"backup", addBackupJob({.name = "nightly", .databases = "shop", .server = server})},
+                {"restore", addRestoreJob(source, server + "_target", server)}};
     }
 
     // Seconds until the agent ended with exit code 0, or -1 when it ran on past
@@ -136,9 +137,9 @@ TEST_F(AgentServerWaits, AStopEndsARestoreOrSyncWhoseDropWaitsAndTheTargetKeepsI
         ChildGuard guard{startRunner(id)};
         ASSERT_TRUE(eventually([&] { return sessionsRunning(drop) > 0; }, 30000)) << "the drop never waited";
         ASSERT_EQ(kill(guard.pid, c.sig), 0);
-        const double seconds = secondsToEnd(guard, 10);
-        ASSERT_GE(seconds, 0) << "the run waits for the lock";
-        EXPECT_LT(seconds, 5);
+        // The drop has no timeout and the lock is held until the run has ended: only
+        // the stop can end it, and the limit only guards against a hang.
+        ASSERT_GE(secondsToEnd(guard, 60), 0) << "the run waits for the lock";
 
         const auto [state, text] = report(id);
         EXPECT_EQ(state, "3");
@@ -175,27 +176,29 @@ TEST_F(AgentServerWaits, AStopWhileARestoreOrSyncWaitsToRecordItselfKeepsItsStat
         const std::string stateBefore = lastRunState(id);
         ChildGuard guard;
         int status = 0;
-        double seconds = -1;
+        Clock::time_point unrestored, ended;
         {
             TableLock held(halvora::test::quoted(target) + ".orders");
             guard.pid = startRunner(id);
             ASSERT_TRUE(eventually([&] { return sessionsRunning(drop) > 0; }, 30000)) << "the drop never waited";
             CatalogWriteLock catalogue(data.dataFolder() + "catalog.dat");
             held.release();
+            // The run reaches the catalogue once its data is in: not before `unrestored`.
             const std::string restored = sync ? "tea,cup,pot\n" : "new\n";
+            unrestored = Clock::now();
             ASSERT_TRUE(eventually(
                 [&] { return mysqlExec("SELECT group_concat(item ORDER BY id) FROM orders", target).out == restored; },
-                30000))
+                unrestored, 30000))
                 << "the run never ended";
             std::this_thread::sleep_for(std::chrono::seconds(2));
             ASSERT_EQ(waitpid(guard.pid, nullptr, WNOHANG), 0) << "the run waits for the catalogue";
             ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
-            const auto start = Clock::now();
-            ASSERT_TRUE(eventually([&] { return waitpid(guard.pid, &status, WNOHANG) == guard.pid; }, 30000));
+            ASSERT_TRUE(eventually([&] { return waitpid(guard.pid, &status, WNOHANG) == guard.pid; }, 60000));
             guard.pid = 0;
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            ended = Clock::now();
         }
-        EXPECT_LT(seconds, 5);
+        // The stop, not the end of a busy wait, ended the waits for the catalogue.
+        EXPECT_LT(ended - unrestored, std::chrono::milliseconds(TSqliteConnection::kBusyTimeoutMs));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
         const auto files = filesStartingWith(data.dataFolder() + "Reports", sync ? "mirror_[" : "restore_[");
         ASSERT_EQ(files.size(), 1u);
@@ -211,15 +214,28 @@ TEST_F(AgentServerWaits, AStopWhileARestoreOrSyncWaitsToRecordItselfKeepsItsStat
     }
 }
 
+// A silent server holds a run for one connect timeout, which then fails it. The same
+// job against a server that refuses at once shows what the run takes besides that
+// wait: the run must end well before the read timeout, the next longer one, could
+// have ended its wait.
 TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)
 {
+    const auto refused = serverJobs("refusing", closedPort());
     SilentListener silent;
-    for (const auto& c : silentServerJobs(silent)) {
+    const auto jobs = serverJobs("silent", silent.port());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const ServerJob& c = jobs[i];
         SCOPED_TRACE(c.what);
+        ChildGuard control{startRunner(refused[i].id)};
+        const double besides = secondsToEnd(control, kAgentReadTimeout);
+        ASSERT_GE(besides, 0) << "the run against a refusing server";
+        const int before = silent.waitingPeers();
         ChildGuard guard{startRunner(c.id)};
-        const double seconds = secondsToEnd(guard, kAgentConnectTimeout + 20);
+        const double seconds = secondsToEnd(guard, besides + kAgentConnectTimeout + kAgentReadTimeout);
         ASSERT_GE(seconds, 0) << "the run hangs on the silent server";
-        EXPECT_LT(seconds, kAgentConnectTimeout + 10);
+        EXPECT_EQ(silent.waitingPeers() - before, 1) << "the run waits on the silent server more than once";
+        EXPECT_GE(seconds, kAgentConnectTimeout);
+        EXPECT_LT(seconds, besides + (kAgentConnectTimeout + kAgentReadTimeout) / 2.0) << "besides: " << besides;
 
         const auto [state, text] = report(c.id);
         EXPECT_EQ(state, "2");
@@ -236,15 +252,18 @@ TEST_F(AgentServerWaits, ASilentServerFailsABackupOrARestoreByItself)
 TEST_F(AgentServerWaits, AStopEndsARunThatWaitsOnASilentServerAtOnce)
 {
     SilentListener silent;
-    for (const auto& c : silentServerJobs(silent)) {
+    for (const auto& c : serverJobs("silent", silent.port())) {
         SCOPED_TRACE(c.what);
         const int before = silent.waitingPeers();
+        Clock::time_point connected = Clock::now();  // not later than the connection
         ChildGuard guard{startRunner(c.id)};
-        ASSERT_TRUE(eventually([&] { return silent.waitingPeers() > before; }, 30000)) << "the run never connected";
+        ASSERT_TRUE(eventually([&] { return silent.waitingPeers() > before; }, connected, 30000))
+            << "the run never connected";
         ASSERT_EQ(kill(guard.pid, SIGTERM), 0);
-        const double seconds = secondsToEnd(guard, 10);
+        const double seconds = secondsToEnd(guard, kAgentConnectTimeout + kAgentReadTimeout);
         ASSERT_GE(seconds, 0) << "the run ignores the stop";
-        EXPECT_LT(seconds, 5);
+        // Ended by the stop, before the connect timeout could have ended the wait.
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - connected).count(), kAgentConnectTimeout);
 
         const auto [state, text] = report(c.id);
         EXPECT_EQ(state, "3");

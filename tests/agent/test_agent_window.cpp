@@ -61,14 +61,22 @@ TEST_F(AgentWindow, HiddenAgentRunsTheJobAndClosesItself)
 // an object name for a screen reader to speak.
 TEST_F(AgentWindow, EveryTabStopIsNamed)
 {
-    Tfmain window("jobid=31337", true);  // stays open while it is walked
+    // The job waits for the catalogue this test holds, so Cancel is still a Tab stop
+    // while the window is walked, however late the walk comes.
+    ASSERT_TRUE(lock_and_open_catalog());
+    Tfmain window("jobid=31337", true);
+    auto* cancel = child<QPushButton>(&window, "btncancel");
+    ASSERT_TRUE(cancel->isEnabled());
     TabStops stops;
     walk_tab_stops(&window, "agent window", stops);
-    shorten_timer(&window, "closetimer");
-    EXPECT_GE(stops.count, 1);
+    judge_tab_stop(cancel, "agent window", stops);  // where Tab starts, so the round leaves it out
+    EXPECT_EQ(stops.count, 2);
     EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join("\n").toStdString();
     EXPECT_TRUE(stops.described_by_id.isEmpty()) << stops.described_by_id.join("\n").toStdString();
     EXPECT_EQ(accessible_name(child<QTextEdit>(&window, "mmlog")), "Job Log");
+    EXPECT_NE(window.job_thread(), nullptr);
+    close_and_unlock_catalog();
+    shorten_timer(&window, "closetimer");
     app.exec();  // ends by the closing timer
 }
 

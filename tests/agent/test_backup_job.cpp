@@ -20,6 +20,7 @@
 #include "backup_job_fixture.h"
 #include "backupset/sevenzip_library.h"
 #include "platform/data_folder.h"
+#include "platform/sqlite_db.h"
 #include "platform/text_utils.h"
 #include "support/catalog_lock.h"
 #include "support/test_support.h"
@@ -602,8 +603,8 @@ TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
     EXPECT_TRUE(context.lines.empty());
 
     // Another program holds the catalogue's write lock until the run's stop ends the
-    // wait, within a second: the purge reads beside the hold, ends at the row it cannot
-    // delete and says so in the catalogue's words, and the older backup stays.
+    // wait, before the busy timeout could: the purge reads beside the hold, ends at the
+    // row it cannot delete and says so in the catalogue's words, and the older backup stays.
     job.purebackup = 1;
     writeFile(files[0], "x");
     ASSERT_TRUE(lock_and_open_catalog());
@@ -618,7 +619,8 @@ TEST_F(BackupJob, ExpiryDeletesExactlyTheJobsOlderBackups)
         stop.set();
         const auto start = std::chrono::steady_clock::now();
         purge_expired_backups(job, &context);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(TSqliteConnection::kBusyTimeoutMs));
         module.AttachRun(nullptr);
     }
     ASSERT_EQ(context.lines.size(), 4u) << log();

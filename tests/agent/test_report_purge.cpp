@@ -7,6 +7,7 @@
 #include "catalog/fdm.h"
 #include "catalog/records.h"
 #include "platform/program_path.h"
+#include "platform/sqlite_db.h"
 #include "support/catalog_lock.h"
 #include "support/test_support.h"
 
@@ -317,9 +318,9 @@ TEST_F(ReportPurge, CatalogueFailures)
     };
 
     // Another program holds the catalogue's write lock until the run's stop ends the
-    // wait, within a second: the purge reads beside the hold, ends at the row it cannot
-    // delete and says so in the catalogue's words, and nothing goes, neither the row
-    // nor the file, which the sweep would take.
+    // wait, before the busy timeout could: the purge reads beside the hold, ends at the
+    // row it cannot delete and says so in the catalogue's words, and nothing goes, neither
+    // the row nor the file, which the sweep would take.
     {
         CatalogWriteLock held(data.dataFolder() + "catalog.dat");
         TStopEvent stop;
@@ -327,7 +328,8 @@ TEST_F(ReportPurge, CatalogueFailures)
         stop.set();
         const auto start = std::chrono::steady_clock::now();
         purge_reports(&log, days30, now);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(TSqliteConnection::kBusyTimeoutMs));
         module.AttachRun(nullptr);
         EXPECT_EQ(texts(),
                   (std::vector<std::string>{

@@ -830,9 +830,8 @@ TEST_F(RestoreJob, CancelEndsTheToolThatWaitsOnALockedTable)
     TableLock held(quoted(target) + ".t");
     prepare_job(restore_xml_text({item_for("locked", target, id, 0)}));
     int status = -1;
-    const double seconds = secondsFromStopToEnd(*log_, target, held,
-                                                [&] { status = run_restore_job(*job_, log_.get()); });
-    EXPECT_LT(seconds, 15) << all_lines();
+    EXPECT_TRUE(endsBeforeTheLockGoes(*log_, target, held, [&] { status = run_restore_job(*job_, log_.get()); }))
+        << all_lines();
     EXPECT_EQ(status, JOB_STATE_CANCELED) << all_lines();
     EXPECT_FALSE(logged(2, "Failed to write")) << all_lines();
 }

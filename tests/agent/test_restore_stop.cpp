@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "agent_test_support.h"
@@ -24,13 +25,11 @@ namespace {
 
 using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 const char* const kServer = "db01";
-// How long the agent may take to end after a stop: the large archives took 6 to 8 s
-// before the stop reached the archive library. An idle machine ends in a few tenths;
-// the bound leaves room for a sanitizer build on a machine loaded well past its cores.
-constexpr double kStopSeconds = 3.0;
+// How long the tool sleeps on the first statement of a backup while the reader waits
+// on the full pipe: the run cannot end before the sleep does unless the stop ends it.
+constexpr int kSleepSeconds = 30;
 
 // Dump text of `size` bytes or a little more: a table, then rows of random hex digits
 // (about half of it survives compression), in statements of a hundred rows.
@@ -93,17 +92,25 @@ protected:
         return id;
     }
 
-    // Sends SIGTERM; the seconds until the agent ended, which it must do by itself.
+    // Sends SIGTERM; when the agent was seen ended, which it must do by itself.
+    Clock::time_point end_after_stop(pid_t pid)
+    {
+        EXPECT_EQ(kill(pid, SIGTERM), 0);
+        int status = 0;
+        EXPECT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+        const Clock::time_point ended = Clock::now();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return ended;
+    }
+
+    // Stops the agent; the seconds until it ended.
     double seconds_to_end_after_stop(pid_t pid)
     {
         const Clock::time_point stopped = Clock::now();
-        EXPECT_EQ(kill(pid, SIGTERM), 0);
-        int status = 0;
-        EXPECT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000));
-        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        return seconds;
+        return std::chrono::duration<double>(end_after_stop(pid) - stopped).count();
     }
+
+    void expect_stops_end_the_reading_at_once(const std::string& path, TBackupFormat format);
 
     // The job's one run was cancelled, and its report tells of no failure.
     void expect_canceled_quietly(int id)
@@ -126,21 +133,24 @@ bool target_runs(const std::string& target, const std::string& statement)
     return r.exitCode == 0 && std::atoi(r.out.c_str()) > 0;
 }
 
-// Whether the process holds the file open.
-bool holds_open(pid_t pid, const std::string& path)
+// When a statement of the target's `mysql` tool that begins so started, by the
+// server's own count; nullopt while none runs. Never later than the true start.
+std::optional<Clock::time_point> running_since(const std::string& target, const std::string& statement)
 {
-    std::error_code error;
-    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
-         it.increment(error))
-        if (fs::read_symlink(it->path(), error) == path) return true;
-    return false;
+    const Clock::time_point asked = Clock::now();
+    RunResult r = mysqlExec("SELECT MAX(time_ms) FROM information_schema.processlist WHERE db = '" + target +
+                            "' AND info LIKE '" + statement + "%'");
+    if (r.exitCode != 0 || r.out.empty() || r.out.rfind("NULL", 0) == 0) return std::nullopt;
+    const auto ran = std::chrono::duration<double, std::milli>(std::atof(r.out.c_str()));
+    return asked - std::chrono::duration_cast<Clock::duration>(ran);
 }
 
-// The tool takes its first statements and then sleeps, while the reader waits on
-// the full pipe with more to write: a stop then breaks the reader's next write.
+// The tool takes its first statement and sleeps on it, while the reader waits on
+// the full pipe with more to write: a stop breaks the reader's next write, and the
+// agent ends before the sleep would have let the reader go on.
 TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
 {
-    const std::string dump = hex_rows_dump(8 << 20, "DO SLEEP(20);\n");
+    const std::string dump = hex_rows_dump(4 << 20, "DO SLEEP(" + std::to_string(kSleepSeconds) + ");\n");
     auto archive = [&](std::vector<std::string> options) {
         return [&, options](const std::string& p) { write_tool_archive(p, dump, options); };
     };
@@ -163,8 +173,10 @@ TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
         const int id = add_job(path, c.format, 0, target);
         pid_t pid = startRunner(id);
         ChildGuard guard{pid};
-        ASSERT_TRUE(eventually([&] { return target_runs(target, "DO SLEEP"); }, 30000));
-        EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
+        std::optional<Clock::time_point> slept_from;
+        ASSERT_TRUE(eventually([&] { return (slept_from = running_since(target, "DO SLEEP")).has_value(); }, 60000));
+        EXPECT_LT(end_after_stop(pid) - *slept_from, std::chrono::seconds(kSleepSeconds))
+            << "the agent waited for the tool's statement";
         guard.pid = 0;
         expect_canceled_quietly(id);
     }
@@ -172,46 +184,51 @@ TEST_F(RestoreStop, AStopIsNoFailureWhateverTheBackupsForm)
 
 // Backups whose reading takes seconds, stopped while the archive library decodes:
 // before anything came out of it into the tool, and while the whole backup is read
-// ahead of dropping the target.
-TEST_F(RestoreStop, AStopEndsTheReadingOfALargeArchiveAtOnce)
+// ahead of dropping the target. Every restore reads its backup through once before
+// the tool starts; that read, in the first run, tells how long the library takes
+// over the backup unstopped, and a stop must end the agent well within it.
+void RestoreStop::expect_stops_end_the_reading_at_once(const std::string& path, TBackupFormat format)
 {
-    // A 7z archive of one LZMA2 block of 128 MB and a short second one: the library
-    // decodes blocks side by side and hands out nothing of a block before it is whole.
-    const std::string dump = hex_rows_dump(130 << 20);
-    const std::string archive = backups.file("big.sql.7z");
-    write_tool_archive(archive, dump, {"-m0=LZMA2:d=32m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
-    // PPMd decodes at a few MB/s: a zip written in seconds still takes seconds to read.
-    const std::string zip = backups.file("ppmd.sql.zip");
-    write_tool_archive(zip, dump.substr(0, dump.find('\n', 48 << 20) + 1), {"-tzip", "-mm=PPMd", "-mx=1"});
-    const struct {
-        std::string path;
-        TBackupFormat format;
-        int overwrite;
-    } cases[] = {
-        {archive, TBackupFormat::SevenZip, 0},
-        {archive, TBackupFormat::SevenZip, 1},
-        {zip, TBackupFormat::Zip, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(file_part(c.path) + (c.overwrite ? " read ahead" : " restoring"));
+    double unstopped = 0;
+    for (const int overwrite : {0, 1}) {
+        SCOPED_TRACE(overwrite ? "read ahead" : "restoring");
         std::string target;
-        const int id = add_job(c.path, c.format, c.overwrite, target);
+        const int id = add_job(path, format, overwrite, target);
         pid_t pid = startRunner(id);
         ChildGuard guard{pid};
-        // With overwrite the backup is read whole before anything reaches the server;
-        // without, the tool is connected and waits for the first statement.
-        if (c.overwrite)
-            ASSERT_TRUE(eventually([&] { return holds_open(pid, c.path); }, 30000));
-        else
-            ASSERT_TRUE(eventually([&] { return target_runs(target, ""); }, 60000));
+        ASSERT_TRUE(eventually([&] { return holdsOpen(pid, path); }, 60000));
+        const Clock::time_point opened = Clock::now();
+        if (!overwrite) {
+            // The backup was read whole once the tool is connected; it waits for the
+            // first statement.
+            ASSERT_TRUE(eventually([&] { return target_runs(target, ""); }, 240000));
+            unstopped = std::chrono::duration<double>(Clock::now() - opened).count();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_LT(seconds_to_end_after_stop(pid), kStopSeconds);
+        EXPECT_LT(seconds_to_end_after_stop(pid), unstopped / 2) << "reading unstopped took " << unstopped << " s";
         guard.pid = 0;
         expect_canceled_quietly(id);
-        if (c.overwrite) {
+        if (overwrite) {
             EXPECT_EQ(mysqlExec("SHOW DATABASES LIKE '" + target + "'").out, "") << "nothing after the stop";
         }
     }
+}
+
+// A 7z archive of one LZMA2 block of 64 MB and a short second one: the library
+// decodes blocks side by side and hands out nothing of a block before it is whole.
+TEST_F(RestoreStop, AStopEndsTheReadingOfALarge7zArchiveAtOnce)
+{
+    const std::string archive = backups.file("big.sql.7z");
+    write_tool_archive(archive, hex_rows_dump(66 << 20), {"-m0=LZMA2:d=16m:mf=hc4:fb=8:a=0:mc=2", "-mmt=4"});
+    expect_stops_end_the_reading_at_once(archive, TBackupFormat::SevenZip);
+}
+
+// PPMd decodes at a few MB/s: a zip written in seconds still takes seconds to read.
+TEST_F(RestoreStop, AStopEndsTheReadingOfAPpmdZipAtOnce)
+{
+    const std::string zip = backups.file("ppmd.sql.zip");
+    write_tool_archive(zip, hex_rows_dump(12 << 20), {"-tzip", "-mm=PPMd", "-mx=1"});
+    expect_stops_end_the_reading_at_once(zip, TBackupFormat::Zip);
 }
 
 }  // namespace

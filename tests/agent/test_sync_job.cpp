@@ -256,8 +256,8 @@ TEST_F(SyncJob, CancelEndsBothToolsWhileTheTargetWaitsOnALockedTable)
         setUpJob(job, syncSettingsText({{0, source, "", tdb, "", ""}}, false), syncmode);
         job.backup_format = c.format;
         int status = -1;
-        const double seconds = secondsFromStopToEnd(run, tdb, held, [&] { status = run_sync_job(job, &run); });
-        EXPECT_LT(seconds, 15) << JobLines{run}.all();
+        EXPECT_TRUE(endsBeforeTheLockGoes(run, tdb, held, [&] { status = run_sync_job(job, &run); }))
+            << JobLines{run}.all();
         EXPECT_EQ(status, JOB_STATE_CANCELED) << JobLines{run}.all();
         // A stop is no failure: no failure line, no messages of the tool it ended.
         for (const char* text : {"Failed", "MySQL messages", "Following possible reasons"})

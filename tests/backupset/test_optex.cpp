@@ -200,9 +200,9 @@ TEST(Optex, HolderKilledWithSigkillReleasesIt)
     EXPECT_FALSE(otherProcessCanTake(tmp.path()));
 }
 
-// A wait that a stop ends lasts its grace past the stop and no longer, whether another
-// process or another thread of this one holds the lock; a holder that lets go within
-// the grace still hands it over.
+// A wait that a stop ends lasts its grace past the stop, and not as long as the
+// holder holds, whether another process or another thread of this one holds the
+// lock; a holder that lets go within the grace still hands it over.
 TEST(Optex, AStopEndsTheWaitAfterItsGrace)
 {
     using Clock = std::chrono::steady_clock;
@@ -225,9 +225,11 @@ TEST(Optex, AStopEndsTheWaitAfterItsGrace)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             release();
         }
+        // Without the stop the wait lasts as long as the holder: the limit only guards
+        // against a hang.
+        ASSERT_EQ(waiter.wait_for(std::chrono::seconds(60)), std::future_status::ready) << holder;
         const auto [took, ended] = waiter.get();
         EXPECT_EQ(took, release != nullptr) << holder;
-        EXPECT_LT(ended - stopped, std::chrono::milliseconds(1000)) << holder;
         if (!release) EXPECT_GE(ended - stopped, TStopEvent::kGrace) << holder;
     };
 

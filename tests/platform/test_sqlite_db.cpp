@@ -168,7 +168,8 @@ TEST(SqliteDb, AWriterWaitsForAnotherUntilAStopAndItsGrace)
         }
         writer.join();
         sqlite3_close(other);
-        if (c.stop) EXPECT_LT(ended - stopped, milliseconds(1000));
+        // The stop, not the busy timeout, ended the wait.
+        if (c.stop) EXPECT_LT(ended - stopped, milliseconds(TSqliteConnection::kBusyTimeoutMs - 300));
         if (c.letGoAfter >= 0) {
             EXPECT_EQ(error, "");
             ++written;

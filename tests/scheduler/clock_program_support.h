@@ -24,6 +24,21 @@ bool eventually(F condition, int limit_ms = 60000)
     return condition();
 }
 
+// As eventually; `unmet` is when the condition was last asked for and still false
+// (left alone when it held at once): what it waits for came later.
+template <typename F>
+bool eventually(F condition, std::chrono::steady_clock::time_point& unmet, int limit_ms = 60000)
+{
+    return eventually(
+        [&] {
+            const auto asked = std::chrono::steady_clock::now();
+            if (condition()) return true;
+            unmet = asked;
+            return false;
+        },
+        limit_ms);
+}
+
 inline bool contains(const std::string& path, const std::string& text)
 {
     return fileExists(path) && readFile(path).find(text) != std::string::npos;

@@ -333,4 +333,13 @@ int threadCount()
     return n;
 }
 
+bool holdsOpen(int pid, const std::string& path)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && it != end; it.increment(error))
+        if (std::filesystem::read_symlink(it->path(), error) == path) return true;
+    return false;
+}
+
 }  // namespace halvora::test

@@ -121,4 +121,7 @@ private:
 // The threads this process has now, to see that none was left behind.
 int threadCount();
 
+// Whether the process `pid` holds the file open.
+bool holdsOpen(int pid, const std::string& path);
+
 }  // namespace halvora::test

@@ -1,0 +1,65 @@
+// The agent program's window as an outside test driver reads it over the
+// accessibility bus, on a desktop of the test's own: its controls carry their
+// object names as descriptions only when the driver asks for them.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <memory>
+#include <optional>
+
+#include "support/atspi_tree.h"
+#include "support/desktop_session.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace halvora::test;
+
+class AgentWindowOnTheBus : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        atspi = std::make_unique<AtspiTree>(desktop.a11y());
+    }
+
+    ScopedDataFolder data;  // no catalogue: the job fails to load, and the window stays 30 s
+    std::unique_ptr<AtspiTree> atspi;
+};
+
+TEST_F(AgentWindowOnTheBus, ControlsCarryTheirObjectNamesOnlyWhenADriverAsksForThem)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "HALVORA_ACCESSIBLE_IDS=1" : "not asked");
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        if (asked) env.push_back("HALVORA_ACCESSIBLE_IDS=1");
+        SessionProcess agent;  // ended before the next one shows under the same name
+        agent.pid = desktop.spawn({binDir() + "/HalvoraRunner", asked ? "jobid=2" : "jobid=1", "show"}, env);
+        ASSERT_GT(agent.pid, 0);
+        const std::optional<AtspiRef> app = atspi->application("Halvora Agent");
+        ASSERT_TRUE(app);
+        // Found by what a screen reader speaks: the captions and the log's name.
+        const struct {
+            const char* name;
+            const char* id;
+        } controls[] = {{"Cancel Job", "btncancel"}, {"Job Log", "mmlog"}, {"MySQL Job Agent", "fmain"}};
+        for (const auto& c : controls) {
+            SCOPED_TRACE(c.id);
+            std::optional<AtspiRef> found;
+            ASSERT_TRUE(wait_for([&] { return (found = atspi->find_by("Name", *app, c.name)).has_value(); }));
+            EXPECT_EQ(atspi->property(*found, "Description").toString().toStdString(), asked ? c.id : "");
+        }
+        EXPECT_EQ(atspi->find_by("Description", *app, "btncancel").has_value(), asked);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
