@@ -71,15 +71,9 @@ void write_target_lines(TJobContext* context, const std::string& source_server, 
 
 int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& errors)
 {
-    if (tool->input_fd >= 0 && !context->stop_requested()) {
-        // On a line of its own: after a last statement without a line end, "exit"
-        // would join it and fail it.
-        static const char kExit[] = "\nexit\r\n";
-        const size_t skip = tool->input_at_line_start ? 1 : 0;
-        write_tool_input(tool.get(), kExit + skip, sizeof kExit - 1 - skip);
-        // An unterminated statement would swallow "exit": end of input ends the tool.
-        close_and_clear(tool->input_fd);
-    }
+    // The end of its input ends the tool as the end of a file does: a last statement
+    // without its ";" runs as it would from the file.
+    if (!context->stop_requested()) close_and_clear(tool->input_fd);
     while (tool->error_fd >= 0 && !context->stop_requested()) {
         // A failed wait reports true: the read below then ends the loop.
         if (!wait_readable(tool->error_fd, 250)) continue;
@@ -123,6 +117,11 @@ void write_item_heading(TJobContext* context, const DB_RESTORE_DATA& item)
 // One item from tool start to tool end; true when it was restored whole.
 bool restore_item(TtblJob& job, TJobContext* context, DB_RESTORE_DATA& item)
 {
+    if (item.backup_refused) {
+        // The refusal, logged as the backup was checked, is the item's one failure.
+        write_info_line(context, "Backup refused , the target was left untouched.");
+        return false;
+    }
     TToolCommand command;
     command.args = item.command_args;
     command.password = item.command_password;
@@ -140,7 +139,9 @@ bool restore_item(TtblJob& job, TJobContext* context, DB_RESTORE_DATA& item)
     write_info_line(context, "Closing restore procedure... ...");
     const bool read_whole = ok;
     std::string errors;
-    const int code = finish_restore_tool(tool, context, errors);
+    // A backup not handed over whole may end inside a statement: the end of its input
+    // would run that statement, so the tool is ended by force.
+    const int code = read_whole ? finish_restore_tool(tool, context, errors) : close_mysql_tool(tool, true);
     if (context->stop_requested()) {
         ok = false;
     } else if (code != 0) {
@@ -301,7 +302,8 @@ bool load_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items
         // Nothing is dropped for a backup that cannot be read back. A large one takes
         // a while: the line tells what the run waits on.
         write_info_line(context, "Checking backup file %s ... ...", item->backup_file.c_str());
-        if (check_restore_backup(*item, job, context)) {
+        item->backup_refused = !check_restore_backup(*item, job, context);
+        if (!item->backup_refused) {
             TToolCommand command = build_restore_command(context, *item);
             if (!command.args.empty()) {
                 item->command_args = std::move(command.args);

@@ -31,34 +31,26 @@ std::string system_error()
     return text;
 }
 
-// A warning line that mysqldump left at the head of a dump must reach the tool as a
-// comment, or its first statement fails.
-bool starts_with_warning(const void* data, size_t length)
-{
-    return length >= 7 && std::string_view(static_cast<const char*>(data), 7) == "Warning";
-}
-
 // Every block of one backup passes through here on its way into the tool, whatever
-// the reader: the first block's warning rule, the counts and the stop rule are one.
+// the reader: the dump tools' messages before the dump made comments, the counts and
+// the stop rule are one. Without data, hands on what the lead still kept back.
 TToolWrite feed_backup_block(TCOMMAND_HANDLE* tool, TJobContext* context, const void* data, size_t length,
-                             bool& first_block, int64_t& written, const char* failure)
+                             TDumpLeadComments& lead, int64_t& written, const char* failure)
 {
-    auto put = [&](const void* bytes, size_t n) {
-        if (n == 0) return TToolWrite::kWritten;
-        const TToolWrite result = write_tool_block(tool, context, bytes, n, failure);
-        if (result == TToolWrite::kWritten) {
-            written += static_cast<int64_t>(n);
-            context->job_bytes += static_cast<int64_t>(n);
-        }
-        return result;
+    TToolWrite result = TToolWrite::kWritten;
+    const TDumpLeadComments::TPut put = [&](const char* bytes, size_t n) {
+        if (n == 0) return true;
+        result = write_tool_block(tool, context, bytes, n, failure);
+        if (result != TToolWrite::kWritten) return false;
+        written += static_cast<int64_t>(n);
+        context->job_bytes += static_cast<int64_t>(n);
+        return true;
     };
-    const bool warning = first_block && starts_with_warning(data, length);
-    first_block = false;
-    if (warning) {
-        const TToolWrite result = put("-- ", 3);
-        if (result != TToolWrite::kWritten) return result;
-    }
-    return put(data, length);
+    if (data == nullptr)
+        lead.Finish(put);
+    else
+        lead.Pass(data, length, put);
+    return result;
 }
 
 // The block feed of the readers that copy through a buffer of their own.
@@ -70,22 +62,26 @@ public:
     }
 
     // False when the block did not go in, for a stop or after a failed write.
-    bool Write(const void* data, size_t length)
-    {
-        const TToolWrite result = feed_backup_block(tool_, context_, data, length, first_, written_, failure_);
-        failed_ = failed_ || result == TToolWrite::kFailed;
-        return result == TToolWrite::kWritten;
-    }
+    bool Write(const void* data, size_t length) { return fed(data, length); }
+    // After the last block.
+    bool Finish() { return fed(nullptr, 0); }
     // A write failed and no stop explains it: the failure line is written, the
     // reader adds the reasons.
     bool Failed() const { return failed_; }
 
 private:
+    bool fed(const void* data, size_t length)
+    {
+        const TToolWrite result = feed_backup_block(tool_, context_, data, length, lead_, written_, failure_);
+        failed_ = failed_ || result == TToolWrite::kFailed;
+        return result == TToolWrite::kWritten;
+    }
+
     TCOMMAND_HANDLE* tool_;
     TJobContext* context_;
     int64_t& written_;
     const char* failure_;
-    bool first_ = true;
+    TDumpLeadComments lead_;
     bool failed_ = false;
 };
 
@@ -203,12 +199,12 @@ bool restore_dump(DB_RESTORE_DATA& item, TBackupFormat format, TCOMMAND_HANDLE* 
             log_dump_fault(item, format, reader, context);
             return false;
         }
-        if (n == 0) break;
-        if (!feed.Write(buffer.get(), static_cast<size_t>(n))) {
+        if (!(n == 0 ? feed.Finish() : feed.Write(buffer.get(), static_cast<size_t>(n)))) {
             if (!feed.Failed()) break;  // stopped
             log_restore_hints(item, context);
             return false;
         }
+        if (n == 0) break;
     }
     return true;
 }
@@ -262,7 +258,9 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
 {
     const bool zip = item.backup_format == TBackupFormat::Zip;
     if (passwords.empty()) passwords.push_back("");
-    std::string damage;
+    const std::string name = file_part(item.backup_file);
+    std::string damage;  // the archive, not the password, failed after data came out
+    std::string reason;  // the archive, not the password, failed before any data came
     for (const std::string& password : passwords) {
         TArchiveProof sink;
         T7ZipIOStream stream;
@@ -270,28 +268,47 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
         stream.user = &sink;
         try {
             bool open_failed = false;
-            if (unzip_file_to_stream_ex(item.backup_file, password, "", stream, zip, open_failed, stop_of(context))) {
+            std::string open_error;
+            if (unzip_file_to_stream_ex(item.backup_file, password, "", stream, zip, open_failed, stop_of(context),
+                                        false, &open_error)) {
                 // The archive is whole with this password: its member is what it holds.
                 if (!sink.proof.Finish()) {
                     write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s: %s",
-                                     file_part(item.backup_file).c_str(), sink.proof.Fault().c_str());
+                                     name.c_str(), sink.proof.Fault().c_str());
                     return false;
                 }
                 chosen = password;
                 kind = sink.proof.Kind();
                 return true;
             }
+            if (!open_error.empty()) reason = open_error;
+        } catch (const ESevenZipWrongPassword&) {
+            // A wrong password shows as damage of an encrypted item, so the next one is tried.
+        } catch (const ESevenZipPasswordNeeded&) {
         } catch (const std::exception& e) {
-            // A wrong 7z password also shows as damage, so the next one is tried.
-            if (sink.bytes > 0) damage = e.what();
+            (sink.bytes > 0 ? damage : reason) = e.what();
         }
         if (context->stop_requested()) return false;
     }
     if (!damage.empty())
         write_error_line(context, "resotre_with_7z_or_zip_backup:Failed to read backup , error=%s", damage.c_str());
+    else if (!reason.empty())
+        write_error_line(context, "Failed to open backup : %s , error=%s", name.c_str(), reason.c_str());
     else
-        write_error_line(context, "Failed to open backup : %s", file_part(item.backup_file).c_str());
+        write_error_line(context, "Failed to open backup : %s", name.c_str());
     return false;
+}
+
+// One block of the archive's member into the tool; without data, what the lead kept.
+bool feed_archive(_7zip_job_param& p, const void* data, size_t length)
+{
+    int64_t written = 0;
+    const TToolWrite result = feed_backup_block(
+        p.tool, p.context, data, length, p.lead, written,
+        "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s");
+    p.written += static_cast<uint64_t>(written);
+    if (result == TToolWrite::kFailed) p.ok = false;
+    return result == TToolWrite::kWritten;
 }
 
 }  // namespace
@@ -300,14 +317,8 @@ int32_t restore_archive_write(const void* data, int32_t length, void* param)
 {
     auto* p = static_cast<_7zip_job_param*>(param);
     if (p->context->stop_requested() || !p->ok || length <= 0) return 0;
-    int64_t written = 0;
-    const TToolWrite result = feed_backup_block(
-        p->tool, p->context, data, static_cast<size_t>(length), p->first_block, written,
-        "resotre_with_7z_or_zip_backup:Failed to write backup to database , error=%s");
-    p->written += static_cast<uint64_t>(written);
-    if (result == TToolWrite::kWritten) return length;
-    if (result == TToolWrite::kFailed) p->ok = false;
-    return 0;
+    p->first_block = false;
+    return feed_archive(*p, data, static_cast<size_t>(length)) ? length : 0;
 }
 
 bool restore_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool, TJobContext* context, int64_t& written,
@@ -330,6 +341,7 @@ bool restore_with_7z_or_zip_backup(DB_RESTORE_DATA& item, TCOMMAND_HANDLE* tool,
     bool result = true;
     try {
         opened = try_archive_password(item.backup_file, password, stream, zip, param);
+        if (opened && param.ok && !context->stop_requested()) feed_archive(param, nullptr, 0);
     } catch (const std::exception& e) {
         opened = true;
         // Our own refusal of a block, after a failed write or a cancel, ends the

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "backupset/dump_text.h"
+
 class TtblJob;
 class DB_RESTORE_DATA;
 class TJobContext;
@@ -20,6 +22,7 @@ struct _7zip_job_param {
     bool ok = true;        // false after a failed write
     uint64_t written = 0;  // bytes the tool accepted for this item
     bool first_block = true;
+    TDumpLeadComments lead;  // the dump tools' messages before the dump, made comments
 };
 
 // `written` is the item's count, zeroed by the caller. True when the whole backup went

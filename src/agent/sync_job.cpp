@@ -133,7 +133,9 @@ TItemResult sync_one_item(TtblJob& job, TJobContext* context, const DB_SYNC_DATA
         bool dump_ok = finish_dump(context, dump);
         ok = target_ok && dump_ok;
     } else {
-        close_mysql_tool(target, cancelled);
+        // Cut short, the target's input may end inside a statement, which the end of
+        // the input would run.
+        close_mysql_tool(target, true);
         close_dump_tool(dump, true);
     }
     // A copy cut short by Cancel holds only part of the data.

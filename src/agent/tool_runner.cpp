@@ -268,12 +268,9 @@ int close_mysql_tool(TToolHandle& tool, bool kill)
 {
     TCOMMAND_HANDLE* handle = tool.release();
     if (handle == nullptr) return -1;
-    if (handle->input_fd >= 0) {
-        static const char kExit[] = "exit\r\n";
-        write_all(handle->input_fd, kExit, sizeof kExit - 1);
-        // An unterminated statement would swallow "exit": end of input ends the tool.
-        close_and_clear(handle->input_fd);
-    }
+    // The end of its input ends the tool as the end of a file does: a last statement
+    // without its ";" still runs, where an "exit" after it would join it and fail it.
+    close_and_clear(handle->input_fd);
     return finish_tool(handle, kill);
 }
 
@@ -317,10 +314,7 @@ bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size)
         errno = EBADF;
         return false;
     }
-    const char* bytes = static_cast<const char*>(data);
-    if (!write_all(handle->input_fd, bytes, size)) return false;
-    if (size > 0) handle->input_at_line_start = bytes[size - 1] == '\n';
-    return true;
+    return write_all(handle->input_fd, static_cast<const char*>(data), size);
 }
 
 std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max)

@@ -11,11 +11,10 @@
 class TJobContext;
 
 struct TCOMMAND_HANDLE {
-    int output_fd = -1;               // dump tool: its standard output and standard error
-    int input_fd = -1;                // mysql tool: its standard input
-    int error_fd = -1;                // mysql tool: its standard error; dump tool started apart: its error file
-    bool input_at_line_start = true;  // mysql tool: the last byte it was given ended a line
-    pid_t pid = -1;                   // also its process group
+    int output_fd = -1;  // dump tool: its standard output and standard error
+    int input_fd = -1;   // mysql tool: its standard input
+    int error_fd = -1;   // mysql tool: its standard error; dump tool started apart: its error file
+    pid_t pid = -1;      // also its process group
     int pidfd = -1;
     TJobContext* context = nullptr;  // ends the tool on a stop
     // The dump tool's output: how long a reader that emptied the pipe waits before
@@ -56,7 +55,8 @@ TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJ
 // Both empty the handle and return the tool's exit code, or -1 when it was ended by
 // a signal (also by our own kill), could not be waited for, or the handle was empty.
 int close_dump_tool(TToolHandle& handle, bool kill);
-// Writes "exit" and a line break, closes the tool's input, then waits as above.
+// Closes the tool's input, which ends it as the end of a file would, then waits as
+// above.
 int close_mysql_tool(TToolHandle& handle, bool kill);
 
 // The dump tool's output: bytes read, 0 at its end (the tool closed it), -1 on error.

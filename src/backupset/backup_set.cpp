@@ -28,58 +28,43 @@ std::string header_fault(const TTarDirRec& rec, int64_t fileSize)
     return "";
 }
 
-// "" for settings as a writer of sets makes them: the five records, each once, each
-// value in its range, one after another to the member's end; else what is wrong.
-// TConfigStream's own reads skip what they do not know and give defaults for the
-// rest, so a damaged record would have the member read as it was never written.
-std::string settings_fault(const std::string& bytes)
+// "" when the settings tell how the dump member is read, else what is wrong. They
+// are read as every reader of sets reads them: the first record of a name counts, a
+// missing one takes its default, one nobody knows is passed over, and the level is
+// only a record of the writer's. Refused is only what decides how the member is read
+// and cannot be read so: records cut or out of order, among which a deciding one may
+// be lost; a Compress or EncryptMode no reader knows; and a digest that does not fit
+// the cipher: without one a writer keeps the digest of the empty text (or none), with
+// one never that, so a flipped mode would read ciphertext as the dump, or the dump as
+// ciphertext. Every key length code makes a key, so none is refused here; a member
+// read with the wrong one fails the proof of its text.
+std::string settings_fault(TConfigStream& conf)
 {
-    struct Setting {
-        const char* name;
-        bool seen = false;
-        std::string value;
-    } settings[] = {{"Compress"}, {"Compresslevel"}, {"EncryptMode"}, {"KeyLen"}, {"Password"}};
+    const std::string bytes = conf.ToString();
     size_t at = 0;
-    auto field = [&](uint32_t kind, std::string& out) {
+    auto field = [&](uint32_t kind) {
         if (bytes.size() - at < 8) return false;
         const auto* header = reinterpret_cast<const uint8_t*>(bytes.data() + at);
         const uint32_t length = load_le32(header + 4);
         if (load_le32(header) != kind || length > bytes.size() - at - 8) return false;
-        out.assign(bytes, at + 8, length);
         at += 8 + length;
         return true;
     };
-    while (at < bytes.size()) {
-        std::string name, value;
-        if (!field(0, name) || !field(1, value)) return "its settings are cut or out of order";
-        Setting* setting = nullptr;
-        for (Setting& s : settings)
-            if (same_text_nocase(name, s.name)) setting = &s;
-        if (setting == nullptr) return "it holds an unknown setting";
-        if (setting->seen) return std::string("it holds ") + setting->name + " twice";
-        setting->seen = true;
-        setting->value = std::move(value);
+    while (at < bytes.size())
+        if (!field(0) || !field(1)) return "its settings are cut or out of order";
+    const int32_t compress = conf.ReadInt("Compress", 0);
+    const int32_t mode = conf.ReadInt("EncryptMode", TEncryptStream::emNone);
+    const std::string digest = conf.ReadString("Password", "");
+    if (compress != 0 && compress != 1) return "Compress is out of its range";
+    if (mode < TEncryptStream::emNone || mode > TEncryptStream::emTea) return "EncryptMode is out of its range";
+    const bool isDigest = digest.size() == 32 &&
+                          digest.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const bool emptyKey = same_text_nocase(digest, password_digest(""));
+    if (mode == TEncryptStream::emNone && isDigest && !emptyKey) return "EncryptMode does not match its key";
+    if (mode == TEncryptStream::emAes || mode == TEncryptStream::emTea) {
+        if (!isDigest) return "Password is not a digest";
+        if (emptyKey) return "EncryptMode does not match its key";
     }
-    int32_t numbers[4] = {};
-    for (int i = 0; i < 5; ++i) {
-        if (!settings[i].seen) return std::string("it lacks ") + settings[i].name;
-        if (i == 4) break;
-        if (settings[i].value.size() != 4) return std::string(settings[i].name) + " is not a number";
-        numbers[i] = static_cast<int32_t>(load_le32(reinterpret_cast<const uint8_t*>(settings[i].value.data())));
-    }
-    const std::string& digest = settings[4].value;
-    const int32_t mode = numbers[2];
-    if (numbers[0] != 0 && numbers[0] != 1) return "Compress is out of its range";
-    if (numbers[1] < -1 || numbers[1] > 9) return "Compresslevel is out of its range";
-    if (mode < 0 || mode > 3) return "EncryptMode is out of its range";
-    if (numbers[3] < 0 || numbers[3] > 256) return "KeyLen is out of its range";
-    if (digest.size() != 32 || digest.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return "Password is not a digest";
-    // Without a cipher the writer keeps no key and the digest of the empty text;
-    // with one, never that digest: a flipped mode would read ciphertext as the dump.
-    const bool unencrypted = digest == password_digest("");
-    if (mode == 0 && (!unencrypted || numbers[3] != 0)) return "EncryptMode does not match its key";
-    if ((mode == 1 || mode == 3) && unencrypted) return "EncryptMode does not match its key";
     return "";
 }
 
@@ -226,7 +211,7 @@ bool TBackupSet::Open(const std::string& fileName, const std::string& candidateP
                 reader_.reset();
                 return false;
             }
-            const std::string fault = settings_fault(conf.ToString());
+            const std::string fault = settings_fault(conf);
             if (!fault.empty()) {
                 // Read as it says, the member would come out as something it is not.
                 if (headerFault_.empty()) headerFault_ = "Damaged data in backup: backup.conf: " + fault;

@@ -23,12 +23,20 @@ bool starts_with(std::string_view text, std::string_view prefix, bool anyCase = 
 
 bool is_blank(char c) { return kBlanks.find(c) != std::string_view::npos; }
 
-// Lines the dump tool or our writer may put before the header comment: the sandbox
-// line of newer dump tools, and a warning, which the restore makes a comment of
-// when it begins the dump as the tool writes it ("Warning", in that case).
-bool is_lead_line(std::string_view line)
+// What the dump tools write to their error output, which a dump made with "2>&1"
+// holds before its first line: their name, or a warning ("Warning" as the restore
+// has always taken it, "warning:" in any case as the tools write it).
+bool is_tool_message(std::string_view line)
 {
-    return starts_with(line, "/*M!999999") || starts_with(line, "-- Warning", true) || starts_with(line, "Warning");
+    return starts_with(line, "mysqldump:", true) || starts_with(line, "mariadb-dump:", true) ||
+           starts_with(line, "Warning") || starts_with(line, "warning:", true);
+}
+
+// Lines the tool reads as they stand: the sandbox line of newer dump tools, and a
+// warning our writer made a comment of.
+bool is_lead_comment(std::string_view line)
+{
+    return starts_with(line, "/*M!999999") || starts_with(line, "-- Warning", true);
 }
 
 TDumpKind kind_of_line(std::string_view line)
@@ -62,6 +70,71 @@ std::string dump_end_fault(TDumpKind kind, std::string_view text)
 
 }  // namespace
 
+TDumpLead::TLine TDumpLead::Read(const char* data, size_t length, size_t& at)
+{
+    if (judged_) {
+        line_.clear();
+        judged_ = false;
+    }
+    heldFrom_ = at;
+    while (inLead_ && at < length) {
+        if (skipLine_) {
+            const void* end = std::memchr(data + at, '\n', length - at);
+            if (end == nullptr) {
+                at = length;
+                return TLine::kNone;
+            }
+            at = static_cast<size_t>(static_cast<const char*>(end) - data) + 1;
+            skipLine_ = false;
+            continue;
+        }
+        if (atStart_) {
+            // Only the very first bytes can be a byte-order mark; they wait until it is told.
+            while (at < length && line_.size() < kByteOrderMark.size() && data[at] == kByteOrderMark[line_.size()])
+                line_.push_back(data[at++]);
+            if (line_.size() == kByteOrderMark.size()) {
+                atStart_ = false;
+                judged_ = true;
+                return TLine::kLead;
+            }
+            if (at == length) return TLine::kNone;
+            atStart_ = false;  // what was kept begins the first line
+        }
+        if (line_.empty()) {
+            while (at < length && is_blank(data[at])) ++at;
+            if (at == length) return TLine::kNone;
+            heldFrom_ = at;
+        }
+        const size_t probe = std::min(kLineProbe - std::min(kLineProbe, line_.size()), length - at);
+        const void* end = std::memchr(data + at, '\n', probe);
+        const size_t upto = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : at + probe;
+        line_.append(data + at, upto - at);
+        at = upto;
+        if (end == nullptr && line_.size() < kLineProbe) return TLine::kNone;  // the line goes on
+        return judge();
+    }
+    return TLine::kNone;
+}
+
+TDumpLead::TLine TDumpLead::End()
+{
+    if (!inLead_ || !Holding()) return TLine::kNone;
+    atStart_ = false;
+    return judge();
+}
+
+TDumpLead::TLine TDumpLead::judge()
+{
+    judged_ = true;
+    const bool message = is_tool_message(line_);
+    if (message || is_lead_comment(line_)) {
+        skipLine_ = true;
+        return message ? TLine::kMessage : TLine::kLead;
+    }
+    inLead_ = false;
+    return TLine::kFirst;
+}
+
 bool TDumpProof::fail(std::string text)
 {
     if (fault_.empty()) fault_ = std::move(text);
@@ -71,39 +144,22 @@ bool TDumpProof::fail(std::string text)
 bool TDumpProof::Feed(const void* data, size_t length)
 {
     if (!fault_.empty() || finished_) return fault_.empty();
+    if (length == 0) return true;
     const char* bytes = static_cast<const char*>(data);
-    if (!started_) {
-        const size_t n = std::min(length, kByteOrderMark.size() - start_.size());
-        start_.append(bytes, n);
-        bytes += n;
-        length -= n;
-        if (start_.size() < kByteOrderMark.size()) return true;
-        started_ = true;
-        if (start_ == kByteOrderMark)
-            offset_ += static_cast<int64_t>(start_.size());
-        else
-            take(start_.data(), start_.size());
-    }
-    take(bytes, length);
-    return fault_.empty();
-}
-
-void TDumpProof::take(const char* data, size_t length)
-{
-    if (length == 0 || !fault_.empty()) return;
-    const std::string_view piece(data, length);
+    const std::string_view piece(bytes, length);
     blank_ = blank_ && dump_is_blank(piece);
     tail_.append(piece.substr(piece.size() > kTailSize ? piece.size() - kTailSize : 0));
     if (tail_.size() > 2 * kTailSize) tail_.erase(0, tail_.size() - kTailSize);
     // A zero byte before the dump's first line is damage whatever the kind; past it,
     // in SQL only.
-    const size_t lead = inLead_ ? take_lead(data, length) : 0;
+    const size_t lead = lead_.InLead() ? take_lead(bytes, length) : 0;
     const size_t checked = kind_ == TDumpKind::kXml ? lead : length;
-    const void* zero = checked > 0 ? std::memchr(data, 0, checked) : nullptr;
+    const void* zero = checked > 0 ? std::memchr(bytes, 0, checked) : nullptr;
     if (zero != nullptr)
-        fail("a zero byte at offset " + std::to_string(offset_ + (static_cast<const char*>(zero) - data)) +
+        fail("a zero byte at offset " + std::to_string(offset_ + (static_cast<const char*>(zero) - bytes)) +
              ", which no SQL dump holds");
     offset_ += static_cast<int64_t>(length);
+    return fault_.empty();
 }
 
 // Reads lead lines until the first line of the dump itself, which tells the kind.
@@ -112,33 +168,8 @@ size_t TDumpProof::take_lead(const char* data, size_t length)
 {
     size_t at = 0;
     while (at < length) {
-        if (skipLine_) {
-            const void* end = std::memchr(data + at, '\n', length - at);
-            if (end == nullptr) return length;
-            at = static_cast<size_t>(static_cast<const char*>(end) - data) + 1;
-            skipLine_ = false;
-            continue;
-        }
-        if (line_.empty()) {
-            while (at < length && is_blank(data[at])) ++at;
-            if (at == length) return length;
-        }
-        const size_t probe = std::min(kLineProbe - line_.size(), length - at);
-        const void* end = std::memchr(data + at, '\n', probe);
-        const size_t upto = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : at + probe;
-        line_.append(data + at, upto - at);
-        at = upto;
-        if (end == nullptr && line_.size() < kLineProbe) return length;  // the line goes on
-        if (is_lead_line(line_)) {
-            line_.clear();
-            if (end != nullptr)
-                ++at;
-            else
-                skipLine_ = true;
-            continue;
-        }
-        kind_ = kind_of_line(line_);
-        inLead_ = false;
+        if (lead_.Read(data, length, at) != TDumpLead::TLine::kFirst) continue;
+        kind_ = kind_of_line(lead_.Line());
         return at;
     }
     return length;
@@ -148,17 +179,36 @@ bool TDumpProof::Finish()
 {
     if (finished_) return fault_.empty();
     finished_ = true;
-    if (!started_) {
-        started_ = true;
-        take(start_.data(), start_.size());
-    }
     if (!fault_.empty()) return false;
     if (blank_) return fail("the backup is empty");
-    if (inLead_) {
-        if (line_.empty() || is_lead_line(line_)) return fail("the backup holds no dump, only the lines before one");
-        kind_ = kind_of_line(line_);
-        inLead_ = false;
+    if (lead_.InLead()) {
+        if (lead_.End() != TDumpLead::TLine::kFirst) return fail("the backup holds no dump, only the lines before one");
+        kind_ = kind_of_line(lead_.Line());
     }
     const std::string end = dump_end_fault(kind_, tail_);
     return end.empty() || fail(end);
 }
+
+bool TDumpLeadComments::put_line(TDumpLead::TLine line, const TPut& put) const
+{
+    if (line == TDumpLead::TLine::kNone) return true;
+    if (line == TDumpLead::TLine::kMessage && !put("-- ", 3)) return false;
+    return put(lead_.Line().data(), lead_.Line().size());
+}
+
+bool TDumpLeadComments::Pass(const void* data, size_t length, const TPut& put)
+{
+    const char* bytes = static_cast<const char*>(data);
+    size_t at = 0;
+    while (lead_.InLead() && at < length) {
+        const size_t from = at;
+        const TDumpLead::TLine line = lead_.Read(bytes, length, at);
+        // What was read before the kept bytes goes on as it stands.
+        const size_t upto = line != TDumpLead::TLine::kNone || lead_.Holding() ? lead_.HeldFrom() : at;
+        if (upto > from && !put(bytes + from, upto - from)) return false;
+        if (!put_line(line, put)) return false;
+    }
+    return at == length || put(bytes + at, length - at);
+}
+
+bool TDumpLeadComments::Finish(const TPut& put) { return put_line(lead_.End(), put); }

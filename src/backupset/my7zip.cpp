@@ -60,7 +60,7 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string&,
                              TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop,
-                             bool writeOnAnyThread)
+                             bool writeOnAnyThread, std::string* openError)
 {
     openFailed = false;
     sevenzip::TSevenZipInArchive archive(zip ? sevenzip::CLSID_CFormatZip : sevenzip::CLSID_CFormat7z);
@@ -69,6 +69,15 @@ bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& 
             // Zip archives are written without one, but one encrypted elsewhere needs it.
             archive.SetPassword(password);
             archive.OpenFile(archiveFile);
+        } catch (const ESevenZipWrongPassword&) {
+            openFailed = true;
+            archive.Close();
+            return false;
+        } catch (const std::exception& e) {
+            openFailed = true;
+            if (openError != nullptr) *openError = e.what();
+            archive.Close();
+            return false;
         } catch (...) {
             openFailed = true;
             archive.Close();

@@ -49,6 +49,8 @@ void zip_resources(const std::string& archiveFile, const std::string& password,
 // the library's threads while it decodes, abandons the extraction (raised) once true.
 // target is written on the caller's thread unless `writeOnAnyThread` lets the library
 // write it on its own, which spares a hand-over for each of the zip decoder's 32 KiB.
+// `openError`, when given, receives why an archive did not open with the password
+// for another reason than the password itself (a cut file, one that is no archive).
 bool unzip_file_to_stream_ex(const std::string& archiveFile, const std::string& password, const std::string& unused,
                              TStream& target, bool zip, bool& openFailed, const std::function<bool()>& stop = {},
-                             bool writeOnAnyThread = false);
+                             bool writeOnAnyThread = false, std::string* openError = nullptr);

@@ -58,6 +58,7 @@ void TSevenZipInArchive::OpenFile(const std::string& fileName)
 {
     Close();
     fileName_ = fileName;
+    headersEncrypted_ = false;
     auto failure = std::make_shared<CallFailure>();
     auto* file = new InFileObject(std::make_unique<TFileStream>(fileName, fmOpenRead), failure);
     ObjectRef<InFileObject> fileRef{file};
@@ -68,12 +69,17 @@ void TSevenZipInArchive::OpenFile(const std::string& fileName)
     const HRESULT rc = archive_->Open(archive_.get(), file->Port(), &maxCheckStart, callback->Port());
     if (rc == S_OK) {
         open_ = true;
+        headersEncrypted_ = callback->PasswordAsked();
         return;
     }
     archive_->Close(archive_.get());
     failure->Raise();
     if (callback->PasswordMissing())
         throw ESevenZipPasswordNeeded("Cannot open \"" + fileName + "\": the archive is encrypted");
+    if (callback->PasswordAsked())
+        throw ESevenZipWrongPassword("Cannot open \"" + fileName +
+                                     "\": its encrypted headers do not read with "
+                                     "the password. Wrong password?");
     // S_FALSE too: the library found no archive of this format there.
     throw ESevenZipError("Cannot open \"" + fileName + "\" as archive: " + hresult_text(rc));
 }
@@ -103,8 +109,15 @@ void TSevenZipInArchive::ExtractItem(uint32_t index, TStream& target, const std:
     if (rc != S_OK) throw ESevenZipError(prefix + hresult_text(rc));
     // A wrong 7z password still returns S_OK: only the item's own result tells.
     if (!callback->ResultSeen()) throw ESevenZipError(prefix + "the item was not extracted");
-    if (callback->Result() != kOpResultOK)
-        throw ESevenZipError(prefix + operation_result_text(callback->Result(), !password_.empty()));
+    const int32_t result = callback->Result();
+    if (result == kOpResultOK) return;
+    // Only an item the library asked a password for is encrypted, whatever was given.
+    const bool encrypted = headersEncrypted_ || callback->PasswordAsked();
+    const std::string text = prefix + operation_result_text(result, encrypted);
+    const bool keyShows = result == kOpResultDataError || result == kOpResultCRCError ||
+                          result == kOpResultWrongPassword;
+    if (encrypted && keyShows) throw ESevenZipWrongPassword(text);
+    throw ESevenZipError(text);
 }
 
 void TSevenZipInArchive::Close()

@@ -15,14 +15,14 @@ public:
     TSevenZipInArchive& operator=(const TSevenZipInArchive&) = delete;
 
     void SetPassword(const std::string& password);
-    // Raises ESevenZipError when the file is not an archive of the format or its
-    // headers cannot be read with the password.
+    // Raises ESevenZipError when the file is not an archive of the format, and
+    // ESevenZipWrongPassword when its encrypted headers cannot be read with the password.
     void OpenFile(const std::string& fileName);
     uint32_t NumberOfItems();
-    // Raises when the item's data is damaged, the password is wrong or the target
-    // refuses a write, and once `stop`, asked from the library's threads, says true.
-    // The target is written on the caller's thread unless `anyThread` lets the
-    // library write it on its own.
+    // Raises when the item's data is damaged (ESevenZipWrongPassword when the item is
+    // encrypted: a wrong password shows the same), or the target refuses a write, and once `stop`, asked from the
+    // library's threads, says true. The target is written on the caller's thread unless `anyThread` lets the library
+    // write it on its own.
     void ExtractItem(uint32_t index, TStream& target, const std::function<bool()>& stop = {}, bool anyThread = false);
     void Close();
 
@@ -32,6 +32,7 @@ private:
     std::wstring password_;
     std::string fileName_;
     bool open_ = false;
+    bool headersEncrypted_ = false;
 };
 
 class TSevenZipOutArchive {

@@ -52,6 +52,7 @@ HRESULT OpenCallbackObject::SetCompleted(void*, const uint64_t*, const uint64_t*
 HRESULT OpenCallbackObject::GetPassword(void* self, BSTR* password)
 {
     auto* me = port_owner<OpenCallbackObject>(self);
+    me->password_asked_ = true;
     return guarded(*me->failure_,
                    [&] { return give_read_password(me->lib_, me->password_, password, me->password_missing_); });
 }
@@ -123,6 +124,7 @@ HRESULT ExtractCallbackObject::SetOperationResult(void* self, int32_t result)
 HRESULT ExtractCallbackObject::GetPassword(void* self, BSTR* password)
 {
     auto* me = port_owner<ExtractCallbackObject>(self);
+    me->password_asked_ = true;
     return guarded(*me->failure_,
                    [&] { return give_read_password(me->lib_, me->password_, password, me->password_missing_); });
 }

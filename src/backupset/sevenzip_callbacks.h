@@ -14,6 +14,8 @@ public:
     void* Port() { return &callback_; }
     // The library asked for a password that was not given.
     bool PasswordMissing() const { return password_missing_; }
+    // The library asked for a password: what it reads is encrypted.
+    bool PasswordAsked() const { return password_asked_; }
 
 protected:
     ComPort* Find(const GUID& iid) override;
@@ -31,6 +33,7 @@ private:
     std::wstring password_;
     std::shared_ptr<CallFailure> failure_;
     std::atomic<bool> password_missing_{false};
+    std::atomic<bool> password_asked_{false};
 };
 
 // Hands the chosen item's data to a target stream and keeps its operation result.
@@ -47,6 +50,8 @@ public:
     int32_t Result() const { return result_; }
     // The library asked for a password that was not given.
     bool PasswordMissing() const { return password_missing_; }
+    // The library asked for a password: what it reads is encrypted.
+    bool PasswordAsked() const { return password_asked_; }
 
 protected:
     ComPort* Find(const GUID& iid) override;
@@ -72,6 +77,7 @@ private:
     bool result_seen_ = false;
     int32_t result_ = kOpResultOK;
     std::atomic<bool> password_missing_{false};
+    std::atomic<bool> password_asked_{false};
 };
 
 struct UpdateItem {

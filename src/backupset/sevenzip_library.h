@@ -18,6 +18,13 @@ public:
     using ESevenZipError::ESevenZipError;
 };
 
+// The archive is encrypted and the password given does not read it: a wrong
+// password, as far as the library can tell.
+class ESevenZipWrongPassword : public ESevenZipError {
+public:
+    using ESevenZipError::ESevenZipError;
+};
+
 // The library file; "/usr/lib/p7zip/7z.so" unless set otherwise.
 std::string sevenzip_library_path();
 void set_sevenzip_library_path(const std::string& path);

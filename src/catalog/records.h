@@ -110,6 +110,7 @@ public:
     TToolTls command_tls;                   // so does this
     int32_t overwrite = 0;
     int32_t target_version = 5500;
+    bool backup_refused = false;  // the backup failed its check: nothing was done for the item
 };
 
 // One synchronisation item.

@@ -321,8 +321,11 @@ bool THalvoraRecastThread::convert_archive_file(const std::string& source, bool 
             // The callback touches only this file's target, the atomic counter and the
             // posts, while this thread waits: the library's own thread may write, as the
             // 7-Zip tool does, without a hand-over here for each piece it decoded.
-            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed, terminated_, true);
-            failure.clear();
+            // An archive that did not open with the password for a reason of its own says why.
+            std::string openError;
+            extracted = unzip_file_to_stream_ex(source, password, "", stream, zip, openFailed, terminated_, true,
+                                                &openError);
+            failure = openError;
         } catch (const ESevenZipPasswordNeeded&) {
             failure.clear();  // as a wrong password is
         } catch (const std::exception& e) {

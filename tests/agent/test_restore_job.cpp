@@ -2,46 +2,18 @@
 // backups written through our own backup set, gzip layer and archive helpers.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "agent/job_context.h"
-#include "agent/restore_job.h"
 #include "agent/restore_readers.h"
-#include "agent/tool_runner.h"
-#include "agent_test_support.h"
-#include "catalog/catalog_error_sink.h"
-#include "catalog/fdm.h"
-#include "catalog/records.h"
-#include "catalog/settings_xml.h"
 #include "locked_stop.h"
+#include "restore_job_fixture.h"
 #include "support/backup_files.h"
-#include "support/test_support.h"
 
 using namespace halvora::test;
 
 namespace {
-
-const char* const kServer = "srv";
-
-// The real dump tool's output, with options of its own before the database.
-std::string dump_of(const std::string& database, const std::vector<std::string>& options = {})
-{
-    const Services& s = services();
-    std::vector<std::string> argv = {
-        "mysqldump",        "--no-defaults",        "-h" + s.mysqlHost, "-P" + std::to_string(s.mysqlPort),
-        "-u" + s.mysqlUser, "-p" + s.mysqlPassword, "--routines",       "--triggers"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back("--");
-    argv.push_back(database);
-    RunResult r = run(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
-
-std::string xml_dump_of(const std::string& database) { return dump_of(database, {"--xml"}); }
 
 // How often a file is opened while this lives, as the kernel tells it.
 class FileOpens {
@@ -69,116 +41,6 @@ public:
 private:
     int fd_;
     int count_ = 0;
-};
-
-struct DroppedAtEnd {
-    std::vector<std::string> names;
-    ~DroppedAtEnd()
-    {
-        for (const auto& n : names) mysqlExec("DROP DATABASE IF EXISTS " + quoted(n));
-    }
-    std::string add(const std::string& prefix)
-    {
-        names.push_back(uniqueName(prefix));
-        return names.back();
-    }
-};
-
-enum TSetForm { kSetPlain, kSetGzip, kSetAes, kSetGzipAes };
-
-class RestoreJob : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::signal(SIGPIPE, SIG_IGN);
-        set_tool_base_folder(binDir());
-        fdm = &module_;
-        set_catalog_error_sink([](const std::string& text) { ADD_FAILURE() << text; });
-        const Services& s = services();
-        ASSERT_TRUE(lock_and_open_catalog());
-        ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values (?, ?, ?, ?, ?, 0)",
-                             {kServer, s.mysqlHost, s.mysqlPort, s.mysqlUser, s.mysqlPassword}));
-        close_and_unlock_catalog();
-    }
-    void TearDown() override
-    {
-        set_catalog_error_sink(nullptr);
-        fdm = nullptr;
-    }
-
-    // A tblbackups row; returns its id.
-    int add_backup(const std::string& dbname, const std::string& path, TBackupFormat format, const std::string& created,
-                   int isok = 1, int outputfiletype = 0, const std::string& tablename = "")
-    {
-        EXPECT_TRUE(lock_and_open_catalog());
-        EXPECT_TRUE(exec_sql("insert into tblbackups (jobid, jobname, backuplevel, jobtype, servername, dbname, "
-                             "backupname, creationtime, tablename, backup_format, isok, outputfiletype) "
-                             "values (1, 'b', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             {tablename.empty() ? 0 : 1, kServer, dbname, path, created, tablename,
-                              backup_format_code(format), isok, outputfiletype}));
-        int id = static_cast<int>(fdm->conn.LastInsertId());
-        close_and_unlock_catalog();
-        return id;
-    }
-
-    static TRestoreXmlItem item_for(const std::string& dbname, const std::string& target, int backup_id = 0,
-                                    int overwrite = 1)
-    {
-        TRestoreXmlItem x;
-        x.servername = kServer;
-        x.dbname = dbname;
-        x.target_server = kServer;
-        x.target_dbname = target;
-        x.overwrite = overwrite;
-        x.backup_selection = backup_id > 0 ? 1 : 0;
-        x.backup_id = backup_id;
-        return x;
-    }
-
-    int run_job(const std::vector<TRestoreXmlItem>& items, const std::string& passwords = "")
-    {
-        return run_job_text(restore_xml_text(items), passwords);
-    }
-    int run_job_text(const std::string& xml, const std::string& passwords = "",
-                     std::function<void(TJobContext&, const std::string&)> on_line = nullptr)
-    {
-        prepare_job(xml, passwords);
-        if (on_line) log_->on_line = [this, on_line](const std::string& line) { on_line(*log_, line); };
-        return run_restore_job(*job_, log_.get());
-    }
-    void prepare_job(const std::string& xml, const std::string& passwords = "")
-    {
-        job_ = std::make_unique<TtblJob>();
-        job_->jobname = "restore";
-        job_->jobtype = TJobType::Restore;
-        job_->resbackups = xml;
-        job_->descryptpwdlist = passwords;
-        log_ = std::make_unique<TJobContext>();
-    }
-
-    // Whether a line of the level shows exactly this text.
-    bool logged(int level, const std::string& text) const
-    {
-        for (const auto& line : log_->lines)
-            if (line[0] == '0' + level && line.size() >= text.size() + 3 &&
-                line.compare(line.size() - text.size() - 3, std::string::npos, " : " + text) == 0)
-                return true;
-        return false;
-    }
-    std::string all_lines() const
-    {
-        std::string text;
-        for (const auto& line : log_->lines) text += line + "\n";
-        return text;
-    }
-
-    ScopedDataFolder data_;
-    Tfdm module_;
-    TempDir dir_;
-    DroppedAtEnd targets_;
-    std::unique_ptr<TtblJob> job_;
-    std::unique_ptr<TJobContext> log_;
 };
 
 TEST(RestoreReaders, ToolErrorsArePeekedAndLeftForTheClose)
@@ -353,7 +215,9 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
             EXPECT_TRUE(logged(c.level, c.line)) << all_lines();
         }
         EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "precious\n") << c.file << "\n" << all_lines();
-        EXPECT_TRUE(logged(2, "Failed to create restore process.")) << all_lines();
+        // The refusal is the one failure: no tool is started for the item.
+        EXPECT_TRUE(logged(0, "Backup refused , the target was left untouched.")) << all_lines();
+        EXPECT_FALSE(logged(2, "Failed to create restore process.")) << all_lines();
     }
 
     // Without overwrite nothing is dropped, but the dump's own statements replace the
@@ -390,6 +254,66 @@ TEST_F(RestoreJob, UnreadableBackupsNeverCostTheTarget)
         EXPECT_TRUE(read_line) << all_lines();
         EXPECT_EQ(mysqlExec("SELECT own FROM " + quoted(first_table), target).out, "7\n") << all_lines();
         EXPECT_FALSE(logged(0, "Restore ends.")) << "no byte reached the target";
+    }
+}
+
+// An archive that fails says why in the archive library's words: one that does not
+// open (cut short, or random bytes), and one whose data is damaged, which is no
+// matter of a password when the archive is not encrypted, whatever the job lists.
+TEST_F(RestoreJob, AnArchiveThatFailsSaysWhy)
+{
+    const std::string dump = dump_of("shop");
+    auto damaged = [&](const std::string& name, bool zip, const std::function<std::string(std::string)>& damage) {
+        const std::string path = dir_.file(name);
+        write_archive(path, dump, zip, "");
+        writeFile(path, damage(readFile(path)));
+        return path;
+    };
+    auto cut_half = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
+    auto random = [](std::string bytes) { return backup_damages()[1].damage(bytes); };
+    auto flip_middle = [](std::string bytes) {
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        return bytes;
+    };
+    const struct {
+        std::string file;
+        TBackupFormat format;
+        std::string passwords;
+        std::vector<std::string> says;  // all in one error line
+    } cases[] = {
+        {damaged("cut.sql.7z", false, cut_half),
+         TBackupFormat::SevenZip,
+         "key",
+         {"Failed to open backup : cut.sql.7z , error=", "as archive"}},
+        {dir_.file("cut.sql.7z"),
+         TBackupFormat::SevenZip,
+         "",
+         {"Failed to open backup : cut.sql.7z , error=", "as archive"}},
+        {damaged("random.sql.7z", false, random),
+         TBackupFormat::SevenZip,
+         "key",
+         {"Failed to open backup : random.sql.7z , error=", "as archive"}},
+        {damaged("random.sql.zip", true, random),
+         TBackupFormat::Zip,
+         "",
+         {"Failed to open backup : random.sql.zip , error=", "as archive"}},
+        {damaged("flipped.sql.7z", false, flip_middle), TBackupFormat::SevenZip, "key", {"flipped.sql.7z"}},
+        {damaged("flipped.sql.zip", true, flip_middle), TBackupFormat::Zip, "key", {"flipped.sql.zip"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " with \"" + c.passwords + "\"");
+        const std::string target = targets_.add("why");
+        const int id = add_backup("shop", c.file, c.format, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("shop", target, id)}, c.passwords), JOB_STATE_FAILED) << all_lines();
+        bool told = false;
+        for (const std::string& line : log_->lines) {
+            bool all = line.rfind("2 ", 0) == 0;
+            for (const std::string& text : c.says) all = all && line.find(text) != std::string::npos;
+            told |= all;
+            EXPECT_EQ(line.find("encrypted"), std::string::npos) << all_lines();
+            EXPECT_EQ(line.find("Wrong password"), std::string::npos) << all_lines();
+        }
+        EXPECT_TRUE(told) << all_lines();
     }
 }
 
@@ -460,129 +384,6 @@ TEST_F(RestoreJob, OverwriteReadsTheWholeBackupBeforeTheDrop)
     }
 }
 
-// A backup damaged the way disks, copies and people damage files (cut short, random
-// bytes of the same size, emptied), a whole container around a dump that is not
-// whole (cut, blank, led by a byte-order mark or by warnings past 4 KiB, zeros), a
-// set whose "backup.conf" is damaged, and an XML dump, which the tool cannot replay:
-// each fails its item with a line that says so, with and without overwrite, the
-// target keeps its own row, and nothing says "OK". The same backups whole restore,
-// so the checks refuse only what is damaged.
-TEST_F(RestoreJob, ADamagedBackupOfAnyFormNeverPassesAndKeepsTheTarget)
-{
-    // With the three blanks the agent's writers put in front of a dump.
-    const std::string dump = "   " + dump_of("shop");
-    const std::string xml = "   " + xml_dump_of("shop");
-    const std::string source = checksums("shop");
-    // The line that tells of a damaged file, by form and damage; an archive fails to
-    // open or fails its read.
-    auto file_lines = [](const BackupForm& form, const std::string& damage, const std::string& name) {
-        const std::vector<std::string> archive = {"Failed to open backup : " + name,
-                                                  "resotre_with_7z_or_zip_backup:Failed to read backup , error="};
-        switch (form.format) {
-        case TBackupFormat::Set:
-            if (damage == "cut")
-                return std::vector<std::string>{
-                    "restore_with_velmar_backup:Failed to read backup , error=Damaged data in backup: it ends inside"};
-            return std::vector<std::string>{"restore_with_velmar_backup:No dump found in backup : " + name};
-        case TBackupFormat::Plain: {
-            const std::string prefix = "restore_with_raw_backup:Failed to read raw backup , error=" + name + ": ";
-            if (damage == "cut")
-                return std::vector<std::string>{prefix + "the dump ends without its \"-- Dump completed\" line"};
-            if (damage == "random") return std::vector<std::string>{prefix + "a zero byte at offset "};
-            return std::vector<std::string>{prefix + "the backup is empty"};
-        }
-        case TBackupFormat::Gzip: {
-            const std::string prefix = "restore_with_raw_gz_backup:Failed to read gz backup , error=" + name + ": ";
-            if (damage == "random") return std::vector<std::string>{prefix + "not in gzip format"};
-            if (damage == "empty") return std::vector<std::string>{prefix + "the backup is empty"};
-            return std::vector<std::string>{prefix + "it ends inside its data"};
-        }
-        case TBackupFormat::SevenZip:
-        case TBackupFormat::Zip: return archive;
-        }
-        return archive;
-    };
-    // The reader's line for what the dump's own text showed.
-    auto dump_line = [](const BackupForm& form) -> std::string {
-        switch (form.format) {
-        case TBackupFormat::Set: return "restore_with_velmar_backup:Failed to read backup , error=";
-        case TBackupFormat::Plain: return "restore_with_raw_backup:Failed to read raw backup , error=";
-        case TBackupFormat::Gzip: return "restore_with_raw_gz_backup:Failed to read gz backup , error=";
-        case TBackupFormat::SevenZip:
-        case TBackupFormat::Zip: return "resotre_with_7z_or_zip_backup:Failed to read backup , error=";
-        }
-        return "";
-    };
-    auto new_target = [&] {
-        const std::string target = targets_.add("keepme");
-        EXPECT_EQ(mysqlExec("CREATE DATABASE " + quoted(target) + "; CREATE TABLE " + quoted(target) +
-                            ".precious (id INT); INSERT INTO " + quoted(target) + ".precious VALUES (1);")
-                      .exitCode,
-                  0);
-        return target;
-    };
-    struct Damaged {
-        std::string name;
-        std::string bytes;
-        std::vector<std::string> lines;  // one of them is logged
-        std::string says;                // and this in the same line
-    };
-    const std::vector<BackupForm> xmlForms = backup_forms(xml);
-    std::vector<BackupForm> forms = backup_forms(dump);
-    for (size_t f = 0; f < forms.size(); ++f) {
-        const BackupForm& form = forms[f];
-        const std::string whole = dir_.file(form.name);
-        form.write(whole);
-        const std::string target = new_target();
-        const int id = add_backup("shop", whole, form.format, "2024-01-01 00:00:00");
-        EXPECT_EQ(run_job({item_for("shop", target, id)}, "key"), JOB_STATE_SUCCEEDED) << form.name << "\n"
-                                                                                       << all_lines();
-        EXPECT_EQ(checksums(target), source) << form.name;
-
-        std::vector<Damaged> damaged;
-        for (const BackupDamage& d : backup_damages()) {
-            const std::string name = std::string(d.name) + "-" + form.name;
-            damaged.push_back({name, d.damage(readFile(whole)), file_lines(form, d.name, name), ""});
-        }
-        for (const DumpDamage& d : dump_damages()) {
-            const std::string name = std::string(d.name) + "-" + form.name;
-            backup_forms(d.damage(dump))[f].write(dir_.file(name));
-            damaged.push_back({name, readFile(dir_.file(name)), {dump_line(form) + name + ": "}, d.says});
-        }
-        if (form.format == TBackupFormat::Set)
-            for (const ConfDamage& d : conf_damages()) {
-                const std::string name = std::string(d.name) + "-" + form.name;
-                damaged.push_back({name, damage_conf(readFile(whole), d), {dump_line(form)}, ""});
-            }
-        xmlForms[f].write(dir_.file("xml-" + form.name));
-        damaged.push_back({"xml-" + form.name,
-                           readFile(dir_.file("xml-" + form.name)),
-                           {"Failed to open backup : xml-" + form.name +
-                            " , error=it holds an XML dump, which the mysql tool cannot restore"},
-                           ""});
-
-        for (const Damaged& d : damaged) {
-            const std::string path = dir_.file(d.name);
-            writeFile(path, d.bytes);
-            const int bad = add_backup("shop", path, form.format, "2024-01-01 00:00:00");
-            for (int overwrite : {1, 0}) {
-                SCOPED_TRACE(d.name + (overwrite ? " with overwrite" : " without overwrite"));
-                const std::string kept = new_target();
-                EXPECT_EQ(run_job({item_for("shop", kept, bad, overwrite)}, "key"), JOB_STATE_FAILED) << all_lines();
-                EXPECT_EQ(mysqlExec("SELECT id FROM precious", kept).out, "1\n");
-                bool told = false;
-                for (const std::string& line : log_->lines)
-                    for (const std::string& expected : d.lines)
-                        told |= line.rfind("2 ", 0) == 0 && line.find(expected) != std::string::npos &&
-                                line.find(d.says) != std::string::npos;
-                EXPECT_TRUE(told) << all_lines();
-                for (const std::string& line : log_->lines)
-                    EXPECT_EQ(line.find("OK, bytes written"), std::string::npos) << all_lines();
-            }
-        }
-    }
-}
-
 // A stop ends the read ahead of a drop: damage in the middle of these backups shows
 // only to a read that went on after it. Nothing is dropped, nothing failed.
 TEST_F(RestoreJob, AStopEndsTheReadAheadQuietlyAndDropsNothing)
@@ -627,9 +428,9 @@ TEST_F(RestoreJob, AStopEndsTheReadAheadQuietlyAndDropsNothing)
 }
 
 // Whole dumps as they come from outside the program: without comments, written by
-// hand, with CRLF line ends, a byte-order mark or no final line end (the "exit" the
-// agent sends must not join the last statement), gzip files of two members or made
-// by the gzip tool with a name in their header. Each restores whole.
+// hand, with CRLF line ends, a byte-order mark or no final line end, gzip files of
+// two members or made by the gzip tool with a name in their header. Each restores
+// whole.
 TEST_F(RestoreJob, WholeFilesMadeOutsideRestore)
 {
     const std::string source = targets_.add("outside");
@@ -668,7 +469,6 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
         {"small.sql", "SELEC 1;\n", "The mysql tool ended with exit code 1."},
         {"large.sql", large, nullptr},
         {"shell.sql", "\\! touch " + dir_.file("escaped") + "\n", "The mysql tool ended with exit code 1."},
-        {"lower.sql", "warning: not a comment\n", "The mysql tool ended with exit code 1."},
         // The tool's message quotes the statement's two lines: they stay two lines.
         {"lines.sql", "SELEC 1\nFROM dual;\n", "The mysql tool ended with exit code 1."},
     };
@@ -699,13 +499,17 @@ TEST_F(RestoreJob, StatementErrorsShowTheToolsMessagesAndHints)
     }
     EXPECT_FALSE(fileExists(dir_.file("escaped")));
 
-    // A warning line at the head of a dump reaches the tool as a comment.
-    const std::string path = dir_.file("warning.sql");
-    writeFile(path, "Warning: something the dump tool said\nCREATE TABLE t (v INT);\n");
-    const std::string target = targets_.add("warn");
-    const int id = add_backup("warn", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
-    EXPECT_EQ(run_job({item_for("warn", target, id)}), JOB_STATE_SUCCEEDED) << all_lines();
-    EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "t\n");
+    // The dump tools' own lines at the head of a dump reach the tool as comments.
+    for (const std::string head : {"Warning: something the dump tool said\n", "warning: in lower case\n",
+                                   "mysqldump: [Warning] Using a password\nmariadb-dump: and another\n"}) {
+        SCOPED_TRACE(head);
+        const std::string path = dir_.file("warning.sql");
+        writeFile(path, head + "CREATE TABLE t (v INT);\n");
+        const std::string target = targets_.add("warn");
+        const int id = add_backup("warn", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
+        EXPECT_EQ(run_job({item_for("warn", target, id)}), JOB_STATE_SUCCEEDED) << all_lines();
+        EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "t\n");
+    }
 }
 
 TEST_F(RestoreJob, NamesWithQuotesAndStatusOfMixedItems)

@@ -323,6 +323,26 @@ TEST_F(ToolRunner, MysqlToolRunsStatementsWithTheHostilePassword)
     mysqlExec("DROP DATABASE `" + db + "`");
 }
 
+// The end of the tool's input ends it as the end of a file does: a last statement
+// without its ";", with or without a line end, runs, as `mysql db < file` runs it.
+TEST_F(ToolRunner, TheEndOfTheInputRunsALastStatementWithoutItsSemicolon)
+{
+    const Services& s = services();
+    for (const std::string end : {"", "\n"}) {
+        SCOPED_TRACE(end.size());
+        std::string db = uniqueName("toolopen");
+        ASSERT_EQ(mysqlExec("CREATE DATABASE `" + db + "`").exitCode, 0);
+        TToolHandle handle = start_mysql_tool(
+            make_mysql_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort, "", db), kServerVersion, &log);
+        ASSERT_NE(handle, nullptr);
+        const std::string sql = "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1)" + end;
+        EXPECT_TRUE(write_tool_input(handle.get(), sql.data(), sql.size()));
+        EXPECT_EQ(close_mysql_tool(handle, false), 0);
+        EXPECT_EQ(mysqlExec("SELECT a FROM t", db).out, "1\n");
+        mysqlExec("DROP DATABASE `" + db + "`");
+    }
+}
+
 TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
 {
     std::string db = uniqueName("toolbad");

@@ -31,6 +31,7 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
     const std::string bom = "\xEF\xBB\xBF";
     std::string warnings;
     while (warnings.size() <= 5000) warnings += "-- Warning: column statistics not supported by the server.\n";
+    const std::string messages = std::string(dump_leads()[0].lines) + dump_leads()[1].lines;
     std::string crlf = kSandbox + kHeader + body + kCompleted;
     for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
     struct Case {
@@ -56,6 +57,15 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
         {"warnings past 4 KiB", warnings + kSandbox + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader, true},
         {"warnings past 4 KiB, cut", warnings + kSandbox + kHeader + body, TDumpKind::kSqlWithHeader, false},
         {"only warnings", warnings, TDumpKind::kSqlWithoutHeader, false},
+        {"after the tools' messages", messages + kSandbox + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader,
+         true},
+        {"after the tools' messages, cut", messages + kSandbox + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"after mariadb-dump's", "mariadb-dump: a word\n" + kHeader + body + kCompleted, TDumpKind::kSqlWithHeader,
+         true},
+        {"after a lower-case warning, cut", dump_leads()[2].lines + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"after a capital warning, cut", "WARNING: a word\r\n" + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"a byte-order mark and a message, cut", bom + messages + kHeader + body, TDumpKind::kSqlWithHeader, false},
+        {"only the tools' messages", messages, TDumpKind::kSqlWithoutHeader, false},
         {"blanks past 4 KiB", std::string(5000, ' '), TDumpKind::kSqlWithoutHeader, false},
         {"blanks, then a cut dump", std::string(5000, '\n') + kHeader + body, TDumpKind::kSqlWithHeader, false},
         {"CRLF", crlf, TDumpKind::kSqlWithHeader, true},
@@ -88,6 +98,50 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
     EXPECT_FALSE(zero.Feed("ab\0", 3));
     EXPECT_EQ(zero.Fault(),
               "a zero byte at offset " + std::to_string(kHeader.size() + 2) + ", which no SQL dump holds");
+}
+
+// On its way into the tool a dump keeps every byte, and the dump tools' messages
+// before its first line become comments, wherever the pieces it comes in split them.
+TEST(DumpText, TheToolsMessagesBeforeTheDumpBecomeComments)
+{
+    const std::string body = "CREATE TABLE t (v INT);\nmysqldump: not a message past the first line\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string password = dump_leads()[0].lines;
+    const std::string lower = "warning: a word\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string passed;
+    } cases[] = {
+        {"the agent's", "   " + kSandbox + kHeader + body + kCompleted, "   " + kSandbox + kHeader + body + kCompleted},
+        {"the tools' messages",
+         bom + password + dump_leads()[1].lines + kSandbox + "Warning: w\n-- Warning: c\n" + lower + "  " + kHeader +
+             body + kCompleted,
+         bom + "-- " + password + "-- " + dump_leads()[1].lines + kSandbox + "-- Warning: w\n-- Warning: c\n-- " +
+             lower + "  " + kHeader + body + kCompleted},
+        {"blanks before a message", "\n   mariadb-dump: m\n" + body, "\n   -- mariadb-dump: m\n" + body},
+        {"a message alone, without a line end", "mysqldump: m", "-- mysqldump: m"},
+        {"a short statement without a line end", "SELECT 1", "SELECT 1"},
+        {"a partial byte-order mark", "\xEF\xBB" + body, "\xEF\xBB" + body},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {c.text.size() + 1, size_t{1}, size_t{2}, size_t{7}, size_t{4096}}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
+            TDumpLeadComments lead;
+            std::string passed;
+            const auto put = [&passed](const char* data, size_t length) {
+                passed.append(data, length);
+                return true;
+            };
+            for (size_t at = 0; at < c.text.size(); at += piece)
+                EXPECT_TRUE(lead.Pass(c.text.data() + at, std::min(piece, c.text.size() - at), put));
+            EXPECT_TRUE(lead.Finish(put));
+            EXPECT_EQ(passed, c.passed);
+        }
+    }
+    // A refused piece ends the passing.
+    TDumpLeadComments lead;
+    EXPECT_FALSE(lead.Pass(password.data(), password.size(), [](const char*, size_t) { return false; }));
 }
 
 // Faults that show in the reader alone: a gzip header with nothing after it, a
@@ -182,6 +236,60 @@ TEST(DumpReader, DamageOnlyTheReaderSees)
     char buffer[4096];
     for (int64_t n; (n = whole.Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<size_t>(n));
     EXPECT_EQ(read, dump);
+}
+
+// "backup.conf" as other writers make it opens its set as ours does; only what
+// decides how the member is read, and cannot be read so, refuses it.
+TEST(DumpReader, SettingsOtherWritersMakeReadTheirSet)
+{
+    TempDir dir;
+    const std::string dump = "   " + kSandbox + kHeader + "CREATE TABLE t (v INT);\n" + kCompleted;
+    for (const bool compress : {false, true})
+        for (const std::string password : {"", "key"}) {
+            const std::string file = dir.file("set.bak");
+            write_set(file, dump, compress, password);
+            const std::string set = readFile(file);
+            auto read = [&](const std::vector<ConfRecord>& records, std::string& text) {
+                writeFile(file, with_settings(set, records));
+                TDumpReader reader(file, TBackupFormat::Set, "wrong\nkey");
+                char buffer[4096];
+                for (int64_t n; (n = reader.Read(buffer, sizeof buffer)) > 0;)
+                    text.append(buffer, static_cast<size_t>(n));
+                return reader.FaultText();
+            };
+            for (const ConfVariant& v : conf_variants()) {
+                const std::vector<ConfRecord> records = v.settings(compress, password);
+                if (records.empty()) continue;
+                SCOPED_TRACE(std::string(v.name) + (compress ? " gzip" : "") + (password.empty() ? "" : " aes"));
+                std::string text;
+                EXPECT_EQ(read(records, text), "");
+                EXPECT_TRUE(text == dump);
+            }
+            const struct {
+                const char* what;
+                size_t record;
+                std::string value;
+                const char* says;
+            } refused[] = {
+                {"Compress 2", 0, conf_int(2), "Compress is out of its range"},
+                {"EncryptMode 7", 2, conf_int(7), "EncryptMode is out of its range"},
+                {"EncryptMode flipped", 2, conf_int(password.empty()), "EncryptMode does not match its key"},
+                {"Password no digest", 4, "secret", password.empty() ? "" : "Password is not a digest"},
+            };
+            for (const auto& r : refused) {
+                SCOPED_TRACE(std::string(r.what) + (compress ? " gzip" : "") + (password.empty() ? "" : " aes"));
+                auto records = writer_settings(compress, password);
+                records[r.record].value = r.value;
+                std::string text;
+                const std::string fault = read(records, text);
+                if (*r.says == '\0') {
+                    EXPECT_EQ(fault, "") << "an unencrypted set needs no digest";
+                    EXPECT_TRUE(text == dump);
+                } else {
+                    EXPECT_NE(fault.find(std::string("backup.conf: ") + r.says), std::string::npos) << fault;
+                }
+            }
+        }
 }
 
 // A plain dump read from a pipe shows its end only when the pipe ends: a cut one is

@@ -288,6 +288,58 @@ TEST(Archive, AnEncryptedArchiveWithoutAPasswordNeedsOne)
         bool openFailed = true;
         EXPECT_THROW(extract(dir.file(file), "", zip, openFailed), ESevenZipPasswordNeeded);
         EXPECT_EQ(extract(dir.file(file), "key", zip, openFailed), data);
+        // A wrong one is told apart from damage, and gives no reason of the archive's own.
+        std::string reason;
+        TMemoryStream target;
+        try {
+            EXPECT_FALSE(
+                unzip_file_to_stream_ex(dir.file(file), "wrong", "", target, zip, openFailed, {}, false, &reason));
+            EXPECT_TRUE(openFailed) << "only encrypted headers fail to open";
+        } catch (const ESevenZipWrongPassword&) {
+            EXPECT_FALSE(openFailed);
+        }
+        EXPECT_EQ(reason, "");
+    }
+}
+
+// Damage in an archive that is not encrypted is no matter of a password, whatever
+// password is given; one that is no archive at all says why to a caller that asks.
+TEST(Archive, DamageWhereNothingIsEncryptedIsNoWrongPassword)
+{
+    TempDir dir;
+    const std::string data = sample_data(200000);
+    for (bool zip : {false, true}) {
+        const std::string file = dir.file(zip ? "d.zip" : "d.7z");
+        write_archive(file, "", data, zip);
+        std::string bytes = readFile(file);
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        writeFile(file, bytes);
+        for (const std::string password : {"", "pw"}) {
+            SCOPED_TRACE(file + " with \"" + password + "\"");
+            bool openFailed = false;
+            try {
+                extract(file, password, zip, openFailed);
+                ADD_FAILURE() << "damage extracted";
+            } catch (const ESevenZipWrongPassword& e) {
+                ADD_FAILURE() << e.what();
+            } catch (const ESevenZipError& e) {
+                const std::string text = e.what();
+                EXPECT_TRUE(text.find("Data error") != std::string::npos ||
+                            text.find("CRC failed") != std::string::npos)
+                    << text;
+                EXPECT_EQ(text.find("encrypted"), std::string::npos) << text;
+            }
+        }
+    }
+    const std::string junk = dir.file("junk.7z");
+    writeFile(junk, std::string(5000, 'x'));
+    for (bool zip : {false, true}) {
+        std::string reason;
+        bool openFailed = false;
+        TMemoryStream target;
+        EXPECT_FALSE(unzip_file_to_stream_ex(junk, "pw", "", target, zip, openFailed, {}, false, &reason));
+        EXPECT_TRUE(openFailed);
+        EXPECT_NE(reason.find("as archive"), std::string::npos) << reason;
     }
 }
 

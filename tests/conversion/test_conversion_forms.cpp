@@ -193,8 +193,9 @@ std::string dump_of(const std::string& database, const std::vector<std::string>&
     return r.out;
 }
 
-// Whole containers around a dump that is not whole (cut, blank, led by a byte-order
-// mark or by warnings past 4 KiB, zeros), and sets whose "backup.conf" is damaged:
+// Whole containers around a dump that is not whole (cut, also behind the dump tools'
+// own messages; blank, led by a byte-order mark or by warnings past 4 KiB, zeros),
+// and sets whose "backup.conf" is damaged:
 // each conversion ends with one error line, no "OK", and nothing in the folder.
 TEST_F(BackupJob, AWholeContainerAroundADamagedDumpNeverConverts)
 {
@@ -231,6 +232,51 @@ TEST_F(BackupJob, AWholeContainerAroundADamagedDumpNeverConverts)
             EXPECT_NE(run.all().find(d.says), std::string::npos) << run.all();
             EXPECT_EQ(run.count("0 OK"), 0) << run.all();
             EXPECT_TRUE(names_in(out.path()).empty()) << ::testing::PrintToString(names_in(out.path()));
+        }
+    }
+    mysqlExec("DROP DATABASE `" + database + "`");
+}
+
+// A dump made with "2>&1", led by what the dump tool wrote to its error output, and
+// sets whose "backup.conf" another writer made as every reader takes it: whole, each
+// converts in every form to the text it holds.
+TEST_F(BackupJob, WholeDumpsLedByTheToolsMessagesAndOtherSettingsConvert)
+{
+    const std::string database = damage_database("led");
+    const std::string dump = dump_of(database);
+    TempDir in;
+    struct Whole {
+        std::string name;
+        TBackupFormat format;
+        std::string text;
+    };
+    std::vector<Whole> wholes;
+    for (const DumpLead& lead : dump_leads())
+        for (const BackupForm& form : backup_forms(lead.lines + dump)) {
+            const std::string name = std::string(lead.name) + "-" + form.name;
+            form.write(in.file(name));
+            wholes.push_back({name, form.format, lead.lines + dump});
+        }
+    for (const bool compress : {false, true})
+        for (const std::string password : {"", "key"}) {
+            write_set(in.file("made.bak"), dump, compress, password);
+            for (const ConfVariant& v : conf_variants()) {
+                const std::vector<ConfRecord> records = v.settings(compress, password);
+                if (records.empty()) continue;
+                const std::string name = std::string(v.name) + (compress ? "-gz" : "") +
+                                         (password.empty() ? "" : "-aes") + ".bak";
+                writeFile(in.file(name), with_settings(readFile(in.file("made.bak")), records));
+                wholes.push_back({name, TBackupFormat::Set, dump});
+            }
+        }
+    for (const Whole& w : wholes) {
+        for (int32_t target : {kConvertToPlain, kConvertToGzip}) {
+            SCOPED_TRACE(w.name + (target == kConvertToPlain ? " to SQL" : " to gzip"));
+            TempDir out;
+            ConversionRun run = convert(out.path(), target, {{in.file(w.name), w.format}}, {"key"});
+            EXPECT_EQ(run.count("2 "), 0) << run.all();
+            EXPECT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
+            EXPECT_TRUE((target == kConvertToPlain ? readFile(target_of(run)) : gunzip(target_of(run))) == w.text);
         }
     }
     mysqlExec("DROP DATABASE `" + database + "`");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "backupset/backup_set.h"
 #include "backupset/gz_stream.h"
+#include "backupset/md5.h"
 #include "backupset/my7zip.h"
 #include "backupset/stream.h"
 #include "platform/datetime.h"
@@ -100,8 +103,27 @@ inline std::vector<BackupForm> backup_forms(const std::string& dump)
     };
 }
 
+// What the dump tools write to their error output ahead of a dump made with "2>&1":
+// MySQL's warning about a password on the command line, MariaDB 11's about the
+// tool's old name, and a warning in lower case.
+struct DumpLead {
+    const char* name;
+    const char* lines;
+};
+inline const std::vector<DumpLead>& dump_leads()
+{
+    static const std::vector<DumpLead> leads = {
+        {"password", "mysqldump: [Warning] Using a password on the command line interface can be insecure.\n"},
+        {"deprecated", "mysqldump: Deprecated program name. It will be removed in a future release, use "
+                       "'/usr/bin/mariadb-dump' instead\n"},
+        {"lower", "warning: column statistics not supported by the server.\n"},
+    };
+    return leads;
+}
+
 // A dump damaged before any container took it: what a dump tool that died half way
-// leaves, and files that hold no dump. `says` is in the line that refuses it.
+// leaves, behind its own messages too, and files that hold no dump. `says` is in the
+// line that refuses it.
 struct DumpDamage {
     const char* name;
     std::string (*damage)(const std::string& dump);
@@ -121,6 +143,12 @@ inline const std::vector<DumpDamage>& dump_damages()
          },
          "Dump completed"},
         {"zeros", [](const std::string& d) { return std::string(d.size(), '\0'); }, "a zero byte at offset 0,"},
+        {"passwordcut", [](const std::string& d) { return dump_leads()[0].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
+        {"deprecatedcut", [](const std::string& d) { return dump_leads()[1].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
+        {"lowercut", [](const std::string& d) { return dump_leads()[2].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
     };
     return damages;
 }
@@ -144,6 +172,104 @@ inline std::string damage_conf(std::string set, const ConfDamage& damage)
     // A flip: 0 becomes the value, anything else 0.
     byte = byte == 0 ? damage.value : 0;
     return set;
+}
+
+// One record of "backup.conf": a name and its value as stored.
+struct ConfRecord {
+    std::string name;
+    std::string value;
+};
+inline std::string conf_int(int32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+// The records our writer makes for a set of that kind.
+inline std::vector<ConfRecord> writer_settings(bool compress, const std::string& password)
+{
+    const bool encrypt = !password.empty();
+    return {{"Compress", conf_int(compress)},
+            {"Compresslevel", conf_int(6)},
+            {"EncryptMode", conf_int(encrypt)},
+            {"KeyLen", conf_int(encrypt ? 256 : 0)},
+            {"Password", password_digest(password)}};
+}
+
+// The set with its "backup.conf" made of these records, under a sound TAR header.
+inline std::string with_settings(const std::string& set, const std::vector<ConfRecord>& records)
+{
+    std::string settings;
+    for (const ConfRecord& r : records)
+        settings += conf_int(0) + conf_int(static_cast<int32_t>(r.name.size())) + r.name + conf_int(1) +
+                    conf_int(static_cast<int32_t>(r.value.size())) + r.value;
+    std::string header = set.substr(0, 512);
+    const size_t oldSize = std::stoul(header.substr(124, 11), nullptr, 8);
+    char field[16];
+    std::snprintf(field, sizeof field, "%11o ", static_cast<unsigned>(settings.size()));
+    header.replace(124, 12, field, 12);
+    header.replace(148, 8, 8, ' ');
+    unsigned sum = 0;
+    for (char c : header) sum += static_cast<unsigned char>(c);
+    std::snprintf(field, sizeof field, "%6o ", sum);
+    header.replace(148, 8, std::string(field, 7) + '\0');
+    const auto padded = [](size_t n) { return (n + 511) / 512 * 512; };
+    settings.resize(padded(settings.size()), '\0');
+    return header + settings + set.substr(512 + padded(oldSize));
+}
+
+// "backup.conf" as another writer may make it around a whole dump member, which
+// every reader of sets reads as it reads ours: the records it would make for the
+// set's kind, or none where the variant does not fit the kind.
+struct ConfVariant {
+    const char* name;
+    std::vector<ConfRecord> (*settings)(bool compress, const std::string& password);
+};
+inline const std::vector<ConfVariant>& conf_variants()
+{
+    static const std::vector<ConfVariant> variants = {
+        // A key length that is no integer is passed over: the default makes the same key.
+        {"keylen2",
+         [](bool compress, const std::string& password) {
+             auto records = writer_settings(compress, password);
+             records[3].value = std::string(password.empty() ? "\0\0" : "\0\1", 2);
+             return records;
+         }},
+        // The first record of a name counts.
+        {"twice",
+         [](bool compress, const std::string& password) {
+             auto records = writer_settings(compress, password);
+             records.push_back({"Compress", conf_int(!compress)});
+             records.push_back({"EncryptMode", conf_int(password.empty() ? 1 : 0)});
+             records.push_back({"KeyLen", conf_int(2)});
+             records.push_back({"Password", password_digest("other")});
+             return records;
+         }},
+        {"unknown",
+         [](bool compress, const std::string& password) {
+             auto records = writer_settings(compress, password);
+             records.insert(records.begin(), {"Origin", "another writer"});
+             records.push_back({"Comment", conf_int(7)});
+             return records;
+         }},
+        // The level is only a record of the writer's.
+        {"level99",
+         [](bool compress, const std::string& password) {
+             auto records = writer_settings(compress, password);
+             records[1].value = conf_int(99);
+             return records;
+         }},
+        {"nocompress",
+         [](bool compress, const std::string& password) {
+             auto records = writer_settings(compress, password);
+             if (compress) return std::vector<ConfRecord>{};
+             records.erase(records.begin());
+             return records;
+         }},
+        {"capitals",
+         [](bool compress, const std::string& password) {
+             auto records = writer_settings(compress, password);
+             if (!password.empty()) return std::vector<ConfRecord>{};
+             for (char& c : records[4].value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             return records;
+         }},
+    };
+    return variants;
 }
 
 // Whole files made outside the program from one database's dumps (`dump` with the
