@@ -96,8 +96,8 @@ protected:
 
 // A stop in the middle of the purge, with the catalogue free or held by another
 // program: the purge ends at once between two backups, the run is canceled, and the
-// backups left keep their rows. How soon is bounded by the time the same purge took
-// for its first 400 backups.
+// backups left keep their rows. How soon is counted in the backups the stop left, or,
+// held, bounded by the busy wait the stop cut short.
 TEST_F(AgentPurges, AStopEndsALongPurgeBetweenTwoBackupsAndCancelsTheRun)
 {
     for (const bool held : {false, true}) {
@@ -108,25 +108,30 @@ TEST_F(AgentPurges, AStopEndsALongPurgeBetweenTwoBackupsAndCancelsTheRun)
         agent.pid = startRunner(id);
         ASSERT_GT(agent.pid, 0);
         ASSERT_TRUE(waitFor([&] { return oldFiles().size() < kOld; })) << "the purge never began";
-        const auto began = Clock::now();
         ASSERT_TRUE(waitFor([&] { return oldFiles().size() <= kOld - 400; }));
-        const double control = std::chrono::duration<double>(Clock::now() - began).count();
         std::unique_ptr<CatalogWriteLock> hold;
         if (held) {
             // The purge waits at the row in hand.
             hold = std::make_unique<CatalogWriteLock>(catalog());
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
+        const size_t left = oldFiles().size();
         const auto signalled = Clock::now();
         ASSERT_EQ(kill(agent.pid, SIGTERM), 0);
         const AgentEnd end = waitAgentEnd(agent, 120000);
         hold.reset();
         ASSERT_TRUE(end.ended);
         const double stopping = std::chrono::duration<double>(end.at - signalled).count();
-        EXPECT_LT(stopping, control) << "the first 400 backups took " << control << " s";
+        if (held) {
+            // The stop, not the end of the busy wait, ended the wait at the row in hand.
+            EXPECT_LT(stopping, TSqliteConnection::kBusyTimeoutMs / 1000.0);
+        }
 
         const std::set<std::string> files = oldFiles();
-        EXPECT_GT(files.size(), 0u) << "the purge ran to its end";
+        // Counted in backups, not seconds: the purge's pace and the agent's exit both
+        // slow down on a loaded machine, but a stop heard between two backups leaves
+        // nearly all that were left at the signal.
+        EXPECT_GT(files.size(), left / 2) << left << " were left at the stop";
         EXPECT_EQ(oldRows(id), files);
         const std::string report = reportText();
         EXPECT_NE(report.find("] : Job Status : [Canceled]"), std::string::npos) << report;
