@@ -15,28 +15,18 @@ namespace {
 
 using namespace halvora::test;
 
-class AgentWindowOnTheBus : public DesktopTest {
+class AgentWindowOnTheBus : public AtspiDesktopTest {
 protected:
-    void SetUp() override
-    {
-        DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        atspi = std::make_unique<AtspiTree>(desktop.a11y());
-    }
-
     ScopedDataFolder data;  // no catalogue: the job fails to load, and the window stays 30 s
-    std::unique_ptr<AtspiTree> atspi;
 };
 
 TEST_F(AgentWindowOnTheBus, ControlsCarryTheirObjectNamesOnlyWhenADriverAsksForThem)
 {
     for (const bool asked : {false, true}) {
         SCOPED_TRACE(asked ? "HALVORA_ACCESSIBLE_IDS=1" : "not asked");
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
-        if (asked) env.push_back("HALVORA_ACCESSIBLE_IDS=1");
         SessionProcess agent;  // ended before the next one shows under the same name
-        agent.pid = desktop.spawn({binDir() + "/HalvoraRunner", asked ? "jobid=2" : "jobid=1", "show"}, env);
+        agent.pid = desktop.spawn({binDir() + "/HalvoraRunner", asked ? "jobid=2" : "jobid=1", "show"},
+                                  bus_environment(asked));
         ASSERT_GT(agent.pid, 0);
         const std::optional<AtspiRef> app = atspi->application("Halvora Agent");
         ASSERT_TRUE(app);

@@ -93,4 +93,19 @@ std::map<QString, AtspiRef> AtspiTree::described(const AtspiRef& from, int depth
     return out;
 }
 
+void AtspiDesktopTest::SetUp()
+{
+    DesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    atspi = std::make_unique<AtspiTree>(desktop.a11y());
+}
+
+std::vector<std::string> AtspiDesktopTest::bus_environment(bool ids)
+{
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                    "ASAN_OPTIONS=detect_leaks=0"};
+    if (ids) env.push_back("HALVORA_ACCESSIBLE_IDS=1");
+    return env;
+}
+
 }  // namespace halvora::test

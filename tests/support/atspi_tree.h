@@ -9,7 +9,12 @@
 #include <QString>
 #include <QVariant>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "support/desktop_session.h"
 
 namespace halvora::test {
 
@@ -47,6 +52,17 @@ public:
 
 private:
     QDBusConnection& bus_;
+};
+
+// A desktop test that reads the programs it shows over the accessibility bus.
+class AtspiDesktopTest : public DesktopTest {
+protected:
+    void SetUp() override;
+    // What a program needs to show itself on the bus; with `ids`, as an outside
+    // test driver asks for the object names.
+    static std::vector<std::string> bus_environment(bool ids);
+
+    std::unique_ptr<AtspiTree> atspi;
 };
 
 }  // namespace halvora::test

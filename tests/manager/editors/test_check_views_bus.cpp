@@ -58,33 +58,23 @@ int show_check_views(int argc, char** argv)
     return app.exec();
 }
 
-class CheckViewsOnTheBus : public DesktopTest {
+class CheckViewsOnTheBus : public AtspiDesktopTest {
 protected:
-    void SetUp() override
-    {
-        DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        bus = std::make_unique<AtspiTree>(desktop.a11y());
-    }
-
     // Shows the window in a program of its own, named `name` on the bus; with
     // `ids`, as an outside test driver asks for the object names.
     void show_window(SessionProcess& process, const std::string& name, bool ids)
     {
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
-        if (ids) env.push_back("HALVORA_ACCESSIBLE_IDS=1");
-        process.pid = desktop.spawn({"/proc/self/exe", "--show-check-views", name}, env);
+        process.pid = desktop.spawn({"/proc/self/exe", "--show-check-views", name}, bus_environment(ids));
         ASSERT_GT(process.pid, 0);
     }
 
     // What a screen reader says of a cell's box: "-", "[ ]", "[x]" or "[-]".
     std::string box(const AtspiRef& ref)
     {
-        const QList<uint> state = bus->state(ref);
+        const QList<uint> state = atspi->state(ref);
         if (state.size() != 2) return "?";
         if (state[kStateChecked / 32] & (1u << (kStateChecked % 32))) return "[x]";
-        const QString words = bus->property(ref, "Description").toString();
+        const QString words = atspi->property(ref, "Description").toString();
         return words == "partly checked" ? "[-]" : words == "not checked" ? "[ ]" : "-";
     }
 
@@ -92,15 +82,14 @@ protected:
     std::vector<std::string> cells(const AtspiRef& view)
     {
         std::vector<std::string> out;
-        for (const AtspiRef& cell : bus->children(view)) {
-            if (bus->role_name(cell).contains("header")) continue;
-            out.push_back(bus->property(cell, "Name").toString().toStdString() + " " + box(cell));
+        for (const AtspiRef& cell : atspi->children(view)) {
+            if (atspi->role_name(cell).contains("header")) continue;
+            out.push_back(atspi->property(cell, "Name").toString().toStdString() + " " + box(cell));
         }
         return out;
     }
 
     SessionProcess plain, window;  // ended before the desktop
-    std::unique_ptr<AtspiTree> bus;
 };
 
 // Every box as a screen reader reads it, and no object name for it to speak
@@ -110,23 +99,23 @@ TEST_F(CheckViewsOnTheBus, AScreenReaderReadsEveryBoxAndNoObjectName)
 {
     show_window(plain, "checkviews-plain", false);
     show_window(window, "checkviews", true);
-    const std::optional<AtspiRef> plain_app = bus->application("checkviews-plain");
+    const std::optional<AtspiRef> plain_app = atspi->application("checkviews-plain");
     ASSERT_TRUE(plain_app);
     std::optional<AtspiRef> named_tree;
     ASSERT_TRUE(wait_for([&] {
-        named_tree = bus->find_by("Name", *plain_app, "tree");
+        named_tree = atspi->find_by("Name", *plain_app, "tree");
         return named_tree.has_value();
     })) << "no view by its accessible name";
-    EXPECT_FALSE(bus->find(*plain_app, "tvbus"));
-    EXPECT_FALSE(bus->find(*plain_app, "lvbus"));
+    EXPECT_FALSE(atspi->find(*plain_app, "tvbus"));
+    EXPECT_FALSE(atspi->find(*plain_app, "lvbus"));
     EXPECT_EQ(cells(*named_tree), (std::vector<std::string>{"r [-]", "a [x]", "b [ ]", "c -"}));
 
-    const std::optional<AtspiRef> app = bus->application("checkviews");
+    const std::optional<AtspiRef> app = atspi->application("checkviews");
     ASSERT_TRUE(app);
     std::optional<AtspiRef> tree, list;
     ASSERT_TRUE(wait_for([&] {
-        tree = bus->find(*app, "tvbus");
-        list = bus->find(*app, "lvbus");
+        tree = atspi->find(*app, "tvbus");
+        list = atspi->find(*app, "lvbus");
         return tree && list;
     }));
     EXPECT_EQ(cells(*tree), (std::vector<std::string>{"r [-]", "a [x]", "b [ ]", "c -"}));

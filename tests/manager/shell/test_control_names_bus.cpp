@@ -47,16 +47,13 @@ int show_named_controls()
     return app.exec();
 }
 
-class NamedControlsOnTheBus : public DesktopTest {
+class NamedControlsOnTheBus : public AtspiDesktopTest {
 protected:
     void SetUp() override
     {
-        DesktopTest::SetUp();
+        AtspiDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        bus = std::make_unique<AtspiTree>(desktop.a11y());
-        windows.pid = desktop.spawn({"/proc/self/exe", "--show-named-controls"},
-                                    {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                     "HALVORA_ACCESSIBLE_IDS=1", "ASAN_OPTIONS=detect_leaks=0"});
+        windows.pid = desktop.spawn({"/proc/self/exe", "--show-named-controls"}, bus_environment(true));
         ASSERT_GT(windows.pid, 0);
     }
 
@@ -65,10 +62,10 @@ protected:
     {
         std::map<QString, AtspiRef> found;
         const bool all = wait_for([&] {
-            const std::map<QString, AtspiRef> windows = bus->described(app, 1);
+            const std::map<QString, AtspiRef> windows = atspi->described(app, 1);
             const auto top = windows.find(window);
             if (top == windows.end()) return false;
-            found = bus->described(top->second);
+            found = atspi->described(top->second);
             return std::all_of(names.begin(), names.end(), [&](const QString& n) { return found.count(n) > 0; });
         });
         EXPECT_TRUE(all) << window.toStdString() << " lacks some of " << names.join(", ").toStdString();
@@ -80,17 +77,16 @@ protected:
     {
         const auto at = controls.find(name);
         if (at == controls.end()) return "(missing)";
-        return (bus->role_name(at->second) + ": " + bus->property(at->second, "Name").toString().trimmed())
+        return (atspi->role_name(at->second) + ": " + atspi->property(at->second, "Name").toString().trimmed())
             .toStdString();
     }
 
     SessionProcess windows;  // ended before the desktop
-    std::unique_ptr<AtspiTree> bus;
 };
 
 TEST_F(NamedControlsOnTheBus, LinksAreOfferedToPressAndFieldsAreNamedByTheirLabels)
 {
-    const std::optional<AtspiRef> app = bus->application(mtext::kAppTitle);
+    const std::optional<AtspiRef> app = atspi->application(mtext::kAppTitle);
     ASSERT_TRUE(app);
     const struct {
         const char* window;
