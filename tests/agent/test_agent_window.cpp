@@ -69,8 +69,8 @@ TEST_F(AgentWindow, EveryTabStopIsNamed)
     ASSERT_TRUE(cancel->isEnabled());
     TabStops stops;
     walk_tab_stops(&window, "agent window", stops);
-    judge_tab_stop(cancel, "agent window", stops);  // where Tab starts, so the round leaves it out
     EXPECT_EQ(stops.count, 2);
+    EXPECT_TRUE(stops.was_judged(cancel));
     EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join("\n").toStdString();
     EXPECT_TRUE(stops.described_by_id.isEmpty()) << stops.described_by_id.join("\n").toStdString();
     EXPECT_EQ(accessible_name(child<QTextEdit>(&window, "mmlog")), "Job Log");

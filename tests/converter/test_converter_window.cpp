@@ -119,14 +119,11 @@ TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
         EXPECT_NE(QApplication::focusWidget(), list());
         ASSERT_TRUE(tab_into(list()));
         TabStops stops;
-        const std::vector<QWidget*> round = tab_round(key);
-        ASSERT_FALSE(round.empty());
-        EXPECT_NE(round.back(), nullptr) << "Tab never comes back";
-        for (QWidget* stop : round)
-            if (stop) judge_tab_stop(stop, "converter", stops);
+        judge_tab_round(key, "converter", stops);
         EXPECT_TRUE(stops.unnamed.isEmpty()) << stops.unnamed.join('\n').toStdString();
         EXPECT_TRUE(stops.described_by_id.isEmpty()) << stops.described_by_id.join('\n').toStdString();
-        EXPECT_GE(round.size(), 8u);
+        EXPECT_GE(stops.count, 9);
+        EXPECT_TRUE(stops.was_judged(list()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,6 +78,19 @@ std::vector<QAbstractItemView*> item_views(QWidget* window)
     return views;
 }
 
+void judge_tab_round(const KeyStroke& key, const QString& where, TabStops& stops)
+{
+    // The round ends where it began, so the stop it starts from is judged here.
+    if (QWidget* start = QApplication::focusWidget()) judge_tab_stop(start, where, stops);
+    for (QWidget* stop : tab_round(key)) {
+        if (!stop) {
+            stops.unnamed.append(where + ": (Tab never comes back)");
+            break;
+        }
+        judge_tab_stop(stop, where, stops);
+    }
+}
+
 namespace {
 
 // The controls that Tab can reach now, or once their tab page is in front.
@@ -96,16 +110,33 @@ void show_pages_of(QWidget* control)
         if (QTabWidget* tabs = tabs_of_page(w)) tabs->setCurrentWidget(w);
 }
 
+bool says_something(const QString& name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The tabs a user can reach that a screen reader has no name for. A tab bar's
+// own name is the text of its current tab, and it is the tab, not the bar, that
+// a screen reader speaks when the focus comes: the arrow keys bring every
+// enabled tab there, so each must say what its page is.
+std::vector<int> unnamed_tabs(QTabBar* bar)
+{
+    std::vector<int> out;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i) || !bar->isTabEnabled(i)) continue;
+        QAccessibleInterface* tab = face ? face->child(i) : nullptr;
+        if (!tab || tab->role() != QAccessible::PageTab || !says_something(tab->text(QAccessible::Name)))
+            out.push_back(i);
+    }
+    return out;
+}
+
+// A round of Tab from `start`, or from its focus proxy where it has one.
 void walk_round(QWidget* start, const QString& where, TabStops& stops)
 {
     start->setFocus(Qt::TabFocusReason);
-    for (QWidget* stop : tab_round(tab_keys()[0])) {
-        if (!stop) {
-            stops.unnamed.append(where + ": (Tab never comes back)");
-            break;
-        }
-        judge_tab_stop(stop, where, stops);
-    }
+    judge_tab_round(tab_keys()[0], where, stops);
 }
 
 // A choice a user can make that may show controls hidden until then: a radio
@@ -181,16 +212,26 @@ void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops)
     }
 }
 
+bool TabStops::was_judged(const QWidget* stop) const
+{
+    return std::find(judged.begin(), judged.end(), stop) != judged.end();
+}
+
 void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops)
 {
+    if (stops.was_judged(stop)) return;
+    stops.judged.emplace_back(stop);
     ++stops.count;
     const QString id = where + ": " + stop->objectName() + " (" + stop->metaObject()->className() + ")";
-    const QString name = accessible_name(stop);
-    const bool says_something = std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    // A list box named by the item it shows tells nothing of what it is for.
-    auto* combo = qobject_cast<QComboBox*>(stop);
-    const bool by_value = combo && !combo->currentText().isEmpty() && name == combo->currentText().trimmed();
-    if ((!says_something || by_value) && !stops.unnamed.contains(id)) stops.unnamed.append(id);
+    if (auto* bar = qobject_cast<QTabBar*>(stop)) {
+        for (int tab : unnamed_tabs(bar)) stops.unnamed.append(id + " tab " + QString::number(tab + 1));
+    } else {
+        const QString name = accessible_name(stop);
+        // A list box named by the item it shows tells nothing of what it is for.
+        auto* combo = qobject_cast<QComboBox*>(stop);
+        const bool by_value = combo && !combo->currentText().isEmpty() && name == combo->currentText().trimmed();
+        if (!says_something(name) || by_value) stops.unnamed.append(id);
+    }
     if (qEnvironmentVariableIntValue("HALVORA_ACCESSIBLE_IDS") == 1) return;
     const QString description = accessible_description(stop);
     if (description.isEmpty()) return;

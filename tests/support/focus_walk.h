@@ -3,13 +3,14 @@
 // trees: the round Tab makes through a window, what an assistive tool calls
 // each stop, and every list and tree of a window with the keys that must leave
 // it.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <Qt>
 #include <vector>
 
 class QAbstractItemView;
-class QWidget;
 
 namespace halvora::test {
 
@@ -30,21 +31,32 @@ std::vector<QWidget*> tab_round(const KeyStroke& key, int limit = 200);
 // Every Tab stop of a window as Tab goes round it, from the window's focus and
 // from every page of every page control, and again in each state that a choice
 // (a radio button, a check box, an item of a list box) leads to when it shows a
-// control that was hidden until then.
+// control that was hidden until then; the stop a round starts from too. Each
+// stop is judged once, whichever round reaches it first.
 struct TabStops {
-    int count = 0;  // stops visited, pages counted apart
+    int count = 0;  // stops judged
     // "where: object name (class)" of each stop without an accessible name that
     // says something (not only "...") or, for a list box, other than its value;
-    // and "where: (Tab never comes back)" when a round does not end.
+    // "... tab n" after a tab bar for each such tab; and "where: (Tab never
+    // comes back)" when a round does not end.
     QStringList unnamed;
     // "where: object name (class)" of each stop whose accessible description,
     // which a screen reader speaks after the name, is an object name of its
     // window; only test drivers ask for that (HALVORA_ACCESSIBLE_IDS=1).
     QStringList described_by_id;
+    // The stops judged so far. One deleted since counts no more, so a window
+    // made later where an old one stood is judged afresh.
+    std::vector<QPointer<QWidget>> judged;
+    bool was_judged(const QWidget* stop) const;
 };
 // Shows and activates `window` and walks its Tab stops into `stops`.
 void walk_tab_stops(QWidget* window, const QString& where, TabStops& stops);
-// Judges one Tab stop of a walk into `stops`.
+// Judges the focused widget and every stop `key` takes the focus to until it is
+// back there, into `stops`; "where: (Tab never comes back)" when it is not.
+void judge_tab_round(const KeyStroke& key, const QString& where, TabStops& stops);
+// Judges one Tab stop of a walk into `stops`, unless it was judged already. A
+// tab bar is named when each of its tabs is: a screen reader speaks the tab
+// that Tab lands on, and the arrow keys move it to each of the others.
 void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops);
 
 // What an assistive tool calls the widget (its caption or label), and what it

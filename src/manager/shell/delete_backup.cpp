@@ -18,10 +18,13 @@ Tfdelete_backup::Tfdelete_backup(const std::vector<std::string>& names, QWidget*
         auto* line = new QLabel(text, this);
         line->setTextFormat(Qt::PlainText);
         layout->addWidget(line);
+        return line;
     };
-    label(mtext::kDeleteLines[0]);
+    QLabel* heading = label(mtext::kDeleteLines[0]);
     auto* lstbackups = new QListWidget(this);
     lstbackups->setObjectName("lstbackups");
+    // Lists take no name from a buddy label: the line above the list names it.
+    lstbackups->setAccessibleName(heading->text().trimmed());
     set_item_view_keys(lstbackups);
     for (const std::string& name : names) lstbackups->addItem(QString::fromStdString(name));
     layout->addWidget(lstbackups, 1);

@@ -61,6 +61,9 @@ Tfgetlatestversion::Tfgetlatestversion(const std::string& ini_path, QWidget* par
     setObjectName("fgetlatestversion");
     setWindowTitle(mtext::kUpdateCaption);
     browser_->setObjectName("browser");
+    // No caption stands by the page, which holds the focus when the dialog opens:
+    // it is named by the window's.
+    browser_->setAccessibleName(QString(mtext::kUpdateCaption).trimmed());
 
     auto* title = new QLabel(mtext::kCheckLatestVersion, this);
     title->setObjectName("lbcheck");

@@ -26,14 +26,17 @@
 #include "manager/editors/check_list_view.h"
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/restore_editor.h"
+#include "manager/editors/server_editor.h"
 #include "manager/editors/sync_editor.h"
 #include "manager/editors/widget_mysqldbs.h"
 #include "manager/editors/widget_sync.h"
+#include "manager/shell/about_box.h"
 #include "manager/shell/change_backup_info.h"
 #include "manager/shell/convert_dialog.h"
 #include "manager/shell/convert_progress_window.h"
 #include "manager/shell/delete_backup.h"
 #include "manager/shell/fmain.h"
+#include "manager/shell/get_latest_version.h"
 #include "manager/shell/import_page.h"
 #include "manager/shell/jobreport_settings.h"
 #include "manager/shell/mail_recipient_dialog.h"
@@ -390,6 +393,9 @@ TEST_F(KeyboardOnlyTest, EveryTabStopHasAnAccessibleName)
         {"backup info", [] { return std::make_unique<Tfchangebackupinfo>(TBackupInfo{}); }},
         {"report settings", [ini] { return std::make_unique<Tfjobreportsettings>(ini); }},
         {"conversion progress", [] { return std::make_unique<Tfconvet_msgwidnow>(); }},
+        {"server editor", [] { return std::make_unique<Tfserveredit>(0); }},
+        {"about", [] { return std::make_unique<Tfabout>(); }},
+        {"update check", [ini] { return std::make_unique<Tfgetlatestversion>(ini); }},
     };
     for (const auto& [where, open] : windows) {
         auto window = open();
