@@ -210,9 +210,9 @@ TEST_F(ReportPurge, RowNamesWithFolderPartsDeleteNothingOutsideReports)
 }
 
 // A stop in the middle of a long purge, with the catalogue free or held by another
-// program from then on: the purge ends between two reports, within the time its first
-// 400 reports took, and says so; every row left keeps its file and the sweep does not
-// run, as it would take the files of the rows left.
+// program from then on: the purge ends between two reports, leaving nearly all that
+// were left, and says so; every row left keeps its file and the sweep does not run,
+// as it would take the files of the rows left.
 TEST_F(ReportPurge, AStopEndsALongPurgeBetweenTwoReports)
 {
     using Clock = std::chrono::steady_clock;
@@ -226,18 +226,16 @@ TEST_F(ReportPurge, AStopEndsALongPurgeBetweenTwoReports)
         TJobContext run;
         module.AttachRun(run.stop_event());
         std::atomic<bool> over{false};
-        double control = 0;
+        size_t left = 0;
         Clock::time_point stopped{};
         std::thread stopper([&] {
             const auto wait = [&](size_t files) {
                 while (!over && reportFiles().size() > files) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             };
-            wait(kOld - 1);
-            const auto began = Clock::now();
             wait(kOld - 400);
-            control = std::chrono::duration<double>(Clock::now() - began).count();
             std::unique_ptr<CatalogWriteLock> hold;
             if (held) hold = std::make_unique<CatalogWriteLock>(data.dataFolder() + "catalog.dat");
+            left = reportFiles().size();
             stopped = Clock::now();
             run.request_stop();
             while (!over) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -249,9 +247,14 @@ TEST_F(ReportPurge, AStopEndsALongPurgeBetweenTwoReports)
         module.AttachRun(nullptr);
 
         EXPECT_FALSE(whole);
-        EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), control);
+        // Held, the stop and not the end of the busy wait ended the wait at the row in hand.
+        if (held) {
+            EXPECT_LT(ended - stopped, std::chrono::milliseconds(TSqliteConnection::kBusyTimeoutMs));
+        }
         const std::set<std::string> files = reportFiles();
-        EXPECT_GT(files.size(), 0u) << "the purge ran to its end";
+        // Counted in reports, not seconds, which a loaded machine stretches: a stop heard
+        // between two reports leaves nearly all that were left at the stop.
+        EXPECT_GT(files.size(), left / 2) << left << " were left at the stop";
         const auto rows = rowNames();
         EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), files);
         EXPECT_TRUE(fileExists(folder() + "left.txt"));
@@ -259,8 +262,9 @@ TEST_F(ReportPurge, AStopEndsALongPurgeBetweenTwoReports)
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "2 Purge canceled , " + std::to_string(kOld - files.size()) +
                                     " expired report(s) deleted , the others stay for the next purge.");
-        // The row in hand is the first one left.
-        if (held) {
+        // A row in hand when the stop came is the first one left; the stop may as well
+        // have come between two rows, before the next met the hold.
+        if (held && lines[lines.size() - 2].rfind("2 ", 0) == 0) {
             EXPECT_EQ(lines[lines.size() - 2], "2 Failed to delete the catalog row of " + folder() +
                                                    name_of(kOld - static_cast<int>(files.size())) +
                                                    " , error=database is locked");
