@@ -379,9 +379,10 @@ TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
 }
 
 // A server that takes the connection and never says a word: each tool gives up by
-// itself within the agent's connect timeout, the dump tool with the agent's help.
-constexpr auto kSilentServerLimit = std::chrono::seconds(kAgentConnectTimeout) +
-                                    std::chrono::milliseconds(kDumpQuietMs) + std::chrono::seconds(10);
+// itself after the agent's connect timeout, the dump tool with the agent's help, well
+// before the read timeout, the next longer one, could have ended the wait.
+constexpr auto kSilentServerLimit = std::chrono::milliseconds(kDumpQuietMs) +
+                                    std::chrono::milliseconds((kAgentConnectTimeout + kAgentReadTimeout) * 500);
 
 TEST_F(ToolRunner, ADumpToolMeetingASilentServerFailsWithinTheConnectTimeout)
 {

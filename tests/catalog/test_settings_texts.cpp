@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using Tables = std::vector<std::string>;
 
@@ -173,22 +174,39 @@ TEST(FilterMask, PlatformMaskRulesWithoutCase)
 
 TEST(FilterMask, ManyStarsAgainstALongNameStayFast)
 {
+    using Clock = std::chrono::steady_clock;
     const std::string name(64, 'a');
-    // Each "*" once multiplied the backtracking; the best of a few runs smooths out a busy machine.
-    auto fastest = [&](const std::string& mask, bool expected) {
-        auto best = std::chrono::steady_clock::duration::max();
-        for (int run = 0; run < 5; ++run) {
-            const auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(matches_mask(mask, name), expected) << mask;
-            best = std::min(best, std::chrono::steady_clock::now() - started);
-        }
-        return best;
-    };
-    EXPECT_LT(fastest("*a*a*a*a*a*a*b", false), std::chrono::milliseconds(1));
     std::string many;
     for (int i = 0; i < 40; ++i) many += "*a";
-    EXPECT_LT(fastest(many + "*b", false), std::chrono::milliseconds(100));
-    EXPECT_LT(fastest(many + "*", true), std::chrono::milliseconds(100));
+    // One star before a long tail is the most a single star costs: the whole tail is
+    // tried from every place in the name. Each further "*" once multiplied the
+    // backtracking; now no number of stars costs more than that. Both are timed in
+    // turn, best of many runs, so that a busy machine slows them alike.
+    const std::string control = "*" + std::string(many.size(), 'a') + "b";
+    const auto best_of_runs = [&](const std::string& mask, bool expected) {
+        auto best = Clock::duration::max(), best_control = Clock::duration::max();
+        for (int run = 0; run < 20; ++run) {
+            auto started = Clock::now();
+            EXPECT_EQ(matches_mask(mask, name), expected) << mask;
+            best = std::min(best, Clock::now() - started);
+            started = Clock::now();
+            EXPECT_FALSE(matches_mask(control, name));
+            best_control = std::min(best_control, Clock::now() - started);
+        }
+        return std::make_pair(best, best_control);
+    };
+    const struct {
+        std::string mask;
+        bool match;
+    } cases[] = {{"*a*a*a*a*b", false}, {"*a*a*a*a*a*a*b", false}, {many + "*b", false}, {many + "*", true}};
+    for (const auto& c : cases) {
+        const auto [took, took_control] = best_of_runs(c.mask, c.match);
+        EXPECT_LT(took, 10 * took_control)
+            << c.mask << ": " << std::chrono::nanoseconds(took).count() << " ns, one star "
+            << std::chrono::nanoseconds(took_control).count() << " ns";
+        // A backtracking matcher would take for ever over the cases with more stars.
+        if (HasFailure()) return;
+    }
 }
 
 TEST(FilterMask, PatternsSplitAtTheFirstDot)

@@ -97,8 +97,14 @@ TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
     const std::string big = sample_dump(20000000);
     writeFile(in.file("big.sql"), big);
     writeFile(in.file("next.sql"), big.substr(0, 1000));
-    Received got;
+    // What the destruction would wait for if the stop were not heard: the big file
+    // converted whole.
+    TempDir whole;
     QElapsedTimer clock;
+    clock.start();
+    convert(whole.path(), kConvertToGzip, {{in.file("big.sql"), TBackupFormat::Plain}});
+    const qint64 unstopped_ms = clock.elapsed();
+    Received got;
     {
         auto thread = std::make_unique<TConvertThread>(
             3, out.path(), kConvertToGzip, std::vector<std::string>{},
@@ -110,7 +116,7 @@ TEST(ConvertThread, DestroyingARunningThreadStopsItWithinTheBlock)
         clock.start();
         thread.reset();
     }
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), unstopped_ms / 2) << "converting it whole took " << unstopped_ms << " ms";
     EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "the stopped file is not left, nor the next begun";
     QCoreApplication::processEvents();
     for (int run : got.runs) EXPECT_EQ(run, 3);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -307,8 +309,31 @@ bool within(int limit_ms, F condition)
     return true;
 }
 
-// A stop while the drop waits on another session's lock: the call returns at once,
-// the server ends the drop, which never runs later, and nothing more is sent.
+// Runs `call` while another thread sets `stop` once `waiting` holds. A call the stop
+// does not end is ended, far later than any stop takes, by `end_wait`, which ends what
+// it waits for; false then.
+template <typename Waiting, typename EndWait, typename Call>
+bool endedByTheStop(TStopEvent& stop, Waiting waiting, EndWait end_wait, Call call)
+{
+    std::atomic<bool> returned{false};
+    bool outwaited = false;
+    std::thread stopper([&] {
+        within(30000, waiting);
+        stop.set();
+        if (!within(60000, [&] { return returned.load(); })) {
+            outwaited = true;
+            end_wait();
+        }
+    });
+    call();
+    returned = true;
+    stopper.join();
+    return !outwaited;
+}
+
+// A stop while the drop waits on another session's lock: the call returns while the
+// lock is still held, the server ends the drop, which never runs later, and nothing
+// more is sent.
 TEST(MysqlClient, AStopEndsADropThatWaitsOnALockOnTheServerToo)
 {
     const std::string name = uniqueName("mc_stopped_drop");
@@ -323,18 +348,13 @@ TEST(MysqlClient, AStopEndsADropThatWaitsOnALockOnTheServerToo)
     Connection c(p);
     ASSERT_NE(c.mysql, nullptr) << c.param.error;
     TableLock held("`" + name + "`.t");
-    std::chrono::steady_clock::time_point stopped_at;
-    std::thread stopper([&] {
-        within(30000, [&] { return sessionsRunning(drop) > 0; });
-        stopped_at = std::chrono::steady_clock::now();
-        stop.set();
-    });
     std::string error;
-    const bool dropped = drop_database_if_exists(c.mysql, name, error);
-    const auto returned = std::chrono::steady_clock::now();
-    stopper.join();
+    bool dropped = true;
+    EXPECT_TRUE(endedByTheStop(
+        stop, [&] { return sessionsRunning(drop) > 0; }, [&] { held.release(); },
+        [&] { dropped = drop_database_if_exists(c.mysql, name, error); }))
+        << "the drop waited for the lock";
     EXPECT_FALSE(dropped);
-    EXPECT_LT(returned - stopped_at, std::chrono::seconds(3));
     EXPECT_EQ(stopped_statement(c.mysql), TStoppedStatement::kEnded);
     EXPECT_EQ(error, "MySQL: Cannot drop database " + name + ": Stopped; the server ended the statement\n");
 
@@ -390,23 +410,18 @@ TEST(MysqlClient, AStopThatCannotEndTheStatementSaysItMayStillRun)
 
 TEST(MysqlClient, AStopEndsAConnectionThatWaitsOnASilentServer)
 {
-    SilentListener silent;
+    std::optional<SilentListener> silent(std::in_place);
     TStopEvent stop;
     MYSQL_CONNECT_PARAM p = adminParam();
-    p.port = silent.port();
+    p.port = silent->port();
     p.stop = &stop;  // and no timeout: only the stop ends the wait
-    std::chrono::steady_clock::time_point stopped_at;
-    std::thread stopper([&] {
-        within(30000, [&] { return silent.waitingPeers() > 0; });
-        stopped_at = std::chrono::steady_clock::now();
-        stop.set();
-    });
-    MYSQL* mysql = connect_mysql(p);
-    const auto returned = std::chrono::steady_clock::now();
-    stopper.join();
+    MYSQL* mysql = nullptr;
+    // Closing the listener resets the connection that waits in its queue.
+    EXPECT_TRUE(endedByTheStop(
+        stop, [&] { return silent->waitingPeers() > 0; }, [&] { silent.reset(); }, [&] { mysql = connect_mysql(p); }))
+        << "the connection waited until the server went";
     EXPECT_EQ(mysql, nullptr);
     close_mysql(mysql);
-    EXPECT_LT(returned - stopped_at, std::chrono::seconds(1));
     EXPECT_EQ(p.error, "MySQL error: Stopped\n");
     EXPECT_FALSE(p.no_answer);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -232,27 +233,44 @@ TEST(ScheduleNextRun, LongHistoryWithSmallStepsStillEnds)
 TEST(ScheduleNextRun, AnAncientStartComputesAsFastAndAsRightAsLastWeeks)
 {
     const std::string every_minute = "<repeat>1</repeat><every>1</every>";
+    // The walk without repeats first: walked day by day it fails at once, where the
+    // walks with repeats would take minutes.
     const struct {
         const char* what;
         std::string type, time, extra, now;
     } cases[] = {
-        {"daily, repeat every minute", "1", "00:00:00", every_minute, "2024-03-06 12:00:30"},
         {"daily, first run of the day ahead", "1", "23:30:00", "", "2024-03-06 12:00:00"},
+        {"daily, repeat every minute", "1", "00:00:00", every_minute, "2024-03-06 12:00:30"},
         {"weekly weekend", "2", "06:00:00", "<weekdays>17</weekdays>" + every_minute, "2024-03-06 12:00:00"},
         {"monthly last day of february", "4", "01:00:00", "<months>,2,</months><monthdays>,32,</monthdays>",
          "2024-03-06 12:00:00"},
         {"monthly 29 february", "4", "01:00:00", "<months>,2,</months><monthdays>,29,</monthdays>",
          "2024-03-06 12:00:00"},
     };
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const std::string& schedule, const char* now, Clock::duration& best) {
+        const auto started = Clock::now();
+        std::string next = nextText(schedule, now);
+        best = std::min(best, Clock::now() - started);
+        return next;
+    };
     for (const auto& c : cases) {
-        const std::string recent = nextText(xml(c.type, "2024-02-28", c.time, c.extra), c.now.c_str());
-        const auto started = std::chrono::steady_clock::now();
-        const std::string ancient = nextText(xml(c.type, "0001-01-01", c.time, c.extra), c.now.c_str());
-        const auto took = std::chrono::steady_clock::now() - started;
+        // Day by day from year 1 took seconds; from yesterday the walk takes no longer
+        // than last week's, timed in turn with it, best of a few runs, so that a busy
+        // machine slows both alike.
+        auto recent_took = Clock::duration::max(), ancient_took = Clock::duration::max();
+        std::string recent, ancient;
+        for (int run = 0; run < 10; ++run) {
+            recent = timed(xml(c.type, "2024-02-28", c.time, c.extra), c.now.c_str(), recent_took);
+            ancient = timed(xml(c.type, "0001-01-01", c.time, c.extra), c.now.c_str(), ancient_took);
+        }
         EXPECT_EQ(ancient, recent) << c.what;
         EXPECT_EQ(recent.rfind("none:", 0), std::string::npos) << c.what;
-        // Day by day from year 1 took seconds; a few steps take far below this.
-        EXPECT_LT(took, std::chrono::milliseconds(200)) << c.what;
+        EXPECT_LT(ancient_took, 10 * recent_took)
+            << c.what << ": " << std::chrono::duration_cast<std::chrono::microseconds>(ancient_took).count()
+            << " us, last week's " << std::chrono::duration_cast<std::chrono::microseconds>(recent_took).count()
+            << " us";
+        if (HasFailure()) return;
     }
     // A schedule that allows no day keeps its start as its (past) result.
     EXPECT_EQ(nextText(xml("2", "2001-01-01", "06:00:00", "<weekdays></weekdays>"), "2024-03-06 12:00:00"),

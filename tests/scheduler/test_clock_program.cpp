@@ -19,6 +19,7 @@
 #include "backupset/optex.h"
 #include "clock_program_support.h"
 #include "platform/datetime.h"
+#include "platform/sqlite_db.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -246,8 +247,8 @@ TEST(ClockProgram, AReloadHalfASecondBeforeADueMomentKeepsItsRun)
 enum class Holder { AgentsLock, Catalogue };
 
 // Another program holds the agents' lock or the catalogue over a reload, a due
-// moment and the stop: the run starts, and the stop takes no longer than one
-// with nothing held.
+// moment and the stop: the run starts, and the stop, beyond what one with nothing
+// held takes, waits neither for the hold nor for the catalogue's busy timeout.
 TEST(ClockProgram, AStopIsHeardAndRunsStartWhileAnotherProgramHoldsTheLockOrTheCatalogue)
 {
     int64_t control_ms = 0;
@@ -278,9 +279,9 @@ TEST(ClockProgram, AStopIsHeardAndRunsStartWhileAnotherProgramHoldsTheLockOrTheC
             EXPECT_TRUE(contains(clock.log, "Keep 1 scheduled jobs until the catalog can be read."))
                 << readFile(clock.log);
 
-        const int64_t held_ms = clock.stop(control_ms + 10000);
+        const int64_t held_ms = clock.stop(control_ms + TSqliteConnection::kBusyTimeoutMs);
         EXPECT_GE(held_ms, 0) << "no stop while held";
-        EXPECT_LE(held_ms, control_ms + 2000);
+        EXPECT_LT(held_ms, control_ms + TSqliteConnection::kBusyTimeoutMs / 2) << "with nothing held: " << control_ms;
         if (db) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(db);

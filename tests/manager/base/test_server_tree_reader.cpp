@@ -115,6 +115,9 @@ TEST(ServerTreeReader, ADatabaseDroppedSinceTheListIsLeftOut)
     EXPECT_EQ(table_names(read.tree.databases[1]), std::vector<std::string>{"menü"});
 }
 
+// The closed port, first, shows what a read takes besides a wait: a silent server
+// fails a read after the caller's shorter connect timeout, well before the manager's
+// own could have ended the wait.
 TEST(ServerTreeReader, ConnectionFailuresGiveThePanelsMessage)
 {
     mysql_client_library_init();
@@ -129,6 +132,7 @@ TEST(ServerTreeReader, ConnectionFailuresGiveThePanelsMessage)
         {"wrong password", services().mysqlPort, "wrong", 0},
         {"silent server", silent.port(), services().mysqlPassword, 1},
     };
+    double refused = 0;
     for (const auto& c : cases) {
         MYSQL_CONNECT_PARAM p = admin_param();
         p.port = c.port;
@@ -136,7 +140,12 @@ TEST(ServerTreeReader, ConnectionFailuresGiveThePanelsMessage)
         p.connect_timeout = c.timeout;
         const auto start = std::chrono::steady_clock::now();
         const TServerTreeRead read = read_server_tree("fixture", p);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.what;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (&c == &cases[0]) refused = seconds;
+        if (c.port == silent.port()) {
+            EXPECT_GE(seconds, c.timeout);
+            EXPECT_LT(seconds, refused + (c.timeout + kManagerConnectTimeout) / 2.0) << "refused: " << refused;
+        }
         EXPECT_EQ(read.result, TServerTreeRead::kConnectFailed) << c.what;
         EXPECT_EQ(read.message.rfind("Failed to connect to mysql server , error=MySQL error: ", 0), 0u)
             << c.what << ": " << read.message;

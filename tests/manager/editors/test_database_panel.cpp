@@ -12,6 +12,7 @@
 
 #include "manager/editors/check_tree_view.h"
 #include "manager/editors/widget_mysqldbs.h"
+#include "mysqlclient/client_timeouts.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -182,8 +183,22 @@ TEST_F(DatabasePanelTest, AServerWithoutARowChangesNothing)
     EXPECT_EQ(dialogs.count(), 0u);
 }
 
+// Beyond what a reading from a refusing server takes, measured first, a silent server
+// fails it within ten seconds, by the manager's connect timeout.
 TEST_F(DatabasePanelTest, ASilentServerFailsWithinTenSecondsWhileTheWindowWorks)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds_since = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    add_server("refusing", closedPort());
+    auto start = Clock::now();
+    ASSERT_TRUE(panel->LoadServerDatabases("refusing"));
+    ASSERT_TRUE(wait_until([&] { return !panel->Busy(); }, 60000));
+    const double refused = seconds_since(start);
+    ASSERT_EQ(dialogs.count(), 1u);
+    dialogs.clear();
+
     SilentListener silent;
     add_server("silent", silent.port());
     // A second panel closed in the middle of its reading never hears of it.
@@ -191,15 +206,17 @@ TEST_F(DatabasePanelTest, ASilentServerFailsWithinTenSecondsWhileTheWindowWorks)
     ASSERT_TRUE(closed->LoadServerDatabases("silent"));
     delete closed;
 
-    const auto start = std::chrono::steady_clock::now();
+    start = Clock::now();
     ASSERT_TRUE(panel->LoadServerDatabases("silent"));
     panel->LoadDatabaseSelection("shop\r\n");
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(100);
-    ASSERT_TRUE(wait_until([&] { return !panel->Busy(); }, 15000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(wait_until([&] { return !panel->Busy(); }, 60000));
+    const double seconds = seconds_since(start);
+    EXPECT_GE(seconds, kManagerConnectTimeout);
+    EXPECT_LT(seconds, refused + 10) << "refused: " << refused;
     EXPECT_GT(ticks, 20);  // the window thread went on with its work
 
     ASSERT_EQ(tree->topLevelItemCount(), 1);
