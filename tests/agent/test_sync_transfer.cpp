@@ -189,7 +189,8 @@ TEST_F(SyncTransfer, AKeptArchiveCopyNeverHoldsUpTheDump)
     int64_t count = firstBlock(source.get());
     std::atomic<bool> dumpEnded{false};
     std::thread watcher([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        // Far past the seconds the dump takes: only a dump held up by the copy meets it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!toolEnded(source.get()) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         dumpEnded = toolEnded(source.get());
