@@ -122,6 +122,8 @@ THotlinkLabel* make_web_link(const QString& text, const QString& address, QWidge
 {
     auto* link = new THotlinkLabel(text, parent);
     link->setCursor(Qt::PointingHandCursor);
+    // Looks like what it is, a link to a web page.
+    link->SetNormalColor(link->palette().color(QPalette::Link));
     QObject::connect(link, &THotlinkLabel::clicked, link, [address] { open_in_desktop_browser(QUrl(address)); });
     return link;
 }
