@@ -24,6 +24,7 @@
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/item_view_keys.h"
 #include "platform/qt/job_log_view.h"
+#include "platform/qt/main_window_role.h"
 #include "platform/qt/password_lines.h"
 #include "platform/qt/progress_bar.h"
 #include "platform/text_utils.h"
@@ -46,6 +47,7 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent)
 {
     setObjectName("fmain");
     setWindowTitle(ctext::kAppTitle);
+    offer_as_main_window(this);
     build();
     resize(755, 493);
     refreshtimer->start();

@@ -1,6 +1,7 @@
 // The agent program's window as an outside test driver reads it over the
 // accessibility bus, on a desktop of the test's own: its controls carry their
-// object names as descriptions only when the driver asks for them.
+// object names as descriptions only when the driver asks for them, and the
+// window is offered as the program's frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -41,6 +42,10 @@ TEST_F(AgentWindowOnTheBus, ControlsCarryTheirObjectNamesOnlyWhenADriverAsksForT
             ASSERT_TRUE(wait_for([&] { return (found = atspi->find_by("Name", *app, c.name)).has_value(); }));
             EXPECT_EQ(atspi->property(*found, "Description").toString().toStdString(), asked ? c.id : "");
         }
+        // The window is the program's frame, not a pane inside something else.
+        const std::optional<AtspiRef> window = atspi->find_by("Name", *app, "MySQL Job Agent", 1);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(atspi->role_name(*window).toStdString(), "frame");
         EXPECT_EQ(atspi->find_by("Description", *app, "btncancel").has_value(), asked);
     }
 }

@@ -3,6 +3,7 @@
 // the masked passwords, "Test Backup" and "Copy Header (64K)".
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -105,7 +106,7 @@ TEST_F(ConverterWindow, KindByLowerCasedExtensionAndOthersRefused)
 }
 
 // By the keyboard: Tab and Shift+Tab go on from the list of files, and every
-// Tab stop of the window has a name for assistive tools.
+// Tab stop of the window has a name for assistive tools, as the window has.
 TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
 {
     window.AddBackupFile("/b/one.sql");
@@ -125,6 +126,10 @@ TEST_F(ConverterWindow, TabGoesRoundTheWindowAndEveryStopIsNamed)
         EXPECT_GE(stops.count, 9);
         EXPECT_TRUE(stops.was_judged(list()));
     }
+    // The window is offered as the program's frame, not as a pane.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::Window);
 }
 
 // Return and Enter on a focused button press it, as Space does, though the

@@ -27,10 +27,65 @@ QDBusArgument& operator<<(QDBusArgument& out, const AtspiRef& ref)
     return out;
 }
 
+// One relation of an object to others, as the bus carries it.
+struct AtspiRelation {
+    uint type = 0;
+    QList<AtspiRef> targets;
+};
+
+const QDBusArgument& operator>>(const QDBusArgument& in, AtspiRelation& relation)
+{
+    in.beginStructure();
+    in >> relation.type >> relation.targets;
+    in.endStructure();
+    return in;
+}
+
+QDBusArgument& operator<<(QDBusArgument& out, const AtspiRelation& relation)
+{
+    out.beginStructure();
+    out << relation.type << relation.targets;
+    out.endStructure();
+    return out;
+}
+
+}  // namespace halvora::test
+
+Q_DECLARE_METATYPE(halvora::test::AtspiRelation)
+
+namespace halvora::test {
+
+namespace {
+
+constexpr uint kRelationLabelledBy = 2;  // ATSPI_RELATION_LABELLED_BY
+
+}  // namespace
+
 AtspiTree::AtspiTree(QDBusConnection& bus) : bus_(bus)
 {
     qDBusRegisterMetaType<AtspiRef>();
     qDBusRegisterMetaType<QList<AtspiRef>>();
+    qDBusRegisterMetaType<AtspiRelation>();
+    qDBusRegisterMetaType<QList<AtspiRelation>>();
+}
+
+QStringList AtspiTree::labels(const AtspiRef& ref)
+{
+    QDBusInterface accessible(ref.service, ref.path.path(), "org.a11y.atspi.Accessible", bus_);
+    const QDBusReply<QList<AtspiRelation>> reply = accessible.call("GetRelationSet");
+    QStringList out;
+    if (!reply.isValid()) return out;
+    for (const AtspiRelation& relation : reply.value())
+        if (relation.type == kRelationLabelledBy)
+            for (const AtspiRef& target : relation.targets) out.append(property(target, "Name").toString());
+    return out;
+}
+
+bool AtspiTree::do_action(const AtspiRef& ref, int index)
+{
+    QDBusInterface action(ref.service, ref.path.path(), "org.a11y.atspi.Action", bus_);
+    const QDBusReply<bool> reply = action.call("DoAction", index);
+    return reply.isValid() && reply.value();
 }
 
 std::optional<AtspiRef> AtspiTree::application(const QString& name)

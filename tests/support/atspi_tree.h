@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <map>
 #include <memory>
@@ -38,6 +39,12 @@ public:
     QString role_name(const AtspiRef& ref);
     // The two words of state bits; empty when the object does not answer.
     QList<uint> state(const AtspiRef& ref);
+    // The names of the objects that label this one (its labelled-by relations),
+    // as a screen reader reads what the object is for.
+    QStringList labels(const AtspiRef& ref);
+    // Does the object's action of that index, as an assistive tool presses it;
+    // false when the object does not answer.
+    bool do_action(const AtspiRef& ref, int index);
     // The object below `from` whose property `by` is `value`, `depth` levels down at most.
     std::optional<AtspiRef> find_by(const char* by, const AtspiRef& from, const QString& value, int depth = 9);
     // The object whose accessible description (our object name, for test

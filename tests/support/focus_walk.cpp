@@ -62,6 +62,16 @@ QString accessible_name(QWidget* widget)
     return face ? face->text(QAccessible::Name).trimmed() : QString();
 }
 
+QString accessible_labels(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    QStringList labels;
+    if (face)
+        for (const auto& [label, relation] : face->relations(QAccessible::Label))
+            labels.append(label->text(QAccessible::Name).trimmed());
+    return labels.join(' ');
+}
+
 QString accessible_description(QWidget* widget)
 {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -110,12 +120,19 @@ void show_pages_of(QWidget* control)
         if (QTabWidget* tabs = tabs_of_page(w)) tabs->setCurrentWidget(w);
 }
 
+// The name as the bus carries it, blanks and all.
+QString raw_name(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
 bool says_something(const QString& name)
 {
     return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
-// The tabs a user can reach that a screen reader has no name for. A tab bar's
+// The tabs of a bar that a screen reader has no name for. A tab bar's
 // own name is the text of its current tab, and it is the tab, not the bar, that
 // a screen reader speaks when the focus comes: the arrow keys bring every
 // enabled tab there, so each must say what its page is.
@@ -123,8 +140,8 @@ std::vector<int> unnamed_tabs(QTabBar* bar)
 {
     std::vector<int> out;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    // A hidden or disabled tab is no stop, but assistive tools list it all the same.
     for (int i = 0; i < bar->count(); ++i) {
-        if (!bar->isTabVisible(i) || !bar->isTabEnabled(i)) continue;
         QAccessibleInterface* tab = face ? face->child(i) : nullptr;
         if (!tab || tab->role() != QAccessible::PageTab || !says_something(tab->text(QAccessible::Name)))
             out.push_back(i);
@@ -140,13 +157,25 @@ void walk_round(QWidget* start, const QString& where, TabStops& stops)
 }
 
 // A choice a user can make that may show controls hidden until then: a radio
-// button or a check box set, an item of a list box chosen. `make` makes it as
-// the keys do (so what hangs on the change runs), `undo` takes it back.
+// button or a check box clicked, an item of a list box chosen by the arrow keys.
+// `make` makes it as the mouse or the keys do (so what hangs on the click or the
+// choice runs too), `undo` takes it back the same way.
 struct Choice {
     QWidget* control;
     QString what;
     std::function<void()> make, undo;
 };
+
+// Chooses the item of the list box as the keys do: Home, then Down to it.
+void choose_by_keys(QComboBox* combo, int item)
+{
+    if (item < 0) {
+        combo->setCurrentIndex(-1);  // no key takes a choice back to none
+        return;
+    }
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < item && combo->currentIndex() != item; ++i) QTest::keyClick(combo, Qt::Key_Down);
+}
 
 std::vector<Choice> choices(QWidget* window)
 {
@@ -159,20 +188,18 @@ std::vector<Choice> choices(QWidget* window)
                 Qt::FindDirectChildrenOnly);
             auto checked = std::find_if(group.begin(), group.end(), [](QRadioButton* r) { return r->isChecked(); });
             QRadioButton* before = checked == group.end() ? nullptr : *checked;
-            out.push_back({radio, radio->text(), [radio] { radio->setChecked(true); },
+            out.push_back({radio, radio->text(), [radio] { radio->click(); },
                            [before] {
-                               if (before) before->setChecked(true);
+                               if (before) before->click();
                            }});
         } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
-            const bool before = box->isChecked();
-            out.push_back({box, box->text(), [box, before] { box->setChecked(!before); },
-                           [box, before] { box->setChecked(before); }});
+            out.push_back({box, box->text(), [box] { box->click(); }, [box] { box->click(); }});
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             const int before = combo->currentIndex();
             for (int i = 0; i < combo->count(); ++i)
                 if (i != before)
-                    out.push_back({combo, combo->itemText(i), [combo, i] { combo->setCurrentIndex(i); },
-                                   [combo, before] { combo->setCurrentIndex(before); }});
+                    out.push_back({combo, combo->itemText(i), [combo, i] { choose_by_keys(combo, i); },
+                                   [combo, before] { choose_by_keys(combo, before); }});
         }
     }
     return out;
@@ -227,10 +254,14 @@ void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops)
         for (int tab : unnamed_tabs(bar)) stops.unnamed.append(id + " tab " + QString::number(tab + 1));
     } else {
         const QString name = accessible_name(stop);
-        // A list box named by the item it shows tells nothing of what it is for.
+        // A list box is named by the item it shows, which a screen reader
+        // speaks as its value; its labels say what it is for. A box with
+        // typing is named by its label, its edit holding the value.
         auto* combo = qobject_cast<QComboBox*>(stop);
-        const bool by_value = combo && !combo->currentText().isEmpty() && name == combo->currentText().trimmed();
-        if (!says_something(name) || by_value) stops.unnamed.append(id);
+        const bool unlabelled = combo && !combo->isEditable() && !says_something(accessible_labels(stop));
+        if (!says_something(name) || unlabelled) stops.unnamed.append(id);
+        const QString spoken = raw_name(stop);
+        if (spoken != spoken.trimmed()) stops.unnamed.append(id + " named \"" + spoken + "\" with blanks");
     }
     if (qEnvironmentVariableIntValue("HALVORA_ACCESSIBLE_IDS") == 1) return;
     const QString description = accessible_description(stop);

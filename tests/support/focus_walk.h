@@ -36,7 +36,8 @@ std::vector<QWidget*> tab_round(const KeyStroke& key, int limit = 200);
 struct TabStops {
     int count = 0;  // stops judged
     // "where: object name (class)" of each stop without an accessible name that
-    // says something (not only "...") or, for a list box, other than its value;
+    // says something (not only "...") or, for a list box without typing,
+    // without a label that does; "... named "x" with blanks" for a name with blanks around it;
     // "... tab n" after a tab bar for each such tab; and "where: (Tab never
     // comes back)" when a round does not end.
     QStringList unnamed;
@@ -63,6 +64,9 @@ void judge_tab_stop(QWidget* stop, const QString& where, TabStops& stops);
 // says of it besides; each empty when there is none.
 QString accessible_name(QWidget* widget);
 QString accessible_description(QWidget* widget);
+// What the labels of the widget say (the captions that name it for a screen
+// reader through their relation to it), one after the other.
+QString accessible_labels(QWidget* widget);
 
 // The lists and trees below `window` that a user can reach once their tab page
 // is in front: enabled, visible or on a tab page, taking the Tab focus.

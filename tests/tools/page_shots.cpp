@@ -1,12 +1,13 @@
 // page_shots OUT_DIR [BACKUP_FILE...]: opens the manager's main window on the data
-// folder of $ALLUSERSPROFILE and saves a PNG of the Job Report, Manage Backup and
-// Import Backup pages (each with something chosen in it) and of their dialogs,
-// then of every page in a window of 800 x 600. The backup files are listed on the
+// folder of $ALLUSERSPROFILE and saves a PNG of the ribbon's Links sheet, of the
+// Job Report, Manage Backup and Import Backup pages (each with something chosen
+// in it) and of their dialogs, then of every page in a window of 800 x 600. The backup files are listed on the
 // import page. Used by scripts/screenshot.sh.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
 #include <cstdio>
@@ -80,6 +81,10 @@ int main(int argc, char** argv)
     window.resize(1100, 700);
     window.show();
     settle();
+
+    // The ribbon's "Links" sheet in front; the next page brings its own sheet back.
+    window.findChild<QTabWidget*>("pctoolbar")->setCurrentWidget(window.findChild<QWidget*>("sTabSheet3"));
+    save(&window, "ribbon-links");
 
     window.ShowPage(kJobReportPage);
     auto* tvlog = fjobreport->findChild<QTreeWidget*>("tvlog");

@@ -19,6 +19,7 @@
 #include "platform/ini_file.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/job_log_view.h"
+#include "platform/qt/main_window_role.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -42,6 +43,7 @@ std::string elapsed_text(int64_t seconds)
 Tfmain::Tfmain(const TJobSelector& job, bool show_requested, const TAgentAdmission& admission, QWidget* parent)
     : QWidget(parent), show_requested_(show_requested)
 {
+    offer_as_main_window(this);
     build();
     QCoreApplication::setApplicationName("Halvora Agent");
     ApplySkin();

@@ -74,6 +74,8 @@ QLabel* make_caption(QWidget* parent, const QString& text, QWidget* buddy)
 {
     auto* caption = new QLabel(text, parent);
     caption->setBuddy(buddy);
+    // A screen reader would speak the buddy's name as the caption stands, blanks and all.
+    if (text != text.trimmed() && buddy->accessibleName().isEmpty()) buddy->setAccessibleName(text.trimmed());
     return caption;
 }
 

@@ -3,9 +3,11 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QUrl>
 #include <utility>
 
 #include "platform/qt/button_return_keys.h"
+#include "platform/qt/desktop_browser.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name) return QAccessibleWidget::text(t);
-        return link()->accessibleName().isEmpty() ? link()->text() : link()->accessibleName();
+        return (link()->accessibleName().isEmpty() ? link()->text() : link()->accessibleName()).trimmed();
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
@@ -114,4 +116,14 @@ void THotlinkLabel::mouseReleaseEvent(QMouseEvent* event)
     bool was_pressed = std::exchange(pressed_, false);
     if (was_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+THotlinkLabel* make_web_link(const QString& text, const QString& address, QWidget* parent)
+{
+    auto* link = new THotlinkLabel(text, parent);
+    link->setCursor(Qt::PointingHandCursor);
+    // Looks like what it is, a link to a web page.
+    link->SetNormalColor(link->palette().color(QPalette::Link));
+    QObject::connect(link, &THotlinkLabel::clicked, link, [address] { open_in_desktop_browser(QUrl(address)); });
+    return link;
 }

@@ -37,3 +37,8 @@ private:
     QColor normal_color_;
     bool pressed_ = false;
 };
+
+// A link that opens `address` in the desktop's browser when it is clicked,
+// pressed by the keys or pressed by an assistive tool; in the link colour, a
+// hand over it.
+THotlinkLabel* make_web_link(const QString& text, const QString& address, QWidget* parent = nullptr);

@@ -7,21 +7,18 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
 #include "manager/editors/dialog_controls.h"
 #include "manager/editors/hotlink_label.h"
-#include "platform/qt/desktop_browser.h"
+#include "platform/qt/combo_box_names.h"
 
 TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent) : QWidget(parent)
 {
     setObjectName("TabSheet7");
     mmextra_ = make_memo("mmextra");
-    auto* documentation = named(new THotlinkLabel(mtext::kMoreOptionsLink), link);
-    documentation->setCursor(Qt::PointingHandCursor);
-    connect(documentation, &THotlinkLabel::clicked, this, &TJobOtherTab::OpenDumpDocumentation);
+    auto* documentation = named(make_web_link(mtext::kMoreOptionsLink, mtext::kDumpDocumentationUrl), link);
 
     ckbdeleteold_ = named(new QCheckBox(mtext::kDeleteOldBackups), "ckbdeleteold");
     udexpiredperiod_ = named(new QSpinBox, "udexpiredperiod");
@@ -33,7 +30,7 @@ TJobOtherTab::TJobOtherTab(const char* link, bool expiry_group, QWidget* parent)
                                      2);
     // The number and its unit complete the box's caption.
     udexpiredperiod_->setAccessibleName(mtext::kDeleteOldBackups);
-    cmbexpireunit_->setAccessibleName(mtext::kDeleteOldBackups);
+    set_combo_box_label(cmbexpireunit_, ckbdeleteold_);
     auto* period = new QHBoxLayout;
     period->addWidget(ckbdeleteold_);
     period->addWidget(udexpiredperiod_);
@@ -74,5 +71,3 @@ void TJobOtherTab::ReadSection(TJobOtherSettings& other) const
     other.expiredperiod = udexpiredperiod_->value();
     other.periodunit = cmbexpireunit_->currentIndex();
 }
-
-void TJobOtherTab::OpenDumpDocumentation() { open_in_desktop_browser(QUrl(mtext::kDumpDocumentationUrl)); }

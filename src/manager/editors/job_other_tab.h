@@ -24,9 +24,6 @@ public:
     bool ShowSection(const TJobOtherSettings& other) override;
     void ReadSection(TJobOtherSettings& other) const override;
 
-    // The documentation of the mysqldump options in the desktop's browser.
-    void OpenDumpDocumentation();
-
 private:
     QPlainTextEdit* mmextra_ = nullptr;
     QCheckBox* ckbdeleteold_ = nullptr;

@@ -112,7 +112,10 @@ QWidget* Tfrestoreedit::BuildPasswordTab()
     connect(add, &QPushButton::clicked, this, &Tfrestoreedit::btnaddClick);
     connect(remove, &QPushButton::clicked, this, &Tfrestoreedit::btndeleteClick);
     pwdlist_ = named(new QListWidget, "pwdlist");
-    pwdlist_->setAccessibleName(mtext::kPasswordListLabel);
+    // The caption ends in blanks that a screen reader would speak.
+    const QString password_name = QString(mtext::kPasswordListLabel).trimmed();
+    pwdlist_->setAccessibleName(password_name);
+    edtpwd_->setAccessibleName(password_name);
     set_item_view_keys(pwdlist_);
     auto* bar = new QHBoxLayout;
     auto* label = named(new QLabel(mtext::kPasswordListLabel), "Label3");

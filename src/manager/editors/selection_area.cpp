@@ -17,6 +17,8 @@ TSelectionArea::TSelectionArea(QWidget* tree, QLabel* header, const char* filter
     plfilter_ = named(new QWidget, "plfilter");
     mmfilter_ = make_memo("mmfilter", QString(filters).replace("\r\n", "\n"));
     header->setBuddy(mmfilter_);
+    // The caption ends in blanks that a screen reader would speak as the name.
+    mmfilter_->setAccessibleName(header->text().trimmed());
     auto* filter_layout = new QVBoxLayout(plfilter_);
     filter_layout->setContentsMargins(0, 0, 0, 0);
     filter_layout->addWidget(header);

@@ -24,6 +24,7 @@
 #include "manager/editors/sync_editor.h"
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
+#include "platform/qt/combo_box_names.h"
 
 namespace {
 
@@ -51,8 +52,6 @@ QWidget* Tfsyncedit::BuildSourceTab()
     cmbsource_ = named(new QComboBox, "cmbsource");
     cmbselection_ = make_list_combo("cmbselection", {mtext::kSyncSelectionItems[0], mtext::kSyncSelectionItems[1]}, 0);
     cmbselection_->setToolTip(cmbselection_->currentText());
-    // No caption stands beside it; it is what the backup editor calls its twin.
-    cmbselection_->setAccessibleName(mtext::kDbSelectionLabel);
     tv_ = named(new TCheckTreeView, "tv");
     tv_->setHeaderHidden(true);
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,7 +77,10 @@ QWidget* Tfsyncedit::BuildSourceTab()
     target_db->setColumnStretch(1, 1);
 
     auto* source_row = new QHBoxLayout;
-    source_row->addWidget(make_caption(nullptr, mtext::kSyncSourceLabel, cmbsource_));
+    QLabel* source_caption = make_caption(nullptr, mtext::kSyncSourceLabel, cmbsource_);
+    // No caption of its own stands beside it: it chooses among the source's databases.
+    set_combo_box_label(cmbselection_, source_caption);
+    source_row->addWidget(source_caption);
     source_row->addWidget(cmbsource_, 1);
     source_row->addWidget(cmbselection_, 1);
     auto* target_row = new QHBoxLayout;

@@ -1,8 +1,9 @@
 #include "manager/editors/widget_schedule.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,10 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStyle>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "manager/base/manager_texts.h"
+#include "manager/editors/date_time_fields.h"
 #include "platform/qt/dialog_seam.h"
 #include "platform/qt/item_view_keys.h"
 
@@ -66,11 +67,11 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     type_ = new QComboBox(left);
     type_->setObjectName("cmbtype");
     for (const char* caption : mtext::kScheduleTypes) type_->addItem(caption);
-    date_ = new QDateEdit(left);
+    date_ = new TDateField(left);
     date_->setObjectName("dtpdate");
     date_->setDisplayFormat("yyyy/MM/dd");
     date_->setCalendarPopup(true);
-    time_ = new QTimeEdit(left);
+    time_ = new TTimeField(left);
     time_->setObjectName("dtptime");
     time_->setDisplayFormat("HH:mm:ss");
     auto* fields = new QGridLayout;
@@ -107,8 +108,14 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->addLayout(fields);
-    for (QFrame* a : {weekday_area_, month_area_, delay_area_}) left_layout->addWidget(a);
+    int widest_area = 0;
+    for (QFrame* a : {weekday_area_, month_area_, delay_area_}) {
+        left_layout->addWidget(a);
+        widest_area = std::max(widest_area, a->sizeHint().width());
+    }
     left_layout->addStretch();
+    // As wide for every type, so the Repeat column stands still when the type changes.
+    left->setMinimumWidth(widest_area);
 
     repeat_ = new QCheckBox(mtext::kScheduleRepeat, this);
     repeat_->setObjectName("ckbrepeat");
@@ -116,7 +123,7 @@ TWidgetScheduler::TWidgetScheduler(QWidget* owner) : QWidget(owner)
     repeat_group_->setObjectName("grprepeat");
     repeat_group_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     every_ = minutes_edit("edtevery", repeat_group_);
-    until_ = new QTimeEdit(repeat_group_);
+    until_ = new TTimeField(repeat_group_);
     until_->setObjectName("dtpuntil");
     until_->setDisplayFormat("HH:mm:ss");
     auto* repeat_grid = new QGridLayout(repeat_group_);

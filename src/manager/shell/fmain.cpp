@@ -12,6 +12,7 @@
 #include "platform/program_path.h"
 #include "platform/qt/button_return_keys.h"
 #include "platform/qt/dialog_seam.h"
+#include "platform/qt/main_window_role.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +38,7 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent)
     if (!fmain) fmain = this;
     setObjectName("fmain");
     MigrateConfigFiles();
+    offer_as_main_window(this);
     build();  // records the tool button and divider slots
     BuildSkinMenu();
     LoadViewSettings();

@@ -1,7 +1,8 @@
 #include "manager/shell/ribbon_toolbar.h"
 
 #include "manager/base/manager_texts.h"
-#include "platform/qt/desktop_browser.h"
+#include "manager/editors/dialog_controls.h"
+#include "manager/editors/hotlink_label.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,17 +37,10 @@ QFrame* divider(QWidget* parent, int index)
     return d;
 }
 
-QLabel* link(QWidget* parent, const QString& caption, const char* url, const QString& name)
+// One link, one Tab stop: the caption and the address it opens.
+QWidget* link(QWidget* parent, const QString& caption, const char* url, const char* name)
 {
-    auto* label = new QLabel(QString("%1<a href=\"%2\">%2</a>").arg(caption.toHtmlEscaped(), url), parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    // Qt's own opening would pass by the one way out to a browser.
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, label,
-                     [](const QString& address) { open_in_desktop_browser(QUrl(address)); });
-    return label;
+    return named(make_web_link(caption + QString::fromUtf8(url), QString::fromUtf8(url), parent), name);
 }
 
 }  // namespace
@@ -56,10 +49,11 @@ TRibbonToolbar::TRibbonToolbar(QWidget* parent) : QTabWidget(parent)
 {
     setObjectName("pctoolbar");
     setDocumentMode(true);
+    // The menu's sheet has no tab at all: a hidden tab still stands, unnamed,
+    // among the tabs that assistive tools list.
     auto* menu_tab = new QWidget(this);
     menu_tab->setObjectName("sMenuTab");
-    addTab(menu_tab, QString());
-    setTabVisible(0, false);
+    menu_tab->hide();
     tsdef_ = build_page_sheet();
     addTab(tsdef_, mtext::kSheetDefault);
     addTab(build_links_sheet(), mtext::kSheetLinks);

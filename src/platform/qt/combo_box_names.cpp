@@ -4,8 +4,11 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
+
+constexpr const char* kLabelProperty = "halvoraComboLabel";
 
 class TAccessibleComboBox : public QAccessibleWidget {
 public:
@@ -13,14 +16,28 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value || t == QAccessible::Name) {
-            // The widget's own naming: the accessible name, else the buddy label.
-            const QString name = t == QAccessible::Name ? QAccessibleWidget::text(t) : QString();
-            if (!name.isEmpty()) return name;
-            return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
+        if (t == QAccessible::Value) return shown();
+        // The reader takes the name of a list box for its value and its labels
+        // for what it is for; a box that shows nothing is named by its label.
+        // A typing box's value is the line of its edit, so the box keeps its
+        // label as its name.
+        if (t == QAccessible::Name) {
+            const QString label = QAccessibleWidget::text(t).trimmed();
+            const QString value = shown();
+            return value.isEmpty() || (combo()->isEditable() && !label.isEmpty()) ? label : value;
         }
         if (t == QAccessible::Accelerator) return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
         return QAccessibleWidget::text(t);
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        auto out = QAccessibleWidget::relations(match);
+        const auto label = combo()->property(kLabelProperty).value<QPointer<QWidget>>();
+        if ((match & QAccessible::Label) && label)
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label.data()))
+                out.append({face, QAccessible::Label});
+        return out;
     }
 
     int childCount() const override { return combo()->isEditable() ? 2 : 1; }
@@ -62,6 +79,15 @@ public:
 
 private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+
+    // What the box shows: the typed text, the chosen item, or the hint that
+    // stands while nothing is chosen.
+    QString shown() const
+    {
+        if (combo()->isEditable()) return combo()->lineEdit()->text().trimmed();
+        if (combo()->currentIndex() < 0) return combo()->placeholderText().trimmed();
+        return combo()->currentText().trimmed();
+    }
 };
 
 QAccessibleInterface* combo_box_interface(const QString& class_name, QObject* object)
@@ -80,4 +106,9 @@ void install_combo_box_names()
         return true;
     }();
     (void)installed;
+}
+
+void set_combo_box_label(QComboBox* box, QWidget* label)
+{
+    box->setProperty(kLabelProperty, QVariant::fromValue(QPointer<QWidget>(label)));
 }

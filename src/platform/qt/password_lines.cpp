@@ -19,8 +19,8 @@ TPasswordLines::TPasswordLines(QWidget* parent) : QScrollArea(parent), box_(new 
 
 void TPasswordLines::SetLineName(const QString& name)
 {
-    line_name_ = name;
-    for (QLineEdit* edit : edits_) edit->setAccessibleName(name);
+    line_name_ = name.trimmed();
+    for (QLineEdit* edit : edits_) edit->setAccessibleName(line_name_);
 }
 
 QLineEdit* TPasswordLines::add_line(const QString& text)

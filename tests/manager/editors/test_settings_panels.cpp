@@ -2,6 +2,7 @@
 // the controls a user works with, and the texts the editors store from them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +17,7 @@
 #include "manager/editors/widget_backupoptions.h"
 #include "manager/editors/widget_namerule.h"
 #include "manager/editors/widget_schedule.h"
+#include "support/focus_walk.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -134,6 +136,15 @@ TEST_F(SettingsPanelTest, ScheduleAreasFollowTheType)
         {kItemWeekly, {"plweekday"}},
     };
     type->setFocus();
+    // The Repeat column and the type's box stand still whatever area shows, on
+    // a panel as wide as an editor's page.
+    panel->resize(host.width(), panel->height());
+    auto* repeat = child<QWidget>(panel, "ckbrepeat");
+    const auto place = [&] {
+        for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return std::pair{repeat->mapTo(panel, QPoint(0, 0)).x(), type->width()};
+    };
+    const std::pair<int, int> weekly = place();
     for (const auto& c : cases) {
         // By keyboard, without opening the list.
         while (type->currentIndex() < c.item) QTest::keyClick(type, Qt::Key_Down);
@@ -143,6 +154,29 @@ TEST_F(SettingsPanelTest, ScheduleAreasFollowTheType)
                                                 [&](const char* v) { return std::string(v) == name; });
             EXPECT_EQ(shown(name), expected) << c.item << " " << name;
         }
+        EXPECT_EQ(place(), weekly) << c.item << ": (Repeat's left edge, the type's width)";
+    }
+}
+
+// Tab leaves a date or time field in one press and Shift+Tab comes back to it;
+// Left and Right move between its parts.
+TEST_F(SettingsPanelTest, ScheduleDateAndTimeFieldsAreOneTabStopEach)
+{
+    auto* panel = new TWidgetScheduler(&host);
+    host.show();
+    click(child<QCheckBox>(panel, "ckbrepeat"));
+    for (const char* name : {"dtpdate", "dtptime", "dtpuntil"}) {
+        SCOPED_TRACE(name);
+        auto* field = child<QDateTimeEdit>(panel, name);
+        ASSERT_TRUE(tab_into(field));
+        const QDateTimeEdit::Section first = field->currentSection();
+        for (int i = 0; i < 5; ++i) QTest::keyClick(field, Qt::Key_Right);
+        EXPECT_NE(field->currentSection(), first);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        EXPECT_NE(next, field);
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), field);
     }
 }
 

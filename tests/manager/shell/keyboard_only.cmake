@@ -8,4 +8,5 @@ if(Qt6DBus_FOUND)
   halvora_gtest(test_control_names_bus SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_control_names_bus.cpp
     LINK halvora_testsupport_desktop halvora_testsupport_qt halvora_manager_shell NO_SERVICES OWN_MAIN DESKTOP
     TIMEOUT 240)
+  add_dependencies(test_control_names_bus Halvora)
 endif()

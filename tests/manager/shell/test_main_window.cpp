@@ -28,6 +28,7 @@
 #include "platform/ini_file.h"
 #include "platform/qt/desktop_browser.h"
 #include "support/button_keys.h"
+#include "support/focus_walk.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -314,8 +315,9 @@ TEST_F(MainWindowTest, NewOnAJobPageAsksItsOwnWindowForAServer)
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{mtext::kNoServerConfigured});
 }
 
-// Each link of the "Links" sheet, clicked, goes out through the program's one way
-// to a browser, which a test replaces, and nowhere else.
+// Each link of the "Links" sheet, clicked or pressed by the keys, goes out
+// through the program's one way to a browser, which a test replaces, and
+// nowhere else; Tab stops once on each.
 TEST_F(MainWindowTest, TheRibbonsLinksOpenTheirAddressesThroughTheBrowserHook)
 {
     std::vector<std::string> opened;
@@ -346,6 +348,13 @@ TEST_F(MainWindowTest, TheRibbonsLinksOpenTheirAddressesThroughTheBrowserHook)
         opened.clear();
         QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, on_address);
         EXPECT_EQ(opened, std::vector<std::string>{link.url});
+        // By the keys: one Tab stop, which Return presses.
+        ASSERT_TRUE(tab_into(label));
+        opened.clear();
+        QTest::keyClick(label, Qt::Key_Return);
+        EXPECT_EQ(opened, std::vector<std::string>{link.url});
+        QTest::keyClick(label, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), label);
     }
     set_browser_handler(previous);
 }
