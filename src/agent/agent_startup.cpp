@@ -78,6 +78,7 @@ TAgentAdmission take_agent_place(TAgentSlot& slot)
         }
         if (wait_fd(signal_pipe_fd(), kFdReadable, kPlaceRetryMs, nullptr).ready != 0) {
             TRACE_LOG("Stopped while waiting for a free place , the run is canceled.");
+            take_signal();  // heard: a later one ends the record's waits
             admission.stopped = true;
             return admission;
         }
