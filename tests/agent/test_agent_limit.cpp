@@ -106,7 +106,10 @@ TEST_F(AgentLimit, PlacesThatCannotBeUsedEndTheRunNonZeroWithTheReason)
                          data.dataFolder() + "max_halvora_agent_count.lock cannot be used"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(trace().find("Reach max process counter , new run abort , current=0 , error="), std::string::npos);
+    EXPECT_NE(trace().find("Reach max process counter , new run abort , the places in " + data.dataFolder() +
+                           "max_halvora_agent_count.lock cannot be used , error="),
+              std::string::npos)
+        << trace();
     EXPECT_EQ(occurrences(trace(), kWaits), 0u);
     EXPECT_TRUE(filesStartingWith(data.dataFolder() + "Reports", "").empty());
 }
