@@ -61,8 +61,6 @@ public:
     bool Running() const { return running_; }
 
 private:
-    class DeadlineTimer;
-
     // What a look at one job's saved row found just before its run.
     enum class SavedRow { Read, Absent, Unread, Vanished };
 
