@@ -448,7 +448,7 @@ bool THalvoraSchedulerEngine::StillDue(SCHE_ITEM& item)
     std::unique_ptr<SCHE_ITEM> saved;
     std::string error;
     if (!PraseSchedule(row.id, row.schedule, saved, error)) {
-        STRACE(error);
+        if (!error.empty()) STRACE(error);
         STRACE("Job '" + item.jobname + "' has a schedule that cannot be read , not started.");
         RetireItem(item);
         return false;
