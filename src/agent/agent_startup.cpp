@@ -68,8 +68,9 @@ TAgentAdmission take_agent_place(TAgentSlot& slot)
     const std::string path = agent_limit_path();
     while (!slot.acquire(path, kMaxAgents)) {
         if (errno != EAGAIN) {
-            TRACE_LOG("Reach max process counter , new run abort , current=%d , error=%s", 0,
-                      system_error_text(errno).c_str());
+            // No count of running agents can be read from places that cannot be used.
+            TRACE_LOG("Reach max process counter , new run abort , the places in %s cannot be used , error=%s",
+                      path.c_str(), system_error_text(errno).c_str());
             return admission;
         }
         if (admission.waiting_since == 0) {
@@ -78,6 +79,7 @@ TAgentAdmission take_agent_place(TAgentSlot& slot)
         }
         if (wait_fd(signal_pipe_fd(), kFdReadable, kPlaceRetryMs, nullptr).ready != 0) {
             TRACE_LOG("Stopped while waiting for a free place , the run is canceled.");
+            take_signal();  // heard: a later one ends the record's waits
             admission.stopped = true;
             return admission;
         }

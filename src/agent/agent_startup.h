@@ -31,6 +31,7 @@ struct TAgentAdmission {
 
 // Takes a place among the running agents. While every place is held the run waits
 // for one to come free, as a scheduled backup must not be lost to a busy moment; a
-// stop signal ends the wait and stays in the signal pipe for the window to hear.
+// stop signal ends the wait and cancels the run, which still records itself; a
+// further stop signal ends the record's waits.
 // Neither placed nor stopped: the places cannot be used, which the trace tells.
 TAgentAdmission take_agent_place(TAgentSlot& slot);

@@ -158,7 +158,7 @@ bool TJobThread::RunJob(TtblJob& job)
         if (loaded) {
             WriteJobSummary(job);
             // A run stopped before its work began is only recorded.
-            if (stop_requested()) {
+            if (stop_requested() || canceled_before_work_) {
                 write_error_line(this, "The job was stopped before it started.");
                 job.status = JOB_STATE_CANCELED;
             } else {

@@ -26,6 +26,9 @@ public:
     // agents, 0 when it did not; its report tells.
     explicit TJobThread(const TJobSelector& job, TDateTime waiting_since = 0, QObject* parent = nullptr);
     ~TJobThread() override;
+    // A stop that came while the run waited for its place: the run is canceled before
+    // its work, and still waits for the catalogue to record itself until a later stop.
+    void CancelBeforeWork() { canceled_before_work_ = true; }
 
     bool LoadJob(TtblJob& job, std::string& error);
     void WriteJobSummary(const TtblJob& job);
@@ -64,6 +67,7 @@ private:
 
     TJobSelector job_;
     TDateTime waiting_since_ = 0;
+    bool canceled_before_work_ = false;
 };
 
 // <data folder>/Reports/<job name>_[yyyy_mm_dd_hh_mm_ss].log, or " (2)" ... before

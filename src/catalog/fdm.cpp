@@ -65,7 +65,7 @@ bool Tfdm::OpenCatalog()
     const std::string path = catalog_path();
     CatalogOpenError error;
     conn.SetStop(stop_);
-    const bool opened = open_catalog_file(conn, path, error, opened_in_run_);
+    const bool opened = open_catalog_file(conn, path, error, opened_in_run_ || catalog_must_exist());
     g_busy = !opened && error.busy;
     if (!opened) {
         if (error.stage == CatalogOpenStage::Create) {

@@ -2,11 +2,13 @@
 
 #include "platform/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -54,13 +56,14 @@ pid_t spawn_process(const TSpawnRequest& request, int& error)
     if (!request.folder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, request.folder.c_str());
     short flags = 0;
     if (request.clean_signals) {
-        sigset_t empty, defaults;
-        sigemptyset(&empty);
+        sigset_t mask, defaults;
+        sigemptyset(&mask);
         sigemptyset(&defaults);
         for (int sig : {SIGPIPE, SIGCHLD, SIGXFSZ}) sigaddset(&defaults, sig);
         if (request.group == TChildGroup::kOwnSession)
             for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&defaults, sig);
-        posix_spawnattr_setsigmask(&setup.attr, &empty);
+        for (int sig : request.blocked_signals) sigaddset(&mask, sig);
+        posix_spawnattr_setsigmask(&setup.attr, &mask);
         posix_spawnattr_setsigdefault(&setup.attr, &defaults);
         flags |= POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     }
@@ -72,8 +75,20 @@ pid_t spawn_process(const TSpawnRequest& request, int& error)
     }
     posix_spawnattr_setflags(&setup.attr, flags);
 
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const auto same = [&entry](const std::string& ours) {
+            const size_t eq = ours.find('=');
+            return entry.substr(0, entry.find('=')) == std::string_view(ours).substr(0, eq);
+        };
+        if (std::none_of(request.environment.begin(), request.environment.end(), same)) env.push_back(*e);
+    }
+    for (const std::string& e : request.environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
     pid_t pid = -1;
-    error = posix_spawn(&pid, request.path.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+    error = posix_spawn(&pid, request.path.c_str(), &setup.actions, &setup.attr, argv.data(), env.data());
     return error == 0 ? pid : -1;
 }
 

@@ -21,9 +21,14 @@ struct TSpawnRequest {
     // this order, so no one may name a number an earlier pair still needs.
     std::vector<std::pair<int, int>> descriptors;
     TChildGroup group = TChildGroup::kInherited;
-    // An empty signal mask, and SIGPIPE, SIGCHLD and SIGXFSZ (with kOwnSession also
+    // A signal mask of blocked_signals only, and SIGPIPE, SIGCHLD and SIGXFSZ (with kOwnSession also
     // SIGHUP, SIGTERM and SIGINT) at their default action, not at what we ignore.
     bool clean_signals = false;
+    // With clean_signals: signals the child starts with blocked, for it to unblock
+    // once it can handle them, so none that comes early ends it unprepared.
+    std::vector<int> blocked_signals;
+    // "NAME=value" entries set for the child beside (or over) our environment.
+    std::vector<std::string> environment;
 };
 
 // Whether we may start the program at `path`.

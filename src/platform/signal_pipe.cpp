@@ -31,6 +31,11 @@ bool install_signal_pipe(std::span<const int> numbers, bool keep_ignored)
         if (keep_ignored && ::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &sa, nullptr);
     }
+    // A program started with them blocked hears one that came early only now.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : numbers) sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return true;
 }
 

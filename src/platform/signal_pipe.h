@@ -6,7 +6,8 @@
 // Installs the handler for the signals `numbers` (restarting interrupted calls);
 // false when the pipe cannot be made, and nothing is installed then. With
 // `keep_ignored`, a signal the program was started with ignored stays ignored, as
-// nohup and a shell's background job ask.
+// nohup and a shell's background job ask. The signals are then unblocked in the
+// calling thread: one that came while a starter kept them blocked is heard now.
 bool install_signal_pipe(std::span<const int> numbers, bool keep_ignored = false);
 // The pipe's reading end, for a read notifier; -1 before a successful install.
 int signal_pipe_fd();

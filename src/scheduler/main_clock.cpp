@@ -40,6 +40,19 @@ private:
     COptex optex_;
 };
 
+int printUsage(const char* argument)
+{
+    std::fprintf(stderr,
+                 "HalvoraClock: unknown argument '%s'\n"
+                 "Usage: HalvoraClock [INSTALL | UNINSTALL] [SILENT]\n"
+                 "  without an argument  run the scheduler service in the foreground\n"
+                 "  INSTALL              write and enable the systemd unit %s\n"
+                 "  UNINSTALL            disable and remove that unit\n"
+                 "  SILENT               print nothing for INSTALL and UNINSTALL\n",
+                 argument, kServiceName);
+    return 2;
+}
+
 int installOrUninstall(bool install, bool silent)
 {
     std::string message;
@@ -56,9 +69,13 @@ int main(int argc, char** argv)
     restrict_new_files_to_group();
     bool install = false, uninstall = false, silent = false;
     for (int i = 1; i < argc; ++i) {
-        install |= isSwitch(argv[i], "INSTALL");
-        uninstall |= isSwitch(argv[i], "UNINSTALL");
-        silent |= isSwitch(argv[i], "SILENT");
+        const bool in = isSwitch(argv[i], "INSTALL"), out = isSwitch(argv[i], "UNINSTALL"),
+                   quiet = isSwitch(argv[i], "SILENT");
+        // Anything else (a --help, a typo) must not start the service on the default data folder.
+        if (!in && !out && !quiet) return printUsage(argv[i]);
+        install |= in;
+        uninstall |= out;
+        silent |= quiet;
     }
     if (install || uninstall) return installOrUninstall(install, silent);
 

@@ -6,47 +6,9 @@
 #include <exception>
 
 #include "platform/process_spawn.h"
+#include "scheduler/deadline_timer.h"
 
 #define STRACE(text) trace(__LINE__, (text))
-
-// Arms the host's timer for a moment on the monotonic clock; a host timer that
-// fires before that moment is re-armed for the rest instead of running the job early.
-class THalvoraSchedulerEngine::DeadlineTimer : public ScheduleTimer {
-public:
-    DeadlineTimer(ServiceClock& clock, ServiceTimerHost& host, std::function<void()> on_fire)
-        : clock_(clock), on_fire_(std::move(on_fire))
-    {
-        timer_ = host.CreateTimer([this] { fired(); });
-    }
-    void start(int64_t interval_ms) override
-    {
-        interval_ = interval_ms;
-        deadline_ = clock_.MonotonicMs() + interval_ms;
-        timer_->start(interval_ms);
-    }
-    void stop() override { timer_->stop(); }
-    bool active() const override { return timer_->active(); }
-    int64_t interval() const override { return interval_; }
-
-    bool replan = false;  // the next firing plans the item again instead of starting the agent
-
-private:
-    void fired()
-    {
-        const int64_t left = deadline_ - clock_.MonotonicMs();
-        if (left > 0) {
-            timer_->start(left);
-            return;
-        }
-        on_fire_();
-    }
-
-    ServiceClock& clock_;
-    std::function<void()> on_fire_;
-    std::unique_ptr<ScheduleTimer> timer_;
-    int64_t interval_ = 0;
-    int64_t deadline_ = 0;
-};
 
 namespace {
 
@@ -106,6 +68,7 @@ void THalvoraSchedulerEngine::StartEngine()
     dir_debounce_timer_ = makeTimer([this] { OnDirDebounce(); });
     watch_restart_timer_ = makeTimer([this] { OnWatchRestart(); });
     catalog_retry_timer_ = makeTimer([this] { OnCatalogRetry(); });
+    sweep_timer_ = makeTimer([this] { OnSweep(); });
     refresh_timer_->start(kRefreshMs);
     watch_restart_timer_->start(kWatchRestartMs);
     LoadAllSchedules();
@@ -127,6 +90,7 @@ void THalvoraSchedulerEngine::StopEngine()
     dir_debounce_timer_.reset();
     watch_restart_timer_.reset();
     catalog_retry_timer_.reset();
+    sweep_timer_.reset();
     if (open_count_ > 0) {
         open_count_ = 0;
         host_.catalog->Disconnect();
@@ -139,6 +103,7 @@ void THalvoraSchedulerEngine::ServiceControl(int code)
 {
     if (code != kReloadControlCode) return;
     STRACE("Data Updated!  Reload Scheduled jobs.");
+    NoteChange();
     LoadAllSchedules();
 }
 
@@ -164,7 +129,11 @@ void THalvoraSchedulerEngine::CloseServiceCatalog()
     if (host_.catalog->Connected()) host_.catalog->Disconnect();
 }
 
-void THalvoraSchedulerEngine::DropItems() { items_.clear(); }
+void THalvoraSchedulerEngine::DropItems()
+{
+    items_.clear();
+    retired_.clear();
+}
 
 SCHE_ITEM* THalvoraSchedulerEngine::FindItem(int32_t jobid) const
 {
@@ -173,7 +142,7 @@ SCHE_ITEM* THalvoraSchedulerEngine::FindItem(int32_t jobid) const
     return nullptr;
 }
 
-void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, TDateTime owed)
+void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, TDateTime from)
 {
     if (verbose) {
         STRACE(kDashes);
@@ -190,7 +159,7 @@ void THalvoraSchedulerEngine::AddItem(const ScheduleRow& row, bool verbose, TDat
     item->timer = makeTimer([this, jobid] { OnJobTimer(jobid); });
     item->jobname = row.jobname;
     items_.push_back(std::move(item));
-    PlanItem(*items_.back(), verbose, owed);
+    PlanItem(*items_.back(), verbose, from);
 }
 
 void THalvoraSchedulerEngine::LoadAllSchedules() { ReadSchedules(true); }
@@ -223,8 +192,10 @@ bool THalvoraSchedulerEngine::ReadRows(std::vector<ScheduleRow>& rows, bool quie
 // Every item is rebuilt from what was saved, so an edit or a delete decides what
 // runs, however near its moment. A moment an item was planned for and has not
 // started is owed: its successor starts it when the saved schedule still holds
-// it, even when a reload lands between the moment and its timer. The lock is held
-// only while the catalogue is read or written, never while next runs are computed.
+// it, even when a reload lands between the moment and its timer. So is a moment
+// that came between the notice of a change and the reload that could read it.
+// The lock is held only while the catalogue is read or written, never while next
+// runs are computed.
 void THalvoraSchedulerEngine::ReadSchedules(bool verbose, bool retry)
 {
     try {
@@ -238,6 +209,8 @@ void THalvoraSchedulerEngine::ReadSchedules(bool verbose, bool retry)
         reload_waiting_ = false;
         reload_verbose_ = false;
         const TDateTime now = host_.clock->Now();
+        const TDateTime noticed = NoticedAt();
+        noticed_mono_.reset();
         std::map<int32_t, TDateTime> owed;
         for (const auto& item : items_) {
             const auto run = last_runs_.find(item->jobid);
@@ -247,8 +220,10 @@ void THalvoraSchedulerEngine::ReadSchedules(bool verbose, bool retry)
         RememberRuns(rows, now);
         DropItems();
         for (const ScheduleRow& row : rows) {
-            const auto due = owed.find(row.id);
-            AddItem(row, verbose, due == owed.end() ? 0 : due->second);
+            TDateTime from = noticed;
+            if (const auto due = owed.find(row.id); due != owed.end())
+                from = from > 0 ? std::min(from, due->second) : due->second;
+            AddItem(row, verbose, from);
         }
         if (rows.empty()) STRACE("No scheudle defined.");
     } catch (const std::exception& e) {
@@ -287,24 +262,47 @@ TDateTime THalvoraSchedulerEngine::LastRun(int32_t jobid, TDateTime now) const
 
 // The agent's start of a job, in the catalogue, is a run to remember when the
 // clock has gone back behind it since: what a stopped service saw before the
-// change. Jobs that are gone are forgotten.
+// change, so it is taken at the first read only; from then on the service knows
+// its own runs, and a start time written under a wrong clock is never taken for
+// a run under the present one. Jobs that are gone are forgotten.
 void THalvoraSchedulerEngine::RememberRuns(const std::vector<ScheduleRow>& rows, TDateTime now)
 {
     std::map<int32_t, TDateTime> kept;
     for (const ScheduleRow& row : rows) {
         TDateTime last = 0;
         if (const auto run = last_runs_.find(row.id); run != last_runs_.end()) last = run->second;
-        if (signed_seconds_between(row.lastruntime, now) > 0) last = std::max(last, row.lastruntime);
+        if (!runs_read_ && signed_seconds_between(row.lastruntime, now) > 0) last = std::max(last, row.lastruntime);
         if (last > 0) kept[row.id] = last;
     }
+    runs_read_ = true;
     last_runs_ = std::move(kept);
+}
+
+// Runs remembered further ahead than a clock is ever put back were started under a
+// clock that was wrong; forgotten at once, they cannot come back within reach later.
+void THalvoraSchedulerEngine::ForgetRunsAheadOf(TDateTime now)
+{
+    std::erase_if(last_runs_,
+                  [now](const auto& run) { return signed_seconds_between(run.second, now) > kRememberedAheadSeconds; });
+}
+
+// The first notice of a change not yet read, on the present clock.
+void THalvoraSchedulerEngine::NoteChange()
+{
+    if (!noticed_mono_) noticed_mono_ = host_.clock->MonotonicMs();
+}
+
+TDateTime THalvoraSchedulerEngine::NoticedAt() const
+{
+    if (!noticed_mono_) return 0;
+    return host_.clock->Now() - static_cast<double>(host_.clock->MonotonicMs() - *noticed_mono_) / 86400000.0;
 }
 
 // A job runs once per planned moment: the next one lies after the last moment
 // started, also when the clock has gone back behind it. A moment the clock
 // jumped over, or that came while the item was rebuilt, is found in the past and
 // starts at once.
-void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose, TDateTime owed)
+void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose, TDateTime from)
 {
     item.timer->stop();
     static_cast<DeadlineTimer&>(*item.timer).replan = false;
@@ -316,7 +314,7 @@ void THalvoraSchedulerEngine::PlanItem(SCHE_ITEM& item, bool verbose, TDateTime 
     }
     const TDateTime now = host_.clock->Now();
     TDateTime after = now;
-    if (owed > 0) after = std::min(after, owed - kOneSecond);
+    if (from > 0) after = std::min(after, from - kOneSecond);
     if (const TDateTime last = LastRun(item.jobid, now); last > 0) after = std::max(after, last);
     TDateTime next = 0;
     if (!calc_next_run_time(item, start_time_, after, next)) {
@@ -388,7 +386,7 @@ void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)
             FlushNextRunTimes(false);
             return;
         }
-        if (!RunJobCommand(*item)) return;
+        if (!StillDue(*item) || !RunJobCommand(*item)) return;
         // Plan again a little later, once the due moment lies well behind; the
         // event loop keeps serving the other jobs meanwhile.
         timer.start(kReplanDelayMs);
@@ -396,6 +394,95 @@ void THalvoraSchedulerEngine::OnJobTimer(int32_t jobid)
     } catch (const std::exception& e) {
         STRACE(std::string("Run function error, message=") + e.what());
     }
+}
+
+// The job's row as saved now, read inside the lock without waiting for another
+// program's hold: Unread when one keeps it out (the run then starts as planned).
+THalvoraSchedulerEngine::SavedRow THalvoraSchedulerEngine::ReadJobRow(int32_t jobid, ScheduleRow& row)
+{
+    if (host_.clock->MonotonicMs() < reread_after_mono_ || !host_.lock->TryEnter()) return SavedRow::Unread;
+    LockRelease release(*host_.lock);
+    if (!OpenServiceCatalog(true)) {
+        if (host_.catalog->Vanished()) return SavedRow::Vanished;
+        if (host_.catalog->Busy()) reread_after_mono_ = host_.clock->MonotonicMs() + kCatalogRetryMs;
+        return SavedRow::Unread;
+    }
+    bool found = false;
+    std::string error;
+    const bool read = host_.catalog->QueryJob(jobid, row, found, error);
+    CloseServiceCatalog();
+    if (read) return found ? SavedRow::Read : SavedRow::Absent;
+    if (host_.catalog->Busy())
+        reread_after_mono_ = host_.clock->MonotonicMs() + kCatalogRetryMs;
+    else
+        STRACE(error);
+    return SavedRow::Unread;
+}
+
+// A change saved just before the moment may not have been reloaded yet: the row
+// is read again, and a run the saved job no longer has is not started. Neither is
+// one while the catalogue is gone: a run could not read its job, and the moment
+// starts once the catalogue is back.
+bool THalvoraSchedulerEngine::StillDue(SCHE_ITEM& item)
+{
+    const TDateTime moment = item.next_run;
+    const std::string text = next_run_time_text(moment);
+    ScheduleRow row;
+    switch (ReadJobRow(item.jobid, row)) {
+    case SavedRow::Unread: return true;
+    case SavedRow::Vanished:
+        STRACE("The catalog is missing or empty , Job '" + item.jobname + "' due on " + text + " waits for it.");
+        WaitForCatalog(true, true);
+        return false;
+    case SavedRow::Absent:
+        STRACE("Job '" + item.jobname + "' was deleted , not started.");
+        RetireItem(item);
+        return false;
+    case SavedRow::Read: break;
+    }
+    if (!row.use_schedule) {
+        STRACE("Job '" + item.jobname + "' no longer uses a schedule , not started.");
+        RetireItem(item);
+        return false;
+    }
+    std::unique_ptr<SCHE_ITEM> saved;
+    std::string error;
+    if (!PraseSchedule(row.id, row.schedule, saved, error)) {
+        if (!error.empty()) STRACE(error);
+        STRACE("Job '" + item.jobname + "' has a schedule that cannot be read , not started.");
+        RetireItem(item);
+        return false;
+    }
+    TDateTime next = 0;
+    const bool due = saved->enabled && calc_next_run_time(*saved, start_time_, moment - kOneSecond, next) &&
+                     signed_seconds_between(next, moment) == 0;
+    saved->timer = std::move(item.timer);
+    saved->jobname = row.jobname;
+    saved->next_run = moment;
+    item = std::move(*saved);
+    if (due) return true;
+    if (item.enabled)
+        STRACE("Job '" + item.jobname + "' is no longer due on " + text + " , not started.");
+    else
+        STRACE("Job '" + item.jobname + "' was paused , not started.");
+    PlanItem(item, true, moment + kOneSecond);
+    FlushNextRunTimes(false);
+    return false;
+}
+
+// An item is not destroyed by its own timer's call: it is dropped right after.
+void THalvoraSchedulerEngine::RetireItem(SCHE_ITEM& item)
+{
+    item.timer->stop();
+    item.next_run = 0;
+    retired_.insert(item.jobid);
+    if (!sweep_timer_->active()) sweep_timer_->start(0);
+}
+
+void THalvoraSchedulerEngine::OnSweep()
+{
+    std::erase_if(items_, [this](const auto& item) { return retired_.count(item->jobid) > 0; });
+    retired_.clear();
 }
 
 bool THalvoraSchedulerEngine::ClockJumped() const
@@ -439,6 +526,7 @@ void THalvoraSchedulerEngine::OnClockCheck()
     clock_check_timer_->start(kClockCheckMs);
     if (ClockJumped()) {
         STRACE("User changed system time.");
+        ForgetRunsAheadOf(host_.clock->Now());
         LoadAllSchedules();
     }
     MarkTick();
@@ -452,10 +540,12 @@ void THalvoraSchedulerEngine::OnRefreshTimer()
 
 void THalvoraSchedulerEngine::OnDirectoryEvent(bool failure)
 {
-    if (failure)
+    if (failure) {
         watch_failed_ = true;
-    else
+    } else {
         change_pending_ = true;
+        NoteChange();
+    }
     dir_debounce_timer_->stop();
     dir_debounce_timer_->start(kDirDebounceMs);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,18 +61,28 @@ public:
     bool Running() const { return running_; }
 
 private:
-    class DeadlineTimer;
+    // What a look at one job's saved row found just before its run.
+    enum class SavedRow { Read, Absent, Unread, Vanished };
 
     void trace(int line, const std::string& text);
     bool OpenServiceCatalog(bool quiet);
     void CloseServiceCatalog();
     bool ReadRows(std::vector<ScheduleRow>& rows, bool quiet);
     void DropItems();
-    void AddItem(const ScheduleRow& row, bool verbose, TDateTime owed);
-    // `owed`: the moment the item's predecessor was planned for and has not started.
-    void PlanItem(SCHE_ITEM& item, bool verbose, TDateTime owed = 0);
+    void AddItem(const ScheduleRow& row, bool verbose, TDateTime from);
+    // `from`, when earlier than now, is the first moment that may still start: one the
+    // item's predecessor was planned for and has not started, or one since a change
+    // was noticed.
+    void PlanItem(SCHE_ITEM& item, bool verbose, TDateTime from = 0);
     TDateTime LastRun(int32_t jobid, TDateTime now) const;
     void RememberRuns(const std::vector<ScheduleRow>& rows, TDateTime now);
+    void ForgetRunsAheadOf(TDateTime now);
+    void NoteChange();
+    TDateTime NoticedAt() const;
+    SavedRow ReadJobRow(int32_t jobid, ScheduleRow& row);
+    bool StillDue(SCHE_ITEM& item);
+    void RetireItem(SCHE_ITEM& item);
+    void OnSweep();
     void QueueNextRunTime(int32_t jobid, const std::string& text, bool verbose);
     void FlushNextRunTimes(bool quiet);
     void WaitForCatalog(bool reload, bool verbose);
@@ -92,6 +104,10 @@ private:
     TDateTime start_time_ = 0;
     std::vector<std::unique_ptr<SCHE_ITEM>> items_;
     std::map<int32_t, TDateTime> last_runs_;  // job -> the latest planned moment started
+    bool runs_read_ = false;                  // the agents' start times were taken from the catalogue
+    std::optional<int64_t> noticed_mono_;     // the first change noticed and not read yet
+    int64_t reread_after_mono_ = 0;           // a busy catalogue is not looked at again before this
+    std::set<int32_t> retired_;               // items no longer in the catalogue, dropped next
     struct UnwrittenRunTime {
         std::string text;
         bool verbose = false;
@@ -110,4 +126,5 @@ private:
     std::unique_ptr<ScheduleTimer> dir_debounce_timer_;
     std::unique_ptr<ScheduleTimer> watch_restart_timer_;
     std::unique_ptr<ScheduleTimer> catalog_retry_timer_;
+    std::unique_ptr<ScheduleTimer> sweep_timer_;
 };

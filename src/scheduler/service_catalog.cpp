@@ -1,6 +1,7 @@
 #include "scheduler/service_catalog.h"
 
 #include "catalog/catalog_schema.h"
+#include "platform/data_folder.h"
 
 ServiceCatalog::ServiceCatalog(std::string path) : path_(std::move(path)) { conn_.SetBusyLimit(kBusyWait); }
 
@@ -44,6 +45,31 @@ bool ServiceCatalog::QuerySchedules(std::vector<ScheduleRow>& rows, std::string&
         return false;
     }
 }
+
+bool ServiceCatalog::QueryJob(int32_t jobid, ScheduleRow& row, bool& found, std::string& error)
+{
+    found = false;
+    busy_ = false;
+    try {
+        const auto query = conn_.Query(
+            "select id , jobname , schedule , lastruntime , use_schedule from tbljob where id = ?", {jobid});
+        query->First();
+        if (query->Eof()) return true;
+        row.id = query->Field(0).AsInteger();
+        row.jobname = query->Field(1).AsString();
+        row.schedule = query->Field(2).AsString();
+        row.lastruntime = query->Field(3).AsDateTime();
+        row.use_schedule = query->Field(4).AsInteger() == 1;
+        found = true;
+        return true;
+    } catch (const TSqliteError& e) {
+        error = e.what();
+        busy_ = e.busy();
+        return false;
+    }
+}
+
+bool ServiceCatalog::Vanished() const { return opened_before_ && (!path_exists(path_) || get_file_size(path_) == 0); }
 
 bool ServiceCatalog::UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error)
 {

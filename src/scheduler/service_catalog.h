@@ -21,8 +21,10 @@ public:
     void Disconnect() override { conn_.Close(); }
     bool Connected() const override { return conn_.Connected(); }
     bool QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error) override;
+    bool QueryJob(int32_t jobid, ScheduleRow& row, bool& found, std::string& error) override;
     bool UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error) override;
     bool Busy() const override { return busy_; }
+    bool Vanished() const override;
 
 private:
     std::string path_;

@@ -42,6 +42,7 @@ struct ScheduleRow {
     std::string jobname;
     std::string schedule;
     TDateTime lastruntime = 0;  // when the agent last started the job; 0 when never
+    bool use_schedule = true;
 };
 
 // The service's connection to the catalogue; a failed Connect gives its trace text.
@@ -53,9 +54,13 @@ public:
     virtual void Disconnect() = 0;
     virtual bool Connected() const = 0;
     virtual bool QuerySchedules(std::vector<ScheduleRow>& rows, std::string& error) = 0;
+    // One job's row as saved now, scheduled or not; `found` is false when it is gone.
+    virtual bool QueryJob(int32_t jobid, ScheduleRow& row, bool& found, std::string& error) = 0;
     virtual bool UpdateNextRunTime(int32_t jobid, const std::string& text, std::string& error) = 0;
     // The last failed call failed because another program held the catalogue.
     virtual bool Busy() const = 0;
+    // The catalogue once read has since been removed or emptied.
+    virtual bool Vanished() const = 0;
 };
 
 // The cross-process lock shared with the agents around catalogue work. The

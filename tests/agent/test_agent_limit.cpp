@@ -8,14 +8,17 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "agent/agent_startup.h"
 #include "agent_test_support.h"
+#include "backupset/optex.h"
 #include "platform/agent_slots.h"
 #include "scheduler/clock_program_support.h"
 #include "support/program_fixture.h"
@@ -103,7 +106,10 @@ TEST_F(AgentLimit, PlacesThatCannotBeUsedEndTheRunNonZeroWithTheReason)
                          data.dataFolder() + "max_halvora_agent_count.lock cannot be used"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(trace().find("Reach max process counter , new run abort , current=0 , error="), std::string::npos);
+    EXPECT_NE(trace().find("Reach max process counter , new run abort , the places in " + data.dataFolder() +
+                           "max_halvora_agent_count.lock cannot be used , error="),
+              std::string::npos)
+        << trace();
     EXPECT_EQ(occurrences(trace(), kWaits), 0u);
     EXPECT_TRUE(filesStartingWith(data.dataFolder() + "Reports", "").empty());
 }
@@ -138,6 +144,50 @@ TEST_F(AgentLimit, AStopWhileARunWaitsForAPlaceRecordsItAsCanceledWithoutItsWork
     }
     EXPECT_TRUE(fs::is_empty(backups.path()));
     EXPECT_EQ(jobColumn("isok", "tblbackups", id), "");
+}
+
+// The running agents take the catalogue lock in turn: a run stopped while it waits
+// for a place records its canceled run once the lock is free, and only a further
+// stop ends that wait.
+TEST_F(AgentLimit, AStoppedWaitingRunRecordsItselfOnceTheCatalogueLockIsFree)
+{
+    const int id = addBackupJob({.name = "waiting", .format = 1, .databases = "shop"});
+    holdPlacesLeaving(0);
+    COptex lock("halvora_agent", 4000, data.dataFolder());
+    const std::string stopped = "Stopped while waiting for a free place";
+    for (const int stops : {1, 2}) {
+        SCOPED_TRACE(stops);
+        ChildGuard run{startRunner(id)};
+        ASSERT_TRUE(waiting(stops));
+        ASSERT_TRUE(lock.TryEnter());
+        ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+        ASSERT_TRUE(eventually([&] { return occurrences(trace(), stopped) >= static_cast<size_t>(stops); }, 30000));
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // into the wait for the lock
+        EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the run ended without waiting for the lock";
+        int status = 0;
+        if (stops == 2) {
+            ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+            ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+            lock.Leave();
+        } else {
+            lock.Leave();
+            ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        }
+        run.pid = 0;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        // Recorded once the lock was free; a second stop leaves the run unrecorded, and says so.
+        EXPECT_EQ(WEXITSTATUS(status), stops == 1 ? 0 : 1);
+        EXPECT_EQ(jobColumn("jobstate", "tbljobreport", id), "3");
+        EXPECT_EQ(lastRunState(id), "3");
+    }
+    // The run stopped twice could not read its job: its report is named by its argument.
+    for (const std::string& prefix : {std::string("waiting_["), "jobid=" + std::to_string(id) + "_["}) {
+        const auto reports = filesStartingWith(data.dataFolder() + "Reports", prefix);
+        ASSERT_EQ(reports.size(), 1u) << prefix;
+        const std::string text = readFile(data.dataFolder() + "Reports/" + reports[0]);
+        EXPECT_NE(text.find("] : Job Status : [Canceled]\r\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(occurrences(trace(), kPlaced), 0u);
 }
 
 TEST_F(AgentLimit, MoreRunsThanPlacesAllRunOneAfterAnotherToTheirBackupsAndReports)

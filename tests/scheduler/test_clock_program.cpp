@@ -244,6 +244,135 @@ TEST(ClockProgram, AReloadHalfASecondBeforeADueMomentKeepsItsRun)
     EXPECT_EQ(clock.starts(notice_job), 1u);
 }
 
+// The manager's save half a second before the moment: the row, then the notice,
+// whose reload comes only after the jobs' timers.
+TEST(ClockProgram, AJobDeletedOrPausedHalfASecondBeforeItsMomentDoesNotStart)
+{
+    RunningClock clock;
+    clock.start();
+    const TDateTime due = secondsAhead(6);
+    const int deleted = clock.addJob("deleted", schedule("1", due));
+    const int paused = clock.addJob("paused", schedule("1", due));
+    const int kept = clock.addJob("kept", schedule("1", due));
+
+    sleepUntil(due - 0.5 / 86400);
+    sql(clock.catalog, "delete from tbljob where id=" + std::to_string(deleted));
+    std::string held = schedule("1", due);
+    held.insert(held.find("</schedule>"), "<pause>1</pause>");
+    sql(clock.catalog, "update tbljob set schedule='" + held + "' where id=" + std::to_string(paused));
+    writeFile(clock.folder + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\n");
+
+    EXPECT_TRUE(eventually([&] { return clock.starts(kept) == 1; }, 10000)) << readFile(clock.log);
+    EXPECT_TRUE(eventually([&] { return contains(clock.log, "schedule changed, refresh data"); }, 10000));
+    EXPECT_EQ(clock.starts(deleted), 0u) << readFile(clock.log);
+    EXPECT_EQ(clock.starts(paused), 0u) << readFile(clock.log);
+    EXPECT_TRUE(contains(clock.log, "Job 'deleted' was deleted , not started.")) << readFile(clock.log);
+    EXPECT_TRUE(contains(clock.log, "Job 'paused' was paused , not started.")) << readFile(clock.log);
+    EXPECT_EQ(nextRunTime(clock.catalog, paused), "Paused");
+}
+
+// A job added by other means and announced by a hangup half a second before its
+// moment starts then; one added while another program holds the agents' lock and
+// due during the hold starts late once the lock is free, and says so.
+TEST(ClockProgram, AJobAddedRightBeforeOrDuringAHoldOfTheLockStillStarts)
+{
+    RunningClock clock;
+    clock.start();
+    const TDateTime due = secondsAhead(4);
+    sleepUntil(due - 0.5 / 86400);
+    sql(clock.catalog,
+        "insert into tbljob (jobname, schedule, use_schedule) values ('late', '" + schedule("1", due) + "', 1)");
+    kill(clock.guard.pid, SIGHUP);
+    EXPECT_TRUE(eventually([&] { return clock.starts(1) == 1; }, 10000)) << readFile(clock.log);
+    EXPECT_TRUE(eventually([&] { return nextRunTime(clock.catalog, 1) == DateTimeText(due + 1); }));
+
+    COptex lock("halvora_agent", 4000, clock.folder);
+    ASSERT_TRUE(eventually([&] { return lock.TryEnter(); }, 10000));  // between the service's own holds
+    const TDateTime held_due = secondsAhead(3);
+    sql(clock.catalog,
+        "insert into tbljob (jobname, schedule, use_schedule) values ('held', '" + schedule("0", held_due) + "', 1)");
+    writeFile(clock.folder + "Schedule/schedule.ntf", "Schedule changed on: " + DateTimeText(Now()) + "\n");
+    EXPECT_TRUE(
+        eventually([&] { return contains(clock.log, "Keep 1 scheduled jobs until the catalog can be read."); }, 10000))
+        << readFile(clock.log);
+    sleepUntil(held_due + 2.0 / 86400);
+    EXPECT_EQ(clock.starts(2), 0u);
+    lock.Leave();
+    EXPECT_TRUE(eventually([&] { return clock.starts(2) == 1; }, 10000)) << readFile(clock.log);
+    EXPECT_TRUE(contains(clock.log, "Job 'held' was due on " + DateTimeText(held_due) + " and starts now."))
+        << readFile(clock.log);
+}
+
+// Twenty jobs whose next run times another program's hold of the catalogue keeps
+// out: the stop waits for none of them, nor for more than a short look at the
+// catalogue, beyond what a stop with nothing held takes.
+TEST(ClockProgram, AStopUnderAHeldCatalogueWaitsNoLongerForTwentyJobs)
+{
+    const auto twentyJobs = [](RunningClock& clock) {
+        for (int i = 0; i < 20; ++i)
+            sql(clock.catalog, "insert into tbljob (jobname, schedule, use_schedule) values ('job" + std::to_string(i) +
+                                   "', '" + schedule("1", Now() + 1.0 / 24) + "', 1)");
+        kill(clock.guard.pid, SIGHUP);
+        EXPECT_TRUE(eventually([&] { return occurrences(clock.log, "OK update next run time.") >= 20; }))
+            << readFile(clock.log);
+    };
+    int64_t control_ms = 0;
+    {
+        RunningClock clock;
+        clock.start();
+        twentyJobs(clock);
+        kill(clock.guard.pid, SIGHUP);
+        EXPECT_TRUE(eventually([&] { return occurrences(clock.log, "Data Updated!") == 2; }));
+        control_ms = clock.stop(30000);
+        ASSERT_GE(control_ms, 0);
+    }
+    RunningClock clock;
+    clock.start();
+    twentyJobs(clock);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(clock.catalog.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    kill(clock.guard.pid, SIGHUP);  // twenty next run times to write, and the catalogue held
+    EXPECT_TRUE(eventually([&] { return occurrences(clock.log, "Data Updated!") == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into its looks at the held catalogue
+
+    const int64_t held_ms = clock.stop(60000);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_GE(held_ms, 0) << "no stop while held";
+    EXPECT_LT(held_ms, 2 * control_ms + 1000) << "with nothing held: " << control_ms;
+}
+
+// A lock file that cannot be used at all is no hold that never ends: the service
+// reads and writes as it would unlocked.
+TEST(ClockProgram, AnUnusableLockFileIsNoHoldThatNeverEnds)
+{
+    RunningClock clock;
+    fs::create_directories(clock.folder + "halvora_agent.lock");  // a folder where the lock file belongs
+    clock.start();
+    const TDateTime due = secondsAhead(3600);
+    clock.addJob("unlocked", schedule("1", due));
+    EXPECT_TRUE(eventually([&] { return nextRunTime(clock.catalog, 1) == DateTimeText(due); }));
+    EXPECT_FALSE(contains(clock.log, "The lock halvora_agent is held by another program.")) << readFile(clock.log);
+    EXPECT_FALSE(contains(clock.log, "Keep ")) << readFile(clock.log);
+}
+
+// Anything but its own switches prints how to call it, and no service starts.
+TEST(ClockProgram, AnUnknownArgumentPrintsTheUsageAndStartsNothing)
+{
+    ScopedDataFolder data;
+    for (const char* argument : {"--help", "-h", "nonsense"}) {
+        SCOPED_TRACE(argument);
+        const RunResult r = run({binDir() + "/HalvoraClock", argument});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("Usage: HalvoraClock [INSTALL | UNINSTALL] [SILENT]"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("unknown argument '") + argument + "'"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fileExists(data.dataFolder() + "Log/HalvoraClock.log"));
+    EXPECT_FALSE(fileExists(data.dataFolder() + "catalog.dat"));
+}
+
 enum class Holder { AgentsLock, Catalogue };
 
 // Another program holds the agents' lock or the catalogue over a reload, a due

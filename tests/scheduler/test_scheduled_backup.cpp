@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "backupset/optex.h"
 #include "clock_program_support.h"
 #include "platform/datetime.h"
+#include "scheduler/agent_spawn.h"
 #include "support/program_fixture.h"
 #include "support/table_lock.h"
 #include "support/test_support.h"
@@ -284,6 +286,105 @@ TEST_F(ScheduledBackup, AReloadJustBeforeTheMomentUnderAHeldAgentsLockLosesNoRun
     EXPECT_EQ(text("select count(*) from tbljobreport where jobid=?", {job}), "1");
     EXPECT_EQ(text("select count(*) from tblbackups where jobid=? and isok=1", {job}), "1");
     EXPECT_EQ(occurrences(log, "************* [held reload] OK run command line : "), 1u);
+}
+
+// A copy of the catalogue as it stands, for putting back later.
+void copyCatalogTo(const std::string& path)
+{
+    ASSERT_TRUE(lock_and_open_catalog());
+    EXPECT_TRUE(exec_sql("VACUUM INTO ?", {path}));
+    close_and_unlock_catalog();
+}
+
+// The catalogue removed, then emptied, under the running service with a job due in
+// each gap: no run starts, so none makes a catalogue; once the file is back the
+// moment starts late, once, and its run records itself there.
+TEST_F(ScheduledBackup, AJobDueWhileTheCatalogueIsGoneRunsOnceItIsBack)
+{
+    const std::string catalog = data.dataFolder() + "catalog.dat";
+    TDateTime due = secondsAhead(8);
+    ChildGuard guard;
+    int id = addJob("removed", "shop", 1, "0", due);
+    startClock(guard, "removed", due);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const bool emptied : {false, true}) {
+        const std::string name = emptied ? "emptied" : "removed";
+        SCOPED_TRACE(name);
+        if (emptied) {
+            due = secondsAhead(8);
+            id = addJob(name, "shop", 1, "0", due);
+            writeFile(data.dataFolder() + "Schedule/schedule.ntf",
+                      "Schedule changed on: " + DateTimeText(Now()) + "\r\n");
+            ASSERT_TRUE(eventually([&] {
+                return contains(log, "Job '" + name + "' will run on: " + DateTimeText(due));
+            })) << readFile(log);
+        }
+        const std::string saved = data.dataFolder() + name + ".saved";
+        copyCatalogTo(saved);
+        if (emptied) {
+            writeFile(catalog, "");
+        } else {
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(catalog + suffix);
+        }
+        const std::string waits = "The catalog is missing or empty , Job '" + name + "' due on " + DateTimeText(due) +
+                                  " waits for it.";
+        ASSERT_TRUE(eventually([&] { return contains(log, waits); }, 20000)) << readFile(log);
+        EXPECT_FALSE(contains(log, "************* [" + name + "] OK run command line"));
+        EXPECT_EQ(fs::exists(catalog) ? fs::file_size(catalog) : 0u, 0u);
+
+        fs::copy_file(saved, catalog + ".back");
+        fs::rename(catalog + ".back", catalog);  // whole at once, as a restore tool puts it
+        ASSERT_TRUE(eventually([&] { return !text("select id from tbljobreport where jobid=?", {id}).empty(); }))
+            << readFile(log);
+        EXPECT_TRUE(contains(log, "Job '" + name + "' was due on " + DateTimeText(due) + " and starts now."));
+        EXPECT_EQ(text("select jobstate from tbljobreport where jobid=?", {id}), "0");
+        EXPECT_EQ(text("select count(*) from tblbackups where jobid=? and isok=1", {id}), "1");
+        EXPECT_EQ(occurrences(log, "************* [" + name + "] OK run command line"), 1u);
+        EXPECT_TRUE(eventually([&] { return childrenOf(guard.pid).empty(); })) << describe(childrenOf(guard.pid));
+    }
+    EXPECT_FALSE(contains(log, "No scheudle defined."));
+}
+
+// What the service starts never makes a catalogue, even when the file goes between
+// the service's look and the run's.
+TEST_F(ScheduledBackup, ARunTheServiceStartsMakesNoCatalogue)
+{
+    const std::string catalog = data.dataFolder() + "catalog.dat";
+    const int id = addJob("no catalogue", "shop", 1, "1", secondsAhead(3600));
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(catalog + suffix);
+    int error = 0;
+    const pid_t pid = spawn_agent_process({binDir() + "/HalvoraRunner", "jobid=" + std::to_string(id)}, error);
+    ASSERT_GT(pid, 0) << error;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(fs::exists(catalog));
+    EXPECT_TRUE(fs::is_empty(backups.path()));
+}
+
+// The service starts an agent with the stop signals held back until the agent can
+// hear them: a stop that comes at once still ends the run "[Canceled]", with its
+// report and its row.
+TEST_F(ScheduledBackup, AnAgentStoppedTheMomentItIsStartedClosesItsRunCanceled)
+{
+    const int id = addJob("stopped at once", "shop", 1, "1", secondsAhead(3600));
+    size_t runs = 0;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        int error = 0;
+        const pid_t pid = spawn_agent_process({binDir() + "/HalvoraRunner", "jobid=" + std::to_string(id)}, error);
+        ASSERT_GT(pid, 0) << error;
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ++runs;
+        EXPECT_EQ(text("select count(*) from tbljobreport where jobid=? and jobstate=3", {id}), std::to_string(runs));
+        const std::string file = text("select filename from tbljobreport where jobid=? order by id desc limit 1", {id});
+        EXPECT_TRUE(contains(data.dataFolder() + "Reports/" + file, "] : Job Status : [Canceled]\r\n"));
+    }
+    EXPECT_TRUE(fs::is_empty(backups.path()));
 }
 
 }  // namespace

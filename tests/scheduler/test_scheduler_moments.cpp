@@ -105,6 +105,165 @@ TEST_F(SchedulerEngineTest, AChangeSavedSecondsBeforeTheMomentDecidesWhatRuns)
     EXPECT_EQ(startsOf(deleted) + startsOf(paused), 0);
 }
 
+// Changes saved half a second before the moment, then the notice: its reload comes
+// only after the jobs' timers, which read each job's saved row before its run.
+TEST_F(SchedulerEngineTest, AChangeSavedWithinASecondOfTheMomentDecidesWhatRuns)
+{
+    const std::string daily = schedule("1", "2024-03-01", "10:00:30");
+    const int moved = addJob("moved", daily);
+    const int deleted = addJob("deleted", daily);
+    const int paused = addJob("paused", daily);
+    const int weekly = addJob("weekly", daily);
+    const int unscheduled = addJob("unscheduled", daily);
+    const int kept = addJob("kept", daily);
+    engine();
+    timers.advance(29500);
+    setSchedule(moved, schedule("1", "2024-03-01", "10:00:50"));
+    exec("delete from tbljob where id=" + std::to_string(deleted));
+    setSchedule(paused, schedule("1", "2024-03-01", "10:00:30", "<pause>1</pause>"));
+    // Mondays only, from a Monday: 2024-03-01 is a Friday.
+    setSchedule(weekly, schedule("2", "2024-02-26", "10:00:30", "<weekdays>2</weekdays>"));
+    exec("update tbljob set use_schedule=0 where id=" + std::to_string(unscheduled));
+    watch.callback(false, "");
+
+    timers.advance(1600);  // the timers came at 10:00:31, the reload is still to come
+    EXPECT_EQ(log.count("schedule changed, refresh data"), 0);
+    EXPECT_EQ(startsOf(kept), 1);
+    for (const int id : {moved, deleted, paused, weekly, unscheduled}) EXPECT_EQ(startsOf(id), 0) << id;
+    for (const char* line : {"Job 'moved' is no longer due on 2024-03-01 10:00:30 , not started.",
+                             "Job 'deleted' was deleted , not started.", "Job 'paused' was paused , not started.",
+                             "Job 'weekly' is no longer due on 2024-03-01 10:00:30 , not started.",
+                             "Job 'unscheduled' no longer uses a schedule , not started.", "Task 'paused' paused."})
+        EXPECT_EQ(log.count(line), 1) << line;
+    EXPECT_EQ(nextRunTime(moved), "2024-03-01 10:00:50");
+    EXPECT_EQ(nextRunTime(paused), "Paused");
+    EXPECT_EQ(nextRunTime(weekly), "2024-03-04 10:00:30");
+    EXPECT_EQ(engine().FindItem(deleted), nullptr);
+    EXPECT_EQ(engine().FindItem(unscheduled), nullptr);
+
+    timers.advance(30 * kSecond);
+    EXPECT_EQ(log.count("schedule changed, refresh data"), 1);
+    EXPECT_EQ(startsOf(moved), 1);
+    EXPECT_EQ(startsOf(kept), 1);
+    EXPECT_EQ(startsOf(deleted) + startsOf(paused) + startsOf(weekly) + startsOf(unscheduled), 0);
+    EXPECT_EQ(nextRunTime(moved), "2024-03-02 10:00:50");
+    EXPECT_EQ(nextRunTime(kept), "2024-03-02 10:00:30");
+    EXPECT_EQ(lock.depth, 0);
+}
+
+enum class Brought { NewJob, MovedTime, WeeklyMadeDaily };
+
+struct BroughtCase {
+    Reload reload;  // Notice or Hangup
+    Brought change;
+};
+
+std::string broughtName(const BroughtCase& c)
+{
+    const char* changes[] = {"NewJob", "MovedTime", "WeeklyMadeDaily"};
+    return std::string(c.reload == Reload::Notice ? "Notice" : "Hangup") + changes[static_cast<int>(c.change)];
+}
+
+void PrintTo(const BroughtCase& c, std::ostream* out) { *out << broughtName(c); }
+
+class MomentBroughtInLate : public SchedulerEngineTest, public ::testing::WithParamInterface<BroughtCase> {};
+
+// A change that brings in a moment at 10:05:00, read by a reload half a second
+// before it: the moment starts, once, as the job's others do.
+TEST_P(MomentBroughtInLate, StartsOnceWhenTheReloadLandsInItsLastSecond)
+{
+    const BroughtCase c = GetParam();
+    const TDateTime due = at("2024-03-01 10:05:00");
+    int id = 0;
+    if (c.change == Brought::MovedTime) id = addJob("brought", schedule("1", "2024-03-01", "11:00:00"));
+    if (c.change == Brought::WeeklyMadeDaily)
+        id = addJob("brought", schedule("2", "2024-02-26", "10:05:00", "<weekdays>2</weekdays>"));
+    engine();
+    const auto ms_until = [&](TDateTime when) { return std::llround((when - clock.Now()) * 86400000.0); };
+    const int64_t reload_before = 500;
+    timers.advance(ms_until(due) - reload_before -
+                   (c.reload == Reload::Notice ? THalvoraSchedulerEngine::kDirDebounceMs : 0));
+    const std::string saved = schedule("1", "2024-02-26", "10:05:00");
+    if (c.change == Brought::NewJob)
+        id = addJob("brought", saved);
+    else
+        setSchedule(id, saved);
+    if (c.reload == Reload::Notice) {
+        watch.callback(false, "");
+        timers.advance(THalvoraSchedulerEngine::kDirDebounceMs);
+        ASSERT_EQ(log.count("schedule changed, refresh data"), 1);
+    } else {
+        engine().ServiceControl(THalvoraSchedulerEngine::kReloadControlCode);
+    }
+    ASSERT_EQ(ms_until(due), reload_before);
+
+    timers.advance(reload_before + 2 * kSecond);
+    ASSERT_EQ(startsOf(id), 1) << broughtName(c);
+    EXPECT_GE(started_at[0], due);
+    timers.advance(THalvoraSchedulerEngine::kReplanDelayMs + 60 * kSecond);
+    EXPECT_EQ(startsOf(id), 1);
+    EXPECT_EQ(nextRunTime(id), "2024-03-02 10:05:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MomentBroughtInLate,
+                         ::testing::Values(BroughtCase{Reload::Notice, Brought::NewJob},
+                                           BroughtCase{Reload::Notice, Brought::MovedTime},
+                                           BroughtCase{Reload::Notice, Brought::WeeklyMadeDaily},
+                                           BroughtCase{Reload::Hangup, Brought::NewJob},
+                                           BroughtCase{Reload::Hangup, Brought::MovedTime},
+                                           BroughtCase{Reload::Hangup, Brought::WeeklyMadeDaily}),
+                         [](const auto& info) { return broughtName(info.param); });
+
+// A job saved while another program holds the agents' lock and due during the
+// hold: once the reload can read it, the moment starts late, once, and says so.
+TEST_F(SchedulerEngineTest, AMomentDueWhileTheLockIsHeldStartsLateOnceTheReloadCanReadIt)
+{
+    engine();
+    for (const int64_t hold_seconds : {10, 60, 200}) {
+        SCOPED_TRACE(hold_seconds);
+        const TDateTime due = at(DateTimeText(clock.Now() + 5.0 / 86400).c_str());
+        log.lines.clear();
+        started.clear();
+        started_at.clear();
+        lock.held_elsewhere = true;
+        const std::string name = "held" + std::to_string(hold_seconds);
+        const int id = addJob(name, schedule("0", FormatDateTime("yyyy-mm-dd", due), FormatDateTime("hh:nn:ss", due)));
+        watch.callback(false, "");
+        timers.advance(hold_seconds * kSecond);
+        EXPECT_EQ(startsOf(id), 0);
+        lock.held_elsewhere = false;
+        timers.advance(THalvoraSchedulerEngine::kCatalogRetryMs + 2 * kSecond);
+        EXPECT_EQ(log.count("The catalog can be read again."), 1);
+        EXPECT_EQ(log.count("Job '" + name + "' was due on " + DateTimeText(due) + " and starts now."), 1);
+        EXPECT_EQ(startsOf(id), 1);
+        timers.advance(THalvoraSchedulerEngine::kReplanDelayMs + 60 * kSecond);
+        EXPECT_EQ(startsOf(id), 1);
+        EXPECT_EQ(nextRunTime(id), "");
+    }
+}
+
+// A clock read five hours ahead at the start (a hardware clock taken in the wrong
+// zone) and then corrected: the run it started is no run under the corrected
+// clock, though the agent recorded it, so the moment still starts when it comes.
+TEST_F(SchedulerEngineTest, ARunUnderAClockMoreThanThreeHoursAheadIsNoRunOnceItIsCorrected)
+{
+    clock.wall = at("2024-03-01 20:00:00");
+    const int id = addJob("evening", schedule("1", "2024-03-01", "20:05:00"));
+    engine();
+    timers.advance(360 * kSecond);
+    ASSERT_EQ(startsOf(id), 1);
+    exec("update tbljob set lastruntime='2024-03-01 20:05:01' where id=" + std::to_string(id));
+    clock.wall -= 5.0 / 24;
+    timers.advance(2 * kSecond);
+    ASSERT_EQ(log.count("User changed system time."), 1);
+    ASSERT_EQ(DateTimeText(clock.Now()), "2024-03-01 15:06:02");
+
+    timers.advance(5 * 3600 * kSecond);  // past 20:05 again, through many reloads
+    EXPECT_EQ(startsOf(id), 2);
+    EXPECT_NEAR((started_at[1] - at("2024-03-01 20:05:00")) * 86400, 1, 1);
+    EXPECT_EQ(nextRunTime(id), "2024-03-02 20:05:00");
+}
+
 // A clock put back an hour right after a run: the moment that ran is not run again
 // when the clock reaches it a second time.
 TEST_F(SchedulerEngineTest, AClockPutBackDoesNotRunAMomentAgain)
@@ -268,6 +427,39 @@ TEST_F(SchedulerEngineTest, AVanishedCatalogueKeepsTheSchedulesUntilItComesBack)
     timers.advance(30 * kSecond);
     EXPECT_EQ(startsOf(id), 1);
     EXPECT_EQ(nextRunTime(id), "2024-03-02 10:00:30");
+}
+
+// The catalogue removed or emptied with a job due in the gap: no run starts, as it
+// could not read its job, and the moment starts late, once, when the file is back.
+TEST_F(SchedulerEngineTest, AMomentDueWhileTheCatalogueIsGoneStartsOnceItIsBack)
+{
+    namespace fs = std::filesystem;
+    const int id = addJob("gap", schedule("1", "2024-03-01", "10:00:10", "<repeat>1</repeat><every>10</every>"));
+    engine();
+    fs::copy_file(dir.file("catalog.dat"), dir.file("saved.dat"));
+    int runs = 0;
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "removed");
+        log.lines.clear();
+        const std::string due = DateTimeText(engine().FindItem(id)->next_run);
+        if (emptied)
+            halvora::test::writeFile(dir.file("catalog.dat"), "");
+        else
+            fs::remove(dir.file("catalog.dat"));
+        timers.advance(std::llround((engine().FindItem(id)->next_run - clock.Now()) * 86400000.0) + 60 * kSecond);
+        EXPECT_EQ(startsOf(id), runs);
+        EXPECT_EQ(log.count("The catalog is missing or empty , Job 'gap' due on " + due + " waits for it."), 1);
+        EXPECT_EQ(fs::exists(dir.file("catalog.dat")) ? fs::file_size(dir.file("catalog.dat")) : 0u, 0u);
+
+        fs::copy_file(dir.file("saved.dat"), dir.file("catalog.dat"), fs::copy_options::overwrite_existing);
+        timers.advance(THalvoraSchedulerEngine::kCatalogRetryMs + 2 * kSecond);
+        EXPECT_EQ(log.count("The catalog can be read again."), 1);
+        EXPECT_EQ(log.count("Job 'gap' was due on " + due + " and starts now."), 1);
+        EXPECT_EQ(startsOf(id), ++runs);
+        timers.advance(THalvoraSchedulerEngine::kReplanDelayMs);
+        EXPECT_EQ(startsOf(id), runs);
+    }
+    EXPECT_EQ(lock.depth, 0);
 }
 
 }  // namespace

@@ -162,8 +162,12 @@ void Tfmain::StartJob(const TJobSelector& job, const TAgentAdmission& admission)
     connect(job_thread_, &QThread::finished, this, &Tfmain::OnJobFinished, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::transferBegin, this, &Tfmain::OnTransferBegin, Qt::QueuedConnection);
     connect(job_thread_, &TJobThread::transferEnd, this, &Tfmain::OnTransferEnd, Qt::QueuedConnection);
-    // Before the thread runs, so that it never begins the job's work.
-    if (admission.stopped) job_thread_->request_stop();
+    // Before the thread runs, so that it never begins the job's work. Its stop event
+    // stays clear: the record waits for a catalogue that other agents hold in turn.
+    if (admission.stopped) {
+        job_thread_->CancelBeforeWork();
+        close_when_ended_ = true;
+    }
     job_thread_->start();
     btncancel_->setEnabled(true);
     TRACE_LOG("thread started.");
