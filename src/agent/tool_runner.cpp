@@ -270,7 +270,8 @@ int close_mysql_tool(TToolHandle& tool, bool kill)
     if (handle == nullptr) return -1;
     // The end of its input ends the tool as the end of a file does: a last statement
     // without its ";" still runs, where an "exit" after it would join it and fail it.
-    close_and_clear(handle->input_fd);
+    // A tool to be killed is ended first, and its input closed with the handle.
+    if (!kill) close_and_clear(handle->input_fd);
     return finish_tool(handle, kill);
 }
 

@@ -55,8 +55,9 @@ TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJ
 // Both empty the handle and return the tool's exit code, or -1 when it was ended by
 // a signal (also by our own kill), could not be waited for, or the handle was empty.
 int close_dump_tool(TToolHandle& handle, bool kill);
-// Closes the tool's input, which ends it as the end of a file would, then waits as
-// above.
+// Without `kill`, closes the tool's input, which ends it as the end of a file would,
+// then waits as above. With it, the tool is ended before its input is closed: the
+// end of the input would run the statement the tool holds, cut or not.
 int close_mysql_tool(TToolHandle& handle, bool kill);
 
 // The dump tool's output: bytes read, 0 at its end (the tool closed it), -1 on error.

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <mysql.h>
@@ -376,6 +378,78 @@ TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
     ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));
     EXPECT_EQ(read_tool_errors(handle.get()).size(), kToolErrorShowMax);
     close_mysql_tool(handle, false);
+}
+
+// A stand-in for the mysql tool that tells whether its input ended while it lived.
+// It leaves its process group, where a sentinel child stays: a kill of the tool's
+// group ends the sentinel, never the stand-in, which then writes "killed" and ends;
+// an end of its input seen first is written as "ended". Killed first, the tool
+// never sees its input end; closed first, it always does, however fast the kill
+// follows.
+const char* const kInputWatcher = R"(#!/usr/bin/python3
+import os, select, signal, sys
+sentinel_end, sentinel_hold = os.pipe()
+sentinel = os.fork()
+if sentinel == 0:
+    os.closerange(0, 3)
+    os.close(sentinel_end)
+    while True:
+        signal.pause()
+os.close(sentinel_hold)
+os.setpgid(0, os.getpgid(os.getppid()))
+sys.stderr.write("ready\n")
+sys.stderr.flush()
+poller = select.poll()
+poller.register(0, select.POLLIN)
+poller.register(sentinel_end, select.POLLIN)
+seen = None
+while seen is None:
+    ready = dict(poller.poll())
+    if 0 in ready:
+        if not os.read(0, 65536):
+            seen = "ended"
+    elif sentinel_end in ready:
+        seen = "killed"
+os.kill(sentinel, signal.SIGKILL)
+with open("seen", "w") as f:
+    f.write(seen)
+)";
+
+// Closed with a kill, the tool is killed before its input ends: the end of its
+// input would run the cut statement it holds. Closed without, the end of its input
+// ends it.
+TEST_F(ToolRunner, AToolToBeKilledNeverSeesItsInputEnd)
+{
+    TempDir base;
+    const std::string folder = base.file(tool_folder_name(kServerVersion));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    writeFile(folder + "/mysql", kInputWatcher);
+    std::filesystem::permissions(folder + "/mysql", std::filesystem::perms::owner_all);
+    set_tool_base_folder(base.path());
+    const struct {
+        const char* how;
+        std::function<void(TToolHandle&)> close;
+        const char* seen;
+    } cases[] = {
+        {"close", [](TToolHandle& tool) { EXPECT_EQ(close_mysql_tool(tool, false), 0); }, "ended"},
+        {"close with kill", [](TToolHandle& tool) { close_mysql_tool(tool, true); }, "killed"},
+        {"handle dropped", [](TToolHandle& tool) { tool.reset(); }, "killed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove(folder + "/seen");
+        TToolHandle tool = start_mysql_tool(make_mysql_command("h", "u", "", 1, "", "db"), kServerVersion, &log);
+        ASSERT_NE(tool, nullptr);
+        // Out of its group before it is closed; its message ends with its line end.
+        std::string said;
+        char ch = 0;
+        while (said.find('\n') == std::string::npos && read_some(tool->error_fd, &ch, 1) == 1) said += ch;
+        ASSERT_EQ(said, "ready\n");
+        const std::string cut = "UPDATE t SET x=1";
+        ASSERT_TRUE(write_tool_input(tool.get(), cut.data(), cut.size()));
+        c.close(tool);
+        EXPECT_EQ(readFile(folder + "/seen"), c.seen);
+    }
 }
 
 // A server that takes the connection and never says a word: each tool gives up by
