@@ -22,6 +22,6 @@ public:
 
 private:
     std::string head_;
-    std::string tail_;  // the last bytes of the output, at least kShowMax when there are
+    std::string tail_;  // the output's last bytes, at least kShowMax of them (all when fewer)
     uint64_t total_ = 0;
 };
