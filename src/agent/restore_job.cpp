@@ -74,15 +74,7 @@ int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& er
     // The end of its input ends the tool as the end of a file does: a last statement
     // without its ";" runs as it would from the file.
     if (!context->stop_requested()) close_and_clear(tool->input_fd);
-    while (tool->error_fd >= 0 && !context->stop_requested()) {
-        // A failed wait reports true: the read below then ends the loop.
-        if (!wait_readable(tool->error_fd, 250)) continue;
-        char buffer[4096];
-        const int64_t n = read_some(tool->error_fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        size_t keep = std::min(static_cast<size_t>(n), kToolErrorShowMax - std::min(kToolErrorShowMax, errors.size()));
-        errors.append(buffer, keep);
-    }
+    errors = read_tool_errors(tool.get(), [context] { return context->stop_requested(); });
     return close_mysql_tool(tool, context->stop_requested());
 }
 

@@ -51,8 +51,8 @@ void write_target_lines(TJobContext* context, const std::string& source_server, 
                         const std::string& source_db, const std::string& target_db, const std::string& table);
 
 // Ends the mysql tool's input, then reads its error output until the tool closes it,
-// so a tool with much to say is never blocked on it; keeps the first bytes in
-// `errors`. Empties the handle and returns the tool's exit code. The
+// so a tool with much to say is never blocked on it; what its messages keep goes
+// into `errors`. Empties the handle and returns the tool's exit code. The
 // synchronisation engine ends its target tool the same way.
 int finish_restore_tool(TToolHandle& tool, TJobContext* context, std::string& errors);
 

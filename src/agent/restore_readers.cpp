@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +15,6 @@
 #include "catalog/records.h"
 #include "catalog/settings_texts.h"
 #include "platform/data_folder.h"
-#include "platform/pipes.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -115,16 +113,14 @@ TToolWrite write_tool_block(TCOMMAND_HANDLE* tool, TJobContext* context, const v
     if (write_tool_input(tool, data, length)) return TToolWrite::kWritten;
     if (context->stop_requested()) return TToolWrite::kStopped;
     write_error_line(context, failure, system_error().c_str());
-    log_tool_messages(context, peek_tool_errors(context, tool ? tool->error_fd : -1));
+    log_tool_messages(context, peek_tool_errors(context, tool));
     return TToolWrite::kFailed;
 }
 
-std::string peek_tool_errors(TJobContext* context, int error_fd)
+std::string peek_tool_errors(TJobContext* context, TCOMMAND_HANDLE* tool)
 {
-    std::optional<std::string> text = peek_pipe(error_fd, kToolErrorShowMax);
-    if (text) return *text;
-    write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
-    return "";
+    if (!take_tool_errors(tool)) write_error_line(context, "Failed to get errmsg , error=%s", system_error().c_str());
+    return tool != nullptr ? tool->messages.Text() : "";
 }
 
 void log_tool_messages(TJobContext* context, const std::string& text)

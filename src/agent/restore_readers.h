@@ -1,8 +1,8 @@
 #pragma once
 // The readers that turn a backup of each output form back into the SQL text that
 // `mysqldump` wrote and feed it into a running `mysql` tool, block by block. Each
-// reader's failure lines begin with its own name. The tool's standard error is only
-// looked at, never taken, so whoever closes the tool still finds it.
+// reader's failure lines begin with its own name. What the tool wrote to its standard
+// error is kept with its handle, so whoever closes the tool still finds it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +48,10 @@ enum class TToolWrite { kWritten, kStopped, kFailed };
 TToolWrite write_tool_block(TCOMMAND_HANDLE* tool, TJobContext* context, const void* data, size_t length,
                             const char* failure);
 
-// Up to 1024 bytes waiting in the tool's error pipe, left in place.
-std::string peek_tool_errors(TJobContext* context, int error_fd);
+// What the tool wrote to its error output so far, as its messages keep it (the
+// start and the closing message); what waits in its error pipe is taken first,
+// without waiting for more.
+std::string peek_tool_errors(TJobContext* context, TCOMMAND_HANDLE* tool);
 // The MySQL messages block around the tool's own error text, its lines as the tool
 // wrote them.
 void log_tool_messages(TJobContext* context, const std::string& text);

@@ -233,7 +233,7 @@ int64_t read_dump_head(TCOMMAND_HANDLE* dump, char* buffer, size_t probe, const 
 TToolHandle start_mysql_tool(const TToolCommand& command, int server_version, TJobContext* context)
 {
     TPipe input, errors, options;
-    if (!input.Open(kLowestParentFd) || !errors.Open(kLowestParentFd) ||
+    if (!input.Open(kLowestParentFd) || !set_nonblocking(input.write_end) || !errors.Open(kLowestParentFd) ||
         (command.needs_option_file() && !fill_option_pipe(options, command))) {
         int code = errno;
         write_error_line(context, "Error : (%d) %s", code, std::strerror(code));
@@ -270,7 +270,8 @@ int close_mysql_tool(TToolHandle& tool, bool kill)
     if (handle == nullptr) return -1;
     // The end of its input ends the tool as the end of a file does: a last statement
     // without its ";" still runs, where an "exit" after it would join it and fail it.
-    close_and_clear(handle->input_fd);
+    // A tool to be killed is ended first, and its input closed with the handle.
+    if (!kill) close_and_clear(handle->input_fd);
     return finish_tool(handle, kill);
 }
 
@@ -314,20 +315,35 @@ bool write_tool_input(TCOMMAND_HANDLE* handle, const void* data, size_t size)
         errno = EBADF;
         return false;
     }
-    return write_all(handle->input_fd, static_cast<const char*>(data), size);
+    return write_all_taking_output(handle->input_fd, static_cast<const char*>(data), size, handle->error_fd,
+                                   handle->errors_ended,
+                                   [handle](const char* text, size_t n) { handle->messages.Add(text, n); });
 }
 
-std::string read_tool_errors(TCOMMAND_HANDLE* handle, size_t max)
+bool take_tool_errors(TCOMMAND_HANDLE* handle)
 {
-    std::string text;
-    if (handle == nullptr || handle->error_fd < 0) return text;
-    // Read to the tool's end, which follows its error; the wait only guards a tool
-    // that is still running.
-    while (text.size() < max && wait_readable(handle->error_fd, 5000)) {
-        char buffer[1024];
-        const int64_t n = read_some(handle->error_fd, buffer, std::min(sizeof buffer, max - text.size()));
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
+    if (handle == nullptr || handle->error_fd < 0) {
+        errno = EBADF;
+        return false;
     }
-    return text;
+    while (!handle->errors_ended && wait_readable(handle->error_fd, 0)) {
+        char buffer[4096];
+        const int64_t n = read_some(handle->error_fd, buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0)
+            handle->errors_ended = true;
+        else
+            handle->messages.Add(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string read_tool_errors(TCOMMAND_HANDLE* handle, const std::function<bool()>& stopped)
+{
+    if (handle == nullptr) return "";
+    // A failed wait reports true: the read then ends the loop.
+    while (handle->error_fd >= 0 && !handle->errors_ended && !(stopped && stopped())) {
+        if (wait_readable(handle->error_fd, 250) && !take_tool_errors(handle)) break;
+    }
+    return handle->messages.Text();
 }

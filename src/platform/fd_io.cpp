@@ -25,6 +25,12 @@ int open_for_writing(const std::string& path, bool exclusive, unsigned mode)
     return ::open(path.c_str(), flags, static_cast<mode_t>(mode));
 }
 
+bool set_nonblocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 bool wait_readable(int fd, int timeout_ms)
 {
     pollfd p{fd, POLLIN, 0};

@@ -17,6 +17,10 @@ inline bool write_all(int fd, const char* data, size_t size) { return write_full
 // new file's. A descriptor, or -1 with errno set.
 int open_for_writing(const std::string& path, bool exclusive, unsigned mode);
 
+// Makes writes and reads through this descriptor return at once (EAGAIN) instead of
+// waiting; the other end of a pipe keeps its own way. False with errno set.
+bool set_nonblocking(int fd);
+
 // Waits until fd has something to read (or its other end closed): true, or false
 // when `timeout_ms` passed first.
 bool wait_readable(int fd, int timeout_ms);

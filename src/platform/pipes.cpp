@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/fd_io.h"
@@ -61,18 +62,28 @@ int open_unnamed_file(int lowest_fd)
     return -1;
 }
 
-std::optional<std::string> peek_pipe(int fd, size_t max)
+bool write_all_taking_output(int input, const char* data, size_t size, int output, bool& output_ended,
+                             const std::function<void(const char*, size_t)>& take)
 {
-    // Reading would take the bytes; tee copies what waits into a pipe of our own.
-    TPipe copy;
-    if (!copy.Open(0, true)) return std::nullopt;
-    const ssize_t n = ::tee(fd, copy.write_end, max, SPLICE_F_NONBLOCK);
-    if (n < 0 && errno != EAGAIN) return std::nullopt;
-    std::string text;
-    if (n > 0) {
-        text.resize(static_cast<size_t>(n));
-        const int64_t got = read_some(copy.read_end, text.data(), text.size());
-        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(input, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
+        if (n == 0 || errno != EAGAIN) return false;
+        pollfd p[2] = {{input, POLLOUT, 0}, {output_ended ? -1 : output, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR) return false;
+        if (p[1].revents == 0) continue;
+        char buffer[16384];
+        const int64_t got = read_some(output, buffer, sizeof buffer);
+        if (got > 0)
+            take(buffer, static_cast<size_t>(got));
+        else
+            output_ended = true;
     }
-    return text;
+    return true;
 }

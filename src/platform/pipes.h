@@ -1,8 +1,7 @@
 #pragma once
 // Pipes and unnamed files between the agent and the tools it starts.
 #include <cstddef>
-#include <optional>
-#include <string>
+#include <functional>
 
 // Both ends close-on-exec; whatever end is still held is closed with the pipe.
 struct TPipe {
@@ -29,6 +28,11 @@ bool raise_fd(int& fd, int lowest_fd);
 // A file without a name in the temporary folder, for reading and writing, gone
 // with its last descriptor; at `lowest_fd` or above, close-on-exec. -1 with errno set.
 int open_unnamed_file(int lowest_fd = 0);
-// Up to `max` bytes waiting in a pipe, copied without taking them (empty when none
-// wait); nothing, with errno set, when they cannot be copied.
-std::optional<std::string> peek_pipe(int fd, size_t max);
+// Writes all of `data` into `input`, a non-blocking end of a pipe into a child
+// (set_nonblocking), and meanwhile hands whatever the child writes into the pipe
+// `output` to `take` as it comes: a child that stops reading until its output is
+// taken never waits on us while we wait on it. `output_ended` turns true once the
+// child closed `output` or it could not be read; it is watched no more then, nor
+// when it is -1. False with errno set (EPIPE once the child no longer reads).
+bool write_all_taking_output(int input, const char* data, size_t size, int output, bool& output_ended,
+                             const std::function<void(const char*, size_t)>& take);

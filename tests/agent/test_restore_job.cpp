@@ -43,23 +43,29 @@ private:
     int count_ = 0;
 };
 
-TEST(RestoreReaders, ToolErrorsArePeekedAndLeftForTheClose)
+// What waits in the tool's error pipe is taken into its handle, so the close finds
+// it still: the start of the echoed statement and the tool's closing message.
+TEST(RestoreReaders, ToolErrorsAreKeptForTheClose)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    TCOMMAND_HANDLE tool;
+    tool.error_fd = fds[0];
     TJobContext log;
-    EXPECT_EQ(peek_tool_errors(&log, fds[0]), "") << "nothing waiting is not a failure";
-    const std::string text = "ERROR 1064 (42000) at line 1: syntax\n" + std::string(2000, 'x');
+    EXPECT_EQ(peek_tool_errors(&log, &tool), "") << "nothing waiting is not a failure";
+    const std::string statement = "--------------\nINSERT INTO t VALUES (1,'" + std::string(3000, 'x') + "')\n";
+    const std::string closing = "ERROR 1062 (23000) at line 1: Duplicate entry '1' for key 'PRIMARY'\n";
+    const std::string text = statement + "--------------\n\n" + closing;
     ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    EXPECT_EQ(peek_tool_errors(&log, fds[0]), text.substr(0, 1024));
-    EXPECT_EQ(peek_tool_errors(&log, fds[0]), text.substr(0, 1024)) << "a peek takes nothing out";
-    std::string rest(text.size(), '\0');
-    EXPECT_EQ(read(fds[0], rest.data(), rest.size()), static_cast<ssize_t>(text.size()));
-    EXPECT_TRUE(log.lines.empty());
+    const std::string shown = text.substr(0, 1024) + "\n...\n" + closing;
+    EXPECT_EQ(peek_tool_errors(&log, &tool), shown);
+    EXPECT_EQ(peek_tool_errors(&log, &tool), shown) << "what was taken is kept";
     close(fds[1]);
-    EXPECT_EQ(peek_tool_errors(&log, fds[0]), "");
+    EXPECT_EQ(read_tool_errors(&tool), shown);
+    EXPECT_TRUE(log.lines.empty());
     close(fds[0]);
-    EXPECT_EQ(peek_tool_errors(&log, -1), "");
+    TCOMMAND_HANDLE without;
+    EXPECT_EQ(peek_tool_errors(&log, &without), "");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("Failed to get errmsg , error="), std::string::npos);
 }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "agent/backup_parts.h"
@@ -18,6 +20,7 @@
 #include "agent_test_support.h"
 #include "catalog/records.h"
 #include "support/table_lock.h"
+#include "support/tcp_relay.h"
 #include "support/test_support.h"
 
 using namespace halvora::test;
@@ -49,11 +52,12 @@ protected:
         EXPECT_EQ(mysqlExec("CREATE DATABASE `" + created.back() + "`").exitCode, 0);
         return created.back();
     }
-    TToolCommand dump(const std::string& db)
+    TToolCommand dump(const std::string& db, const std::string& options = "")
     {
         const Services& s = services();
         TToolCommand command = make_dump_command(s.mysqlHost, s.mysqlUser, s.mysqlPassword, s.mysqlPort);
         command.add("--skip-lock-tables");
+        command.add_switches(options);
         add_sync_item(command, db, "");
         return command;
     }
@@ -138,6 +142,86 @@ TEST_F(SyncTransfer, ATargetThatRefusesShowsItsMessagesAndFails)
     EXPECT_TRUE(logHas("------------------------------- MySQL messages ------------------------------")) << log();
     EXPECT_TRUE(logHas("command denied to user 'reader'")) << log();
     EXPECT_TRUE(logHas("Maybe incorrect charset settings cause this error")) << log();
+}
+
+// The target's mysql fails on a large statement, or its server goes away in the
+// middle of one: the tool echoes the whole statement before its message, far more
+// than its error pipe holds, while the rest of the dump fills its input. The
+// transfer ends by itself, failed, in the tool's words, well within ten times the
+// whole transfer into a target without the rows.
+TEST_F(SyncTransfer, ATargetToolThatFailsOnALargeStatementEndsTheTransfer)
+{
+    using Clock = std::chrono::steady_clock;
+    // Extended INSERTs of about 1 MB each, over four MB of them.
+    const std::string source_db = database("xfer_dupes");
+    ASSERT_EQ(mysqlExec("CREATE TABLE big (n int primary key, h varchar(128)); "
+                        "INSERT INTO big SELECT seq, SHA2(seq, 512) FROM seq_1_to_30000",
+                        source_db)
+                  .exitCode,
+              0);
+    // Targets that hold the table but none of its rows.
+    const std::string empty = database("xfer_empty"), behind_relay = database("xfer_gone");
+    for (const std::string& target : {empty, behind_relay})
+        ASSERT_EQ(mysqlExec("CREATE TABLE big (n int primary key, h varchar(128))", target).exitCode, 0);
+    const std::string user = services().mysqlUser, password = services().mysqlPassword;
+    // The data alone into `sink`, on a thread of its own; false when it had not ended
+    // by itself within `limit` (if any), after a stop of `run` ended it.
+    auto transfer = [&](TJobContext& run, const TToolCommand& sink_command, std::optional<Clock::duration> limit,
+                        bool& ok) {
+        TToolHandle source = start_dump_tool(dump(source_db, "--no-create-info"), kServerVersion, &run, true);
+        TToolHandle sink = start_mysql_tool(sink_command, kServerVersion, &run);
+        EXPECT_NE(source, nullptr);
+        EXPECT_NE(sink, nullptr);
+        if (!source || !sink) return true;
+        int64_t count = firstBlock(source.get());
+        TSyncTransfer t{job, &run, item, source.get(), sink.get(), count, count};
+        std::promise<bool> done;
+        std::future<bool> ended = done.get_future();
+        std::thread runner([&] { done.set_value(sync_without_backup(t)); });
+        const bool by_itself = !limit || ended.wait_for(*limit) == std::future_status::ready;
+        if (!by_itself) run.request_stop();
+        runner.join();
+        ok = ended.get();
+        if (ok) {
+            EXPECT_EQ(close_mysql_tool(sink, false), 0);
+        }
+        return by_itself;
+    };
+    bool ok = false;
+    const Clock::time_point started = Clock::now();
+    transfer(context, load(user, password, empty), std::nullopt, ok);
+    const Clock::duration control = Clock::now() - started;
+    ASSERT_TRUE(ok) << log();
+    EXPECT_EQ(checksums(empty, "big"), checksums(source_db, "big"));
+
+    TcpRelay relay(services().mysqlPort, 1 << 20);
+    const TToolCommand going = make_mysql_command(services().mysqlHost, user, password, relay.port(), "", behind_relay);
+    const struct {
+        const char* name;
+        TToolCommand sink;
+        const char* start;  // of the tool's closing message
+        const char* text;
+    } cases[] = {
+        {"its own rows", load(user, password, source_db), "ERROR 1062 (23000) at line ",
+         ": Duplicate entry '1' for key 'PRIMARY'"},
+        {"a server gone", going, "ERROR 20", " at line "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJobContext run;
+        const JobLines lines{run};
+        EXPECT_TRUE(transfer(run, c.sink, control * 10, ok)) << "the transfer waits on the tool\n" << lines.all();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(lines.has("sync_without_backup : Failed to write backup to database , error=")) << lines.all();
+        EXPECT_TRUE(lines.has("] : INSERT INTO `big` VALUES")) << lines.all();
+        bool closing = false;
+        for (const auto& line : run.lines)
+            closing |= line.find(std::string("] : ") + c.start) != std::string::npos &&
+                       line.find(c.text) != std::string::npos;
+        EXPECT_TRUE(closing) << lines.all();
+        EXPECT_LT(lines.all().size(), 16384u) << lines.all();
+    }
+    EXPECT_TRUE(relay.cut());
 }
 
 TEST_F(SyncTransfer, CancelEndsTheLoopAtOnce)

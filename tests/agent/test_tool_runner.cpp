@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mysql.h>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "agent/mysql_tools.h"
+#include "agent/tool_messages.h"
 #include "agent/tool_runner.h"
 #include "mysqlclient/client_timeouts.h"
 #include "platform/fd_io.h"
@@ -366,7 +369,9 @@ TEST_F(ToolRunner, BadSqlFailsTheNextWriteAndShowsTheError)
     mysqlExec("DROP DATABASE `" + db + "`");
 }
 
-TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
+// The tool echoes the statement it failed on whole before its message: the start of
+// that and the message are kept.
+TEST_F(ToolRunner, ErrorOutputKeepsItsStartAndTheClosingMessage)
 {
     const Services& s = services();
     TToolHandle handle = start_mysql_tool(
@@ -374,8 +379,118 @@ TEST_F(ToolRunner, ErrorOutputIsCutAt1024Bytes)
     ASSERT_NE(handle, nullptr);
     std::string bad = "SELEC " + std::string(3000, 'x') + ";\n";
     ASSERT_TRUE(write_tool_input(handle.get(), bad.data(), bad.size()));
-    EXPECT_EQ(read_tool_errors(handle.get()).size(), kToolErrorShowMax);
-    close_mysql_tool(handle, false);
+    close_and_clear(handle->input_fd);
+    const std::string errors = read_tool_errors(handle.get());
+    EXPECT_EQ(errors.substr(0, kToolErrorShowMax), "--------------\n" + bad.substr(0, kToolErrorShowMax - 15));
+    const size_t closing = errors.find("\n...\nERROR 1064 (42000) at line 1: ");
+    EXPECT_EQ(closing, kToolErrorShowMax) << errors;
+    EXPECT_NE(errors.find("near 'SELEC xxx", closing), std::string::npos) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - 12), "' at line 1\n") << errors;
+    EXPECT_EQ(close_mysql_tool(handle, false), 1);
+}
+
+// What the tool said, by a table of outputs: all of a short one; the start of a long
+// one and its closing message, whole over several lines, however the pieces came.
+TEST(ToolMessages, KeepTheStartAndTheClosingMessage)
+{
+    const std::string echo = "--------------\nINSERT INTO t VALUES " + std::string(5000, 'v') + "\n--------------\n\n";
+    const std::string error = "ERROR 1064 (42000) at line 9: syntax near 'SELEC 1\nFROM dual' at line 1\n";
+    const std::string start = echo.substr(0, kToolErrorShowMax);
+    const struct {
+        const char* name;
+        std::string output;
+        std::string shown;
+    } cases[] = {
+        {"short", "--------------\nSELEC 1\n--------------\n\n" + error,
+         "--------------\nSELEC 1\n--------------\n\n" + error},
+        {"long", echo + error, start + "\n...\n" + error},
+        {"long, an ERROR inside the statement", echo + "ERROR in a value\n" + echo + error, start + "\n...\n" + error},
+        {"long, no ERROR line", echo + "mysql: Out of memory\n", start + "\n...\nmysql: Out of memory\n"},
+        {"the message begins in the start", std::string(1000, 'v') + "\n" + error,
+         std::string(1000, 'v') + "\n" + error},
+        {"exactly the start", std::string(kToolErrorShowMax, 'v'), std::string(kToolErrorShowMax, 'v')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096), c.output.size()}) {
+            TToolMessages messages;
+            for (size_t at = 0; at < c.output.size(); at += piece)
+                messages.Add(c.output.data() + at, std::min(piece, c.output.size() - at));
+            EXPECT_EQ(messages.Text(), c.shown) << piece;
+        }
+    }
+}
+
+// A stand-in for the mysql tool that tells whether its input ended while it lived.
+// It leaves its process group, where a sentinel child stays: a kill of the tool's
+// group ends the sentinel, never the stand-in, which then writes "killed" and ends;
+// an end of its input seen first is written as "ended". Killed first, the tool
+// never sees its input end; closed first, it always does, however fast the kill
+// follows.
+const char* const kInputWatcher = R"(#!/usr/bin/python3
+import os, select, signal, sys
+sentinel_end, sentinel_hold = os.pipe()
+sentinel = os.fork()
+if sentinel == 0:
+    os.closerange(0, 3)
+    os.close(sentinel_end)
+    while True:
+        signal.pause()
+os.close(sentinel_hold)
+os.setpgid(0, os.getpgid(os.getppid()))
+sys.stderr.write("ready\n")
+sys.stderr.flush()
+poller = select.poll()
+poller.register(0, select.POLLIN)
+poller.register(sentinel_end, select.POLLIN)
+seen = None
+while seen is None:
+    ready = dict(poller.poll())
+    if 0 in ready:
+        if not os.read(0, 65536):
+            seen = "ended"
+    elif sentinel_end in ready:
+        seen = "killed"
+os.kill(sentinel, signal.SIGKILL)
+with open("seen", "w") as f:
+    f.write(seen)
+)";
+
+// Closed with a kill, the tool is killed before its input ends: the end of its
+// input would run the cut statement it holds. Closed without, the end of its input
+// ends it.
+TEST_F(ToolRunner, AToolToBeKilledNeverSeesItsInputEnd)
+{
+    TempDir base;
+    const std::string folder = base.file(tool_folder_name(kServerVersion));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    writeFile(folder + "/mysql", kInputWatcher);
+    std::filesystem::permissions(folder + "/mysql", std::filesystem::perms::owner_all);
+    set_tool_base_folder(base.path());
+    const struct {
+        const char* how;
+        std::function<void(TToolHandle&)> close;
+        const char* seen;
+    } cases[] = {
+        {"close", [](TToolHandle& tool) { EXPECT_EQ(close_mysql_tool(tool, false), 0); }, "ended"},
+        {"close with kill", [](TToolHandle& tool) { close_mysql_tool(tool, true); }, "killed"},
+        {"handle dropped", [](TToolHandle& tool) { tool.reset(); }, "killed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove(folder + "/seen");
+        TToolHandle tool = start_mysql_tool(make_mysql_command("h", "u", "", 1, "", "db"), kServerVersion, &log);
+        ASSERT_NE(tool, nullptr);
+        // Out of its group before it is closed; its message ends with its line end.
+        std::string said;
+        char ch = 0;
+        while (said.find('\n') == std::string::npos && read_some(tool->error_fd, &ch, 1) == 1) said += ch;
+        ASSERT_EQ(said, "ready\n");
+        const std::string cut = "UPDATE t SET x=1";
+        ASSERT_TRUE(write_tool_input(tool.get(), cut.data(), cut.size()));
+        c.close(tool);
+        EXPECT_EQ(readFile(folder + "/seen"), c.seen);
+    }
 }
 
 // A server that takes the connection and never says a word: each tool gives up by
