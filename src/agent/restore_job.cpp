@@ -112,6 +112,10 @@ void write_item_heading(TJobContext* context, const DB_RESTORE_DATA& item)
     write_info_line(context, table ? "Level : Table" : "Level : Database");
     write_target_lines(context, item.servername, item.target_server, item.dbname, item.target_dbname,
                        table ? item.tablename : std::string());
+    // The tool follows the backup's own "USE", as it does from the file.
+    if (!item.named_database.empty() && item.named_database != item.target_dbname)
+        write_notice_line(context, "The backup names its own database %s : its data is restored into %s, not into %s.",
+                          item.named_database.c_str(), item.named_database.c_str(), item.target_dbname.c_str());
 }
 
 // One item from tool start to tool end; true when it was restored whole.
@@ -230,10 +234,21 @@ bool prepare_restore_target(TJobContext* context, TtblServer& server, const std:
     // by the create that would leave the target empty.
     bool stopped = false;
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
-        if (!drop_database_if_exists(mysql, database, error)) {
+        // A user who may drop the target but not create it would lose it: it is kept.
+        if (!may_create_database_again(mysql, database, error)) {
+            if (!note_stopped_statement(context, mysql, "create database " + database, error))
+                write_error_line(context, "Database %s is not dropped , it cannot be created again , error = %s",
+                                 database.c_str(), error.c_str());
+            close_mysql(mysql);
+            return false;
+        }
+        bool dropped = false;
+        if (!drop_database_if_exists(mysql, database, error, &dropped)) {
             stopped = note_stopped_statement(context, mysql, "drop database " + database, error);
             if (!stopped) write_error_line(context, "Failed to drop database, error=%s", error.c_str());
         }
+        if (dropped)
+            write_notice_line(context, "Database %s dropped , it is created again for the restore.", database.c_str());
         exists = false;
     }
     if (!exists && !stopped) {
@@ -259,7 +274,7 @@ TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item)
     if (check_restore_privileges(context, server) == TPrivilegeResult::kNotReached) return {};
     if (!prepare_restore_target(context, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
     item.target_version = server.version;
-    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset, server.version), item.target_dbname);
 }
 
 bool load_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items, int* without_backup)

@@ -221,7 +221,7 @@ TToolCommand build_sync_command(TJobContext* context, TSyncTargets& targets, DB_
     if (!prepare_sync_target(context, *target, item.target_dbname, item.overwrite, item.level)) return {};
     item.target_version = target->server.version;
     const TtblServer& server = target->server;
-    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset, server.version), item.target_dbname);
 }
 
 namespace {

@@ -148,12 +148,27 @@ bool create_database_if_missing(MYSQL* mysql, const std::string& name, std::stri
                          error);
 }
 
-bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error)
+bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error, bool* dropped)
+{
+    if (dropped != nullptr) *dropped = false;
+    bool exists = false;
+    if (!database_exists(mysql, name, exists, error)) return false;
+    if (!exists) return true;
+    if (!run_statement(mysql, "drop database " + quote_mysql_identifier(name), "Cannot drop database " + name, error))
+        return false;
+    if (dropped != nullptr) *dropped = true;
+    return true;
+}
+
+bool may_create_database_again(MYSQL* mysql, const std::string& name, std::string& error)
 {
     bool exists = false;
     if (!database_exists(mysql, name, exists, error)) return false;
     if (!exists) return true;
-    return run_statement(mysql, "drop database " + quote_mysql_identifier(name), "Cannot drop database " + name, error);
+    // The server checks the right to create before it looks for the database, and
+    // leaves an existing one as it is.
+    return run_statement(mysql, "create database if not exists " + quote_mysql_identifier(name),
+                         "Cannot create database " + name, error);
 }
 
 std::string quote_mysql_identifier(const std::string& name)

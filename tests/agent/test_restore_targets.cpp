@@ -1,0 +1,116 @@
+// What an Overwrite restore does to its target, against the fixture server and the
+// real tools: a target the user could not make again is kept, a dropped one is
+// named in the log, and a backup that names its own database says where it went.
+#include <gtest/gtest.h>
+
+#include "restore_job_fixture.h"
+
+using namespace halvora::test;
+
+namespace {
+
+// A user of the fixture server for one test, dropped with it.
+class ScopedUser {
+public:
+    ScopedUser() : name_(uniqueName("u")) {}
+    ~ScopedUser() { mysqlExec("DROP USER IF EXISTS '" + name_ + "'@'%'"); }
+    ScopedUser(const ScopedUser&) = delete;
+    ScopedUser& operator=(const ScopedUser&) = delete;
+    const std::string& name() const { return name_; }
+    static constexpr const char* kPassword = "u-pw";
+
+private:
+    std::string name_;
+};
+
+class RestoreTargets : public RestoreJob {
+protected:
+    // A server row "limited" that logs in as the user.
+    static void add_user_server(const ScopedUser& user)
+    {
+        const Services& s = services();
+        ASSERT_TRUE(lock_and_open_catalog());
+        ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values ('limited', ?, ?, ?, ?, 0)",
+                             {s.mysqlHost, s.mysqlPort, user.name(), ScopedUser::kPassword}));
+        close_and_unlock_catalog();
+    }
+    int level_of(const std::string& text) const
+    {
+        for (const auto& line : log_->lines)
+            if (line.find(text) != std::string::npos) return line[0] - '0';
+        return -1;
+    }
+};
+
+// A user who may drop the target but not create it: the Overwrite restore keeps the
+// target and its rows and says why. Given the right to create, the same restore
+// drops it, says so, and restores the backup whole.
+TEST_F(RestoreTargets, AnOverwriteKeepsATargetTheUserCouldNotCreateAgain)
+{
+    // Without definers, which a user without SUPER may not name.
+    const std::string path = dir_.file("small.sql");
+    writeFile(path, "CREATE TABLE t (v INT);\nINSERT INTO t VALUES (5);\n");
+    const int id = add_backup("small", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
+    const std::string target = target_with_own_row();
+    ScopedUser user;
+    const std::string on_target = " ON " + quoted(target) + ".* TO '" + user.name() + "'@'%'";
+    const RunResult made = mysqlExec("CREATE USER '" + user.name() + "'@'%' IDENTIFIED BY '" + ScopedUser::kPassword +
+                                     "'; GRANT SELECT, INSERT, UPDATE, DELETE, DROP, ALTER, INDEX, LOCK TABLES, "
+                                     "CREATE VIEW, SHOW VIEW, TRIGGER, CREATE ROUTINE, ALTER ROUTINE" +
+                                     on_target);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    add_user_server(user);
+    TRestoreXmlItem item = item_for("small", target, id);
+    item.target_server = "limited";
+
+    EXPECT_EQ(run_job({item}), JOB_STATE_FAILED) << all_lines();
+    EXPECT_EQ(mysqlExec("SELECT id FROM precious", target).out, "1\n") << all_lines();
+    EXPECT_EQ(level_of("Database " + target + " is not dropped , it cannot be created again , error = "), 2)
+        << all_lines();
+    EXPECT_EQ(level_of(" dropped , it is created again"), -1) << all_lines();
+
+    ASSERT_EQ(mysqlExec("GRANT CREATE" + on_target).exitCode, 0);
+    EXPECT_EQ(run_job({item}), JOB_STATE_SUCCEEDED) << all_lines();
+    EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "t\n");
+    EXPECT_EQ(mysqlExec("SELECT v FROM t", target).out, "5\n");
+    EXPECT_TRUE(logged(1, "Database " + target + " dropped , it is created again for the restore.")) << all_lines();
+
+    // A target that is not there is created with no drop to tell of.
+    const std::string fresh = targets_.add("fresh");
+    ASSERT_EQ(mysqlExec("GRANT ALL ON " + quoted(fresh) + ".* TO '" + user.name() + "'@'%'").exitCode, 0);
+    item.target_dbname = fresh;
+    EXPECT_EQ(run_job({item}), JOB_STATE_SUCCEEDED) << all_lines();
+    EXPECT_EQ(mysqlExec("SELECT v FROM t", fresh).out, "5\n");
+    EXPECT_EQ(level_of(" dropped , it is created again"), -1) << all_lines();
+}
+
+// A dump made with "--databases" names its own database: the tool restores into that
+// one, as it does from the file, and the log says so beside the mapped target.
+TEST_F(RestoreTargets, ABackupThatNamesItsOwnDatabaseSaysWhereItsDataWent)
+{
+    const std::string named = targets_.add("named");
+    ASSERT_EQ(mysqlExec("CREATE DATABASE " + quoted(named) + "; CREATE TABLE " + quoted(named) +
+                        ".t (v INT); INSERT INTO " + quoted(named) + ".t VALUES (7)")
+                  .exitCode,
+              0);
+    const std::string path = dir_.file("named.sql");
+    writeFile(path, dump_of(named, {"--databases"}));
+    ASSERT_EQ(mysqlExec("DROP TABLE t", named).exitCode, 0);
+    const int id = add_backup(named, path, TBackupFormat::Plain, "2024-01-01 00:00:00");
+    const std::string mapped = targets_.add("mapped");
+
+    EXPECT_EQ(run_job({item_for(named, mapped, id)}), JOB_STATE_SUCCEEDED) << all_lines();
+    EXPECT_EQ(mysqlExec("SELECT v FROM t", named).out, "7\n");
+    EXPECT_EQ(mysqlExec("SHOW TABLES", mapped).out, "");
+    EXPECT_TRUE(logged(0, "Target Database : " + named + " => " + mapped)) << all_lines();
+    EXPECT_TRUE(logged(1, "The backup names its own database " + named + " : its data is restored into " + named +
+                              ", not into " + mapped + "."))
+        << all_lines();
+
+    // Restored into the database it names, it has nothing more to say.
+    EXPECT_EQ(run_job({item_for(named, named, id)}), JOB_STATE_SUCCEEDED) << all_lines();
+    EXPECT_EQ(level_of("The backup names its own database"), -1) << all_lines();
+}
+
+}  // namespace
