@@ -234,21 +234,12 @@ bool prepare_restore_target(TJobContext* context, TtblServer& server, const std:
     // by the create that would leave the target empty.
     bool stopped = false;
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
-        // A user who may drop the target but not create it would lose it: it is kept.
-        if (!may_create_database_again(mysql, database, error)) {
-            if (!note_stopped_statement(context, mysql, "create database " + database, error))
-                write_error_line(context, "Database %s is not dropped , it cannot be created again , error = %s",
-                                 database.c_str(), error.c_str());
+        const TTargetDrop drop = drop_target_for_overwrite(context, mysql, database);
+        if (drop == TTargetDrop::kKept) {
             close_mysql(mysql);
             return false;
         }
-        bool dropped = false;
-        if (!drop_database_if_exists(mysql, database, error, &dropped)) {
-            stopped = note_stopped_statement(context, mysql, "drop database " + database, error);
-            if (!stopped) write_error_line(context, "Failed to drop database, error=%s", error.c_str());
-        }
-        if (dropped)
-            write_notice_line(context, "Database %s dropped , it is created again for the restore.", database.c_str());
+        stopped = drop == TTargetDrop::kStopped;
         exists = false;
     }
     if (!exists && !stopped) {

@@ -200,10 +200,7 @@ bool prepare_sync_target(TJobContext* context, TSyncTargets::Entry& target, cons
     // After a stop nothing more is sent: a drop the stop cut short is never followed
     // by the create that would leave the target empty.
     if (overwrite == 1 && level != LEVEL_TABLE) {
-        if (!drop_database_if_exists(target.mysql, database, error)) {
-            if (note_stopped_statement(context, target.mysql, "drop database " + database, error)) return false;
-            write_error_line(context, "Failed to drop database, error=%s", error.c_str());
-        }
+        if (drop_target_for_overwrite(context, target.mysql, database) != TTargetDrop::kDone) return false;
         exists = false;
     }
     if (!exists) {

@@ -9,32 +9,8 @@ using namespace halvora::test;
 
 namespace {
 
-// A user of the fixture server for one test, dropped with it.
-class ScopedUser {
-public:
-    ScopedUser() : name_(uniqueName("u")) {}
-    ~ScopedUser() { mysqlExec("DROP USER IF EXISTS '" + name_ + "'@'%'"); }
-    ScopedUser(const ScopedUser&) = delete;
-    ScopedUser& operator=(const ScopedUser&) = delete;
-    const std::string& name() const { return name_; }
-    static constexpr const char* kPassword = "u-pw";
-
-private:
-    std::string name_;
-};
-
 class RestoreTargets : public RestoreJob {
 protected:
-    // A server row "limited" that logs in as the user.
-    static void add_user_server(const ScopedUser& user)
-    {
-        const Services& s = services();
-        ASSERT_TRUE(lock_and_open_catalog());
-        ASSERT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
-                             "values ('limited', ?, ?, ?, ?, 0)",
-                             {s.mysqlHost, s.mysqlPort, user.name(), ScopedUser::kPassword}));
-        close_and_unlock_catalog();
-    }
     int level_of(const std::string& text) const
     {
         for (const auto& line : log_->lines)
@@ -53,14 +29,9 @@ TEST_F(RestoreTargets, AnOverwriteKeepsATargetTheUserCouldNotCreateAgain)
     writeFile(path, "CREATE TABLE t (v INT);\nINSERT INTO t VALUES (5);\n");
     const int id = add_backup("small", path, TBackupFormat::Plain, "2024-01-01 00:00:00");
     const std::string target = target_with_own_row();
-    ScopedUser user;
-    const std::string on_target = " ON " + quoted(target) + ".* TO '" + user.name() + "'@'%'";
-    const RunResult made = mysqlExec("CREATE USER '" + user.name() + "'@'%' IDENTIFIED BY '" + ScopedUser::kPassword +
-                                     "'; GRANT SELECT, INSERT, UPDATE, DELETE, DROP, ALTER, INDEX, LOCK TABLES, "
-                                     "CREATE VIEW, SHOW VIEW, TRIGGER, CREATE ROUTINE, ALTER ROUTINE" +
-                                     on_target);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    add_user_server(user);
+    ScopedUser user(target);
+    ASSERT_TRUE(user.made()) << user.error();
+    ASSERT_NO_FATAL_FAILURE(user.add_server("limited"));
     TRestoreXmlItem item = item_for("small", target, id);
     item.target_server = "limited";
 
@@ -70,15 +41,15 @@ TEST_F(RestoreTargets, AnOverwriteKeepsATargetTheUserCouldNotCreateAgain)
         << all_lines();
     EXPECT_EQ(level_of(" dropped , it is created again"), -1) << all_lines();
 
-    ASSERT_EQ(mysqlExec("GRANT CREATE" + on_target).exitCode, 0);
+    ASSERT_TRUE(user.grant("CREATE", target));
     EXPECT_EQ(run_job({item}), JOB_STATE_SUCCEEDED) << all_lines();
     EXPECT_EQ(mysqlExec("SHOW TABLES", target).out, "t\n");
     EXPECT_EQ(mysqlExec("SELECT v FROM t", target).out, "5\n");
-    EXPECT_TRUE(logged(1, "Database " + target + " dropped , it is created again for the restore.")) << all_lines();
+    EXPECT_TRUE(logged(1, "Database " + target + " dropped , it is created again.")) << all_lines();
 
     // A target that is not there is created with no drop to tell of.
     const std::string fresh = targets_.add("fresh");
-    ASSERT_EQ(mysqlExec("GRANT ALL ON " + quoted(fresh) + ".* TO '" + user.name() + "'@'%'").exitCode, 0);
+    ASSERT_TRUE(user.grant("ALL", fresh));
     item.target_dbname = fresh;
     EXPECT_EQ(run_job({item}), JOB_STATE_SUCCEEDED) << all_lines();
     EXPECT_EQ(mysqlExec("SELECT v FROM t", fresh).out, "5\n");
