@@ -149,6 +149,10 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
                                         run.param.error.c_str());
         return false;
     }
+    // The dump's character set depends on what the server has.
+    std::string error;
+    job.server->version_text = get_server_version(mysql, job.server->version, error);
+    add_dump_switches(run.base, job, job.server->version, job.outputfiletype == OUTPUT_FILE_XML);
     bool ok = true;
     for (const auto& line : lines) {
         TDatabaseSelection selection = parse_selection_line(line);
@@ -169,8 +173,6 @@ bool build_items(TBackupRun& run, const std::vector<std::string>& lines)
         }
         if (!ok) break;
     }
-    std::string error;
-    job.server->version_text = get_server_version(mysql, job.server->version, error);
     if (!run.context->stop_requested())
         write_notice_line(run.context, "MySQL Server : %s", job.server->version_text.c_str());
     close_mysql(mysql);
@@ -212,15 +214,9 @@ bool prepare_backup_job(TBackupRun& run)
     case TPrivilegeResult::kNotReached: return false;
     }
 
-    run.base.add_switches(content_switch_text(job.contenttype));
-    run.base.add_switches(charset_switch_text(job.defcharset));
-    if (job.outputfiletype == OUTPUT_FILE_XML) {
+    if (job.outputfiletype == OUTPUT_FILE_XML)
         write_notice_line(context, "XML output type , please note XML data can not be used to restored a database or "
                                    "table.");
-        run.base.add("--xml");
-    }
-    run.base.add_switches(dump_switch_text(job.option_bits, job.packet_size, job.net_buffer_length));
-    run.base.add_switches(job.extra_options);
 
     if (!job.namerule.empty()) job.namerule.erase(0, 1);
     write_info_line(context, "Backup name rule : %s", job.namerule.c_str());

@@ -1,4 +1,7 @@
 #include "agent/dump_options.h"
+
+#include "agent/mysql_tools.h"
+#include "catalog/records.h"
 #include "platform/text_utils.h"
 
 namespace {
@@ -65,11 +68,14 @@ std::string charset_name_of(const std::string& description)
     return "";
 }
 
-std::string charset_switch_text(const std::string& defcharset)
+std::string charset_switch_text(const std::string& defcharset, int32_t server_version)
 {
     if (defcharset.empty() || same_text_nocase(defcharset, "<default>")) return "";
     std::string name = charset_name_of(defcharset);
     if (name.empty()) return "";
+    // "utf8" is the three-byte form, which turns every four-byte character into "?"
+    // without an error: the full form is taken wherever the server has it.
+    if (name == "utf8" && server_version >= kFullUtf8Version) name = "utf8mb4";
     return " --default-character-set=" + name;
 }
 
@@ -78,6 +84,15 @@ std::string content_switch_text(int32_t contenttype)
     if (contenttype == 0) return " --no-data";
     if (contenttype == 1) return " --no-create-info";
     return "";
+}
+
+void add_dump_switches(TToolCommand& command, const TtblJob& job, int32_t server_version, bool xml)
+{
+    command.add_switches(content_switch_text(job.contenttype));
+    command.add_switches(charset_switch_text(job.defcharset, server_version));
+    if (xml) command.add("--xml");
+    command.add_switches(dump_switch_text(job.option_bits, job.packet_size, job.net_buffer_length));
+    command.add_switches(job.extra_options);
 }
 
 std::string dump_switch_text(int32_t bits, int32_t max_allowed_packet, int32_t net_buffer_length)

@@ -104,6 +104,10 @@ void write_item_heading(TJobContext* context, const DB_RESTORE_DATA& item)
     write_info_line(context, table ? "Level : Table" : "Level : Database");
     write_target_lines(context, item.servername, item.target_server, item.dbname, item.target_dbname,
                        table ? item.tablename : std::string());
+    // The tool follows the backup's own "USE", as it does from the file.
+    if (!item.named_database.empty() && item.named_database != item.target_dbname)
+        write_notice_line(context, "The backup names its own database %s : its data is restored into %s, not into %s.",
+                          item.named_database.c_str(), item.named_database.c_str(), item.target_dbname.c_str());
 }
 
 // One item from tool start to tool end; true when it was restored whole.
@@ -222,10 +226,12 @@ bool prepare_restore_target(TJobContext* context, TtblServer& server, const std:
     // by the create that would leave the target empty.
     bool stopped = false;
     if (overwrite == 1 && backuplevel != LEVEL_TABLE) {
-        if (!drop_database_if_exists(mysql, database, error)) {
-            stopped = note_stopped_statement(context, mysql, "drop database " + database, error);
-            if (!stopped) write_error_line(context, "Failed to drop database, error=%s", error.c_str());
+        const TTargetDrop drop = drop_target_for_overwrite(context, mysql, database);
+        if (drop == TTargetDrop::kKept) {
+            close_mysql(mysql);
+            return false;
         }
+        stopped = drop == TTargetDrop::kStopped;
         exists = false;
     }
     if (!exists && !stopped) {
@@ -251,7 +257,7 @@ TToolCommand build_restore_command(TJobContext* context, DB_RESTORE_DATA& item)
     if (check_restore_privileges(context, server) == TPrivilegeResult::kNotReached) return {};
     if (!prepare_restore_target(context, server, item.target_dbname, item.overwrite, item.backuplevel)) return {};
     item.target_version = server.version;
-    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset, server.version), item.target_dbname);
 }
 
 bool load_restore_items(TtblJob& job, TJobContext* context, TRestoreItems& items, int* without_backup)

@@ -248,9 +248,9 @@ int32_t prove_archive_write(const void* data, int32_t length, void* param)
 // nothing, its checksum compared by the library and its text proven. A wrong 7z
 // password now and then decrypts into data the decoder takes for stored bytes, so
 // only a password that passes the whole test may feed the tool. False after the
-// failure line; `kind` is the dump's.
+// failure line; `kind` is the dump's, `named` the database it names.
 bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string> passwords, std::string& chosen,
-                           TDumpKind& kind, TJobContext* context)
+                           TDumpKind& kind, std::string& named, TJobContext* context)
 {
     const bool zip = item.backup_format == TBackupFormat::Zip;
     if (passwords.empty()) passwords.push_back("");
@@ -275,6 +275,7 @@ bool find_archive_password(const DB_RESTORE_DATA& item, std::vector<std::string>
                 }
                 chosen = password;
                 kind = sink.proof.Kind();
+                named = sink.proof.NamedDatabase();
                 return true;
             }
             if (!open_error.empty()) reason = open_error;
@@ -374,12 +375,14 @@ bool prove_backup(DB_RESTORE_DATA& item, const TtblJob& job, TDumpKind& kind, TJ
             return false;
         }
         kind = reader.Kind();
+        item.named_database = reader.NamedDatabase();
         return true;
     }
     case TBackupFormat::SevenZip:
     case TBackupFormat::Zip: {
         std::string password;
-        if (!find_archive_password(item, parse_password_list(job.descryptpwdlist), password, kind, context))
+        if (!find_archive_password(item, parse_password_list(job.descryptpwdlist), password, kind, item.named_database,
+                                   context))
             return false;
         context->archive_passwords[item.backup_file] = password;
         return true;

@@ -3,6 +3,7 @@
 #include "agent/job_context.h"
 #include "agent/job_log.h"
 #include "mysqlclient/client_timeouts.h"
+#include "mysqlclient/mysql_client.h"
 #include "platform/text_utils.h"
 
 void write_server_not_loaded(TJobContext* context, const std::string& name, const std::string& catalog_error,
@@ -54,6 +55,24 @@ TPrivilegeResult check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivil
     if (!all)
         for (const char* notice : check.missing_notices) write_notice_line(context, "%s", notice);
     return all ? TPrivilegeResult::kAll : TPrivilegeResult::kMissing;
+}
+
+TTargetDrop drop_target_for_overwrite(TJobContext* context, MYSQL* mysql, const std::string& database)
+{
+    std::string error;
+    if (!may_create_database_again(mysql, database, error)) {
+        if (note_stopped_statement(context, mysql, "create database " + database, error)) return TTargetDrop::kStopped;
+        write_error_line(context, "Database %s is not dropped , it cannot be created again , error = %s",
+                         database.c_str(), error.c_str());
+        return TTargetDrop::kKept;
+    }
+    bool dropped = false;
+    if (!drop_database_if_exists(mysql, database, error, &dropped)) {
+        if (note_stopped_statement(context, mysql, "drop database " + database, error)) return TTargetDrop::kStopped;
+        write_error_line(context, "Failed to drop database, error=%s", error.c_str());
+    }
+    if (dropped) write_notice_line(context, "Database %s dropped , it is created again.", database.c_str());
+    return TTargetDrop::kDone;
 }
 
 bool note_stopped_statement(TJobContext* context, MYSQL* mysql, const std::string& statement, const std::string& error)

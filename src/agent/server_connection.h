@@ -44,3 +44,13 @@ TPrivilegeResult check_user_privileges(MYSQL_CONNECT_PARAM& param, const TPrivil
 // After a create or drop that failed with `error`: when the job was stopped, the
 // line that says what became of the statement, and true; false when the job goes on.
 bool note_stopped_statement(TJobContext* context, MYSQL* mysql, const std::string& statement, const std::string& error);
+
+enum class TTargetDrop {
+    kDone,     // dropped (and said so), not there, or its failed drop logged: the target is made next
+    kKept,     // its user could not create it again: the error line says so, nothing was changed
+    kStopped,  // a stop cut a statement short (the line says what became of it)
+};
+
+// Drops an existing target database for an Overwrite, once its user is known to be
+// able to create it again: a user who may drop it but not create it would lose it.
+TTargetDrop drop_target_for_overwrite(TJobContext* context, MYSQL* mysql, const std::string& database);

@@ -200,10 +200,7 @@ bool prepare_sync_target(TJobContext* context, TSyncTargets::Entry& target, cons
     // After a stop nothing more is sent: a drop the stop cut short is never followed
     // by the create that would leave the target empty.
     if (overwrite == 1 && level != LEVEL_TABLE) {
-        if (!drop_database_if_exists(target.mysql, database, error)) {
-            if (note_stopped_statement(context, target.mysql, "drop database " + database, error)) return false;
-            write_error_line(context, "Failed to drop database, error=%s", error.c_str());
-        }
+        if (drop_target_for_overwrite(context, target.mysql, database) != TTargetDrop::kDone) return false;
         exists = false;
     }
     if (!exists) {
@@ -221,7 +218,7 @@ TToolCommand build_sync_command(TJobContext* context, TSyncTargets& targets, DB_
     if (!prepare_sync_target(context, *target, item.target_dbname, item.overwrite, item.level)) return {};
     item.target_version = target->server.version;
     const TtblServer& server = target->server;
-    return make_mysql_command(server, charset_switch_text(item.charset), item.target_dbname);
+    return make_mysql_command(server, charset_switch_text(item.charset, server.version), item.target_dbname);
 }
 
 namespace {

@@ -203,10 +203,6 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
         if (!path_exists(job.backuppath) && !create_backup_path(job.backuppath, context)) return false;
         if (!test_backup_path(job.backuppath, context)) return false;
     }
-    base.add_switches(content_switch_text(job.contenttype));
-    base.add_switches(charset_switch_text(job.defcharset));
-    base.add_switches(dump_switch_text(job.option_bits, job.packet_size, job.net_buffer_length));
-    base.add_switches(job.extra_options);
 
     TSyncSettingsRead settings;
     TSyncSelectionLines lines;
@@ -240,13 +236,15 @@ bool prepare_sync_job(TtblJob& job, TJobContext* context, TSyncPlan& plan)
     }
     if (context->stop_requested()) return false;
     for (auto& item : job.sync_items) {
+        // The dump's character set depends on what the source server has.
+        read_source_version(context, *item);
         TToolCommand command = base;
+        add_dump_switches(command, job, item->source_version, false);
         add_sync_item(command, item->dbname, item->tablename);
         item->dump_command = command.logged;
         plan.dump_commands.push_back(std::move(command));
         item->backup_file = job.backuppath + sync_copy_file_name(job.namerule, job.servername, item->dbname,
                                                                  item->tablename, job.start_time, job.outputfiletype);
-        read_source_version(context, *item);
     }
     return true;
 }

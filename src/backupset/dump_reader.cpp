@@ -100,6 +100,8 @@ int64_t TDumpReader::Read(void* buffer, int64_t count)
     }
 }
 
+int64_t TDumpReader::GzipLength() const { return gz_ ? gz_stream_members_end(gz_) : -1; }
+
 int64_t TDumpReader::read_set(void* buffer, int64_t count)
 {
     const int n = set_->ReadEntry(buffer, static_cast<int>(std::min<int64_t>(count, kProofBlock)));

@@ -42,8 +42,13 @@ public:
 
     TDumpFault Fault() const { return fault_; }
     const std::string& FaultText() const { return faultText_; }
-    // The dump's kind, known once its first line was read.
+    // The dump's kind, known once a header was read, and at the end.
     TDumpKind Kind() const { return proof_.Kind(); }
+    // A gzip file read to its end: the length of its gzip members, which bytes after
+    // them (passed over by the read) make shorter than the file; -1 otherwise.
+    int64_t GzipLength() const;
+    // The database the dump's own "USE" names, known at the end; empty for none.
+    const std::string& NamedDatabase() const { return proof_.NamedDatabase(); }
 
     // The dump's next bytes; 0 only at the end of a whole backup, -1 once a fault
     // shows (and after every fault).

@@ -13,6 +13,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Long enough for the longest opening judged ("-- MariaDB dump").
 constexpr size_t kLineProbe = 16;
 constexpr size_t kTailSize = 256;  // holds the last line and what follows it
+// Kept of a line that begins with "USE": the statement and a database name.
+constexpr size_t kUseLineMax = 256;
+// Lines past the lead in which a dump tool's header is still looked for: enough for
+// what people and scripts put on top of a dump, few enough that a file without
+// comments is not searched through.
+constexpr int kOpeningLines = 16;
 
 bool starts_with(std::string_view text, std::string_view prefix, bool anyCase = false)
 {
@@ -123,6 +129,13 @@ TDumpLead::TLine TDumpLead::End()
     return judge();
 }
 
+void TDumpLead::ReadOn()
+{
+    if (inLead_ || !judged_) return;
+    inLead_ = true;
+    skipLine_ = true;
+}
+
 TDumpLead::TLine TDumpLead::judge()
 {
     judged_ = true;
@@ -133,6 +146,61 @@ TDumpLead::TLine TDumpLead::judge()
     }
     inLead_ = false;
     return TLine::kFirst;
+}
+
+void TDumpUse::Feed(const char* data, size_t length)
+{
+    size_t at = 0;
+    while (!found_ && at < length) {
+        if (lineStart_) {
+            lineStart_ = false;
+            keeping_ = true;
+            line_.clear();
+        }
+        const void* end = std::memchr(data + at, '\n', length - at);
+        const size_t upto = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : length;
+        if (keeping_) {
+            if (line_.empty())
+                while (at < upto && (data[at] == ' ' || data[at] == '\t')) ++at;
+            line_.append(data + at, std::min(upto - at, kUseLineMax - line_.size()));
+            // Only a line that begins with the statement is kept to its end.
+            if (line_.size() >= 4 && !starts_with(line_, "use", true)) keeping_ = false;
+            if (line_.size() >= 4 && !is_blank(line_[3]) && line_[3] != '`') keeping_ = false;
+            if (keeping_ && (end != nullptr || line_.size() == kUseLineMax)) judge();
+            if (end != nullptr) keeping_ = false;
+        }
+        if (end == nullptr) return;
+        at = upto + 1;
+        lineStart_ = true;
+    }
+}
+
+void TDumpUse::Finish()
+{
+    if (keeping_ && !found_) judge();
+    keeping_ = false;
+}
+
+void TDumpUse::judge()
+{
+    keeping_ = false;
+    if (line_.size() < 4 || !starts_with(line_, "use", true)) return;
+    size_t at = 3;
+    while (at < line_.size() && is_blank(line_[at])) ++at;
+    std::string name;
+    if (at < line_.size() && line_[at] == '`') {
+        // A quoted name doubles the quotes it holds.
+        for (++at; at < line_.size(); ++at) {
+            if (line_[at] == '`' && (at + 1 >= line_.size() || line_[at + 1] != '`')) break;
+            if (line_[at] == '`') ++at;
+            name += line_[at];
+        }
+    } else {
+        while (at < line_.size() && !is_blank(line_[at]) && line_[at] != ';') name += line_[at++];
+    }
+    if (name.empty()) return;
+    found_ = true;
+    database_ = std::move(name);
 }
 
 bool TDumpProof::fail(std::string text)
@@ -152,6 +220,7 @@ bool TDumpProof::Feed(const void* data, size_t length)
     if (tail_.size() > 2 * kTailSize) tail_.erase(0, tail_.size() - kTailSize);
     // A zero byte before the dump's first line is damage whatever the kind; past it,
     // in SQL only.
+    use_.Feed(bytes, length);
     const size_t lead = lead_.InLead() ? take_lead(bytes, length) : 0;
     const size_t checked = kind_ == TDumpKind::kXml ? lead : length;
     const void* zero = checked > 0 ? std::memchr(bytes, 0, checked) : nullptr;
@@ -162,15 +231,17 @@ bool TDumpProof::Feed(const void* data, size_t length)
     return fault_.empty();
 }
 
-// Reads lead lines until the first line of the dump itself, which tells the kind.
-// Returns how many of the bytes were read before the kind was known.
+// Reads the opening lines until one tells the kind: a header, or the last line
+// looked at. Returns how many of the bytes were read before the kind was known.
 size_t TDumpProof::take_lead(const char* data, size_t length)
 {
     size_t at = 0;
     while (at < length) {
         if (lead_.Read(data, length, at) != TDumpLead::TLine::kFirst) continue;
+        ++firstLines_;
         kind_ = kind_of_line(lead_.Line());
-        return at;
+        if (kind_ != TDumpKind::kSqlWithoutHeader || firstLines_ >= kOpeningLines) return at;
+        lead_.ReadOn();
     }
     return length;
 }
@@ -179,11 +250,15 @@ bool TDumpProof::Finish()
 {
     if (finished_) return fault_.empty();
     finished_ = true;
+    use_.Finish();
     if (!fault_.empty()) return false;
     if (blank_) return fail("the backup is empty");
     if (lead_.InLead()) {
-        if (lead_.End() != TDumpLead::TLine::kFirst) return fail("the backup holds no dump, only the lines before one");
-        kind_ = kind_of_line(lead_.Line());
+        if (lead_.End() == TDumpLead::TLine::kFirst) {
+            ++firstLines_;
+            kind_ = kind_of_line(lead_.Line());
+        }
+        if (firstLines_ == 0) return fail("the backup holds no dump, only the lines before one");
     }
     const std::string end = dump_end_fault(kind_, tail_);
     return end.empty() || fail(end);

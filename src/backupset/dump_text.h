@@ -7,8 +7,10 @@
 // mark, blanks (our writer's lead), the sandbox line of newer dump tools, warning
 // comments, and the dump tools' own messages that a dump made with "2>&1" holds
 // ("mysqldump: [Warning] ...", "mariadb-dump: ...", "warning: ..."), any number of
-// each. A dump made without comments has neither end to check. The tool never
-// writes a zero byte into SQL text, while an XML dump holds a blob's bytes raw.
+// each, and a few lines people put on top of a dump ("SET NAMES ...;", a comment):
+// a header in the opening lines makes the text a dump, whatever stands before it.
+// A dump made without comments has neither end to check. The tool never writes a
+// zero byte into SQL text, while an XML dump holds a blob's bytes raw.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +36,8 @@ public:
     TLine Read(const char* data, size_t length, size_t& at);
     // After the last byte: judges a line whose first bytes are still kept.
     TLine End();
+    // Reads on past the first line judged last, as one more line before the dump.
+    void ReadOn();
     bool InLead() const { return inLead_; }
     // Bytes of a line not judged yet are kept, not read past.
     bool Holding() const { return !judged_ && !line_.empty(); }
@@ -51,6 +55,27 @@ private:
     size_t heldFrom_ = 0;
 };
 
+// The database a dump's first "USE" statement names, which the `mysql` tool then
+// restores into whatever database it was started with. Only lines that begin with
+// the statement are read, the dump tool's "USE `name`;" among them.
+class TDumpUse {
+public:
+    void Feed(const char* data, size_t length);
+    // After the last byte: a statement without its line end still counts.
+    void Finish();
+    // Empty when no line names a database.
+    const std::string& Database() const { return database_; }
+
+private:
+    void judge();
+
+    bool lineStart_ = true;
+    bool keeping_ = false;  // the line's first bytes are kept until it is judged
+    std::string line_;
+    bool found_ = false;
+    std::string database_;
+};
+
 // The one proof of a dump's text, fed its bytes in order. It keeps only the line it
 // is judging and the last bytes, so it adds next to nothing to a read of gigabytes.
 class TDumpProof {
@@ -59,9 +84,11 @@ public:
     bool Feed(const void* data, size_t length);
     // After the last byte: false when the text is not a whole dump.
     bool Finish();
-    // Known once the first line past the lead was read, and after Finish.
+    // Known once a header was read, and after Finish.
     TDumpKind Kind() const { return kind_; }
     const std::string& Fault() const { return fault_; }
+    // The database the dump's own "USE" names, known at the end; empty for none.
+    const std::string& NamedDatabase() const { return use_.Database(); }
 
 private:
     size_t take_lead(const char* data, size_t length);
@@ -69,6 +96,8 @@ private:
 
     int64_t offset_ = 0;  // bytes taken so far
     TDumpLead lead_;
+    int firstLines_ = 0;  // lines past the lead read without a header
+    TDumpUse use_;
     bool blank_ = true;
     std::string tail_;
     TDumpKind kind_ = TDumpKind::kSqlWithoutHeader;

@@ -37,9 +37,10 @@ struct GZ_STREAM {
     int64_t out = 0;
     int back = -1;
     bool last = false;
-    bool gzip = false;   // the input began with a gzip member
-    bool cut = false;    // the input ended inside a member: the error says so
-    int savedErrno = 0;  // the system's error number when the stream failed
+    bool gzip = false;        // the input began with a gzip member
+    bool cut = false;         // the input ended inside a member: the error says so
+    int64_t membersEnd = -1;  // where the last whole member read ends in the input
+    int savedErrno = 0;       // the system's error number when the stream failed
     bool zinit = false;
     // Writing: the data is gathered a block at a time. A stream that stays within one
     // block goes through the deflater above, as it always did; a longer one is deflated
@@ -419,6 +420,7 @@ int gz_stream_read(GZ_STREAM* s, void* buffer, unsigned length)
             if (get_long(s) != s->crc || get_long(s) != (s->z.total_out & 0xFFFFFFFFul)) {
                 s->err = Z_DATA_ERROR;
             } else {
+                s->membersEnd = s->stream->Position() - s->z.avail_in;
                 check_header(s);
                 if (s->err == Z_OK) {
                     inflateReset(&s->z);
@@ -483,6 +485,8 @@ int gz_stream_close(GZ_STREAM* s)
 }
 
 bool gz_stream_is_gzip(GZ_STREAM* s) { return s && s->mode == 'r' && s->gzip; }
+
+int64_t gz_stream_members_end(GZ_STREAM* s) { return s && s->mode == 'r' ? s->membersEnd : -1; }
 
 const char* gz_stream_error(GZ_STREAM* s, int* code)
 {

@@ -27,6 +27,10 @@ int gz_stream_close(GZ_STREAM* gz);
 // input that is not gzip data are read "transparently", as they stand, so a reader
 // that must have gzip data asks here.
 bool gz_stream_is_gzip(GZ_STREAM* gz);
+// Where the last whole member read so far ends in the input, -1 before the first:
+// read to its end, the input may hold other bytes after its gzip data, which the
+// read passes over.
+int64_t gz_stream_members_end(GZ_STREAM* gz);
 // "<name>: <message>" for the last error, "" when there is none; code gets the last error.
 const char* gz_stream_error(GZ_STREAM* gz, int* code);
 

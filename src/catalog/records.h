@@ -111,6 +111,7 @@ public:
     int32_t overwrite = 0;
     int32_t target_version = 5500;
     bool backup_refused = false;  // the backup failed its check: nothing was done for the item
+    std::string named_database;   // the database the backup's own "USE" sends its data to
 };
 
 // One synchronisation item.

@@ -240,7 +240,8 @@ bool THalvoraRecastThread::copy_file(const std::string& source, TBackupFormat fo
         if (!terminated()) dump_opened(source, reader);
         return false;
     }
-    const int error = convert_copy_file(source, target, terminated_);
+    // Bytes after a gzip file's members are not its data: the copy leaves them out.
+    const int error = convert_copy_file(source, target, terminated_, reader.GzipLength());
     if (error == 0) return true;
     if (error == ECANCELED) return false;
     post_convert_info("Error occurs while copying backup , error=(%d)%s", error, system_error_text(error).c_str());

@@ -51,7 +51,8 @@ std::vector<std::string> remove_unfinished_conversions(const std::string& output
 
 bool convert_same_file(const std::string& source, const std::string& target) { return is_same_file(source, target); }
 
-int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop)
+int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop,
+                      int64_t length)
 {
     const int in = open_file(source, TFileOpen::kRead);
     if (in < 0) return errno;
@@ -68,6 +69,7 @@ int convert_copy_file(const std::string& source, const std::string& target, cons
         return error;
     }
     int error = copy_descriptor_content(in, out, stop);
+    if (error == 0 && length >= 0 && !truncate_fd(out, length)) error = errno;
     if (!close_fd(out) && error == 0) error = errno;
     close_fd(in);
     if (error == 0 && !move_file_no_replace(temp.Path(), target)) error = errno;

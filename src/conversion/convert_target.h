@@ -28,7 +28,9 @@ bool convert_same_file(const std::string& source, const std::string& target);
 // Copies source to a new file target with the system's in-kernel copy; fails when
 // target exists. 0, or the system's error number; ECANCELED when `stop`, asked
 // between pieces, ended it. The copy takes the target's name only when whole.
-int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop);
+// `length`, when not negative, is what the copy keeps of the source.
+int convert_copy_file(const std::string& source, const std::string& target, const std::function<bool()>& stop,
+                      int64_t length = -1);
 
 // A conversion's output: written under a temporary name beside the target, it
 // takes the target's name only when Close finished it, so a conversion that fails

@@ -3,6 +3,8 @@
 #include "mysqlclient/client_call.h"
 #include "platform/text_utils.h"
 
+#include <mysqld_error.h>
+
 #include <algorithm>
 #include <charconv>
 #include <mutex>
@@ -148,12 +150,45 @@ bool create_database_if_missing(MYSQL* mysql, const std::string& name, std::stri
                          error);
 }
 
-bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error)
+bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error, bool* dropped)
+{
+    if (dropped != nullptr) *dropped = false;
+    bool exists = false;
+    if (!database_exists(mysql, name, exists, error)) return false;
+    if (!exists) return true;
+    if (!run_statement(mysql, "drop database " + quote_mysql_identifier(name), "Cannot drop database " + name, error))
+        return false;
+    if (dropped != nullptr) *dropped = true;
+    return true;
+}
+
+bool may_create_database_again(MYSQL* mysql, const std::string& name, std::string& error)
 {
     bool exists = false;
     if (!database_exists(mysql, name, exists, error)) return false;
     if (!exists) return true;
-    return run_statement(mysql, "drop database " + quote_mysql_identifier(name), "Cannot drop database " + name, error);
+    // The server checks the right to create before it waits for the database's lock
+    // and looks for it, and leaves an existing one as it is. A database another
+    // session holds has answered once the wait began: the wait is left to the drop.
+    MYSQL_RES* result = query_result(mysql, "select @@session.lock_wait_timeout", "Cannot read the lock wait", error);
+    if (!result) return false;
+    std::string saved;
+    for_each_first_column(result, [&](const std::string& value) {
+        saved = value;
+        return false;
+    });
+    mysql_free_result(result);
+    if (saved.empty() || saved.find_first_not_of("0123456789") != std::string::npos) saved = "DEFAULT";
+    if (!run_statement(mysql, "set session lock_wait_timeout = 1", "Cannot set the lock wait", error)) return false;
+    bool may = run_statement(mysql, "create database if not exists " + quote_mysql_identifier(name),
+                             "Cannot create database " + name, error);
+    may = may || mysql_errno(mysql) == ER_LOCK_WAIT_TIMEOUT;
+    std::string restore_error;
+    if (!run_statement(mysql, "set session lock_wait_timeout = " + saved, "Cannot set the lock wait", restore_error)) {
+        error = restore_error;
+        return false;
+    }
+    return may;
 }
 
 std::string quote_mysql_identifier(const std::string& name)

@@ -55,7 +55,11 @@ std::string get_server_version(MYSQL* mysql, int& version, std::string& error);
 bool get_privileges(MYSQL* mysql, std::string& privileges, std::string& error);
 
 bool create_database_if_missing(MYSQL* mysql, const std::string& name, std::string& error);
-bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error);
+// `dropped`, when given, tells whether a database was there and is gone.
+bool drop_database_if_exists(MYSQL* mysql, const std::string& name, std::string& error, bool* dropped = nullptr);
+// Whether the user could create the database `name` again once it is dropped, asked
+// without a change to anything: true for a database that is not there.
+bool may_create_database_again(MYSQL* mysql, const std::string& name, std::string& error);
 
 // What became of the statement on a connection when a stop cut its wait short.
 enum class TStoppedStatement {

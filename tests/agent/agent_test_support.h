@@ -227,6 +227,48 @@ inline std::string syncSettingsText(const std::vector<SyncItem>& items, bool old
     return old + "</selection></sync>";
 }
 
+// A user of the fixture server for one test, dropped with it, that may do all a
+// restore does in one database but create it: it may drop it.
+class ScopedUser {
+public:
+    explicit ScopedUser(const std::string& database) : name_(uniqueName("u"))
+    {
+        const RunResult r = mysqlExec("CREATE USER '" + name_ + "'@'%' IDENTIFIED BY '" + kPassword + "'");
+        made_ = r.exitCode == 0 && grant("SELECT, INSERT, UPDATE, DELETE, DROP, ALTER, INDEX, LOCK TABLES, CREATE "
+                                         "VIEW, SHOW VIEW, TRIGGER, CREATE ROUTINE, ALTER ROUTINE",
+                                         database);
+        if (r.exitCode != 0) error_ = r.err;
+    }
+    ~ScopedUser() { mysqlExec("DROP USER IF EXISTS '" + name_ + "'@'%'"); }
+    ScopedUser(const ScopedUser&) = delete;
+    ScopedUser& operator=(const ScopedUser&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& error() const { return error_; }
+    bool grant(const std::string& privileges, const std::string& database)
+    {
+        const RunResult r = mysqlExec("GRANT " + privileges + " ON " + quoted(database) + ".* TO '" + name_ + "'@'%'");
+        if (r.exitCode != 0) error_ = r.err;
+        return r.exitCode == 0;
+    }
+    // A server row of that name that logs in as the user.
+    void add_server(const std::string& server) const
+    {
+        const Services& s = services();
+        ASSERT_TRUE(lock_and_open_catalog());
+        EXPECT_TRUE(exec_sql("insert into tblserver (servername, dbhost, port, dbuser, dbpwd, sslconn) "
+                             "values (?, ?, ?, ?, ?, 0)",
+                             {server, s.mysqlHost, s.mysqlPort, name_, kPassword}));
+        close_and_unlock_catalog();
+    }
+
+private:
+    static constexpr const char* kPassword = "u-pw";
+    std::string name_;
+    std::string error_;
+    bool made_ = false;
+};
+
 // Two server rows name the one fixture instance: "src" and "tgt", the latter with
 // the hostile-password user. Targets are databases of the test's own.
 class SyncJobTest : public AgentJobTest {

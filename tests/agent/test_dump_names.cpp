@@ -21,9 +21,16 @@ TEST(DumpOptions, CharsetSwitch)
     struct Case {
         const char* description;
         const char* expected;
+        int32_t version = 11119;
     } cases[] = {
-        {"UTF-8 Unicode", " --default-character-set=utf8"},
-        {"  UTF-8 Unicode  ", " --default-character-set=utf8"},
+        // The full four-byte form wherever the server has it, the three-byte one before.
+        {"UTF-8 Unicode", " --default-character-set=utf8mb4"},
+        {"  UTF-8 Unicode  ", " --default-character-set=utf8mb4"},
+        {"UTF-8 Unicode", " --default-character-set=utf8mb4", 5503},
+        {"UTF-8 Unicode", " --default-character-set=utf8", 5502},
+        {"UTF-8 Unicode", " --default-character-set=utf8", 5173},
+        {"UTF-8 Unicode", " --default-character-set=utf8", 0},
+        {"UCS-2 Unicode", " --default-character-set=ucs2", 5502},
         {"utf-8 unicode", ""},
         {"<DEFAULT>", ""},
         {"<default>", ""},
@@ -32,7 +39,8 @@ TEST(DumpOptions, CharsetSwitch)
         {"UJIS for Windows Japanese", " --default-character-set=eucjpms"},
         {"Big5 Traditional Chinese", " --default-character-set=big5"},
     };
-    for (const auto& c : cases) EXPECT_EQ(charset_switch_text(c.description), c.expected) << c.description;
+    for (const auto& c : cases)
+        EXPECT_EQ(charset_switch_text(c.description, c.version), c.expected) << c.description << " " << c.version;
     EXPECT_EQ(charset_name_of("cp1252 West European"), "latin1");
     EXPECT_EQ(charset_name_of("nothing"), "");
 }

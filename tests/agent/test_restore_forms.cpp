@@ -96,8 +96,8 @@ std::string dump_fault_line(const BackupForm& form)
 
 // A backup damaged the way disks, copies and people damage files (cut short, random
 // bytes of the same size, emptied), a whole container around a dump that is not
-// whole (cut, also behind the dump tools' own messages; blank, led by a byte-order
-// mark or by warnings past 4 KiB, zeros), a set whose "backup.conf" is damaged, and
+// whole (cut, also behind the dump tools' own messages and lines put on top; blank,
+// led by a byte-order mark or by warnings past 4 KiB, zeros), a set whose "backup.conf" is damaged, and
 // an XML dump, which the tool cannot replay: each fails its item with a line that
 // says so, with and without overwrite, the target keeps its own row, nothing says
 // "OK" and nothing more is tried. The same backup whole restores, so the checks

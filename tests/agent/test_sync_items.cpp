@@ -198,4 +198,36 @@ TEST_F(SyncItems, SettingsOfBothLayoutsGiveTheSelectionLines)
     EXPECT_FALSE(read_sync_settings(job, settings, lines, error));
 }
 
+// An Overwrite through a user who may drop the target but not create it keeps the
+// target and prepares nothing for it; with the right to create, the drop is logged.
+TEST_F(SyncItems, AnOverwriteKeepsATargetTheUserCouldNotCreateAgain)
+{
+    const std::string kept = target("items_limited");
+    ASSERT_EQ(
+        mysqlExec("CREATE DATABASE " + quoted(kept) + "; CREATE TABLE " + quoted(kept) + ".old (id INT)").exitCode, 0);
+    ScopedUser user(kept);
+    ASSERT_TRUE(user.made()) << user.error();
+    ASSERT_NO_FATAL_FAILURE(user.add_server("limited"));
+    const std::string xml = make_sync_settings({"shop=>" + kept}, "src", "limited", 1);
+    {
+        TtblJob job;
+        TSyncPlan plan;
+        load_sync_items(job, &context, xml, "src", "limited", 1, plan);
+        ASSERT_EQ(plan.target_commands.size(), 1u) << log();
+        EXPECT_TRUE(plan.target_commands[0].args.empty());
+        EXPECT_EQ(levelOf("Database " + kept + " is not dropped , it cannot be created again , error = "), 2) << log();
+        EXPECT_EQ(levelOf(" dropped , it is created again."), -1) << log();
+        EXPECT_EQ(mysqlExec("SHOW TABLES", kept).out, "old\n");
+    }
+    context.lines.clear();
+    ASSERT_TRUE(user.grant("CREATE", kept)) << user.error();
+    TtblJob job;
+    TSyncPlan plan;
+    ASSERT_TRUE(load_sync_items(job, &context, xml, "src", "limited", 1, plan)) << log();
+    ASSERT_EQ(plan.target_commands.size(), 1u);
+    EXPECT_FALSE(plan.target_commands[0].args.empty()) << log();
+    EXPECT_EQ(levelOf("Database " + kept + " dropped , it is created again."), 1) << log();
+    EXPECT_EQ(mysqlExec("SHOW TABLES", kept).out, "");
+}
+
 }  // namespace

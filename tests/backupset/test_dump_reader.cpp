@@ -35,7 +35,7 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
     std::string crlf = kSandbox + kHeader + body + kCompleted;
     for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
     struct Case {
-        const char* what;
+        std::string what;
         std::string text;
         TDumpKind kind;
         bool whole;
@@ -80,7 +80,26 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
         {"zero-filled", std::string(5000, '\0'), TDumpKind::kSqlWithoutHeader, false},
         {"empty", "", TDumpKind::kSqlWithoutHeader, false},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Lines put on top of a dump: a header in the opening lines still makes it a dump.
+    std::string onTop;
+    for (const DumpLead& line : first_lines()) {
+        onTop += line.lines;
+        const std::string name = line.name;
+        all.push_back({"whole after " + name, line.lines + kSandbox + kHeader + body + kCompleted,
+                       TDumpKind::kSqlWithHeader, true});
+        all.push_back({"cut after " + name, line.lines + kHeader + body, TDumpKind::kSqlWithHeader, false});
+        all.push_back({"XML cut after " + name, line.lines + xml + "</database>\n", TDumpKind::kXml, false});
+        all.push_back({"cut after " + name + " and messages", line.lines + messages + "\n\n" + kHeader + body,
+                       TDumpKind::kSqlWithHeader, false});
+    }
+    all.push_back({"cut after all of them", onTop + onTop + onTop + kHeader + body, TDumpKind::kSqlWithHeader, false});
+    // Past the opening lines a header is text like any other: a file without comments
+    // is not searched through.
+    std::string many;
+    for (int i = 0; i < 16; ++i) many += "INSERT INTO t VALUES (" + std::to_string(i) + ");\n";
+    all.push_back({"a header past the opening lines", many + kHeader + body, TDumpKind::kSqlWithoutHeader, true});
+    for (const Case& c : all) {
         for (size_t piece : {c.text.size() + 1, size_t{1}, size_t{7}, size_t{4096}}) {
             SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
             TDumpProof proof;
@@ -98,6 +117,38 @@ TEST(DumpText, KindAndEndOfTheShapesADumpTakes)
     EXPECT_FALSE(zero.Feed("ab\0", 3));
     EXPECT_EQ(zero.Fault(),
               "a zero byte at offset " + std::to_string(kHeader.size() + 2) + ", which no SQL dump holds");
+}
+
+// The database a dump names with its own "USE", which the tool then restores into,
+// read only from lines that begin with the statement, wherever the pieces split them.
+TEST(DumpText, TheDatabaseADumpNamesItself)
+{
+    const std::string body = "CREATE TABLE t (v INT);\nINSERT INTO t VALUES ('a\\nUSE `inside`;');\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string database;
+    } cases[] = {
+        {"the dump tool's", kSandbox + kHeader + "CREATE DATABASE `shop`;\n\nUSE `shop`;\n" + body + kCompleted,
+         "shop"},
+        {"by hand", "use other\n" + body, "other"},
+        {"indented, a quote in its name, CRLF", "  USE `a``b`;\r\n" + body, "a`b"},
+        {"the first of two", "USE `first`;\n" + body + "USE `second`;\n", "first"},
+        {"none", kHeader + body + kCompleted, ""},
+        {"a comment or a word that begins alike", "-- USE `x`\nUSER_STATS;\nuseless;\n" + body, ""},
+        {"no name", "USE\nUSE ;\n" + body, ""},
+        {"without a line end", body + "USE last", "last"},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {c.text.size() + 1, size_t{1}, size_t{3}}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
+            TDumpProof proof;
+            for (size_t at = 0; at < c.text.size(); at += piece)
+                proof.Feed(c.text.data() + at, std::min(piece, c.text.size() - at));
+            proof.Finish();
+            EXPECT_EQ(proof.NamedDatabase(), c.database);
+        }
+    }
 }
 
 // On its way into the tool a dump keeps every byte, and the dump tools' messages

@@ -374,6 +374,25 @@ TEST_F(Conversion, SameFormCopiesRefuseAnExistingTargetOthersOverwrite)
     EXPECT_TRUE(readFile(target("x.sql")) == dump);
 }
 
+// Bytes after a gzip file's members (a tape's zeros, a line appended by hand) are no
+// part of its data: the read passes over them, and a copy to gzip leaves them out.
+TEST_F(Conversion, AGzipCopyWritesOnlyTheMembers)
+{
+    write_gzip(in.file("a.gz"), dump.substr(0, 1000));
+    write_gzip(in.file("b.gz"), dump.substr(1000));
+    const std::string members = readFile(in.file("a.gz")) + readFile(in.file("b.gz"));
+    for (const std::string& junk :
+         {std::string(), std::string(4096, '\0'), std::string("appended by hand\n"), std::string("x")}) {
+        SCOPED_TRACE(std::to_string(junk.size()) + " bytes after the members");
+        const std::string source = plain("j.sql.gz", members + junk);
+        fs::remove(target("j.sql.gz"));
+        const ConversionRun run = convert(out.path(), kConvertToGzip, {{source, TBackupFormat::Gzip}});
+        EXPECT_EQ(run.count("0 OK , bytes written : "), 1) << run.all();
+        EXPECT_TRUE(readFile(target("j.sql.gz")) == members);
+        EXPECT_TRUE(gunzip(target("j.sql.gz")) == dump);
+    }
+}
+
 // A target folder with one free page: every writer says so and none reports OK, also
 // when all that was refused is the gzip member's last blocks and trailer.
 TEST_F(Conversion, ATargetWithoutSpaceFailsWithItsLine)

@@ -194,9 +194,9 @@ std::string dump_of(const std::string& database, const std::vector<std::string>&
 }
 
 // Whole containers around a dump that is not whole (cut, also behind the dump tools'
-// own messages; blank, led by a byte-order mark or by warnings past 4 KiB, zeros),
-// and sets whose "backup.conf" is damaged:
-// each conversion ends with one error line, no "OK", and nothing in the folder.
+// own messages and lines put on top; blank, led by a byte-order mark or by warnings
+// past 4 KiB, zeros), and sets whose "backup.conf" is damaged: each conversion
+// ends with one error line, no "OK", and nothing in the folder.
 TEST_F(BackupJob, AWholeContainerAroundADamagedDumpNeverConverts)
 {
     const std::string database = damage_database("inner");
@@ -237,8 +237,8 @@ TEST_F(BackupJob, AWholeContainerAroundADamagedDumpNeverConverts)
     mysqlExec("DROP DATABASE `" + database + "`");
 }
 
-// A dump made with "2>&1", led by what the dump tool wrote to its error output, and
-// sets whose "backup.conf" another writer made as every reader takes it: whole, each
+// A dump made with "2>&1", led by what the dump tool wrote to its error output, one
+// with a line put on top, and sets whose "backup.conf" another writer made as every reader takes it: whole, each
 // converts in every form to the text it holds.
 TEST_F(BackupJob, WholeDumpsLedByTheToolsMessagesAndOtherSettingsConvert)
 {
@@ -251,7 +251,9 @@ TEST_F(BackupJob, WholeDumpsLedByTheToolsMessagesAndOtherSettingsConvert)
         std::string text;
     };
     std::vector<Whole> wholes;
-    for (const DumpLead& lead : dump_leads())
+    std::vector<DumpLead> leads = dump_leads();
+    leads.insert(leads.end(), first_lines().begin(), first_lines().end());
+    for (const DumpLead& lead : leads)
         for (const BackupForm& form : backup_forms(lead.lines + dump)) {
             const std::string name = std::string(lead.name) + "-" + form.name;
             form.write(in.file(name));

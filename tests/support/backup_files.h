@@ -121,8 +121,22 @@ inline const std::vector<DumpLead>& dump_leads()
     return leads;
 }
 
+// Lines people and scripts put on top of a dump, which no dump tool writes: a comment,
+// the statements a dump would begin with, and the error page a web download saved.
+inline const std::vector<DumpLead>& first_lines()
+{
+    static const std::vector<DumpLead> lines = {
+        {"cron", "-- exported by cron\n"},
+        {"setnames", "SET NAMES utf8mb4;\n"},
+        {"versioned", "/*!40101 SET NAMES utf8mb4 */;\n"},
+        {"html", "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>\n"},
+    };
+    return lines;
+}
+
 // A dump damaged before any container took it: what a dump tool that died half way
-// leaves, behind its own messages too, and files that hold no dump. `says` is in the
+// leaves, behind its own messages and lines put on top too, and files that hold no
+// dump. `says` is in the
 // line that refuses it.
 struct DumpDamage {
     const char* name;
@@ -148,6 +162,14 @@ inline const std::vector<DumpDamage>& dump_damages()
         {"deprecatedcut", [](const std::string& d) { return dump_leads()[1].lines + d.substr(0, d.size() / 2); },
          "Dump completed"},
         {"lowercut", [](const std::string& d) { return dump_leads()[2].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
+        {"croncut", [](const std::string& d) { return first_lines()[0].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
+        {"setnamescut", [](const std::string& d) { return first_lines()[1].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
+        {"versionedcut", [](const std::string& d) { return first_lines()[2].lines + d.substr(0, d.size() / 2); },
+         "Dump completed"},
+        {"htmlcut", [](const std::string& d) { return first_lines()[3].lines + d.substr(0, d.size() / 2); },
          "Dump completed"},
     };
     return damages;
