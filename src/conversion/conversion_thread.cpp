@@ -38,7 +38,7 @@ struct THalvoraRecastThread::ArchiveState {
     TConvertTarget* target;
     int64_t written = 0;
     bool succeeded = true;
-    TDumpProof proof;  // the member's text, judged once the archive passed its own test
+    TDumpProof proof{};  // the member's text, judged once the archive passed its own test
 };
 
 THalvoraRecastThread::THalvoraRecastThread(std::string outputFolder, TConvertPost post, int32_t targetKind,
