@@ -171,6 +171,7 @@ void TSqliteConnection::Open(const std::string& path, bool create)
     loss_.clear();
     seen_content_ = false;
     wal_pending_ = false;
+    device_ = inode_ = 0;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         device_ = st.st_dev;
