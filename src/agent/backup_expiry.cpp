@@ -76,13 +76,18 @@ bool purge_expired_backups(TtblJob& job, TJobContext* context)
     for (; !query->Eof(); query->Next()) {
         cut = stop.heard();
         if (cut) break;
-        TExpiredItem item{query->FieldByName("backupname").AsString(), false, "delete from tblbackups where id=?",
+        // A name another row holds (an import of the file, or a catalogue from before
+        // names were kept apart) keeps its file for that row.
+        TExpiredItem item{query->FieldByName("backupname").AsString(),
+                          false,
+                          "delete from tblbackups where id=?",
                           query->FieldByName("id").AsInt64(),
-                          DateTimeText(query->FieldByName("creationtime").AsDateTime())};
+                          DateTimeText(query->FieldByName("creationtime").AsDateTime()),
+                          "select 1 from tblbackups where backupname=? limit 1"};
         item.file_exists = name_exists(item.path);
         const TExpiredEnd end = delete_expired_item(context, item, "%s deleted , creation datetime : %s");
-        if (end == TExpiredEnd::kDeleted) ++deleted;
-        cut = end == TExpiredEnd::kRowKept;
+        if (expired_file_deleted(end)) ++deleted;
+        cut = expired_purge_ends(end);
         if (cut) break;
     }
     if (cut)

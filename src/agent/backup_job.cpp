@@ -14,7 +14,7 @@
 #include "agent/job_status.h"
 #include "agent/made_folders.h"
 #include "agent/mysql_tools.h"
-#include "agent/purge_steps.h"
+#include "agent/run_end_purges.h"
 #include "agent/server_connection.h"
 #include "backupset/stream.h"
 #include "catalog/fdm.h"

@@ -100,7 +100,7 @@ void drop_claim(const std::string& claim)
 // With `claim_final` the final name is claimed first, so that no writer of any job
 // picks it while this one fills its temporary file.
 std::string reserve_part(const std::string& stem, const std::string& extension, int32_t jobid, bool claim_final,
-                         std::string& error, unsigned mode)
+                         std::string& error, unsigned mode, const TNameHeld& held = nullptr)
 {
     for (int n = 1; n < 10000; ++n) {
         std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
@@ -124,6 +124,10 @@ std::string reserve_part(const std::string& stem, const std::string& extension, 
             error = system_error_text(looked);
             return "";
         }
+        if (held && held(name)) {
+            drop_claim(claim);
+            continue;
+        }
         const std::string part = backup_part_path(name, jobid);
         const TPartClaim taken = claim_again_when_lost(part, fd, code, mode);
         if (taken == TPartClaim::kTaken) {
@@ -145,9 +149,9 @@ std::string reserve_part(const std::string& stem, const std::string& extension, 
 std::string backup_claim_path(const std::string& final_path) { return part_name_beside(final_path, kClaimSuffix); }
 
 std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
-                                std::string& error)
+                                std::string& error, const TNameHeld& held)
 {
-    return reserve_part(stem, extension, jobid, true, error, 0666);
+    return reserve_part(stem, extension, jobid, true, error, 0666, held);
 }
 
 // A spill file never takes its final name: no claim to make.

@@ -8,6 +8,7 @@
 // an empty file beside it that it made exclusively and locks, so that no other run,
 // of this job or another, picks that name.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,15 @@ std::string backup_part_path(const std::string& final_path, int32_t jobid);
 // "<final>.claim.part", cut as a part name is: the claim of a final name.
 std::string backup_claim_path(const std::string& final_path);
 
-// Claims `stem + extension`, or "stem (2)" + extension, "(3)" ... when that exists or
-// another writer holds it, and creates its temporary file exclusively; both stay
-// locked until the backup is published or discarded. Returns the final name, or
-// empty with the system's reason in `error`.
+// Whether a name is held elsewhere than on the disk, such as by a catalogue row.
+using TNameHeld = std::function<bool(const std::string& name)>;
+
+// Claims `stem + extension`, or "stem (2)" + extension, "(3)" ... when that exists,
+// another writer holds it or `held` (when given) says so, and creates its temporary
+// file exclusively; both stay locked until the backup is published or discarded.
+// Returns the final name, or empty with the system's reason in `error`.
 std::string reserve_backup_part(const std::string& stem, const std::string& extension, int32_t jobid,
-                                std::string& error);
+                                std::string& error, const TNameHeld& held = nullptr);
 
 // The spill file of an archive writer in `folder` (ending in "/"), reserved as a
 // backup's temporary file is but readable by its owner alone: its name for

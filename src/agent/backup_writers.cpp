@@ -45,6 +45,22 @@ std::string dump_extension(const TtblJob& job)
 
 std::string form_extension(TBackupFormat format) { return std::string(backup_extension(format)); }
 
+// Whether a catalogue row names `path`, as the row of a run that left no file does.
+// Its purge would delete a new backup under that name. A catalogue that cannot be
+// read leaves the choice to the file system.
+bool named_in_catalog(const std::string& path, const TStopEvent* stop)
+{
+    bool named = false;
+    run_catalog_unit_waiting(
+        [&] {
+            auto rows = open_query("select 1 from tblbackups where backupname=? limit 1", {path});
+            if (rows) named = !rows->Eof();
+            return rows != nullptr;
+        },
+        stop);
+    return named;
+}
+
 // Picks the item's final name, which replaces no file, and creates the temporary
 // file the writer fills; false after the form's own error line. The writers open
 // the new empty file without truncating it: a truncating open makes the file system
@@ -52,7 +68,9 @@ std::string form_extension(TBackupFormat format) { return std::string(backup_ext
 bool reserve_final_name(TBackupTransfer& t, const std::string& extension, const char* error_format)
 {
     std::string error;
-    std::string name = reserve_backup_part(stem_of(t.item.backup_file), extension, t.job.id, error);
+    std::string name = reserve_backup_part(
+        stem_of(t.item.backup_file), extension, t.job.id, error,
+        [&](const std::string& path) { return named_in_catalog(path, t.context->stop_event()); });
     if (name.empty()) {
         write_error_line(t.context, error_format, error.c_str());
         return false;

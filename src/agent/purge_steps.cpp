@@ -2,10 +2,8 @@
 
 #include <cerrno>
 
-#include "agent/backup_expiry.h"
 #include "agent/job_context.h"
 #include "agent/job_log.h"
-#include "agent/report_purge.h"
 #include "backupset/stream.h"
 #include "catalog/fdm.h"
 #include "catalog/records.h"
@@ -30,15 +28,28 @@ TExpiredEnd delete_expired_item(TJobContext* context, const TExpiredItem& item, 
         write_error_line(context, "Failed to delete %s, it maybe has been deleted or renamed.", item.path.c_str());
         return change.Commit() ? TExpiredEnd::kMissing : row_kept();
     }
+    if (item.other_rows) {
+        // Asked inside the change: no row naming the file can come or go meanwhile.
+        auto others = open_query(item.other_rows, {item.path});
+        if (!others) return row_kept();
+        if (!others->Eof()) {
+            if (!change.Commit()) return row_kept();
+            write_notice_line(context,
+                              "%s stays , another row of the catalog names it ; only the expired row is deleted.",
+                              item.path.c_str());
+            return TExpiredEnd::kNamedAgain;
+        }
+    }
     if (!remove_name(item.path)) {
         // Undone with the change: the row stays with its file.
-        write_error_line(context, "Failed to delete aged backup , error=%s", system_error_text(errno).c_str());
+        write_error_line(context, "Failed to delete aged backup %s , error=%s", item.path.c_str(),
+                         system_error_text(errno).c_str());
         return TExpiredEnd::kFileKept;
     }
     if (!change.Commit()) {
         write_error_line(context, "%s deleted , but its row stays in the catalog , error=%s", item.path.c_str(),
                          last_catalog_error().c_str());
-        return TExpiredEnd::kRowKept;
+        return TExpiredEnd::kFileGoneRowKept;
     }
     write_notice_line(context, deleted_line, item.path.c_str(), item.created.c_str());
     return TExpiredEnd::kDeleted;
@@ -48,11 +59,4 @@ void write_purge_cut_short(TJobContext* context, int deleted, const char* what)
 {
     write_error_line(context, "%s , %d expired %s deleted , the others stay for the next purge.",
                      context->stop_requested() ? "Purge canceled" : "Purge ended", deleted, what);
-}
-
-void purge_after_run(TtblJob& job, TJobContext* context, bool backups)
-{
-    // A stop ends a purge between two rows, as it ends a run between two items.
-    if ((backups && !purge_expired_backups(job, context)) || !purge_old_reports(job, context))
-        job.status = JOB_STATE_CANCELED;
 }

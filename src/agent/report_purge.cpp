@@ -56,8 +56,8 @@ TRowsPurged purge_rows(TJobContext* context, const TPurgeStop& stop, TDateTime c
                 after = q->FieldByName("id").AsInt64();
                 const TExpiredEnd end = purge_row(context, after, q->FieldByName("filename").AsString(),
                                                   q->FieldByName("creation_time").AsDateTime());
-                if (end == TExpiredEnd::kDeleted) ++purged.count;
-                purged.cut = end == TExpiredEnd::kRowKept;
+                if (expired_file_deleted(end)) ++purged.count;
+                purged.cut = expired_purge_ends(end);
             }
         } catch (const std::exception&) {
             // A row that cannot be read ends its batch; the next starts behind it.

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -69,6 +71,11 @@ TSqlField TSqliteQuery::Field(int index) const
 }
 
 namespace {
+
+bool is_wal(const TSqliteQuery& mode)
+{
+    return !mode.Eof() && strcasecmp(mode.Field(0).AsString().c_str(), "wal") == 0;
+}
 
 std::string error_of(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -160,19 +167,52 @@ void TSqliteConnection::Open(const std::string& path, bool create)
         throw TSqliteError(message, code);
     }
     db_ = db;
+    path_ = path;
+    loss_.clear();
+    seen_content_ = false;
+    wal_pending_ = false;
+    device_ = inode_ = 0;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
     try {
         sqlite3_busy_handler(db_, &TSqliteConnection::OnBusy, this);
         sqlite3_extended_result_codes(db_, 1);
+        sqlite3_commit_hook(db_, &TSqliteConnection::OnCommit, this);
+        Execute("PRAGMA foreign_keys=OFF");
         // Reading the journal mode touches the header, so a file that is not a
         // database is refused here, before anything could write to it.
-        auto mode = SwitchToWal();
-        if (mode->Eof() || strcasecmp(mode->Field(0).AsString().c_str(), "wal") != 0)
-            throw TSqliteError("Cannot switch the catalogue to WAL mode");
-        Execute("PRAGMA foreign_keys=OFF");
+        if (!is_wal(*Query("PRAGMA journal_mode"))) {
+            // Another program's write lock on a file in another mode lets this one
+            // read beside it, but not switch it: the switch waits for the first write.
+            may_wait_ = false;
+            try {
+                UseWal();
+            } catch (const TSqliteError& e) {
+                if (!e.busy()) throw;
+                wal_pending_ = true;
+            }
+            may_wait_ = true;
+        } else {
+            UseWal();
+        }
+        FileLoss();
     } catch (...) {
+        may_wait_ = true;
         Close();
         throw;
     }
+}
+
+void TSqliteConnection::UseWal()
+{
+    if (!is_wal(*SwitchToWal())) throw TSqliteError("Cannot switch the catalogue to WAL mode");
+    wal_pending_ = false;
+    // In WAL mode a commit stays whole without a sync of its own; only the last
+    // commits before a power cut may be lost, never the file's consistency.
+    Execute("PRAGMA synchronous=NORMAL");
 }
 
 std::unique_ptr<TSqliteQuery> TSqliteConnection::SwitchToWal()
@@ -195,6 +235,7 @@ std::unique_ptr<TSqliteQuery> TSqliteConnection::SwitchToWal()
 
 bool TSqliteConnection::MayWaitSince(std::chrono::steady_clock::time_point since) const
 {
+    if (!may_wait_) return false;
     if (stop_ != nullptr && stop_->grace_over()) return false;
     return std::chrono::steady_clock::now() - since < busy_limit_;
 }
@@ -212,14 +253,59 @@ int TSqliteConnection::OnBusy(void* self, int count)
 
 void TSqliteConnection::Close()
 {
-    if (db_) sqlite3_close_v2(db_);
+    if (!db_) return;
+    // The last connection's close copies the WAL into the file: into an emptied one
+    // that makes a corrupt database, where an empty file is taken for a new one.
+    if (FileLoss() == "emptied") sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+std::string TSqliteConnection::FileLoss()
+{
+    if (!loss_.empty() || !db_) return loss_;
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0) {
+        if (errno == ENOENT) loss_ = "removed";
+    } else if (st.st_dev != device_ || st.st_ino != inode_) {
+        loss_ = "replaced";
+    } else if (st.st_size > 0) {
+        seen_content_ = true;
+    } else if (seen_content_) {
+        // A new file is empty until its first write; one that had content was emptied.
+        loss_ = "emptied";
+    }
+    return loss_;
+}
+
+std::string TSqliteConnection::LossText(const std::string& how) const
+{
+    return "the catalog " + path_ + " was " + how + " while this program used it; nothing more is written to it";
+}
+
+void TSqliteConnection::BeforeWrite()
+{
+    const std::string loss = FileLoss();
+    if (!loss.empty()) throw TSqliteError(LossText(loss));
+    if (wal_pending_ && sqlite3_get_autocommit(db_)) UseWal();
+}
+
+int TSqliteConnection::OnCommit(void* self)
+{
+    // Non-zero turns the commit into a rollback.
+    return static_cast<TSqliteConnection*>(self)->FileLoss().empty() ? 0 : 1;
 }
 
 void TSqliteConnection::Execute(const std::string& sql, const SqlValues& values)
 {
     Statement st(db_, sql, values);
-    while (st.Step()) {
+    if (!sqlite3_stmt_readonly(st.get())) BeforeWrite();
+    try {
+        while (st.Step()) {
+        }
+    } catch (const TSqliteError& e) {
+        if (e.code() == SQLITE_CONSTRAINT_COMMITHOOK && !loss_.empty()) throw TSqliteError(LossText(loss_), e.code());
+        throw;
     }
 }
 

@@ -106,7 +106,9 @@ public:
     TSqliteConnection& operator=(const TSqliteConnection&) = delete;
 
     // Opens an existing file (or creates it when `create`), in WAL mode with a
-    // busy timeout. A file that is not a database fails here and is left alone.
+    // busy timeout. A file that another program holds in another journal mode is read
+    // in that mode, and switched to WAL before this connection's first write. A file
+    // that is not a database fails here and is left alone.
     void Open(const std::string& path, bool create = false);
     // Every wait for another connection's lock ends soon after `stop` is set (after
     // its grace), not at the busy timeout. Null: only the timeout ends it.
@@ -121,6 +123,10 @@ public:
     std::unique_ptr<TSqliteQuery> Query(const std::string& sql, const SqlValues& values = {});
     int64_t LastInsertId() const;
     int Changes() const;
+    // Why the file this connection opened may no longer be written: empty while its
+    // path still names it with content, else "emptied", "replaced" or "removed". A
+    // write or commit after that fails, and closing leaves an emptied file empty.
+    std::string FileLoss();
 
     sqlite3* handle() const { return db_; }
 
@@ -128,12 +134,24 @@ public:
 
 private:
     std::unique_ptr<TSqliteQuery> SwitchToWal();
+    void UseWal();
+    // Refuses a write to a file that is gone from under the connection, and switches
+    // a file read in another mode to WAL while no transaction is open.
+    void BeforeWrite();
+    std::string LossText(const std::string& how) const;
+    static int OnCommit(void* self);
     // SQLite's busy handler: waits a little more unless the lock was waited for long
     // enough or the stop came.
     static int OnBusy(void* self, int count);
     bool MayWaitSince(std::chrono::steady_clock::time_point since) const;
 
     sqlite3* db_ = nullptr;
+    std::string path_;
+    uint64_t device_ = 0, inode_ = 0;
+    std::string loss_;  // once lost, the file stays lost to this connection
+    bool seen_content_ = false;
+    bool wal_pending_ = false;
+    bool may_wait_ = true;
     const TStopEvent* stop_ = nullptr;
     std::chrono::milliseconds busy_limit_{kBusyTimeoutMs};
     std::chrono::steady_clock::time_point busy_since_{};

@@ -1,6 +1,7 @@
 // The agent program on a catalogue that another program holds write-locked past the
 // busy wait, as a scheduled run meets it: the run must stay visible.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "../mail/mail_spool.h"
+#include "platform/sqlite_db.h"
 #include "scheduler/clock_program_support.h"
 #include "support/catalog_lock.h"
 #include "support/program_fixture.h"
@@ -102,6 +104,40 @@ TEST_F(LockedCatalog, ARunThatCannotLoadItsJobIsFiledUnderItMailedAndMarkedFaile
     EXPECT_EQ(lastRunState(next), "0");
     EXPECT_TRUE(fileExists(reports() + "/" + file));
     EXPECT_EQ(value("select count(*) from tbljobreport where jobid=?", {id}), "1");
+}
+
+// A catalogue switched to another journal mode while nothing was connected, then held
+// by another program's write transaction: the run reads its job beside the hold, as
+// in WAL mode, and backs up; only recording the run waits for the hold, after which
+// the file is in WAL mode again.
+TEST_F(LockedCatalog, ARunReadsItsJobBesideAWriterInAnotherJournalMode)
+{
+    const int id = addBackupJob({.name = uniqueName("journal"), .format = 1, .databases = "shop"});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(catalog().c_str(), &other), SQLITE_OK);
+    for (const char* sql : {"PRAGMA journal_mode=DELETE", "BEGIN IMMEDIATE"})
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    const auto backedUp = [&] {
+        for (const auto& name : filesStartingWith(backups.path(), "[db01]_[shop]"))
+            if (name.ends_with(".sql")) return true;
+        return false;
+    };
+    ChildGuard agent;
+    agent.pid = startRunner(id);
+    ASSERT_GT(agent.pid, 0);
+    // Well within the busy wait that a load waiting for the hold would end in.
+    EXPECT_TRUE(eventually(backedUp, TSqliteConnection::kBusyTimeoutMs / 2)) << "the run waited for the hold";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(waitpid(agent.pid, nullptr, WNOHANG), 0) << "the run waits to record itself";
+    sqlite3_close(other);
+
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return waitpid(agent.pid, &status, WNOHANG) == agent.pid; }, 120000));
+    agent.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(lastRunState(id), "0");
+    EXPECT_EQ(value("select count(*) from tblbackups where jobid=? and isok=1", {id}), "1");
+    EXPECT_EQ(value("PRAGMA journal_mode", {}), "wal");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // no row is left for a file that is gone. Reading the catalogue never waits for
 // another program's write lock.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,7 +29,7 @@ namespace {
 using namespace halvora::test;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kOld = 1500;
+constexpr int kOld = 4000;
 
 class AgentPurges : public ProgramCatalogTest {
 protected:
@@ -181,6 +182,52 @@ TEST_F(AgentPurges, APurgeThatMeetsAHeldCatalogueEndsThereAndTheNextRunGoesOn)
     EXPECT_EQ(run({runner(), "jobid=" + std::to_string(id)}).exitCode, 0);
     EXPECT_TRUE(oldFiles().empty());
     EXPECT_TRUE(oldRows(id).empty());
+}
+
+// The catalogue emptied half-way through a purge, while the purge waits on another
+// program's hold: the run writes nothing more to it, so it stays empty instead of
+// becoming a corrupt one, the report says so, and the closing count is that of the
+// backups deleted. The next run works on the empty file as on a new one.
+TEST_F(AgentPurges, ACatalogueEmptiedDuringAPurgeStaysEmpty)
+{
+    const int id = addPurgingJob();
+    ChildGuard agent;
+    agent.pid = startRunner(id);
+    ASSERT_GT(agent.pid, 0);
+    ASSERT_TRUE(waitFor([&] { return oldFiles().size() <= kOld - 300; })) << "the purge never began";
+    {
+        CatalogWriteLock hold(catalog());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // The test's own module must not open it again either.
+        set_catalog_error_sink(nullptr);
+        fdm = nullptr;
+        std::filesystem::resize_file(catalog(), 0);
+    }
+    const AgentEnd end = waitAgentEnd(agent, 120000);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(std::filesystem::file_size(catalog()), 0u);
+
+    const std::string report = reportText();
+    EXPECT_NE(report.find(" , error=the catalog " + catalog() +
+                          " was emptied while this program used it; nothing more is written to it\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("was emptied or removed while this program used it"), std::string::npos) << report;
+    EXPECT_EQ(report.find("expired backup(s) are deleted."), std::string::npos) << report;
+    const size_t ended = report.find("] : Purge ended , ");
+    ASSERT_NE(ended, std::string::npos) << report;
+    EXPECT_EQ(std::stoul(report.substr(ended + 18)), kOld - oldFiles().size()) << report;
+
+    EXPECT_EQ(run({runner(), "jobid=" + std::to_string(id)}).exitCode, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(catalog().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    char** table = nullptr;
+    int rows = 0, columns = 0;
+    EXPECT_EQ(sqlite3_get_table(db, "PRAGMA integrity_check", &table, &rows, &columns, nullptr), SQLITE_OK);
+    EXPECT_STREQ(rows == 1 ? table[1] : "", "ok");
+    sqlite3_free_table(table);
+    sqlite3_close(db);
 }
 
 // A restore while another program holds the catalogue's write lock from before the

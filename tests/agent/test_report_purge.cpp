@@ -164,7 +164,8 @@ TEST_F(ReportPurge, UndeletableFilesStayWithTheirRowsAndHoldNothingBack)
         auto lines = texts();
         int failed = 0, deleted = 0;
         for (const auto& l : lines) {
-            failed += l == "2 Failed to delete aged backup , error=Is a directory";
+            failed += l.starts_with("2 Failed to delete aged backup " + folder() + "job") &&
+                      l.ends_with(".log , error=Is a directory");
             deleted += l.find(" deleted, creation datetime : ") != std::string::npos;
         }
         EXPECT_EQ(failed, 11);

@@ -1,4 +1,5 @@
 #include "agent/report_retention.h"
+#include "platform/stop_event.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,35 @@ TEST(ReportRetention, SweepDeletesOnlyOldFiles)
     EXPECT_TRUE(std::filesystem::is_directory(folder + "old_dir.log/inner"));
     EXPECT_FALSE(fileExists(folder + "old_[2020_01_01_00_00_00].log"));
     EXPECT_EQ(sweep_report_folder(folder + "missing/", Now(), [](int, const std::string&) {}), -1);
+}
+
+// A stop ends the sweep between two files: one heard after the first file leaves all
+// the others, and one set before it begins deletes nothing.
+TEST(ReportRetention, SweepEndsAtAStop)
+{
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const time_t old = time(nullptr) - 3 * 86400;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = folder + "old_" + std::to_string(i) + ".log";
+        writeFile(name, "x");
+        utimbuf t{old, old};
+        ASSERT_EQ(utime(name.c_str(), &t), 0);
+    }
+    TStopEvent stop;
+    int lines = 0;
+    EXPECT_EQ(sweep_report_folder(
+                  folder, Now() - 1,
+                  [&](int, const std::string&) {
+                      ++lines;
+                      stop.set();
+                  },
+                  &stop),
+              1);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(filesStartingWith(folder, "old_").size(), 4u);
+    EXPECT_EQ(sweep_report_folder(
+                  folder, Now() - 1, [&](int, const std::string&) { ++lines; }, &stop),
+              0);
+    EXPECT_EQ(filesStartingWith(folder, "old_").size(), 4u);
 }

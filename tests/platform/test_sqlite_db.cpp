@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 using halvora::test::TempDir;
@@ -93,9 +95,10 @@ TEST(SqliteDb, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(conn.Query("select count(*) from t")->Field(0).AsInteger(), 1);
 }
 
-// Two programs opening a new catalogue at once both switch it to WAL; the one
-// that finds the other's write lock on the way waits for it, as for any lock.
-TEST(SqliteDb, OpeningANewFileWaitsForAnotherWriter)
+// Two programs opening a new catalogue at once: the one that finds the other's
+// write lock on the way reads beside it, and its first write waits for the lock, as
+// for any lock, and switches the file to WAL.
+TEST(SqliteDb, OpeningANewFileBesideAnotherWriterSwitchesItAtTheFirstWrite)
 {
     TempDir dir;
     const std::string path = dir.file("t.db");
@@ -108,9 +111,95 @@ TEST(SqliteDb, OpeningANewFileWaitsForAnotherWriter)
     });
     TSqliteConnection conn;
     EXPECT_NO_THROW(conn.Open(path, true));
+    EXPECT_NO_THROW(conn.Execute("create table t (x INTEGER)"));
     release.join();
-    if (conn.Connected()) EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "wal");
+    if (conn.Connected()) {
+        EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "wal");
+    }
     sqlite3_close(other);
+}
+
+// A file left in another journal mode and held by another program's write
+// transaction: it is read beside the hold in its own mode, and switched to WAL by
+// the first write once the hold ends.
+TEST(SqliteDb, AFileInAnotherModeIsReadBesideAWriterAndSwitchedAtTheFirstWrite)
+{
+    TempDir dir;
+    const std::string path = dir.file("t.db");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    for (const char* sql : {"PRAGMA journal_mode=DELETE", "create table t (x INTEGER)", "insert into t values (1)",
+                            "BEGIN IMMEDIATE", "insert into t values (2)"})
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    TSqliteConnection conn;
+    // Only the switch could wait for the hold; a short limit tells it from the read.
+    conn.SetBusyLimit(std::chrono::milliseconds(2000));
+    ASSERT_NO_THROW(conn.Open(path));
+    EXPECT_EQ(conn.Query("select count(*) from t")->Field(0).AsInteger(), 1);
+    EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "delete");
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    conn.Execute("insert into t values (3)");
+    EXPECT_EQ(conn.Query("PRAGMA journal_mode")->Field(0).AsString(), "wal");
+    EXPECT_EQ(conn.Query("select count(*) from t")->Field(0).AsInteger(), 3);
+}
+
+// The file a connection opened, emptied, replaced or removed under it: neither a
+// write nor the commit of a transaction begun before reaches any file, the error
+// says what happened, and closing leaves an emptied file empty, which the next
+// opening takes for a new database, and a replacement as it was.
+TEST(SqliteDb, AFileEmptiedReplacedOrRemovedUnderTheConnectionIsNotWritten)
+{
+    namespace fs = std::filesystem;
+    for (const char* how : {"emptied", "replaced", "removed"}) {
+        for (const bool in_transaction : {false, true}) {
+            SCOPED_TRACE(std::string(how) + (in_transaction ? ", at the commit" : ", at a write"));
+            TempDir dir;
+            const std::string path = dir.file("t.db");
+            TSqliteConnection conn;
+            conn.Open(path, true);
+            conn.Execute("create table t (x BLOB)");
+            // Enough to stay in the WAL, which a close would copy into the file.
+            for (int i = 0; i < 50; ++i) conn.Execute("insert into t values (randomblob(2000))");
+            std::unique_ptr<TSqliteTransaction> transaction;
+            if (in_transaction) {
+                transaction = std::make_unique<TSqliteTransaction>(conn);
+                conn.Execute("insert into t values (1)");
+            }
+            const std::string replacement = "not this program's file\n";
+            if (std::string(how) == "emptied") {
+                fs::resize_file(path, 0);
+            } else {
+                fs::remove(path);
+                if (std::string(how) == "replaced") halvora::test::writeFile(path, replacement);
+            }
+            try {
+                if (transaction)
+                    transaction->Commit();
+                else
+                    conn.Execute("insert into t values (2)");
+                ADD_FAILURE() << "the write went through";
+            } catch (const TSqliteError& e) {
+                EXPECT_EQ(std::string(e.what()), "the catalog " + path + " was " + how +
+                                                     " while this program used it; nothing more is written to it");
+                EXPECT_FALSE(e.busy());
+            }
+            EXPECT_EQ(conn.FileLoss(), how);
+            transaction.reset();
+            conn.Close();
+            if (std::string(how) == "emptied") {
+                EXPECT_EQ(fs::file_size(path), 0u);
+                TSqliteConnection next;
+                ASSERT_NO_THROW(next.Open(path));
+                EXPECT_EQ(next.Query("select count(*) from sqlite_master")->Field(0).AsInteger(), 0);
+                EXPECT_EQ(next.Query("PRAGMA integrity_check")->Field(0).AsString(), "ok");
+            } else if (std::string(how) == "replaced") {
+                EXPECT_EQ(halvora::test::readFile(path), replacement);
+            } else {
+                EXPECT_FALSE(fs::exists(path));
+            }
+        }
+    }
 }
 
 // Another program's write lock is waited for, and after a stop only for the stop's
