@@ -28,6 +28,7 @@
 #include "manager/editors/sync_editor.h"
 #include "manager/shell/import_page.h"
 #include "manager/shell/mail_server_list.h"
+#include "ribbon_links.h"
 #include "support/atspi_tree.h"
 #include "support/desktop_session.h"
 #include "support/test_support.h"
@@ -239,16 +240,8 @@ TEST_F(ManagerOnTheBus, TheWindowIsAFrameAndTheRibbonsLinksPress)
     ASSERT_TRUE(wait_for([&] { return (window = atspi->find(*app, "fmain", 1)).has_value(); }));
     EXPECT_EQ(atspi->role_name(*window).toStdString(), "frame");
 
-    const struct {
-        const char* name;
-        const char* caption;
-        const char* url;
-    } links[] = {{"lnkhome", mtext::kLinkHome, mtext::kHomePageUrl},
-                 {"lnknewversion", mtext::kLinkNewVersion, mtext::kNewVersionUrl},
-                 {"lnkcontact", mtext::kLinkContact, mtext::kContactUrl},
-                 {"lnkonlinehelp", mtext::kLinkOnlineHelp, mtext::kOnlineHelpUrl}};
     std::string expected;
-    for (const auto& link : links) {
+    for (const RibbonLink& link : kRibbonLinks) {
         SCOPED_TRACE(link.name);
         std::optional<AtspiRef> found;
         ASSERT_TRUE(wait_for([&] { return (found = atspi->find(*window, link.name)).has_value(); }));

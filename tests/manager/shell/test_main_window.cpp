@@ -27,6 +27,7 @@
 #include "manager/shell/manager_pages.h"
 #include "platform/ini_file.h"
 #include "platform/qt/desktop_browser.h"
+#include "ribbon_links.h"
 #include "support/button_keys.h"
 #include "support/focus_walk.h"
 #include "support/window_fixture.h"
@@ -329,15 +330,7 @@ TEST_F(MainWindowTest, TheRibbonsLinksOpenTheirAddressesThroughTheBrowserHook)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* ribbon = child<QTabWidget>(&window, "pctoolbar");
     ribbon->setCurrentWidget(child<QWidget>(&window, "sTabSheet3"));
-    const struct {
-        const char* name;
-        const char* caption;
-        const char* url;
-    } links[] = {{"lnkhome", mtext::kLinkHome, mtext::kHomePageUrl},
-                 {"lnknewversion", mtext::kLinkNewVersion, mtext::kNewVersionUrl},
-                 {"lnkcontact", mtext::kLinkContact, mtext::kContactUrl},
-                 {"lnkonlinehelp", mtext::kLinkOnlineHelp, mtext::kOnlineHelpUrl}};
-    for (const auto& link : links) {
+    for (const RibbonLink& link : kRibbonLinks) {
         SCOPED_TRACE(link.name);
         auto* label = child<QLabel>(&window, link.name);
         ASSERT_TRUE(label->isVisible());
